@@ -1,0 +1,47 @@
+# make run   - installs what is missing, builds, and starts Tovaro in $(DATA)
+# make test  - installs what is missing, builds, and runs every test
+BUILD    ?= build
+ASAN     ?= build-asan
+DATA     ?= $(HOME)/Tovaro
+JOBS     ?= $(shell nproc)
+
+
+.PHONY: run test deps build build-asan test-asan bench format clean
+
+run: build
+	mkdir -p "$(DATA)"
+	cd "$(DATA)" && "$(CURDIR)/$(BUILD)/tovaro"
+
+deps:
+	@bash scripts/install-deps
+
+$(BUILD)/build.ninja:
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS)
+
+$(ASAN)/build.ninja:
+	cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOVARO_SANITIZE=ON -DTOVARO_BENCHMARKS=OFF
+
+build-asan: deps $(ASAN)/build.ninja
+	cmake --build $(ASAN) -j $(JOBS)
+
+# Qt keeps some allocations until exit by design, so leaks are not reported.
+test-asan: build-asan
+	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	    TOVARO_SANITIZED=1 ctest --output-on-failure -j $(JOBS)
+
+# The sanitizer run goes first so that CTest's summary of the plain run ends the output.
+test: test-asan build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	$(BUILD)/bench/tovaro_bench
+
+format:
+	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf $(BUILD) $(ASAN)

@@ -1,0 +1,285 @@
+#include "data/Database.h"
+
+#include "data/DbError.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
+
+#include <QFileInfo>
+
+namespace tovaro {
+
+namespace {
+
+constexpr int BusyTimeoutMs = 2000;
+
+[[noreturn]] void rethrow(const SQLite::Exception &e)
+{
+    throw DbError(e.getErrorCode(), e.getExtendedErrorCode(), QString::fromUtf8(e.what()));
+}
+
+int openFlags(Database::OpenMode mode)
+{
+    switch (mode) {
+    case Database::OpenMode::ReadOnly:
+        return SQLite::OPEN_READONLY;
+    case Database::OpenMode::Create:
+        return SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE;
+    case Database::OpenMode::ReadWrite:
+        break;
+    }
+    return SQLite::OPEN_READWRITE;
+}
+
+} // namespace
+
+Database::Database(const QString &path, OpenMode mode)
+    : m_path(path)
+{
+    // The engine would create a missing file when asked to, and open an
+    // existing one when asked to create it: both must be refused here.
+    const bool exists = QFileInfo::exists(path);
+    if (mode == OpenMode::Create && exists)
+        throw DbError(SQLITE_CANTOPEN, SQLITE_CANTOPEN, QStringLiteral("File already exists: %1").arg(path));
+    if (mode != OpenMode::Create && !exists)
+        throw DbError(SQLITE_CANTOPEN, SQLITE_CANTOPEN, QStringLiteral("File not found: %1").arg(path));
+    try {
+        m_db = std::make_unique<SQLite::Database>(path.toStdString(), openFlags(mode), BusyTimeoutMs);
+        m_db->exec("PRAGMA foreign_keys = ON");
+    } catch (const SQLite::Exception &e) {
+        m_db.reset();
+        rethrow(e);
+    }
+}
+
+Database::~Database() = default;
+Database::Database(Database &&other) noexcept = default;
+Database &Database::operator=(Database &&other) noexcept = default;
+
+void Database::close()
+{
+    m_db.reset();
+}
+
+SQLite::Database &Database::handle() const
+{
+    if (!m_db)
+        throw DbError(SQLITE_MISUSE, SQLITE_MISUSE, QStringLiteral("The database is not open"));
+    return *m_db;
+}
+
+void Database::exec(const QString &sql)
+{
+    try {
+        handle().exec(sql.toStdString());
+    } catch (const SQLite::Exception &e) {
+        rethrow(e);
+    }
+}
+
+int Database::execute(const QString &sql, const QVariantList &params)
+{
+    return prepare(sql).bindAll(params).execute();
+}
+
+QVariant Database::scalar(const QString &sql, const QVariantList &params)
+{
+    Statement stmt = prepare(sql);
+    stmt.bindAll(params);
+    return stmt.next() ? stmt.value(0) : QVariant();
+}
+
+Statement Database::prepare(const QString &sql)
+{
+    return Statement(*this, sql);
+}
+
+qint64 Database::lastInsertRowId() const
+{
+    return handle().getLastInsertRowid();
+}
+
+bool Database::tableExists(const QString &table)
+{
+    return scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"),
+                  {table})
+        .isValid();
+}
+
+QStringList Database::columnNames(const QString &table)
+{
+    QStringList names;
+    Statement stmt = prepare(QStringLiteral("SELECT name FROM pragma_table_info(?1)"));
+    stmt.bind(1, table);
+    while (stmt.next())
+        names << stmt.value(0).toString();
+    return names;
+}
+
+void Database::vacuumInto(const QString &path)
+{
+    execute(QStringLiteral("VACUUM INTO ?1"), {path});
+}
+
+Statement::Statement(Database &db, const QString &sql)
+    : m_db(&db)
+{
+    try {
+        m_stmt = std::make_unique<SQLite::Statement>(db.handle(), sql.toStdString());
+    } catch (const SQLite::Exception &e) {
+        rethrow(e);
+    }
+}
+
+Statement::~Statement() = default;
+Statement::Statement(Statement &&other) noexcept = default;
+Statement &Statement::operator=(Statement &&other) noexcept = default;
+
+Statement &Statement::bind(int index, const QVariant &value)
+{
+    try {
+        if (value.isNull()) {
+            m_stmt->bind(index);
+            return *this;
+        }
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+            m_stmt->bind(index, value.toBool() ? 1 : 0);
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::LongLong:
+        case QMetaType::Long:
+            m_stmt->bind(index, static_cast<int64_t>(value.toLongLong()));
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            m_stmt->bind(index, value.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            m_stmt->bind(index, bytes.constData(), static_cast<int>(bytes.size()));
+            break;
+        }
+        default:
+            m_stmt->bind(index, value.toString().toStdString());
+            break;
+        }
+    } catch (const SQLite::Exception &e) {
+        rethrow(e);
+    }
+    return *this;
+}
+
+Statement &Statement::bindAll(const QVariantList &values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        bind(i + 1, values.at(i));
+    return *this;
+}
+
+bool Statement::next()
+{
+    try {
+        return m_stmt->executeStep();
+    } catch (const SQLite::Exception &e) {
+        rethrow(e);
+    }
+}
+
+int Statement::execute()
+{
+    try {
+        while (m_stmt->executeStep()) {
+        }
+        return m_db->handle().getChanges();
+    } catch (const SQLite::Exception &e) {
+        rethrow(e);
+    }
+}
+
+void Statement::reset()
+{
+    try {
+        m_stmt->reset();
+        m_stmt->clearBindings();
+    } catch (const SQLite::Exception &e) {
+        rethrow(e);
+    }
+}
+
+int Statement::columnCount() const
+{
+    return m_stmt->getColumnCount();
+}
+
+QString Statement::columnName(int column) const
+{
+    return QString::fromUtf8(m_stmt->getColumnName(column));
+}
+
+QVariant Statement::value(int column) const
+{
+    try {
+        const SQLite::Column col = m_stmt->getColumn(column);
+        switch (col.getType()) {
+        case SQLITE_INTEGER:
+            return QVariant::fromValue<qint64>(col.getInt64());
+        case SQLITE_FLOAT:
+            return col.getDouble();
+        case SQLITE_BLOB:
+            return QByteArray(static_cast<const char *>(col.getBlob()), col.getBytes());
+        case SQLITE_NULL:
+            return {};
+        default:
+            return QString::fromUtf8(col.getText(), col.getBytes());
+        }
+    } catch (const SQLite::Exception &e) {
+        rethrow(e);
+    }
+}
+
+QVariant Statement::value(const QString &column) const
+{
+    try {
+        return value(m_stmt->getColumnIndex(column.toUtf8().constData()));
+    } catch (const SQLite::Exception &e) {
+        rethrow(e);
+    }
+}
+
+bool Statement::isNull(int column) const
+{
+    return value(column).isNull();
+}
+
+// Savepoints rather than BEGIN, so that a step that needs a transaction can
+// be called from inside another one.
+Transaction::Transaction(Database &db)
+    : m_db(db)
+{
+    m_db.exec(QStringLiteral("SAVEPOINT tovaro"));
+}
+
+Transaction::~Transaction()
+{
+    if (m_done || !m_db.isOpen())
+        return;
+    try {
+        m_db.exec(QStringLiteral("ROLLBACK TO tovaro; RELEASE tovaro"));
+    } catch (const DbError &) {
+        // Nothing sensible is left to do while unwinding.
+    }
+}
+
+void Transaction::commit()
+{
+    m_db.exec(QStringLiteral("RELEASE tovaro"));
+    m_done = true;
+}
+
+} // namespace tovaro

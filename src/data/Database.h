@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <memory>
+
+namespace SQLite {
+class Database;
+class Statement;
+} // namespace SQLite
+
+namespace tovaro {
+
+class Statement;
+
+// One connection to a database file. Every connection runs with foreign keys
+// enforced. All failures are thrown as DbError.
+class Database
+{
+public:
+    enum class OpenMode {
+        ReadWrite, // the file must exist
+        ReadOnly,  // the file must exist; nothing is written
+        Create,    // the file must not exist yet
+    };
+
+    explicit Database(const QString &path, OpenMode mode = OpenMode::ReadWrite);
+    ~Database();
+    Database(Database &&other) noexcept;
+    Database &operator=(Database &&other) noexcept;
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    QString path() const { return m_path; }
+    bool isOpen() const { return m_db != nullptr; }
+    void close();
+
+    // Runs one or more statements that take no parameters.
+    void exec(const QString &sql);
+    // Runs one statement with bound parameters; gives the number of changed rows.
+    int execute(const QString &sql, const QVariantList &params = {});
+    // The first column of the first row, or a null QVariant when there is no row.
+    QVariant scalar(const QString &sql, const QVariantList &params = {});
+    Statement prepare(const QString &sql);
+
+    qint64 lastInsertRowId() const;
+    bool tableExists(const QString &table);
+    QStringList columnNames(const QString &table);
+
+    // Copies the whole database into a new file at path.
+    void vacuumInto(const QString &path);
+
+private:
+    friend class Statement;
+    SQLite::Database &handle() const;
+
+    QString m_path;
+    std::unique_ptr<SQLite::Database> m_db;
+};
+
+// A prepared statement. Parameters are numbered from 1; columns from 0.
+class Statement
+{
+public:
+    ~Statement();
+    Statement(Statement &&other) noexcept;
+    Statement &operator=(Statement &&other) noexcept;
+
+    Statement &bind(int index, const QVariant &value);
+    Statement &bindAll(const QVariantList &values);
+
+    // Steps to the next row; false when there is none.
+    bool next();
+    // Runs the statement to its end; gives the number of changed rows.
+    int execute();
+    void reset();
+
+    int columnCount() const;
+    QString columnName(int column) const;
+    // A null QVariant stands for Null.
+    QVariant value(int column) const;
+    QVariant value(const QString &column) const;
+    bool isNull(int column) const;
+
+private:
+    friend class Database;
+    Statement(Database &db, const QString &sql);
+
+    Database *m_db = nullptr;
+    std::unique_ptr<SQLite::Statement> m_stmt;
+};
+
+// Rolls back unless committed.
+class Transaction
+{
+public:
+    explicit Transaction(Database &db);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    void commit();
+
+private:
+    Database &m_db;
+    bool m_done = false;
+};
+
+} // namespace tovaro

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+namespace tovaro {
+
+// Dates and times are stored as ISO-8601 text "YYYY-MM-DD HH:MM:SS".
+QString DateTimeToDb(const QDateTime &value);
+std::optional<QDateTime> DateTimeFromDb(const QVariant &value);
+// The stored form of the machine's clock now.
+QString NowForDb();
+
+// Currency is stored as an exact integer count of ten-thousandths.
+constexpr qint64 CurrencyScale = 10000;
+constexpr qint64 CurrencyFromUnits(qint64 units) { return units * CurrencyScale; }
+
+} // namespace tovaro
