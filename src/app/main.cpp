@@ -1,7 +1,18 @@
+#include "app/Lifecycle.h"
+
 #include <QApplication>
+#include <QDir>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("Tovaro"));
+    QApplication::setApplicationVersion(QStringLiteral("1.6"));
+    // Closing the main window ends the program, whatever else is open.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    tovaro::Lifecycle lifecycle;
+    if (!lifecycle.start(QDir::currentPath()))
+        return 1;
+    return QApplication::exec();
 }

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class frmIntro;
+}
+
+namespace tovaro {
+
+// The full-screen splash. Five seconds after it appears it goes away,
+// unless the Wallpaper setting keeps it as a backdrop behind every window.
+class IntroWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit IntroWindow(const QString &appDir, int splashMilliseconds = 5000);
+    ~IntroWindow() override;
+
+    bool hasPicture() const;
+
+private:
+    void loadPicture(const QString &appDir);
+    void splashTimeUp();
+
+    std::unique_ptr<Ui::frmIntro> m_ui;
+    QTimer m_tmrIntro;
+};
+
+} // namespace tovaro

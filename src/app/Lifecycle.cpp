@@ -1,0 +1,198 @@
+#include "app/Lifecycle.h"
+
+#include "app/AppState.h"
+#include "app/Help.h"
+#include "app/IntroWindow.h"
+#include "app/MainWindow.h"
+#include "app/MessageBox.h"
+#include "app/PopUp.h"
+#include "data/DatabaseFiles.h"
+#include "data/DbError.h"
+#include "data/Schema.h"
+#include "data/StarterRecords.h"
+#include "data/Upgrade.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+namespace tovaro {
+
+namespace {
+
+const QString Title = QStringLiteral("Tovaro");
+
+QString engineText(const DbError &e)
+{
+    return e.code() ? QStringLiteral("%1 (error %2)").arg(e.message()).arg(e.code()) : e.message();
+}
+
+} // namespace
+
+Lifecycle::Lifecycle(StartupTimings timings)
+    : m_timings(std::move(timings))
+{
+    if (!m_timings.sleep)
+        m_timings.sleep = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
+}
+
+Lifecycle::~Lifecycle() = default;
+
+void Lifecycle::sleep(int milliseconds)
+{
+    m_timings.sleep(milliseconds);
+}
+
+void Lifecycle::fail(const QString &text)
+{
+    MessageBox::critical(m_main.get(), Title, text);
+}
+
+bool Lifecycle::start(const QString &startDirectory)
+{
+    AppState &app = App();
+    app.Paths = AppPaths::FromStartDirectory(startDirectory);
+    app.Config = Settings{};
+    app.Config.Wallpaper = true;
+    const DataFiles files(app.Paths.DataDir);
+
+    // A second Tovaro on the same folder would compact the file from under
+    // the first one; it must not touch anything.
+    m_lock = std::make_unique<InstanceLock>(app.Paths.DataDir);
+    if (!m_lock->tryLock()) {
+        m_lock.reset();
+        fail(QStringLiteral("Tovaro is already running in the folder %1.\n\n"
+                            "Only one Tovaro at a time can work on its database.")
+                 .arg(QDir::toNativeSeparators(app.Paths.DataDir)));
+        return false;
+    }
+
+    m_intro = std::make_unique<IntroWindow>(app.Paths.AppDir, m_timings.splashMilliseconds);
+    app.Intro = m_intro.get();
+    m_intro->show();
+
+    app.Registry.reset();
+
+    m_main = std::make_unique<MainWindow>();
+    app.Main = m_main.get();
+    connect(m_main.get(), &MainWindow::exitRequested, this, &Lifecycle::exit);
+    m_main->show();
+
+    RecoverDatabaseFile(files);
+    if (!FileExists(files.database()) && !createDatabase(files))
+        return false;
+    if (!openDatabase(files))
+        return false;
+
+    try {
+        ReadDatabaseVersion(*app.Db);
+        app.Config = LoadSettings(*app.Db);
+    } catch (const DbError &e) {
+        fail(engineText(e));
+        return false;
+    }
+    return true;
+}
+
+bool Lifecycle::createDatabase(const DataFiles &files)
+{
+    PopUp *notice = PopUp::showBusy(QStringLiteral("Creating New Database"));
+    // Built under a name of its own and moved in when complete, so that an
+    // interrupted creation never leaves a half-made Tovaro.Mdb behind.
+    const QString fresh = files.database() + QStringLiteral(".new");
+    QFile::remove(fresh);
+    try {
+        CreateDatabaseSchema(fresh);
+        SeedStarterRecords(fresh);
+    } catch (const DbError &e) {
+        QFile::remove(fresh);
+        notice->close();
+        fail(engineText(e));
+        return false;
+    }
+    // Renaming never replaces a file: a Tovaro.Mdb that exists but cannot be
+    // read stays as it is.
+    if (!QFile::rename(fresh, files.database())) {
+        QFile::remove(fresh);
+        notice->close();
+        fail(QStringLiteral("A new database cannot be created: %1 exists but cannot be read.")
+                 .arg(QDir::toNativeSeparators(files.database())));
+        return false;
+    }
+
+    notice->setMessage(QStringLiteral("Database Creation Successful"));
+    sleep(m_timings.createdNoticeMilliseconds);
+    notice->hide();
+    sleep(m_timings.afterNoticeMilliseconds);
+    OpenHelp(m_main.get());
+    notice->close();
+    return true;
+}
+
+bool Lifecycle::openDatabase(const DataFiles &files)
+{
+    AppState &app = App();
+    const QString folder = QDir::toNativeSeparators(app.Paths.DataDir);
+    try {
+        app.Db = std::make_unique<Database>(OpenCheckedDatabase(files.database()));
+        return true;
+    } catch (const NotTovaroDatabase &) {
+        fail(QStringLiteral("The file Tovaro.Mdb in %1 is not a Tovaro database.\n\n"
+                            "It has been left as it is. Move it elsewhere to start with a new database.")
+                 .arg(folder));
+        return false;
+    } catch (const DbError &) {
+        // Damaged: keep a copy, rebuild from what can be read, try once more.
+    }
+
+    try {
+        CopyDatabaseFile(files.database(), files.backup());
+        const RepairReport report = RepairDatabase(files.database());
+        if (!report.damagedTables.isEmpty()) {
+            MessageBox::information(
+                m_main.get(), Title,
+                QStringLiteral("Tovaro.Mdb was damaged and has been repaired. Some rows of %1 could not be read.\n\n"
+                               "The damaged file was kept as Tovaro.Bak until the next exit.")
+                    .arg(report.damagedTables.join(QStringLiteral(", "))));
+        }
+    } catch (const DbError &e) {
+        fail(QStringLiteral("Tovaro.Mdb in %1 is damaged and cannot be repaired.\n\n%2\n\n"
+                            "The damaged file has been kept as it is.")
+                 .arg(folder, engineText(e)));
+        return false;
+    }
+
+    try {
+        app.Db = std::make_unique<Database>(OpenCheckedDatabase(files.database()));
+        return true;
+    } catch (const DbError &e) {
+        fail(engineText(e));
+        return false;
+    }
+}
+
+void Lifecycle::exit()
+{
+    if (m_exiting)
+        return;
+    m_exiting = true;
+    AppState &app = App();
+
+    if (m_main)
+        m_main->hide();
+    for (QWidget *window : app.Registry.openWindows())
+        window->hide();
+    if (m_intro)
+        m_intro->hide();
+
+    if (app.Db) {
+        CompactAtExit(*app.Db, DataFiles(app.Paths.DataDir));
+        app.Db.reset();
+    }
+    QDir::setCurrent(app.Paths.AppDir);
+    m_lock.reset();
+    QCoreApplication::exit(0);
+}
+
+} // namespace tovaro

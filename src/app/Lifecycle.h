@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace tovaro {
+
+class DataFiles;
+class InstanceLock;
+class IntroWindow;
+class MainWindow;
+
+// The pauses of a first start. Tests shorten them; users cannot.
+struct StartupTimings
+{
+    int splashMilliseconds = 5000;
+    int createdNoticeMilliseconds = 3000;
+    int afterNoticeMilliseconds = 1000;
+    // Blocks the thread; nothing repaints meanwhile.
+    std::function<void(int milliseconds)> sleep;
+};
+
+// Takes the program from launch to a usable main window, and back to the
+// desktop with the database compacted.
+class Lifecycle : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Lifecycle(StartupTimings timings = {});
+    ~Lifecycle() override;
+
+    // False when the program cannot go on; the user has been told why.
+    bool start(const QString &startDirectory);
+    void exit();
+
+    MainWindow *mainWindow() const { return m_main.get(); }
+    IntroWindow *introWindow() const { return m_intro.get(); }
+
+private:
+    bool createDatabase(const DataFiles &files);
+    bool openDatabase(const DataFiles &files);
+    void fail(const QString &text);
+    void sleep(int milliseconds);
+
+    StartupTimings m_timings;
+    std::unique_ptr<InstanceLock> m_lock;
+    std::unique_ptr<IntroWindow> m_intro;
+    std::unique_ptr<MainWindow> m_main;
+    bool m_exiting = false;
+};
+
+} // namespace tovaro

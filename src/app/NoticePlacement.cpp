@@ -1,0 +1,22 @@
+#include "app/NoticePlacement.h"
+
+#include <algorithm>
+
+namespace tovaro {
+
+QPoint NoticePosition(QSize screen, std::optional<QPoint> currentWindow)
+{
+    if (!currentWindow) {
+        return {(screen.width() - StartupNoticeSize.width()) / 2,
+                (screen.height() - StartupNoticeSize.height()) / 2};
+    }
+    const int x = currentWindow->x() + 400;
+    const int y = currentWindow->y() + 300;
+    const int left = x < 830 ? 0 : std::min(x - 830, screen.width() - NoticeSize.width());
+    int top = y + 1000;
+    if (top + NoticeSize.height() > screen.height())
+        top = screen.height() - NoticeSize.height();
+    return {left, top};
+}
+
+} // namespace tovaro

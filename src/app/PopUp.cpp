@@ -1,0 +1,87 @@
+#include "app/PopUp.h"
+
+#include "app/AppState.h"
+#include "app/NoticePlacement.h"
+#include "app/Twips.h"
+#include "ui_frmPopUp.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace tovaro {
+
+PopUp::PopUp()
+    : QDialog(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , m_ui(std::make_unique<Ui::frmPopUp>())
+{
+    m_ui->setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    m_tmrPopUp.setObjectName(QStringLiteral("tmrPopUp"));
+    m_tmrPopUp.setSingleShot(true);
+    connect(&m_tmrPopUp, &QTimer::timeout, this, &QWidget::close);
+    place();
+    m_tmrPopUp.start(NoticeMilliseconds);
+}
+
+PopUp::~PopUp() = default;
+
+void PopUp::place()
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const WindowRegistry &registry = App().Registry;
+    const QWidget *current = registry.WindowCount > 0 ? registry.window(registry.CurrentRecord.Slot) : nullptr;
+
+    std::optional<QPoint> anchor;
+    QSize size = NoticeSize;
+    int frameHeight = 645;
+    int labelHeight = 375;
+    if (current) {
+        anchor = PixelsToTwips(current->pos());
+    } else {
+        size = StartupNoticeSize;
+        frameHeight = 1005;
+        labelHeight = 600;
+    }
+    m_ui->fraPopUp->setGeometry(TwipsToPixels(QRect(120, 0, 4245, frameHeight)));
+    m_ui->lblPopUp->setGeometry(TwipsToPixels(QRect(240, 240, 3855, labelHeight)));
+    setFixedSize(TwipsToPixels(size));
+    move(screen.topLeft() + TwipsToPixels(NoticePosition(PixelsToTwips(screen.size()), anchor)));
+}
+
+PopUp *PopUp::showNotice(const QString &message)
+{
+    auto *popUp = new PopUp;
+    popUp->setMessage(message);
+    popUp->show();
+    return popUp;
+}
+
+PopUp *PopUp::showBusy(const QString &firstLine)
+{
+    auto *popUp = new PopUp;
+    popUp->m_tmrPopUp.stop();
+    popUp->setWindowTitle(QStringLiteral("Busy - Please Wait"));
+    popUp->setMessage(firstLine + u'\n' + QStringLiteral("DO NOT INTERRUPT!"));
+    popUp->show();
+    QCoreApplication::processEvents();
+    return popUp;
+}
+
+QString PopUp::message() const
+{
+    return m_ui->lblPopUp->text();
+}
+
+void PopUp::setMessage(const QString &text)
+{
+    m_ui->lblPopUp->setText(text);
+}
+
+void PopUp::closeAfter(int milliseconds)
+{
+    m_tmrPopUp.start(milliseconds);
+}
+
+} // namespace tovaro

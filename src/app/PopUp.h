@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDialog>
+#include <QTimer>
+
+#include <memory>
+
+namespace Ui {
+class frmPopUp;
+}
+
+namespace tovaro {
+
+// The small notice window: a success message that closes itself a second
+// after it appeared, or a busy notice that stays until its caller ends it.
+class PopUp : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static PopUp *showNotice(const QString &message);
+    static PopUp *showBusy(const QString &firstLine);
+
+    ~PopUp() override;
+
+    QString message() const;
+    void setMessage(const QString &text);
+    // Ends a busy notice: it closes after the interval.
+    void closeAfter(int milliseconds);
+
+    static constexpr int NoticeMilliseconds = 1000;
+
+private:
+    PopUp();
+    void place();
+
+    std::unique_ptr<Ui::frmPopUp> m_ui;
+    QTimer m_tmrPopUp;
+};
+
+} // namespace tovaro

@@ -1,0 +1,30 @@
+#include "data/Settings.h"
+
+#include "data/Database.h"
+#include "data/DbError.h"
+
+namespace tovaro {
+
+Settings LoadSettings(Database &db)
+{
+    Settings settings;
+    Statement row =
+        db.prepare(QStringLiteral("SELECT Wallpaper, FirstNameSort, OpenActionLimitHours FROM Initialization LIMIT 1"));
+    if (!row.next())
+        throw DbError(QStringLiteral("The settings row is missing from the database."));
+    if (!row.isNull(0))
+        settings.Wallpaper = row.value(0).toLongLong() != 0;
+    if (!row.isNull(1))
+        settings.FirstNameSort = row.value(1).toLongLong() != 0;
+    if (!row.isNull(2))
+        settings.OpenActionLimitHours = static_cast<qint16>(row.value(2).toLongLong());
+    return settings;
+}
+
+void StoreSettings(Database &db, const Settings &settings)
+{
+    db.execute(QStringLiteral("UPDATE Initialization SET Wallpaper = ?1, FirstNameSort = ?2, OpenActionLimitHours = ?3"),
+               {settings.Wallpaper ? 1 : 0, settings.FirstNameSort ? 1 : 0, settings.OpenActionLimitHours});
+}
+
+} // namespace tovaro

@@ -1,0 +1,349 @@
+#include "app/AppState.h"
+#include "app/Help.h"
+#include "app/IntroWindow.h"
+#include "app/Lifecycle.h"
+#include "app/MainWindow.h"
+#include "app/MessageBox.h"
+#include "app/NoticePlacement.h"
+#include "app/PopUp.h"
+#include "app/Twips.h"
+#include "data/Database.h"
+#include "data/DatabaseFiles.h"
+#include "data/Schema.h"
+#include "data/Settings.h"
+#include "data/StarterRecords.h"
+
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tovaro;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList filesIn(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+// What a notice window looked like when it appeared.
+struct NoticeShown
+{
+    QString title;
+    QString text;
+    QPoint pos;
+};
+
+class NoticeWatcher : public QObject
+{
+public:
+    QList<NoticeShown> shown;
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && object->objectName() == QLatin1String("frmPopUp")) {
+            auto *window = static_cast<QWidget *>(object);
+            shown << NoticeShown{window->windowTitle(), window->findChild<QLabel *>("lblPopUp")->text(), window->pos()};
+        }
+        return false;
+    }
+};
+
+QWidget *visibleNotice()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("frmPopUp") && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QStringList m_events;
+
+    QString dir() const { return m_dir->path() + u'/'; }
+    QString database() const { return dir() + QStringLiteral("Tovaro.Mdb"); }
+
+    StartupTimings quickTimings()
+    {
+        StartupTimings timings;
+        timings.splashMilliseconds = 5000;
+        timings.sleep = [this](int ms) {
+            QWidget *notice = visibleNotice();
+            m_events << QStringLiteral("sleep %1: %2")
+                            .arg(ms)
+                            .arg(notice ? notice->findChild<QLabel *>("lblPopUp")->text() : QStringLiteral("(hidden)"));
+        };
+        return timings;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_events.clear();
+        MessageBox::setSilent(true);
+        MessageBox::clearAsked();
+        SetHelpLauncher([this](const QString &page) {
+            m_events << QStringLiteral("help %1").arg(QFileInfo(page).fileName());
+            return true;
+        });
+        App().Registry.reset();
+    }
+
+    void cleanup()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("frmPopUp"))
+                delete w;
+        App().Db.reset();
+    }
+
+    void firstLaunchCreatesSeedsAndOpens()
+    {
+        NoticeWatcher watcher;
+        qApp->installEventFilter(&watcher);
+        Lifecycle lifecycle(quickTimings());
+        QVERIFY(lifecycle.start(m_dir->path()));
+        qApp->removeEventFilter(&watcher);
+
+        QVERIFY(!watcher.shown.isEmpty());
+        const NoticeShown busy = watcher.shown.first();
+        QCOMPARE(busy.title, QStringLiteral("Busy - Please Wait"));
+        QCOMPARE(busy.text, QStringLiteral("Creating New Database\nDO NOT INTERRUPT!"));
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QCOMPARE(busy.pos, screen.topLeft() + TwipsToPixels(NoticePosition(PixelsToTwips(screen.size()), std::nullopt)));
+
+        QCOMPARE(m_events, QStringList({QStringLiteral("sleep 3000: Database Creation Successful"),
+                                        QStringLiteral("sleep 1000: (hidden)"), QStringLiteral("help Tovaro.html")}));
+        QTRY_VERIFY(!visibleNotice());
+
+        QVERIFY(lifecycle.mainWindow()->isVisible());
+        QVERIFY(lifecycle.introWindow()->isVisible());
+        QVERIFY(lifecycle.introWindow()->hasPicture());
+        QCOMPARE(App().Config, (Settings{true, true, 72}));
+        QVERIFY(App().Db);
+        QCOMPARE(App().Db->scalar("SELECT count(*) FROM Person").toInt(), 1);
+        QCOMPARE(App().Paths.AppDir, dir());
+        QCOMPARE(App().Paths.PictureDir, dir() + QStringLiteral("BMP/"));
+        QVERIFY(MessageBox::asked().isEmpty());
+
+        lifecycle.exit();
+        QVERIFY(!App().Db);
+        QCOMPARE(filesIn(dir()), QStringList{QStringLiteral("Tovaro.Mdb")});
+        Database reopened(database());
+        QCOMPARE(reopened.scalar("SELECT count(*) FROM Item").toInt(), 5);
+    }
+
+    void existingDatabaseOpensWithoutNotice()
+    {
+        CreateDatabaseSchema(database());
+        SeedStarterRecords(database());
+        {
+            Database db(database());
+            StoreSettings(db, Settings{false, false, 12});
+        }
+        NoticeWatcher watcher;
+        qApp->installEventFilter(&watcher);
+        Lifecycle lifecycle(quickTimings());
+        QVERIFY(lifecycle.start(m_dir->path()));
+        qApp->removeEventFilter(&watcher);
+        QVERIFY(watcher.shown.isEmpty());
+        QVERIFY(m_events.isEmpty());
+        QCOMPARE(App().Config, (Settings{false, false, 12}));
+        lifecycle.exit();
+        QCOMPARE(filesIn(dir()), QStringList{QStringLiteral("Tovaro.Mdb")});
+    }
+
+    void splashHidesOnlyWithoutWallpaper_data()
+    {
+        QTest::addColumn<bool>("wallpaper");
+        QTest::newRow("wallpaper on: stays") << true;
+        QTest::newRow("wallpaper off: hidden") << false;
+    }
+    void splashHidesOnlyWithoutWallpaper()
+    {
+        QFETCH(bool, wallpaper);
+        CreateDatabaseSchema(database());
+        SeedStarterRecords(database());
+        {
+            Database db(database());
+            StoreSettings(db, Settings{wallpaper, true, 72});
+        }
+        StartupTimings timings = quickTimings();
+        timings.splashMilliseconds = 50;
+        Lifecycle lifecycle(timings);
+        QVERIFY(lifecycle.start(m_dir->path()));
+        QVERIFY(lifecycle.introWindow()->isVisible());
+        QTest::qWait(200);
+        QCOMPARE(lifecycle.introWindow()->isVisible(), wallpaper);
+        lifecycle.exit();
+    }
+
+    void ownSplashPictureIsPreferred()
+    {
+        QImage own(12, 8, QImage::Format_RGB888);
+        own.fill(Qt::red);
+        QVERIFY(own.save(dir() + QStringLiteral("Tovaro.Bmp"), "BMP"));
+        Lifecycle lifecycle(quickTimings());
+        QVERIFY(lifecycle.start(m_dir->path()));
+        const QLabel *picture = lifecycle.introWindow()->findChild<QLabel *>("picIntro");
+        QCOMPARE(picture->pixmap().size(), QSize(12, 8));
+        lifecycle.exit();
+        QVERIFY(QFile::exists(dir() + QStringLiteral("Tovaro.Bmp")));
+    }
+
+    void secondInstanceTouchesNothing()
+    {
+        CreateDatabaseSchema(database());
+        SeedStarterRecords(database());
+        const QByteArray before = readAll(database());
+        InstanceLock first(dir());
+        QVERIFY(first.tryLock());
+
+        Lifecycle second(quickTimings());
+        QVERIFY(!second.start(m_dir->path()));
+        QCOMPARE(MessageBox::asked().size(), 1);
+        QVERIFY(MessageBox::asked().first().contains(QStringLiteral("already running")));
+        QVERIFY(!second.mainWindow());
+        QVERIFY(!App().Db);
+        QCOMPARE(readAll(database()), before);
+    }
+
+    void notADatabaseIsLeftAlone_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("sqliteFile");
+        QTest::newRow("empty file") << QByteArray() << false;
+        QTest::newRow("another program's database") << QByteArray() << true;
+    }
+    void notADatabaseIsLeftAlone()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, sqliteFile);
+        if (sqliteFile) {
+            Database other(database(), Database::OpenMode::Create);
+            other.exec("CREATE TABLE Recipes (Name TEXT); INSERT INTO Recipes VALUES ('Soup')");
+        } else {
+            QFile file(database());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        const QByteArray before = readAll(database());
+
+        Lifecycle lifecycle(quickTimings());
+        QVERIFY(!lifecycle.start(m_dir->path()));
+        QCOMPARE(MessageBox::asked().size(), 1);
+        QVERIFY(MessageBox::asked().first().contains(QStringLiteral("not a Tovaro database")));
+        QCOMPARE(readAll(database()), before);
+        QVERIFY(!QFile::exists(dir() + QStringLiteral("Tovaro.Bak")));
+    }
+
+    void garbageFileKeepsBothFiles()
+    {
+        QByteArray garbage;
+        for (int i = 0; i < 8192; ++i)
+            garbage.append(char(i * 7 + 3));
+        {
+            QFile file(database());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(garbage);
+        }
+        Lifecycle lifecycle(quickTimings());
+        QVERIFY(!lifecycle.start(m_dir->path()));
+        QCOMPARE(MessageBox::asked().size(), 1);
+        QVERIFY(MessageBox::asked().first().contains(QStringLiteral("cannot be repaired")));
+        QCOMPARE(readAll(database()), garbage);
+        QCOMPARE(readAll(dir() + QStringLiteral("Tovaro.Bak")), garbage);
+    }
+
+    void damagedFileIsCopiedAndRepaired()
+    {
+        CreateDatabaseSchema(database());
+        SeedStarterRecords(database());
+        {
+            Database db(database());
+            Transaction t(db);
+            for (int i = 0; i < 3000; ++i)
+                db.execute("INSERT INTO Person (FirstName, LastName, Description) VALUES (?1, ?2, ?3)",
+                           {QStringLiteral("F%1").arg(i), QStringLiteral("L%1").arg(i), QString(200, u'x')});
+            t.commit();
+        }
+        // Spoil one page in the middle of the Person table.
+        QByteArray bytes = readAll(database());
+        const qsizetype middle = (bytes.size() / 2 / 4096) * 4096;
+        for (int i = 0; i < 4096; ++i)
+            bytes[middle + i] = char(0xA5);
+        {
+            QFile file(database());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+
+        Lifecycle lifecycle(quickTimings());
+        QVERIFY(lifecycle.start(m_dir->path()));
+        QCOMPARE(readAll(dir() + QStringLiteral("Tovaro.Bak")), bytes);
+        const qint64 persons = App().Db->scalar("SELECT count(*) FROM Person").toLongLong();
+        QVERIFY2(persons > 2000 && persons < 3001, qPrintable(QString::number(persons)));
+        QCOMPARE(App().Db->scalar("SELECT count(*) FROM Item").toInt(), 5);
+        QCOMPARE(App().Config, (Settings{true, true, 72}));
+
+        // The next exit drops the copy and leaves the database uncompacted.
+        const QByteArray repaired = readAll(database());
+        lifecycle.exit();
+        QCOMPARE(filesIn(dir()), QStringList{QStringLiteral("Tovaro.Mdb")});
+        QCOMPARE(readAll(database()), repaired);
+    }
+
+    void successNoticeSitsBesideTheCurrentWindow()
+    {
+        QWidget window;
+        window.move(TwipsToPixels(QPoint(2000, 1000)));
+        window.show();
+        App().Registry.WindowTable = {&window, nullptr};
+        App().Registry.WindowCount = 1;
+        App().Registry.CurrentRecord = WindowRef{QStringLiteral("Person"), 0, QString()};
+
+        PopUp *notice = PopUp::showNotice(QStringLiteral("Record Updated Successfully"));
+        QPointer<PopUp> guard(notice);
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QCOMPARE(notice->pos(), screen.topLeft()
+                     + TwipsToPixels(NoticePosition(PixelsToTwips(screen.size()), PixelsToTwips(window.pos()))));
+        QCOMPARE(notice->message(), QStringLiteral("Record Updated Successfully"));
+        QCOMPARE(notice->windowTitle(), QStringLiteral("PopUp"));
+        QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 5000);
+        App().Registry.reset();
+    }
+
+    void noticeWithoutCurrentWindowIsCentred()
+    {
+        App().Registry.WindowTable = {nullptr, nullptr};
+        App().Registry.WindowCount = 1;
+        App().Registry.CurrentRecord = WindowRef{QStringLiteral("Person"), -1, QString()};
+        QPointer<PopUp> notice = PopUp::showNotice(QStringLiteral("Relation Successfully Established"));
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QCOMPARE(notice->pos(),
+                 screen.topLeft() + TwipsToPixels(NoticePosition(PixelsToTwips(screen.size()), std::nullopt)));
+        notice->close();
+        App().Registry.reset();
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "test_startup.moc"
