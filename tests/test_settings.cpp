@@ -1,0 +1,78 @@
+#include "data/Database.h"
+#include "data/DbError.h"
+#include "data/Schema.h"
+#include "data/Settings.h"
+#include "data/Upgrade.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tovaro;
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Database> m_db;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        const QString path = m_dir->filePath("Tovaro.Mdb");
+        CreateDatabaseSchema(path);
+        m_db = std::make_unique<Database>(path);
+    }
+
+    void storedSettingsReadBack()
+    {
+        m_db->exec("INSERT INTO Initialization (Version, Wallpaper, FirstNameSort, OpenActionLimitHours) "
+                   "VALUES ('1.6', 1, 1, 72)");
+        QCOMPARE(LoadSettings(*m_db), (Settings{true, true, 72}));
+        StoreSettings(*m_db, Settings{false, true, -5});
+        QCOMPARE(LoadSettings(*m_db), (Settings{false, true, -5}));
+        QCOMPARE(m_db->scalar("SELECT count(*) FROM Initialization").toInt(), 1);
+        QCOMPARE(m_db->scalar("SELECT Version FROM Initialization").toString(), QStringLiteral("1.6"));
+    }
+
+    void nullColumnsKeepTheStartingValues()
+    {
+        m_db->exec("INSERT INTO Initialization (Version, Wallpaper) VALUES ('1.6', 0)");
+        QCOMPARE(LoadSettings(*m_db), (Settings{false, true, 72}));
+    }
+
+    void missingRowIsAnError()
+    {
+        QVERIFY_THROWS_EXCEPTION(DbError, LoadSettings(*m_db));
+    }
+
+    void versionRead_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("expected"); // "-" for no version
+        QTest::newRow("current") << "INSERT INTO Initialization (Version) VALUES ('1.6')" << "1.6";
+        QTest::newRow("other text") << "INSERT INTO Initialization (Version) VALUES ('2.0')" << "2.0";
+        QTest::newRow("null version") << "INSERT INTO Initialization (Wallpaper) VALUES (1)" << "-";
+        QTest::newRow("no row") << "" << "-";
+        QTest::newRow("no column") << "CREATE TABLE Old (x); DROP TABLE Initialization; "
+                                      "CREATE TABLE Initialization (Wallpaper INTEGER); "
+                                      "INSERT INTO Initialization VALUES (1)"
+                                   << "-";
+    }
+    void versionRead()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, expected);
+        if (!setup.isEmpty()) {
+            m_db->exec("PRAGMA foreign_keys = OFF");
+            m_db->exec(setup);
+        }
+        const std::optional<QString> version = ReadDatabaseVersion(*m_db);
+        QCOMPARE(version.value_or(QStringLiteral("-")), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "test_settings.moc"
