@@ -37,7 +37,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Database> m_db;
     QString m_pictureDir;
-    std::optional<QByteArray> m_savedUser;
+    QList<std::pair<const char *, std::optional<QByteArray>>> m_savedEnvironment;
 
     Database &db() { return *m_db; }
 
@@ -94,8 +94,12 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_savedUser = qEnvironmentVariableIsSet("USER") ? std::optional(qgetenv("USER")) : std::nullopt;
-        qputenv("USER", "jsmith");
+        // Every stamp must carry this name.
+        for (const char *name : {"OS", "USERNAME"})
+            m_savedEnvironment.append(
+                {name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt});
+        qputenv("OS", "Windows_NT");
+        qputenv("USERNAME", "jsmith");
         m_dir = std::make_unique<QTemporaryDir>();
         const QString path = m_dir->filePath(u"Tovaro.Mdb"_s);
         CreateDatabaseSchema(path);
@@ -109,10 +113,13 @@ private Q_SLOTS:
     {
         m_db.reset();
         m_dir.reset();
-        if (m_savedUser)
-            qputenv("USER", *m_savedUser);
-        else
-            qunsetenv("USER");
+        for (const auto &[name, value] : std::as_const(m_savedEnvironment)) {
+            if (value)
+                qputenv(name, *value);
+            else
+                qunsetenv(name);
+        }
+        m_savedEnvironment.clear();
     }
 
     void kindOrderSwapped_data()
@@ -337,8 +344,8 @@ private Q_SLOTS:
         QVERIFY(!DeleteRecord(db(), ref(u"Person"_s, QString()), m_pictureDir));
     }
 
-    // Each failure comes after the old link was removed and its counter
-    // lowered; the engine refuses a later step and all of it must be undone.
+    // A step the engine refuses must undo the steps before it, the removal of
+    // the old link and the change to its counter included.
     void failedCreateLinkChangesNothing_data()
     {
         QTest::addColumn<QString>("oldRelation");

@@ -2,6 +2,7 @@
 
 #include "data/Database.h"
 #include "data/DbError.h"
+#include "data/Schema.h"
 #include "data/Values.h"
 
 #include <utility>
@@ -52,7 +53,10 @@ void SeedStarterRecords(const QString &path)
     Transaction transaction(db);
 
     insertRow(db, u"Initialization"_s,
-              {{u"Version"_s, u"1.6"_s}, {u"Wallpaper"_s, 1}, {u"FirstNameSort"_s, 1}, {u"OpenActionLimitHours"_s, 72}});
+              {{u"Version"_s, CurrentSchemaVersion},
+               {u"Wallpaper"_s, 1},
+               {u"FirstNameSort"_s, 1},
+               {u"OpenActionLimitHours"_s, 72}});
 
     insertRecord(db, u"Person"_s, 1,
                  {{u"FirstName"_s, u"Marten"_s},
