@@ -1,0 +1,231 @@
+#include "relations/RelationStore.h"
+
+#include "data/Database.h"
+#include "data/RecordServices.h"
+#include "data/Values.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <optional>
+
+namespace tovaro {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct RecordRef
+{
+    QString kind;
+    qint32 id = 0;
+};
+
+std::optional<RecordRef> checkedRecord(const WindowRef &r)
+{
+    if (!IsRecordKind(r.Kind))
+        return std::nullopt;
+    const std::optional<qint32> id = RecordNumberFromText(r.RecordID);
+    if (!id)
+        return std::nullopt;
+    return RecordRef{r.Kind, *id};
+}
+
+bool namesParent(const QVariant &relation, qint32 parentId)
+{
+    return !relation.isNull() && TrimSpaces(relation.toString()) == ChildRelation(parentId);
+}
+
+void addToParentChild(Database &db, const RecordRef &r, int delta)
+{
+    db.execute(u"UPDATE %1 SET ParentChild = ifnull(ParentChild, 0) + ?1 WHERE RecordID = ?2"_s.arg(r.kind),
+               {delta, r.id});
+}
+
+void addToParentChild(Database &db, const WindowRef &r, int delta)
+{
+    if (const std::optional<RecordRef> record = checkedRecord(r))
+        addToParentChild(db, *record, delta);
+}
+
+// The records that r is the parent of: the other record of every link that
+// names r and whose relation is the child relation naming r's number.
+QList<RecordRef> childrenOf(Database &db, const RecordRef &r)
+{
+    QList<RecordRef> children;
+    for (const QString &other : RecordKinds()) {
+        const QString table = LinkTableName(r.kind, other);
+        QString sql;
+        if (other == r.kind)
+            sql = u"SELECT IDFrom, IDTo, Relation FROM %1 WHERE IDFrom = ?1 OR IDTo = ?1"_s.arg(table);
+        else if (KindOrder(r.kind) < KindOrder(other))
+            sql = u"SELECT IDFrom, IDTo, Relation FROM %1 WHERE IDFrom = ?1"_s.arg(table);
+        else
+            sql = u"SELECT IDTo, IDFrom, Relation FROM %1 WHERE IDTo = ?1"_s.arg(table);
+        Statement stmt = db.prepare(sql);
+        stmt.bind(1, r.id);
+        // Column 0 holds r's side, column 1 the other side, except in the
+        // same-kind table where r may stand on either side.
+        while (stmt.next()) {
+            if (!namesParent(stmt.value(2), r.id))
+                continue;
+            const qint64 first = stmt.value(0).toLongLong();
+            const qint64 second = stmt.value(1).toLongLong();
+            const qint64 child = (other != r.kind || first == r.id) ? second : first;
+            children << RecordRef{other, static_cast<qint32>(child)};
+        }
+    }
+    return children;
+}
+
+bool isStrictlyInside(const QString &path, const QString &dir)
+{
+    const QString prefix = dir.endsWith(u'/') ? dir : dir + u'/';
+    return path.size() > prefix.size() && path.startsWith(prefix);
+}
+
+// The picture name comes from the database, so it may name anything: only a
+// regular file inside the picture folder, also after links are followed, is
+// ever removed.
+void removePicture(const QString &pictureDir, const QString &picture)
+{
+    if (picture.isEmpty() || pictureDir.isEmpty() || QDir::isAbsolutePath(picture))
+        return;
+    const QString dir = QDir::cleanPath(QDir(pictureDir).absolutePath());
+    const QString path = QDir::cleanPath(dir + u'/' + picture);
+    if (!isStrictlyInside(path, dir))
+        return;
+    const QString canonicalDir = QFileInfo(dir).canonicalFilePath();
+    const QFileInfo target(QFileInfo(path).canonicalFilePath());
+    if (canonicalDir.isEmpty() || target.filePath().isEmpty() || !target.isFile()
+        || !isStrictlyInside(target.filePath(), canonicalDir))
+        return;
+    QFile::remove(path);
+}
+
+} // namespace
+
+bool KindOrderSwapped(const QString &first, const QString &second)
+{
+    if (first == u"Action")
+        return second != u"Action";
+    if (first == u"Item")
+        return second == u"Person" || second == u"Place";
+    if (first == u"Place")
+        return second == u"Person";
+    return false;
+}
+
+LinkQueryText LinkQuery(const WindowRef &a, const WindowRef &b)
+{
+    const std::optional<RecordRef> first = checkedRecord(a);
+    const std::optional<RecordRef> second = checkedRecord(b);
+    if (!first || !second)
+        return {};
+    const bool swapped = KindOrderSwapped(first->kind, second->kind);
+    const RecordRef &from = swapped ? *second : *first;
+    const RecordRef &to = swapped ? *first : *second;
+
+    LinkQueryText query;
+    query.table = from.kind + u'_' + to.kind;
+    query.idFrom = from.id;
+    query.idTo = to.id;
+    query.condition = u"(IDFrom = ?1 AND IDTo = ?2)"_s;
+    if (from.kind == to.kind)
+        query.condition += u" OR (IDFrom = ?2 AND IDTo = ?1)"_s;
+    query.sql = u"SELECT * FROM %1 WHERE %2 LIMIT 1"_s.arg(query.table, query.condition);
+    query.params = {from.id, to.id};
+    return query;
+}
+
+QString ChildRelation(qint32 parentId)
+{
+    return u"Parent - "_s + QString::number(parentId);
+}
+
+bool CreateLink(Database &db, const WindowRef &a, const WindowRef &b, const QString &relation)
+{
+    const LinkQueryText query = LinkQuery(a, b);
+    if (!query.isValid())
+        return false;
+    const RecordRef first = *checkedRecord(a);
+    const RecordRef second = *checkedRecord(b);
+
+    Transaction transaction(db);
+    DeleteLink(db, a, b);
+    db.execute(u"INSERT INTO %1 (IDFrom, IDTo, Relation, LastWrite, LastWriteBy) VALUES (?1, ?2, ?3, ?4, ?5)"_s.arg(
+                   query.table),
+               {query.idFrom, query.idTo, relation, NowForDb(), CurrentUserName()});
+    if (namesParent(relation, first.id))
+        addToParentChild(db, second, +1);
+    if (namesParent(relation, second.id))
+        addToParentChild(db, first, +1);
+    transaction.commit();
+    return true;
+}
+
+bool DeleteLink(Database &db, const WindowRef &a, const WindowRef &b)
+{
+    const LinkQueryText query = LinkQuery(a, b);
+    if (!query.isValid())
+        return false;
+    const RecordRef first = *checkedRecord(a);
+    const RecordRef second = *checkedRecord(b);
+
+    Transaction transaction(db);
+    qint64 rowId = 0;
+    QVariant relation;
+    {
+        Statement find =
+            db.prepare(u"SELECT rowid, Relation FROM %1 WHERE %2 LIMIT 1"_s.arg(query.table, query.condition));
+        find.bindAll(query.params);
+        if (!find.next())
+            return false;
+        rowId = find.value(0).toLongLong();
+        relation = find.value(1);
+    }
+    if (namesParent(relation, first.id))
+        addToParentChild(db, second, -1);
+    if (namesParent(relation, second.id))
+        addToParentChild(db, first, -1);
+    db.execute(u"DELETE FROM %1 WHERE rowid = ?1"_s.arg(query.table), {rowId});
+    transaction.commit();
+    return true;
+}
+
+void IncrementParentChild(Database &db, const WindowRef &r)
+{
+    addToParentChild(db, r, +1);
+}
+
+void DecrementParentChild(Database &db, const WindowRef &r)
+{
+    addToParentChild(db, r, -1);
+}
+
+bool DeleteRecord(Database &db, const WindowRef &r, const QString &pictureDir)
+{
+    const std::optional<RecordRef> record = checkedRecord(r);
+    if (!record)
+        return false;
+
+    Transaction transaction(db);
+    QString picture;
+    {
+        Statement find = db.prepare(u"SELECT Picture FROM %1 WHERE RecordID = ?1 LIMIT 1"_s.arg(record->kind));
+        find.bind(1, record->id);
+        if (!find.next())
+            return false;
+        picture = find.value(0).toString();
+    }
+    for (const RecordRef &child : childrenOf(db, *record))
+        addToParentChild(db, child, -1);
+    db.execute(u"DELETE FROM %1 WHERE RecordID = ?1"_s.arg(record->kind), {record->id});
+    transaction.commit();
+
+    removePicture(pictureDir, picture);
+    return true;
+}
+
+} // namespace tovaro
