@@ -6,6 +6,7 @@
 #include "ui_frmMain.h"
 
 #include <QCloseEvent>
+#include <QMouseEvent>
 
 namespace tovaro {
 
@@ -17,6 +18,22 @@ MainWindow::MainWindow()
     m_ui->setupUi(this);
     layOut();
     connect(m_ui->cmdHelp, &QPushButton::clicked, this, [this] { OpenHelp(this); });
+
+    // The frames, icons and labels lie on top of their buttons; a press on
+    // them is a press on the button underneath.
+    const QList<std::pair<QPushButton *, QWidget *>> kinds{
+        {m_ui->cmdPerson, m_ui->fraPerson}, {m_ui->cmdPlace, m_ui->fraPlace},
+        {m_ui->cmdItem, m_ui->fraItem}, {m_ui->cmdAction, m_ui->fraAction}};
+    for (const auto &[button, frame] : kinds) {
+        frame->setAttribute(Qt::WA_TransparentForMouseEvents);
+        button->installEventFilter(this);
+    }
+    const QList<std::pair<QLabel *, QString>> icons{{m_ui->imaPerson, QStringLiteral("Person")},
+                                                     {m_ui->imaPlace, QStringLiteral("Place")},
+                                                     {m_ui->imaItem, QStringLiteral("Item")},
+                                                     {m_ui->imaAction, QStringLiteral("Action")}};
+    for (const auto &[icon, kind] : icons)
+        icon->setPixmap(QPixmap(QStringLiteral(":/icons/%1.png").arg(kind)));
 }
 
 MainWindow::~MainWindow() = default;
@@ -59,8 +76,57 @@ void MainWindow::changeEvent(QEvent *event)
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         App().Registry.CurrentRecord.RecordID.clear();
         App().Registry.CurrentRecord.Slot = -1;
+    } else if (event->type() == QEvent::WindowStateChange) {
+        windowStateChanged();
     }
     QWidget::changeEvent(event);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const auto *release = static_cast<QMouseEvent *>(event);
+        if (watched == m_ui->cmdPerson)
+            kindButtonReleased(QStringLiteral("Person"), release->button());
+        else if (watched == m_ui->cmdPlace)
+            kindButtonReleased(QStringLiteral("Place"), release->button());
+        else if (watched == m_ui->cmdItem)
+            kindButtonReleased(QStringLiteral("Item"), release->button());
+        else if (watched == m_ui->cmdAction)
+            kindButtonReleased(QStringLiteral("Action"), release->button());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// The left button lists the kind's top-level records; any other opens an
+// empty record window of the kind.
+void MainWindow::kindButtonReleased(const QString &kind, Qt::MouseButton button)
+{
+    WindowRegistry &registry = App().Registry;
+    registry.CurrentRecord.Kind = kind;
+    registry.CurrentRecord.RecordID = kind;
+    if (button == Qt::LeftButton) {
+        registry.CurrentRecord.Kind = QStringLiteral("Search");
+    } else {
+        registry.CurrentRecord.RecordID.clear();
+    }
+    registry.OpenWindow(registry.CurrentRecord);
+}
+
+// Minimising the main window minimises every window of the program, and
+// restoring it restores them.
+void MainWindow::windowStateChanged()
+{
+    const bool minimised = isMinimized();
+    for (QWidget *window : App().Registry.openWindows())
+        window->setWindowState(minimised ? (window->windowState() | Qt::WindowMinimized)
+                                         : (window->windowState() & ~Qt::WindowMinimized));
+    if (QWidget *intro = App().Intro) {
+        if (minimised)
+            intro->hide();
+        else if (App().Config.Wallpaper)
+            intro->show();
+    }
 }
 
 } // namespace tovaro

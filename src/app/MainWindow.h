@@ -26,9 +26,12 @@ Q_SIGNALS:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void layOut();
+    void kindButtonReleased(const QString &kind, Qt::MouseButton button);
+    void windowStateChanged();
 
     std::unique_ptr<Ui::frmMain> m_ui;
 };

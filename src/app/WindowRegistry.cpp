@@ -1,6 +1,20 @@
 #include "app/WindowRegistry.h"
 
+#include "app/Twips.h"
+#include "app/WindowPlacement.h"
+
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
+
+#include <limits>
+
 namespace tovaro {
+
+namespace {
+const QString SearchKind = QStringLiteral("Search");
+}
 
 void WindowRegistry::reset()
 {
@@ -24,6 +38,72 @@ QList<QWidget *> WindowRegistry::openWindows() const
         if (w)
             windows << w;
     return windows;
+}
+
+QWidget *WindowRegistry::OpenWindow(WindowRef ref)
+{
+    qint16 slot = 0;
+    while (WindowTable.at(slot))
+        ++slot;
+    // The last slot is always kept empty; a full table cannot take more.
+    if (slot == WindowCount && WindowCount == std::numeric_limits<qint16>::max())
+        return nullptr;
+    if (!m_factory)
+        return nullptr;
+    FreeSlot = slot;
+    // A Search window learns what to list from CurrentRecord while it is made.
+    if (ref.Kind == SearchKind && IsRecordKind(ref.RecordID)) {
+        CurrentRecord.Kind = ref.RecordID;
+        CurrentRecord.RecordID.clear();
+    }
+    QWidget *window = m_factory(ref.Kind, slot);
+    if (!window)
+        return nullptr;
+    if (FreeSlot == WindowCount) {
+        ++WindowCount;
+        WindowTable.append(nullptr);
+    }
+    WindowTable[slot] = window;
+
+    place(window, ref);
+    if (ref.Kind != SearchKind && !ref.RecordID.isEmpty()) {
+        // A window is told which record to show the way a user would ask:
+        // the number goes into its record-number box and that box's query
+        // box is ticked.
+        auto *number = window->findChild<QLineEdit *>(QStringLiteral("txtRecordID"));
+        auto *query = window->findChild<QCheckBox *>(QStringLiteral("chkRecordID"));
+        if (number && query) {
+            number->setText(ref.RecordID);
+            if (!query->isChecked())
+                query->click();
+        }
+    }
+    window->show();
+    return window;
+}
+
+void WindowRegistry::place(QWidget *window, const WindowRef &ref)
+{
+    const QSize screen = PixelsToTwips(QGuiApplication::primaryScreen()->geometry().size());
+    const QSize size = PixelsToTwips(window->size());
+    QPoint position;
+    if (ref.Kind != SearchKind) {
+        position = RecordWindowPosition(FreeSlot, size, screen);
+    } else if (IsRecordKind(ref.RecordID)) {
+        position = KindSearchWindowPosition;
+    } else {
+        const QWidget *current = this->window(CurrentRecord.Slot);
+        const QPoint from = current ? PixelsToTwips(current->pos()) : QPoint(0, 0);
+        position = SearchWindowPosition(from, size, screen);
+    }
+    window->move(TwipsToPixels(position));
+}
+
+QWidget *WindowRegistry::OpenSearchWindow()
+{
+    if (CurrentRecord.RecordID.isEmpty())
+        return nullptr;
+    return OpenWindow(WindowRef{SearchKind, 0, QString()});
 }
 
 } // namespace tovaro

@@ -1,0 +1,181 @@
+#include "app/AppState.h"
+#include "app/MainWindow.h"
+#include "app/Twips.h"
+#include "app/WindowRegistry.h"
+
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+using namespace tovaro;
+
+namespace {
+
+// Stands in for a record or Search window: fixed size, the record-number
+// pair a registry fills, and a note of what it saw while it was made.
+class FakeWindow : public QWidget
+{
+public:
+    FakeWindow(const QString &kind, qint16 slot)
+        : kind(kind)
+        , slot(slot)
+        , seen(App().Registry.CurrentRecord)
+    {
+        setAttribute(Qt::WA_DeleteOnClose);
+        setFixedSize(TwipsToPixels(QSize(3675, 4035)));
+        recordId = new QLineEdit(this);
+        recordId->setObjectName("txtRecordID");
+        query = new QCheckBox(this);
+        query->setObjectName("chkRecordID");
+        connect(query, &QCheckBox::clicked, this, [this] { lookedUp = recordId->text(); });
+    }
+    QString kind;
+    qint16 slot;
+    WindowRef seen;
+    QLineEdit *recordId;
+    QCheckBox *query;
+    QString lookedUp;
+};
+
+} // namespace
+
+class TestRegistry : public QObject
+{
+    Q_OBJECT
+
+private:
+    WindowRegistry &registry() { return App().Registry; }
+    FakeWindow *open(const QString &kind, const QString &recordId = {})
+    {
+        return static_cast<FakeWindow *>(registry().OpenWindow(WindowRef{kind, 0, recordId}));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        registry().reset();
+        registry().setWindowFactory([](const QString &kind, qint16 slot) { return new FakeWindow(kind, slot); });
+    }
+    void cleanup()
+    {
+        for (QWidget *w : registry().openWindows())
+            delete w;
+        registry().reset();
+    }
+
+    void slotsCascadeAndAreReused()
+    {
+        FakeWindow *first = open("Person");
+        QCOMPARE(first->slot, 0);
+        QCOMPARE(first->pos(), TwipsToPixels(QPoint(1480, 0)));
+        FakeWindow *second = open("Place");
+        QCOMPARE(second->slot, 1);
+        QCOMPARE(second->pos(), TwipsToPixels(QPoint(1780, 300)));
+        QCOMPARE(registry().WindowCount, 2);
+        QVERIFY(!registry().WindowTable.last());
+
+        delete first;
+        QVERIFY(!registry().window(0));
+        QCOMPARE(registry().WindowCount, 2);
+        FakeWindow *third = open("Item");
+        QCOMPARE(third->slot, 0);
+        QCOMPARE(third->pos(), TwipsToPixels(QPoint(1480, 0)));
+        QCOMPARE(registry().WindowCount, 2);
+        QVERIFY(!registry().WindowTable.last());
+    }
+
+    void recordNumberIsLookedUp()
+    {
+        FakeWindow *w = open("Person", "7");
+        QCOMPARE(w->recordId->text(), QStringLiteral("7"));
+        QVERIFY(w->query->isChecked());
+        QCOMPARE(w->lookedUp, QStringLiteral("7"));
+        FakeWindow *empty = open("Person");
+        QVERIFY(!empty->query->isChecked());
+    }
+
+    void kindSearchOpensAtTheSamePlace()
+    {
+        open("Person");
+        open("Person");
+        registry().CurrentRecord = WindowRef{"Search", 1, "Place"};
+        FakeWindow *search = static_cast<FakeWindow *>(registry().OpenWindow(registry().CurrentRecord));
+        QCOMPARE(search->kind, QStringLiteral("Search"));
+        QCOMPARE(search->pos(), TwipsToPixels(QPoint(1500, 0)));
+        // The window saw the kind to list while it was made.
+        QCOMPARE(search->seen.Kind, QStringLiteral("Place"));
+        QVERIFY(search->seen.RecordID.isEmpty());
+        QCOMPARE(search->seen.Slot, 1);
+    }
+
+    void searchForARecordSitsBesideIt()
+    {
+        FakeWindow *person = open("Person");
+        person->move(TwipsToPixels(QPoint(3000, 1500)));
+        registry().CurrentRecord = WindowRef{"Person", person->slot, "3"};
+        FakeWindow *search = static_cast<FakeWindow *>(registry().OpenSearchWindow());
+        QVERIFY(search);
+        QCOMPARE(search->pos(), TwipsToPixels(QPoint(3300, 1800)));
+        QCOMPARE(search->seen.RecordID, QStringLiteral("3"));
+    }
+
+    void searchForAnEmptyRecordOpensNothing()
+    {
+        open("Person");
+        registry().CurrentRecord = WindowRef{"Person", 0, QString()};
+        QVERIFY(!registry().OpenSearchWindow());
+        QCOMPARE(registry().openWindows().size(), 1);
+    }
+
+    void kindButtons_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("mouse");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("seenKind");
+        QTest::newRow("right on Person") << "cmdPerson" << int(Qt::RightButton) << "Person" << "Person";
+        QTest::newRow("middle on Action") << "cmdAction" << int(Qt::MiddleButton) << "Action" << "Action";
+        QTest::newRow("left on Place") << "cmdPlace" << int(Qt::LeftButton) << "Search" << "Place";
+        QTest::newRow("left on Item") << "cmdItem" << int(Qt::LeftButton) << "Search" << "Item";
+    }
+    void kindButtons()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, mouse);
+        QFETCH(QString, kind);
+        QFETCH(QString, seenKind);
+        MainWindow main;
+        main.show();
+        auto *target = main.findChild<QPushButton *>(button);
+        QTest::mouseClick(target, Qt::MouseButton(mouse));
+        const QList<QWidget *> windows = registry().openWindows();
+        QCOMPARE(windows.size(), 1);
+        auto *opened = static_cast<FakeWindow *>(windows.first());
+        QCOMPARE(opened->kind, kind);
+        QCOMPARE(opened->seen.Kind, seenKind);
+        QVERIFY(opened->seen.RecordID.isEmpty());
+        // Every release opens a further window.
+        QTest::mouseClick(target, Qt::MouseButton(mouse));
+        QCOMPARE(registry().openWindows().size(), 2);
+    }
+
+    void minimisingTheMainWindowMinimisesAll()
+    {
+        MainWindow main;
+        main.show();
+        FakeWindow *a = open("Person");
+        FakeWindow *b = open("Place");
+        main.setWindowState(Qt::WindowMinimized);
+        QVERIFY(a->isMinimized());
+        QVERIFY(b->isMinimized());
+        main.setWindowState(Qt::WindowNoState);
+        QVERIFY(!a->isMinimized());
+        QVERIFY(!b->isMinimized());
+    }
+};
+
+QTEST_MAIN(TestRegistry)
+#include "test_registry.moc"
