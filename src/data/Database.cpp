@@ -1,6 +1,7 @@
 #include "data/Database.h"
 
 #include "data/DbError.h"
+#include "data/SqlFunctions.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
@@ -48,9 +49,13 @@ Database::Database(const QString &path, OpenMode mode)
     try {
         m_db = std::make_unique<SQLite::Database>(path.toStdString(), openFlags(mode), BusyTimeoutMs);
         m_db->exec("PRAGMA foreign_keys = ON");
+        RegisterSqlFunctions(m_db->getHandle());
     } catch (const SQLite::Exception &e) {
         m_db.reset();
         rethrow(e);
+    } catch (const DbError &) {
+        m_db.reset();
+        throw;
     }
 }
 

@@ -78,6 +78,22 @@ QList<ForeignKeyDef> buildForeignKeys()
     return keys;
 }
 
+QList<LookupIndexDef> buildLookupIndexes()
+{
+    QList<LookupIndexDef> indexes;
+    for (const QString &kind : RecordKinds()) {
+        const TableDef *table = FindTable(kind);
+        for (const ColumnDef &c : table->columns) {
+            // The kind's own columns lie between RecordID and Description.
+            if (c.name == QLatin1String("Description"))
+                break;
+            if (c.type == ColumnType::Text)
+                indexes << LookupIndexDef{kind + u'_' + c.name, kind, c.name};
+        }
+    }
+    return indexes;
+}
+
 } // namespace
 
 const QList<TableDef> &SchemaTables()
@@ -98,6 +114,19 @@ const QList<ForeignKeyDef> &SchemaForeignKeys()
 {
     static const QList<ForeignKeyDef> keys = buildForeignKeys();
     return keys;
+}
+
+const QList<LookupIndexDef> &LookupIndexes()
+{
+    static const QList<LookupIndexDef> indexes = buildLookupIndexes();
+    return indexes;
+}
+
+void CreateLookupIndexes(Database &db)
+{
+    for (const LookupIndexDef &index : LookupIndexes())
+        db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3 COLLATE NOCASE)")
+                    .arg(index.name, index.table, index.column));
 }
 
 QString ColumnSql(const ColumnDef &c)
@@ -146,6 +175,7 @@ void CreateSchemaObjects(Database &db)
         db.exec(QStringLiteral("CREATE INDEX %1_IDFrom ON %1 (IDFrom)").arg(link));
         db.exec(QStringLiteral("CREATE INDEX %1_IDTo ON %1 (IDTo)").arg(link));
     }
+    CreateLookupIndexes(db);
     transaction.commit();
 }
 

@@ -30,6 +30,15 @@ struct ForeignKeyDef
     QString foreignColumn;
 };
 
+// A case-insensitive index on a text column of a record table, which lets a
+// lookup by the beginning of the text (LIKE 'abc%') search instead of scan.
+struct LookupIndexDef
+{
+    QString name; // "Person_LastName"
+    QString table;
+    QString column;
+};
+
 // The layout version this program writes.
 inline const QString CurrentSchemaVersion = QStringLiteral("1.6");
 
@@ -42,6 +51,11 @@ const QList<ForeignKeyDef> &SchemaForeignKeys();
 // The column's definition as it appears in CREATE TABLE or ADD COLUMN.
 QString ColumnSql(const ColumnDef &column);
 QString CreateTableSql(const TableDef &table);
+
+// One index per text column of the four record tables' own columns.
+const QList<LookupIndexDef> &LookupIndexes();
+// Creates those of the lookup indexes that the open database lacks.
+void CreateLookupIndexes(Database &db);
 
 // Creates a new database file holding all tables and rules and no rows.
 // Throws DbError when the file exists or cannot be written.

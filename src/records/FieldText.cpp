@@ -1,0 +1,301 @@
+#include "records/FieldText.h"
+
+#include "data/RecordServices.h"
+#include "data/Values.h"
+
+#include <QRegularExpression>
+#include <QTime>
+
+#include <limits>
+
+namespace tovaro {
+
+namespace {
+
+const QString StoredDateFormat = QStringLiteral("yyyy-MM-dd");
+const QString StoredTimeFormat = QStringLiteral("HH:mm:ss");
+constexpr quint64 UnsignedCurrencyScale = CurrencyScale;
+
+// Some locales put no-break spaces and direction marks into their formats;
+// nobody types them, so neither the shown texts nor the parsed ones hold them.
+QString plainSpacing(const QString &text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case 0x00a0:
+        case 0x202f:
+            result += u' ';
+            break;
+        case 0x200e:
+        case 0x200f:
+        case 0x061c:
+            break;
+        default:
+            result += c;
+        }
+    }
+    return result;
+}
+
+// Removes the time-zone field ("t", outside quotes) from a time format.
+QString withoutTimeZone(const QString &format)
+{
+    QString result;
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == u'\'')
+            quoted = !quoted;
+        if (!quoted && c == u't')
+            continue;
+        result += c;
+    }
+    result.remove(QStringLiteral("()"));
+    return result.simplified();
+}
+
+bool isIntegral(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::optional<qint64> storedInteger(const QVariant &value)
+{
+    if (isIntegral(value))
+        return value.toLongLong();
+    if (value.typeId() == QMetaType::QString) {
+        bool ok = false;
+        const qint64 number = value.toString().toLongLong(&ok);
+        if (ok)
+            return number;
+    }
+    return std::nullopt;
+}
+
+QString currencyText(qint64 scaled, const QLocale &locale)
+{
+    // Unsigned, so that the most negative value has a magnitude too.
+    const bool negative = scaled < 0;
+    const quint64 magnitude = negative ? 0 - static_cast<quint64>(scaled) : static_cast<quint64>(scaled);
+    const quint64 units = magnitude / UnsignedCurrencyScale;
+    QString fraction = QStringLiteral("%1").arg(magnitude % UnsignedCurrencyScale, 4, 10, QLatin1Char('0'));
+    while (fraction.endsWith(u'0'))
+        fraction.chop(1);
+    QString text = negative ? QStringLiteral("-") : QString();
+    text += QString::number(units);
+    if (!fraction.isEmpty())
+        text += locale.decimalPoint() + fraction;
+    return text;
+}
+
+QString dateTimeText(const QVariant &stored, const QLocale &locale)
+{
+    const QString text = stored.toString();
+    const QDate date = QDate::fromString(text.left(10), StoredDateFormat);
+    if (!date.isValid())
+        return text;
+    if (text.size() == 10)
+        return DateText(date, locale);
+    const QTime time = QTime::fromString(text.mid(11), StoredTimeFormat);
+    if (!time.isValid() || (text.at(10) != u' ' && text.at(10) != u'T'))
+        return text;
+    if (time == QTime(0, 0))
+        return DateText(date, locale);
+    return DateText(date, locale) + u' ' + locale.toString(time, TimeWithSecondsFormat(locale));
+}
+
+struct DateAndTime
+{
+    QDate date;
+    QTime time;
+};
+
+// Dates and times are parsed apart, never as one local date-time, so that a
+// clock change at midnight cannot move a stored date by an hour.
+std::optional<DateAndTime> parseDate(const QString &typed, const QLocale &locale)
+{
+    const QString text = plainSpacing(typed).trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    const QStringList dateFormats{ShortDateFormat(locale), StoredDateFormat};
+    const QStringList timeFormats{TimeWithSecondsFormat(locale), plainSpacing(locale.timeFormat(QLocale::ShortFormat)),
+                                  QStringLiteral("H:mm:ss"), QStringLiteral("H:mm")};
+    for (const QString &format : dateFormats) {
+        const QDate date = locale.toDate(text, format);
+        if (date.isValid())
+            return DateAndTime{date, QTime(0, 0)};
+    }
+    // Short date formats may hold blanks themselves, so every blank is a
+    // possible end of the date.
+    for (qsizetype i = text.indexOf(u' '); i > 0; i = text.indexOf(u' ', i + 1)) {
+        const QString timePart = text.mid(i + 1).trimmed();
+        for (const QString &dateFormat : dateFormats) {
+            const QDate date = locale.toDate(text.left(i), dateFormat);
+            if (!date.isValid())
+                continue;
+            for (const QString &timeFormat : timeFormats) {
+                const QTime time = locale.toTime(timePart, timeFormat);
+                if (time.isValid())
+                    return DateAndTime{date, QTime(time.hour(), time.minute(), time.second())};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<qint64> parseDigits(QStringView digits, int maxDigits)
+{
+    if (digits.isEmpty() || digits.size() > maxDigits)
+        return std::nullopt;
+    qint64 value = 0;
+    for (const QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
+// A sign, then digits; leading zeros are allowed.
+std::optional<QVariant> parseInt16(const QString &typed)
+{
+    QStringView text = QStringView(typed).trimmed();
+    const bool negative = text.startsWith(u'-');
+    if (negative || text.startsWith(u'+'))
+        text = text.mid(1);
+    while (text.size() > 1 && text.startsWith(u'0'))
+        text = text.mid(1);
+    const std::optional<qint64> magnitude = parseDigits(text, 5);
+    if (!magnitude)
+        return std::nullopt;
+    const qint64 value = negative ? -*magnitude : *magnitude;
+    if (value < std::numeric_limits<qint16>::min() || value > std::numeric_limits<qint16>::max())
+        return std::nullopt;
+    return QVariant(static_cast<int>(value));
+}
+
+// A sign, whole units and at most four decimals after the locale's decimal point.
+std::optional<QVariant> parseCurrency(const QString &typed, const QLocale &locale)
+{
+    // Fifteen digits of units still fit a 64-bit count of ten-thousandths.
+    constexpr int MaxUnitDigits = 15;
+    QStringView text = QStringView(typed).trimmed();
+    const bool negative = text.startsWith(u'-');
+    if (negative || text.startsWith(u'+'))
+        text = text.mid(1);
+    const QString point = locale.decimalPoint();
+    const qsizetype at = text.indexOf(point);
+    QStringView units = at < 0 ? text : text.left(at);
+    const QStringView fraction = at < 0 ? QStringView() : text.mid(at + point.size());
+    if (units.isEmpty() && fraction.isEmpty())
+        return std::nullopt;
+    while (units.size() > 1 && units.startsWith(u'0'))
+        units = units.mid(1);
+    const std::optional<qint64> whole = units.isEmpty() ? std::optional<qint64>(0) : parseDigits(units, MaxUnitDigits);
+    if (!whole)
+        return std::nullopt;
+    qint64 scaled = *whole * CurrencyScale;
+    if (!fraction.isEmpty()) {
+        const std::optional<qint64> parts = parseDigits(fraction, 4);
+        if (!parts)
+            return std::nullopt;
+        qint64 factor = CurrencyScale;
+        for (qsizetype i = 0; i < fraction.size(); ++i)
+            factor /= 10;
+        scaled += *parts * factor;
+    }
+    return QVariant::fromValue<qint64>(negative ? -scaled : scaled);
+}
+
+} // namespace
+
+QString ShortDateFormat(const QLocale &locale)
+{
+    static const QRegularExpression twoDigitYear(QStringLiteral("(?<!y)yy(?!y)"));
+    QString format = plainSpacing(locale.dateFormat(QLocale::ShortFormat));
+    format.replace(twoDigitYear, QStringLiteral("yyyy"));
+    return format;
+}
+
+QString TimeWithSecondsFormat(const QLocale &locale)
+{
+    const QString format = withoutTimeZone(plainSpacing(locale.timeFormat(QLocale::LongFormat)));
+    return format.contains(u's') ? format : StoredTimeFormat;
+}
+
+QString DateText(const QDate &date, const QLocale &locale)
+{
+    return locale.toString(date, ShortDateFormat(locale));
+}
+
+QString DateTimeText(const QDateTime &value, const QLocale &locale)
+{
+    return DateText(value.date(), locale) + u' ' + locale.toString(value.time(), TimeWithSecondsFormat(locale));
+}
+
+QString ShownText(const QVariant &stored, ColumnType type, const QLocale &locale)
+{
+    if (stored.isNull())
+        return {};
+    switch (type) {
+    case ColumnType::Text:
+    case ColumnType::Memo:
+        break;
+    case ColumnType::Boolean:
+    case ColumnType::Integer:
+    case ColumnType::Long:
+    case ColumnType::Counter:
+        if (const std::optional<qint64> number = storedInteger(stored))
+            return QString::number(*number);
+        break;
+    case ColumnType::Currency:
+        if (const std::optional<qint64> scaled = storedInteger(stored))
+            return currencyText(*scaled, locale);
+        break;
+    case ColumnType::DateTime:
+        return dateTimeText(stored, locale);
+    }
+    return stored.toString();
+}
+
+QString ShownFieldText(const QString &kind, const FieldSpec &field, const QVariant &stored, const QLocale &locale)
+{
+    const QString text = ShownText(stored, KindColumnType(kind, field.column).value_or(ColumnType::Text), locale);
+    return field.saveAs == SaveAs::UpperCase ? text.toUpper() : text;
+}
+
+std::optional<QVariant> StoredValue(const QString &text, SaveAs saveAs, const QLocale &locale)
+{
+    switch (saveAs) {
+    case SaveAs::ProperCase:
+        return QVariant(ProperCase(text));
+    case SaveAs::AsTyped:
+        return QVariant(text);
+    case SaveAs::UpperCase:
+        return QVariant(text.toUpper());
+    case SaveAs::Date:
+        if (const std::optional<DateAndTime> parsed = parseDate(text, locale))
+            return QVariant(parsed->date.toString(StoredDateFormat) + u' ' + parsed->time.toString(StoredTimeFormat));
+        return std::nullopt;
+    case SaveAs::Int16:
+        return parseInt16(text);
+    case SaveAs::Currency:
+        return parseCurrency(text, locale);
+    case SaveAs::NotWritten:
+        break;
+    }
+    return std::nullopt;
+}
+
+} // namespace tovaro

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "data/Schema.h"
+#include "records/FieldTable.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+namespace tovaro {
+
+// What a box shows for a stored value: empty for Null, texts as stored,
+// numbers as plain decimal, currency as a plain decimal of its units, dates
+// in the locale's short form with the time when it is not midnight.
+QString ShownText(const QVariant &stored, ColumnType type, const QLocale &locale = QLocale());
+
+// As ShownText for one field of kind; a field saved in upper case shows so.
+QString ShownFieldText(const QString &kind, const FieldSpec &field, const QVariant &stored,
+                       const QLocale &locale = QLocale());
+
+// What a typed text stores in the field's column. nullopt: the text does not
+// convert (empty, no date, out of range) and the column keeps its value.
+std::optional<QVariant> StoredValue(const QString &text, SaveAs saveAs, const QLocale &locale = QLocale());
+
+// The locale's short date format with the year always in four digits: a
+// two-digit year shown and read back would move 2005 to 1905.
+QString ShortDateFormat(const QLocale &locale = QLocale());
+// The locale's time format with hours, minutes and seconds and no time zone.
+QString TimeWithSecondsFormat(const QLocale &locale = QLocale());
+
+// A date as the calendar puts it into a box.
+QString DateText(const QDate &date, const QLocale &locale = QLocale());
+// A date with its time, as the double-click stamp puts it into a box.
+QString DateTimeText(const QDateTime &value, const QLocale &locale = QLocale());
+
+} // namespace tovaro

@@ -1,0 +1,297 @@
+#include "data/Schema.h"
+#include "records/FieldTable.h"
+#include "records/FieldText.h"
+
+#include <QTest>
+
+using namespace tovaro;
+
+Q_DECLARE_METATYPE(ColumnType)
+Q_DECLARE_METATYPE(SaveAs)
+
+namespace {
+
+const QVariant Null;
+
+QVariant currency(qint64 scaled)
+{
+    return QVariant::fromValue<qint64>(scaled);
+}
+
+} // namespace
+
+class TestFieldText : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void shownText_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<ColumnType>("type");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("null text") << Null << ColumnType::Text << "en_US" << "";
+        QTest::newRow("null date") << Null << ColumnType::DateTime << "en_US" << "";
+        QTest::newRow("text as stored") << QVariant(" o'Neil ") << ColumnType::Text << "en_US" << " o'Neil ";
+        QTest::newRow("integer") << QVariant(-32768) << ColumnType::Integer << "de_DE" << "-32768";
+        QTest::newRow("long, no separators") << QVariant(1234567) << ColumnType::Long << "en_US" << "1234567";
+        QTest::newRow("currency whole") << currency(25000000) << ColumnType::Currency << "en_US" << "2500";
+        QTest::newRow("currency fraction") << currency(25005000) << ColumnType::Currency << "en_US" << "2500.5";
+        QTest::newRow("currency negative") << currency(-12500) << ColumnType::Currency << "en_US" << "-1.25";
+        QTest::newRow("currency below one") << currency(-1) << ColumnType::Currency << "en_US" << "-0.0001";
+        QTest::newRow("currency de") << currency(25005000) << ColumnType::Currency << "de_DE" << "2500,5";
+        QTest::newRow("currency lowest") << currency(std::numeric_limits<qint64>::min()) << ColumnType::Currency
+                                         << "en_US" << "-922337203685477.5808";
+        QTest::newRow("midnight us") << QVariant("2005-01-05 00:00:00") << ColumnType::DateTime << "en_US"
+                                     << "1/5/2005";
+        QTest::newRow("midnight de") << QVariant("2005-01-05 00:00:00") << ColumnType::DateTime << "de_DE"
+                                     << "05.01.2005";
+        QTest::newRow("time us") << QVariant("2005-01-05 15:04:05") << ColumnType::DateTime << "en_US"
+                                 << "1/5/2005 3:04:05 PM";
+        QTest::newRow("time de") << QVariant("2005-01-05 15:04:05") << ColumnType::DateTime << "de_DE"
+                                 << "05.01.2005 15:04:05";
+        QTest::newRow("date without time") << QVariant("1905-12-31") << ColumnType::DateTime << "en_US"
+                                           << "12/31/1905";
+        QTest::newRow("unreadable date as stored") << QVariant("soon") << ColumnType::DateTime << "en_US" << "soon";
+    }
+    void shownText()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(ColumnType, type);
+        QFETCH(QString, locale);
+        QFETCH(QString, shown);
+        QCOMPARE(ShownText(stored, type, QLocale(locale)), shown);
+    }
+
+    void storedValue_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<SaveAs>("saveAs");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QVariant>("stored"); // invalid: the column keeps its value
+        QTest::newRow("proper case") << "  john smith " << SaveAs::ProperCase << "en_US" << QVariant("John Smith");
+        QTest::newRow("mixed case kept") << "McDonald" << SaveAs::ProperCase << "en_US" << QVariant("McDonald");
+        QTest::newRow("as typed") << " (555)-1  -     x" << SaveAs::AsTyped << "en_US"
+                                  << QVariant(" (555)-1  -     x");
+        QTest::newRow("empty as typed") << "" << SaveAs::AsTyped << "en_US" << QVariant("");
+        QTest::newRow("upper keeps blank") << " oh" << SaveAs::UpperCase << "en_US" << QVariant(" OH");
+        QTest::newRow("date us") << "1/5/2005" << SaveAs::Date << "en_US" << QVariant("2005-01-05 00:00:00");
+        QTest::newRow("date and time us") << "1/5/2005 3:04:05 PM" << SaveAs::Date << "en_US"
+                                          << QVariant("2005-01-05 15:04:05");
+        QTest::newRow("short time us") << "1/5/2005 3:04 PM" << SaveAs::Date << "en_US"
+                                       << QVariant("2005-01-05 15:04:00");
+        QTest::newRow("24-hour time us") << "1/5/2005 15:04" << SaveAs::Date << "en_US"
+                                         << QVariant("2005-01-05 15:04:00");
+        QTest::newRow("date de") << "05.01.2005" << SaveAs::Date << "de_DE" << QVariant("2005-01-05 00:00:00");
+        QTest::newRow("date and time de") << "05.01.2005 15:04:05" << SaveAs::Date << "de_DE"
+                                          << QVariant("2005-01-05 15:04:05");
+        QTest::newRow("short time de") << "05.01.2005 15:04" << SaveAs::Date << "de_DE"
+                                       << QVariant("2005-01-05 15:04:00");
+        QTest::newRow("iso date") << "2005-01-05" << SaveAs::Date << "de_DE" << QVariant("2005-01-05 00:00:00");
+        QTest::newRow("us date in de") << "1/5/2005" << SaveAs::Date << "de_DE" << QVariant();
+        QTest::newRow("no such month") << "13/5/2005" << SaveAs::Date << "en_US" << QVariant();
+        QTest::newRow("two-digit year not guessed") << "1/5/05" << SaveAs::Date << "en_US" << QVariant();
+        QTest::newRow("empty date") << "" << SaveAs::Date << "en_US" << QVariant();
+        QTest::newRow("pending marker") << "  Pending Completion" << SaveAs::Date << "en_US" << QVariant();
+        QTest::newRow("pending marker trimmed") << "Pending Completion" << SaveAs::Date << "en_US" << QVariant();
+        QTest::newRow("int16 top") << "32767" << SaveAs::Int16 << "en_US" << QVariant(32767);
+        QTest::newRow("int16 bottom") << "-32768" << SaveAs::Int16 << "en_US" << QVariant(-32768);
+        QTest::newRow("int16 leading zeros") << "0007" << SaveAs::Int16 << "en_US" << QVariant(7);
+        QTest::newRow("int16 over") << "32768" << SaveAs::Int16 << "en_US" << QVariant();
+        QTest::newRow("int16 under") << "-32769" << SaveAs::Int16 << "en_US" << QVariant();
+        QTest::newRow("int16 huge") << "99999999999999999999" << SaveAs::Int16 << "en_US" << QVariant();
+        QTest::newRow("int16 letters") << "12a" << SaveAs::Int16 << "en_US" << QVariant();
+        QTest::newRow("int16 fraction") << "1.5" << SaveAs::Int16 << "en_US" << QVariant();
+        QTest::newRow("int16 empty") << "" << SaveAs::Int16 << "en_US" << QVariant();
+        QTest::newRow("int16 sign only") << "-" << SaveAs::Int16 << "en_US" << QVariant();
+        QTest::newRow("currency whole") << "2500" << SaveAs::Currency << "en_US" << currency(25000000);
+        QTest::newRow("currency fraction") << "2500.5" << SaveAs::Currency << "en_US" << currency(25005000);
+        QTest::newRow("currency negative") << "-1.25" << SaveAs::Currency << "en_US" << currency(-12500);
+        QTest::newRow("currency four decimals") << "0.0001" << SaveAs::Currency << "en_US" << currency(1);
+        QTest::newRow("currency five decimals") << "1.23456" << SaveAs::Currency << "en_US" << QVariant();
+        QTest::newRow("currency de") << "2500,5" << SaveAs::Currency << "de_DE" << currency(25005000);
+        QTest::newRow("currency point in de") << "2500.5" << SaveAs::Currency << "de_DE" << QVariant();
+        QTest::newRow("currency too large") << "1000000000000000" << SaveAs::Currency << "en_US" << QVariant();
+        QTest::newRow("currency letters") << "12x" << SaveAs::Currency << "en_US" << QVariant();
+        QTest::newRow("currency empty") << "" << SaveAs::Currency << "en_US" << QVariant();
+        QTest::newRow("currency point only") << "." << SaveAs::Currency << "en_US" << QVariant();
+        QTest::newRow("not written") << "12" << SaveAs::NotWritten << "en_US" << QVariant();
+    }
+    void storedValue()
+    {
+        QFETCH(QString, text);
+        QFETCH(SaveAs, saveAs);
+        QFETCH(QString, locale);
+        QFETCH(QVariant, stored);
+        const std::optional<QVariant> value = StoredValue(text, saveAs, QLocale(locale));
+        QCOMPARE(value.has_value(), stored.isValid());
+        if (value) {
+            QCOMPARE(value->typeId(), stored.typeId());
+            QCOMPARE(*value, stored);
+        }
+    }
+
+    // A record saved again without an edit must keep its data.
+    void shownTextReadsBack_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<SaveAs>("saveAs");
+        QTest::addColumn<ColumnType>("type");
+        for (const char *locale : {"en_US", "de_DE", "en_GB", "fr_FR", "ko_KR", "hu_HU", "ja_JP", "ar_EG"}) {
+            auto row = [locale](const char *what) -> QTestData & { return QTest::addRow("%s %s", locale, what); };
+            row("2005") << QString::fromLatin1(locale) << QVariant("2005-01-05 00:00:00")
+                                          << SaveAs::Date << ColumnType::DateTime;
+            row("1905") << QString::fromLatin1(locale) << QVariant("1905-01-05 00:00:00")
+                                          << SaveAs::Date << ColumnType::DateTime;
+            row("afternoon") << QString::fromLatin1(locale) << QVariant("2005-12-31 23:59:58")
+                                               << SaveAs::Date << ColumnType::DateTime;
+            row("morning") << QString::fromLatin1(locale) << QVariant("2005-12-31 00:00:01")
+                                             << SaveAs::Date << ColumnType::DateTime;
+            row("currency") << QString::fromLatin1(locale) << currency(-25005001)
+                                              << SaveAs::Currency << ColumnType::Currency;
+        }
+    }
+    void shownTextReadsBack()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QVariant, stored);
+        QFETCH(SaveAs, saveAs);
+        QFETCH(ColumnType, type);
+        const QString shown = ShownText(stored, type, QLocale(locale));
+        const std::optional<QVariant> back = StoredValue(shown, saveAs, QLocale(locale));
+        QVERIFY2(back.has_value(), qPrintable(shown));
+        QCOMPARE(*back, stored);
+    }
+
+    void fieldRows_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<int>("maxLength");
+        QTest::addColumn<SaveAs>("saveAs");
+        QTest::addColumn<bool>("phone");
+        QTest::addColumn<bool>("digitsOnly");
+        QTest::addColumn<bool>("centred");
+        QTest::newRow("Phone1") << "Person" << "txtPhone1" << "Phone1" << 40 << SaveAs::AsTyped << true << true
+                                << false;
+        QTest::newRow("Phone2") << "Person" << "txtPhone2" << "Phone2" << 22 << SaveAs::AsTyped << true << true
+                                << false;
+        QTest::newRow("Birthday") << "Person" << "txtDateOfBirth" << "DateOfBirth" << 0 << SaveAs::Date << false
+                                  << false << false;
+        QTest::newRow("State") << "Place" << "txtState" << "State" << 2 << SaveAs::UpperCase << false << false
+                               << true;
+        QTest::newRow("Zip") << "Place" << "txtZipCode" << "ZipCode" << 10 << SaveAs::ProperCase << false << true
+                             << true;
+        QTest::newRow("Fax") << "Place" << "txtFaxNumber" << "FaxNumber" << 22 << SaveAs::AsTyped << true << true
+                             << false;
+        QTest::newRow("Warranty") << "Item" << "txtWarrantyDuration" << "WarrantyDuration" << 4 << SaveAs::Int16
+                                  << false << true << true;
+        QTest::newRow("Cost") << "Item" << "txtCost" << "Cost" << 10 << SaveAs::Currency << false << true << true;
+        QTest::newRow("Tracking #") << "Action" << "txtRecordID" << "RecordID" << 0 << SaveAs::NotWritten << false
+                                    << true << true;
+        QTest::newRow("Priority") << "Action" << "txtPriority" << "Priority" << 4 << SaveAs::Int16 << false << true
+                                  << false;
+        QTest::newRow("Completed Act") << "Action" << "txtDateCompletedActual" << "DateCompletedActual" << 0
+                                       << SaveAs::Date << false << false << false;
+    }
+    void fieldRows()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, box);
+        const FieldSpec *field = FindFieldByBox(kind, box);
+        QVERIFY(field);
+        QTEST(field->column, "column");
+        QTEST(field->maxLength, "maxLength");
+        QTEST(field->saveAs, "saveAs");
+        QTEST(field->phone, "phone");
+        QTEST(field->digitsOnly, "digitsOnly");
+        QTEST(field->centred, "centred");
+        QCOMPARE(field->check, QStringLiteral("chk") + box.mid(3));
+    }
+
+    void rowOrder_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("Person") << "Person"
+                                << QStringList{"First Name", "Middle", "Last Name", "Job Title", "Alias\\Email",
+                                               "Birthday", "Phone 1", "Phone 2"};
+        QTest::newRow("Place") << "Place"
+                               << QStringList{"Name", "Street", "City", "State", "Zip", "GPS", "Voice #", "Fax #",
+                                              "Data #", "Other #"};
+        QTest::newRow("Item") << "Item"
+                              << QStringList{"Name", "Serial #", "Date", "Warranty Mon", "Cost", "GPS Location"};
+        QTest::newRow("Action") << "Action"
+                                << QStringList{"Name", "Tracking #", "Priority", "Started", "Completed Est",
+                                               "Completed Act"};
+    }
+    void rowOrder()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, labels);
+        QStringList actual;
+        for (const FieldSpec &field : KindFields(kind).fields) {
+            actual << field.label;
+            QVERIFY2(field.lookup, qPrintable(field.box));
+        }
+        QCOMPARE(actual, labels);
+        QVERIFY(!FindFieldByBox(kind == "Action" ? "Person" : kind, "txtRecordID"));
+    }
+
+    // Typing is limited to what the column can hold, and each field's
+    // conversion gives its column's type.
+    void fieldsFitTheirColumns()
+    {
+        int fields = 0;
+        for (const QString kind : {"Person", "Place", "Item", "Action"}) {
+            const TableDef *table = FindTable(kind);
+            QVERIFY(table);
+            for (const FieldSpec &field : KindFields(kind).fields) {
+                const auto column = std::find_if(table->columns.begin(), table->columns.end(),
+                                                 [&](const ColumnDef &c) { return c.name == field.column; });
+                QVERIFY2(column != table->columns.end(), qPrintable(field.column));
+                switch (field.saveAs) {
+                case SaveAs::ProperCase:
+                case SaveAs::AsTyped:
+                case SaveAs::UpperCase:
+                    QCOMPARE(column->type, ColumnType::Text);
+                    QVERIFY2(field.maxLength > 0 && field.maxLength <= column->size, qPrintable(field.box));
+                    break;
+                case SaveAs::Date:
+                    QCOMPARE(column->type, ColumnType::DateTime);
+                    break;
+                case SaveAs::Int16:
+                    QCOMPARE(column->type, ColumnType::Integer);
+                    // Four digits, or a minus sign and three.
+                    QVERIFY(field.maxLength > 0 && field.maxLength <= 5);
+                    break;
+                case SaveAs::Currency:
+                    QCOMPARE(column->type, ColumnType::Currency);
+                    QVERIFY(field.maxLength > 0 && field.maxLength <= 16);
+                    break;
+                case SaveAs::NotWritten:
+                    QCOMPARE(column->type, ColumnType::Counter);
+                    break;
+                }
+                ++fields;
+            }
+        }
+        QCOMPARE(fields, 8 + 10 + 6 + 6);
+        QVERIFY(KindFields("Search").fields.isEmpty());
+    }
+
+    void shownFieldTextUpperCasesState()
+    {
+        const FieldSpec *state = FindFieldByBox("Place", "txtState");
+        QVERIFY(state);
+        QCOMPARE(ShownFieldText("Place", *state, QVariant("oh")), QStringLiteral("OH"));
+        const FieldSpec *cost = FindFieldByBox("Item", "txtCost");
+        QCOMPARE(ShownFieldText("Item", *cost, currency(25005000), QLocale("en_US")), QStringLiteral("2500.5"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFieldText)
+#include "test_field_text.moc"

@@ -1,0 +1,388 @@
+#include "data/Database.h"
+#include "data/DbError.h"
+#include "data/RecordServices.h"
+#include "data/Schema.h"
+#include "data/Values.h"
+#include "records/FieldTable.h"
+#include "records/FieldText.h"
+#include "records/RecordLookup.h"
+#include "records/RecordWriter.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace tovaro;
+
+using Conditions = QList<LookupCondition>;
+using OptionalId = std::optional<QString>;
+Q_DECLARE_METATYPE(Conditions)
+Q_DECLARE_METATYPE(OptionalId)
+
+class TestRecordLookup : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_path;
+    std::unique_ptr<Database> m_db;
+
+    Database &db() { return *m_db; }
+
+    qint64 idOf(const std::optional<RecordRow> &row) { return row ? row->value("RecordID").toLongLong() : 0; }
+
+    QVariant column(const QString &kind, qint64 id, const QString &name)
+    {
+        return db().scalar(QStringLiteral("SELECT %1 FROM %2 WHERE RecordID = ?1").arg(name, kind), {id});
+    }
+
+    qint64 count(const QString &table) { return db().scalar("SELECT count(*) FROM " + table).toLongLong(); }
+
+    void addPersons()
+    {
+        const QList<QStringList> persons{
+            {"Ann", "Smith"},   {"Bob", "Smithers"}, {"Cy", "Smyth"}, {"Dee", "O'Neil"}, {"Eve", "Abxc"},
+            {"Fay", "Ab_c"},    {"Gus", "50xoff"},   {"Hal", "50%off"}, {"Ida", "Müller"}, {"Jo", "Ab\\c"},
+            {"Kim", QString()}, {"Ann", "Jones"}};
+        for (const QStringList &p : persons)
+            db().execute("INSERT INTO Person (FirstName, LastName) VALUES (?1, ?2)",
+                         {p[0], p[1].isNull() ? QVariant() : QVariant(p[1])});
+        db().execute("UPDATE Person SET DateOfBirth = '2005-01-05 00:00:00' WHERE RecordID = 1");
+        db().execute("UPDATE Person SET DateOfBirth = '2005-11-30 15:00:00' WHERE RecordID = 2");
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("OS", "Windows_NT");
+        qputenv("USERNAME", "tester");
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_path = m_dir->filePath("Tovaro.Mdb");
+        CreateDatabaseSchema(m_path);
+        m_db = std::make_unique<Database>(m_path);
+    }
+
+    void cleanup()
+    {
+        m_db.reset();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
+    void byLastName_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QList<qint64>>("matches"); // any of them is the first row; empty: none
+        QTest::newRow("one letter") << "S" << QList<qint64>{1, 2, 3};
+        QTest::newRow("narrower") << "Smith" << QList<qint64>{1, 2};
+        QTest::newRow("narrowest") << "Smithe" << QList<qint64>{2};
+        QTest::newRow("other case") << "sMY" << QList<qint64>{3};
+        QTest::newRow("no match") << "Smz" << QList<qint64>{};
+        QTest::newRow("apostrophe") << "O'N" << QList<qint64>{4};
+        QTest::newRow("apostrophe alone") << "'" << QList<qint64>{};
+        QTest::newRow("star is any run") << "*yth" << QList<qint64>{3};
+        QTest::newRow("star inside") << "S*ers" << QList<qint64>{2};
+        QTest::newRow("question mark is one") << "?myth" << QList<qint64>{3};
+        QTest::newRow("question mark is only one") << "?yth" << QList<qint64>{};
+        QTest::newRow("underscore is itself") << "Ab_" << QList<qint64>{6};
+        QTest::newRow("percent is itself") << "50%" << QList<qint64>{8};
+        QTest::newRow("backslash is itself") << "Ab\\" << QList<qint64>{10};
+        QTest::newRow("beginning only") << "mith" << QList<qint64>{};
+        QTest::newRow("umlaut folds") << "müller" << QList<qint64>{9};
+        QTest::newRow("upper umlaut folds") << "MÜL" << QList<qint64>{9};
+        QTest::newRow("umlaut is no u") << "Mul" << QList<qint64>{};
+        QTest::newRow("empty matches any stored text") << "" << QList<qint64>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12};
+    }
+    void byLastName()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QList<qint64>, matches);
+        addPersons();
+        const std::optional<RecordRow> row = LookupRecord(db(), "Person", {{"LastName", typed}}, std::nullopt);
+        QCOMPARE(row.has_value(), !matches.isEmpty());
+        if (row) {
+            QVERIFY2(matches.contains(idOf(row)), qPrintable(QString::number(idOf(row))));
+            QCOMPARE(row->value("LastName"), column("Person", idOf(row), "LastName"));
+            QCOMPARE(row->size(), FindTable("Person")->columns.size());
+        }
+    }
+
+    void everyConditionMustMatch_data()
+    {
+        QTest::addColumn<Conditions>("conditions");
+        QTest::addColumn<OptionalId>("recordId");
+        QTest::addColumn<qint64>("found"); // 0: none
+        QTest::newRow("first and last") << Conditions{{"FirstName", "b"}, {"LastName", "Sm"}} << OptionalId() << 2LL;
+        QTest::newRow("first matches, last not") << Conditions{{"FirstName", "Ann"}, {"LastName", "Smy"}}
+                                                 << OptionalId() << 0LL;
+        QTest::newRow("second Ann") << Conditions{{"FirstName", "Ann"}, {"LastName", "J"}} << OptionalId() << 12LL;
+        QTest::newRow("with its number") << Conditions{{"LastName", "Sm"}} << OptionalId("3") << 3LL;
+        QTest::newRow("not with another number") << Conditions{{"LastName", "Smy"}} << OptionalId("1") << 0LL;
+        QTest::newRow("number alone") << Conditions{} << OptionalId("11") << 11LL;
+        QTest::newRow("empty number") << Conditions{{"LastName", "S"}} << OptionalId("") << 0LL;
+        QTest::newRow("no number") << Conditions{} << OptionalId("1 OR 1=1") << 0LL;
+        QTest::newRow("unknown column") << Conditions{{"Nope", "S"}} << OptionalId() << 0LL;
+        QTest::newRow("no condition") << Conditions{} << OptionalId() << 0LL;
+        QTest::newRow("birthday as shown") << Conditions{{"DateOfBirth", "1/5"}} << OptionalId() << 1LL;
+        QTest::newRow("birthday with its time") << Conditions{{"DateOfBirth", "11/30/2005 3:00"}} << OptionalId() << 2LL;
+        QTest::newRow("birthday as stored is not shown") << Conditions{{"DateOfBirth", "2005-"}} << OptionalId() << 0LL;
+    }
+    void everyConditionMustMatch()
+    {
+        QFETCH(Conditions, conditions);
+        QFETCH(OptionalId, recordId);
+        QFETCH(qint64, found);
+        addPersons();
+        QCOMPARE(idOf(LookupRecord(db(), "Person", conditions, recordId)), found);
+    }
+
+    void dateMatchedInTheUsersLocale()
+    {
+        addPersons();
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        QCOMPARE(idOf(LookupRecord(db(), "Person", {{"DateOfBirth", "30.11.2005 15"}}, std::nullopt)), 2);
+        QCOMPARE(idOf(LookupRecord(db(), "Person", {{"DateOfBirth", "1/5"}}, std::nullopt)), 0);
+    }
+
+    void numbersMatchedAsShown_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QList<qint64>>("matches");
+        QTest::newRow("3 finds 3 and 30") << "Action" << "Priority" << "3" << "en_US" << QList<qint64>{1, 2};
+        QTest::newRow("30") << "Action" << "Priority" << "30" << "en_US" << QList<qint64>{2};
+        QTest::newRow("negative") << "Action" << "Priority" << "-4" << "en_US" << QList<qint64>{3};
+        QTest::newRow("none") << "Action" << "Priority" << "7" << "en_US" << QList<qint64>{};
+        QTest::newRow("cost fraction") << "Item" << "Cost" << "2500.5" << "en_US" << QList<qint64>{1};
+        QTest::newRow("cost whole") << "Item" << "Cost" << "2500" << "en_US" << QList<qint64>{1, 2};
+        QTest::newRow("cost scaled is not shown") << "Item" << "Cost" << "2500000" << "en_US" << QList<qint64>{};
+        QTest::newRow("cost fraction de") << "Item" << "Cost" << "2500,5" << "de_DE" << QList<qint64>{1};
+        QTest::newRow("warranty") << "Item" << "WarrantyDuration" << "1" << "en_US" << QList<qint64>{2};
+    }
+    void numbersMatchedAsShown()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, locale);
+        QFETCH(QList<qint64>, matches);
+        db().exec("INSERT INTO Action (Name, Priority) VALUES ('a', 3), ('b', 30), ('c', -4), ('d', NULL);"
+                  "INSERT INTO Item (Name, Cost, WarrantyDuration) VALUES ('x', 25005000, NULL), ('y', 25000000, 12)");
+        QLocale::setDefault(QLocale(locale));
+        const std::optional<RecordRow> row = LookupRecord(db(), kind, {{column, typed}}, std::nullopt);
+        QCOMPARE(row.has_value(), !matches.isEmpty());
+        if (row)
+            QVERIFY(matches.contains(idOf(row)));
+    }
+
+    // Action's Tracking # box is matched by equality, not as a beginning.
+    void trackingNumberIsEqualityNotPattern_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<qint64>("found");
+        QTest::newRow("1") << "1" << 1LL;
+        QTest::newRow("12") << "12" << 12LL;
+        QTest::newRow("120") << "120" << 120LL;
+        QTest::newRow("leading zero") << "012" << 12LL;
+        QTest::newRow("missing") << "13" << 0LL;
+        QTest::newRow("pattern") << "1*" << 0LL;
+        QTest::newRow("empty") << "" << 0LL;
+    }
+    void trackingNumberIsEqualityNotPattern()
+    {
+        QFETCH(QString, typed);
+        QFETCH(qint64, found);
+        db().exec("INSERT INTO Action (RecordID, Name) VALUES (120, 'x'), (1, 'y'), (12, 'z')");
+        QCOMPARE(idOf(LookupRecord(db(), "Action", {}, typed)), found);
+        QCOMPARE(idOf(LookupRecord(db(), "Action", {{"RecordID", typed}}, std::nullopt)), found);
+    }
+
+    void readStampedOnlyWhenLookedUpByNumber()
+    {
+        addPersons();
+        QVERIFY(LookupRecord(db(), "Person", {{"LastName", "Smy"}}, std::nullopt));
+        QCOMPARE(count("Person WHERE LastRead IS NOT NULL OR LastReadBy IS NOT NULL"), 0);
+
+        QCOMPARE(idOf(LookupRecord(db(), "Person", {{"LastName", "Smy"}}, QString("3"))), 3);
+        QCOMPARE(column("Person", 3, "LastReadBy").toString(), QStringLiteral("TESTER"));
+        QVERIFY(DateTimeFromDb(column("Person", 3, "LastRead")));
+        QCOMPARE(count("Person WHERE LastRead IS NOT NULL"), 1);
+        QCOMPARE(count("Person WHERE LastWrite IS NOT NULL"), 0);
+
+        // Nothing found, nothing stamped.
+        QVERIFY(!LookupRecord(db(), "Person", {{"LastName", "Smi"}}, QString("3")));
+        QCOMPARE(count("Person WHERE LastRead IS NOT NULL"), 1);
+    }
+
+    void failedStampStillFindsTheRow()
+    {
+        addPersons();
+        Database readOnly(m_path, Database::OpenMode::ReadOnly);
+        QCOMPARE(idOf(LookupRecord(readOnly, "Person", {}, QString("2"))), 2);
+        QVERIFY(column("Person", 2, "LastRead").isNull());
+    }
+
+    void engineErrorIsNothingFound()
+    {
+        addPersons();
+        db().exec("ALTER TABLE Person RENAME TO Persons");
+        QVERIFY(!LookupRecord(db(), "Person", {{"LastName", "S"}}, std::nullopt));
+        QVERIFY(!LookupRecord(db(), "Person", {{"LastName", "ü"}}, QString("1")));
+        db().close();
+        QVERIFY(!LookupRecord(db(), "Person", {{"LastName", "S"}}, std::nullopt));
+    }
+
+    void lookupSearchesTheCaseFreeIndex()
+    {
+        const std::optional<LookupQuery> query = BuildLookupQuery("Person", {{"LastName", "Sm"}}, std::nullopt);
+        QVERIFY(query);
+        Statement plan = db().prepare("EXPLAIN QUERY PLAN " + query->sql);
+        plan.bindAll(query->params);
+        QStringList details;
+        while (plan.next())
+            details << plan.value("detail").toString();
+        QVERIFY2(details.join(' ').contains("USING INDEX Person_LastName"), qPrintable(details.join(" | ")));
+    }
+
+    // Every text a lookup matches as a beginning has its index.
+    void textLookupColumnsAreIndexed()
+    {
+        QSet<QString> expected;
+        for (const QString kind : {"Person", "Place", "Item", "Action"})
+            for (const FieldSpec &field : KindFields(kind).fields)
+                if (KindColumnType(kind, field.column) == ColumnType::Text)
+                    expected << kind + '.' + field.column;
+        QSet<QString> indexed;
+        Statement stmt = db().prepare("SELECT m.tbl_name, i.name, x.coll FROM sqlite_master m, pragma_index_info(m.name) i,"
+                                      " pragma_index_xinfo(m.name) x WHERE m.type = 'index' AND x.cid = i.cid"
+                                      " AND m.tbl_name IN ('Person', 'Place', 'Item', 'Action')");
+        while (stmt.next()) {
+            indexed << stmt.value(0).toString() + '.' + stmt.value(1).toString();
+            QCOMPARE(stmt.value(2).toString(), QStringLiteral("NOCASE"));
+        }
+        QCOMPARE(indexed, expected);
+        QCOMPARE(expected.size(), 21);
+        CreateLookupIndexes(db()); // present already: nothing to do, no error
+        // Other SQLite tools must still read the schema.
+        QCOMPARE(count("sqlite_master WHERE sql LIKE '%tovaro%'"), 0);
+    }
+
+    void saveAddsThenUpdates()
+    {
+        const SavedRecord added = SaveRecordRow(db(), "Person", "", {{"FirstName", "Ann"}, {"LastName", "Smith"}});
+        QCOMPARE(added.recordId, QStringLiteral("1"));
+        QVERIFY(added.added);
+        QCOMPARE(column("Person", 1, "ParentChild"), QVariant::fromValue<qint64>(0));
+        QCOMPARE(column("Person", 1, "LastWriteBy").toString(), QStringLiteral("TESTER"));
+        QVERIFY(DateTimeFromDb(column("Person", 1, "LastWrite")));
+
+        db().execute("UPDATE Person SET ParentChild = 2, LastWrite = '2000-01-01 00:00:00' WHERE RecordID = 1");
+        const SavedRecord updated = SaveRecordRow(db(), "Person", "1", {{"LastName", "Smythe"}, {"Picture", "a.bmp"}});
+        QCOMPARE(updated.recordId, QStringLiteral("1"));
+        QVERIFY(!updated.added);
+        QCOMPARE(count("Person"), 1);
+        QCOMPARE(column("Person", 1, "FirstName").toString(), QStringLiteral("Ann"));
+        QCOMPARE(column("Person", 1, "LastName").toString(), QStringLiteral("Smythe"));
+        QCOMPARE(column("Person", 1, "Picture").toString(), QStringLiteral("a.bmp"));
+        QCOMPARE(column("Person", 1, "ParentChild"), QVariant::fromValue<qint64>(2));
+        QVERIFY(column("Person", 1, "LastWrite").toString() != QLatin1String("2000-01-01 00:00:00"));
+    }
+
+    void saveOfADeletedRowAddsANewOne()
+    {
+        SaveRecordRow(db(), "Place", "", {{"Name", "Home"}});
+        SaveRecordRow(db(), "Place", "", {{"Name", "Work"}});
+        db().execute("DELETE FROM Place WHERE RecordID = 2");
+        const SavedRecord saved = SaveRecordRow(db(), "Place", "2", {{"City", "Leeds"}});
+        QVERIFY(saved.added);
+        QCOMPARE(saved.recordId, QStringLiteral("3"));
+        QCOMPARE(count("Place"), 2);
+        QCOMPARE(column("Place", 3, "City").toString(), QStringLiteral("Leeds"));
+        QVERIFY(column("Place", 3, "Name").isNull());
+        QCOMPARE(column("Place", 3, "ParentChild"), QVariant::fromValue<qint64>(0));
+    }
+
+    void savedValuesShowAsTyped()
+    {
+        const QHash<QString, QVariant> values{{"Name", *StoredValue("lamp", SaveAs::ProperCase)},
+                                              {"Date", *StoredValue("1/5/2005 3:04 PM", SaveAs::Date)},
+                                              {"WarrantyDuration", *StoredValue("-12", SaveAs::Int16)},
+                                              {"Cost", *StoredValue("2500.5", SaveAs::Currency)}};
+        const QString id = SaveRecordRow(db(), "Item", "", values).recordId;
+        const std::optional<RecordRow> row = LookupRecord(db(), "Item", {}, id);
+        QVERIFY(row);
+        auto shown = [&](const char *box) {
+            const FieldSpec *field = FindFieldByBox("Item", box);
+            return ShownFieldText("Item", *field, row->value(field->column));
+        };
+        QCOMPARE(shown("txtName"), QStringLiteral("Lamp"));
+        QCOMPARE(shown("txtDate"), QStringLiteral("1/5/2005 3:04:00 PM"));
+        QCOMPARE(shown("txtWarrantyDuration"), QStringLiteral("-12"));
+        QCOMPARE(shown("txtCost"), QStringLiteral("2500.5"));
+        QCOMPARE(db().scalar("SELECT typeof(Cost) || typeof(WarrantyDuration) FROM Item").toString(),
+                 QStringLiteral("integerinteger"));
+    }
+
+    void refusedSaveWritesNothing_data()
+    {
+        QTest::addColumn<QString>("recordId");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("too long, existing") << "1" << "FirstName" << QVariant(QString(16, 'x'));
+        QTest::newRow("too long, new") << "" << "FirstName" << QVariant(QString(16, 'x'));
+        QTest::newRow("too long beyond ASCII") << "1" << "LastName" << QVariant(QString(16, u'ü'));
+        QTest::newRow("counter") << "1" << "ParentChild" << QVariant(5);
+        QTest::newRow("stamp") << "1" << "LastWrite" << QVariant("2000-01-01 00:00:00");
+        QTest::newRow("record number") << "1" << "RecordID" << QVariant(7);
+        QTest::newRow("other kind's column") << "" << "City" << QVariant("Leeds");
+        QTest::newRow("not a column") << "1" << "FirstName = 'x', LastName" << QVariant("y");
+    }
+    void refusedSaveWritesNothing()
+    {
+        QFETCH(QString, recordId);
+        QFETCH(QString, column);
+        QFETCH(QVariant, value);
+        db().exec("INSERT INTO Person (FirstName, LastName, LastWrite) VALUES ('Ann', 'Smith', '2000-01-01 00:00:00')");
+        QVERIFY_THROWS_EXCEPTION(DbError,
+                                 SaveRecordRow(db(), "Person", recordId, {{column, value}, {"JobTitle", "Boss"}}));
+        QCOMPARE(count("Person"), 1);
+        QCOMPARE(count("Person WHERE FirstName = 'Ann' AND LastName = 'Smith' AND JobTitle IS NULL"
+                       " AND LastWrite = '2000-01-01 00:00:00' AND RecordID = 1"),
+                 1);
+    }
+
+    void saveRefusesAnUnknownKind()
+    {
+        QVERIFY_THROWS_EXCEPTION(DbError, SaveRecordRow(db(), "Search", "", {}));
+        QVERIFY_THROWS_EXCEPTION(DbError, SaveRecordRow(db(), "Person; DROP TABLE Person", "", {}));
+    }
+
+    void readFieldStampsOnlyAnExistingRow()
+    {
+        addPersons();
+        QCOMPARE(ReadFieldAndStamp(db(), "Person", "3", "LastName"), std::optional<QVariant>(QString("Smyth")));
+        QCOMPARE(column("Person", 3, "LastReadBy").toString(), QStringLiteral("TESTER"));
+        QCOMPARE(ReadFieldAndStamp(db(), "Person", "11", "LastName"), std::optional<QVariant>(QVariant()));
+        QCOMPARE(count("Person WHERE LastRead IS NOT NULL"), 2);
+
+        db().execute("DELETE FROM Person WHERE RecordID = 4");
+        QCOMPARE(ReadFieldAndStamp(db(), "Person", "4", "LastName"), std::nullopt);
+        QCOMPARE(ReadFieldAndStamp(db(), "Person", "", "LastName"), std::nullopt);
+        QCOMPARE(count("Person WHERE LastRead IS NOT NULL"), 2);
+
+        QVERIFY_THROWS_EXCEPTION(DbError, ReadFieldAndStamp(db(), "Person", "3", "Nope"));
+        db().exec("ALTER TABLE Person RENAME TO Persons");
+        QVERIFY_THROWS_EXCEPTION(DbError, ReadFieldAndStamp(db(), "Person", "3", "LastName"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecordLookup)
+#include "test_record_lookup.moc"
