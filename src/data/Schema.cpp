@@ -136,16 +136,23 @@ QString CreateTableSql(const TableDef &table)
     return QStringLiteral("CREATE TABLE %1 (\n    %2\n)").arg(table.name, parts.join(QStringLiteral(",\n    ")));
 }
 
+QStringList CreateIndexSql(const QString &table)
+{
+    // Cascading deletes and relation lists look links up by either end.
+    if (!LinkTables().contains(table, Qt::CaseInsensitive))
+        return {};
+    return {QStringLiteral("CREATE INDEX %1_IDFrom ON %1 (IDFrom)").arg(table),
+            QStringLiteral("CREATE INDEX %1_IDTo ON %1 (IDTo)").arg(table)};
+}
+
 void CreateSchemaObjects(Database &db)
 {
     Transaction transaction(db);
     for (const TableDef &table : SchemaTables())
         db.exec(CreateTableSql(table));
-    // Cascading deletes and relation lists look links up by either end.
-    for (const QString &link : LinkTables()) {
-        db.exec(QStringLiteral("CREATE INDEX %1_IDFrom ON %1 (IDFrom)").arg(link));
-        db.exec(QStringLiteral("CREATE INDEX %1_IDTo ON %1 (IDTo)").arg(link));
-    }
+    for (const QString &link : LinkTables())
+        for (const QString &sql : CreateIndexSql(link))
+            db.exec(sql);
     transaction.commit();
 }
 
