@@ -60,7 +60,11 @@ inline Rows ReadRows(const QString &path)
     Rows rows;
     for (const QString &table : std::as_const(tables)) {
         auto &tableRows = rows[table];
-        Statement stmt = db.prepare(QStringLiteral("SELECT rowid, * FROM %1").arg(table));
+        // A counter's place in its table means nothing; its name does.
+        const bool counters = table == QLatin1String("sqlite_sequence");
+        Statement stmt = db.prepare((counters ? QStringLiteral("SELECT row_number() OVER (ORDER BY name), * FROM %1")
+                                              : QStringLiteral("SELECT rowid, * FROM %1"))
+                                        .arg(table));
         while (stmt.next()) {
             QStringList values;
             for (int i = 1; i < stmt.columnCount(); ++i)

@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <sqlite3.h>
 
@@ -15,6 +16,36 @@ using namespace fixture;
 namespace {
 
 enum class Outcome { Opens, Damaged, NotTovaro };
+
+bool HaveShell()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty();
+}
+
+// A second process changes every person in a transaction too big for its
+// cache, so that changed pages reach the file, and is killed before it
+// commits: the file then depends on its hot journal.
+bool LeaveHotJournal(const QString &path)
+{
+    const QString marker = path + QStringLiteral(".ready");
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {path});
+    if (!shell.waitForStarted())
+        return false;
+    shell.write(QStringLiteral("PRAGMA cache_size = 5;\nBEGIN;\n"
+                               "UPDATE Person SET Description = 'uncommitted ' || RecordID;\n"
+                               "SELECT writefile('%1', 'ready');\n")
+                    .arg(marker)
+                    .toUtf8());
+    if (!shell.waitForBytesWritten())
+        return false;
+    QDeadlineTimer deadline(30000);
+    while (!QFile::exists(marker) && !deadline.hasExpired())
+        QThread::msleep(10);
+    shell.kill();
+    shell.waitForFinished();
+    return QFile::remove(marker) && QFileInfo(path + QStringLiteral("-journal")).size() > 0;
+}
 
 void WriteFileOfKind(const QString &kind, const QString &path)
 {
@@ -29,8 +60,12 @@ void WriteFileOfKind(const QString &kind, const QString &path)
         WriteSampleDatabase(path);
         const QList<qint64> leaves = PagesOf(path, QStringLiteral("Person"), QStringLiteral("leaf"));
         DamagePage(path, leaves.at(leaves.size() / 2));
-    } else if (kind == QLatin1String("header destroyed")) {
-        WriteSampleDatabase(path, 300);
+    } else if (kind.startsWith(QLatin1String("header destroyed"))) {
+        WriteSampleDatabase(path, 2000);
+        // The killed transaction changed persons only: its journal does not
+        // hold the first page, so playing it back cannot mend the header.
+        if (kind.endsWith(QLatin1String("hot journal")))
+            QVERIFY(LeaveHotJournal(path));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadWrite));
         file.write(QByteArray(100, '\x5A'));
@@ -50,27 +85,6 @@ QMap<QString, QByteArray> Snapshot(const QString &dir)
     for (const QString &name : FilesIn(dir))
         files.insert(name, ReadBytes(QDir(dir).filePath(name)));
     return files;
-}
-
-// A second process that changes every person in a transaction too big for
-// its cache, so that changed pages reach the file, and is killed before it
-// commits: the file then depends on its hot journal.
-void LeaveHotJournal(const QString &path, const QString &marker)
-{
-    if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
-        QSKIP("needs the sqlite3 command-line shell");
-    QProcess shell;
-    shell.start(QStringLiteral("sqlite3"), {path});
-    QVERIFY(shell.waitForStarted());
-    shell.write(QStringLiteral("PRAGMA cache_size = 5;\nBEGIN;\n"
-                               "UPDATE Person SET Description = 'uncommitted ' || RecordID;\n"
-                               "SELECT writefile('%1', 'ready');\n")
-                    .arg(marker)
-                    .toUtf8());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 30000);
-    shell.kill();
-    QVERIFY(shell.waitForFinished());
-    QVERIFY(QFileInfo(path + QStringLiteral("-journal")).size() > 0);
 }
 
 } // namespace
@@ -150,7 +164,9 @@ private Q_SLOTS:
         WriteBytes(copy, "an older copy");
         WriteBytes(copy + QStringLiteral("-journal"), "the older copy's journal");
         if (hotJournal) {
-            LeaveHotJournal(source, file(QStringLiteral("ready")));
+            if (!HaveShell())
+                QSKIP("needs the sqlite3 command-line shell");
+            QVERIFY(LeaveHotJournal(source));
             const QString bare = file(QStringLiteral("bare"));
             QVERIFY(QFile::copy(source, bare));
             // Without its journal the file is not the committed state: this is what must not happen to the copy.
@@ -269,20 +285,43 @@ private Q_SLOTS:
         QCOMPARE(db.lastInsertRowId(), counter + 1);
     }
 
+    void repairStartsFromTheCommittedState()
+    {
+        if (!HaveShell())
+            QSKIP("needs the sqlite3 command-line shell");
+        const QString path = file(QStringLiteral("Tovaro.Mdb"));
+        WriteSampleDatabase(path, 2000);
+        const Rows committed = ReadRows(path);
+        QVERIFY(LeaveHotJournal(path));
+        CopyDatabaseFile(path, file(QStringLiteral("Tovaro.Bak")));
+
+        const RepairReport report = RepairDatabase(path);
+
+        // The old journal must not outlive its file: beside the new one it would be played back into it.
+        QCOMPARE(FilesIn(m_dir->path()), QStringList({"Tovaro.Bak", "Tovaro.Bak-journal", "Tovaro.Mdb"}));
+        QCOMPARE(ReadRows(path), committed);
+        QVERIFY(report.damagedTables.isEmpty());
+        QCOMPARE(report.orphansDropped, 0);
+    }
+
     void repairOfNothingReadableChangesNothing_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::newRow("garbage") << "garbage";
         QTest::newRow("header destroyed") << "header destroyed";
+        QTest::newRow("header destroyed, hot journal") << "header destroyed, hot journal";
         QTest::newRow("empty file") << "empty file";
         QTest::newRow("foreign database") << "foreign database";
     }
     void repairOfNothingReadableChangesNothing()
     {
         QFETCH(QString, kind);
+        if (kind.contains(QLatin1String("journal")) && !HaveShell())
+            QSKIP("needs the sqlite3 command-line shell");
         const QString path = file(QStringLiteral("Tovaro.Mdb"));
         WriteFileOfKind(kind, path);
         const QMap<QString, QByteArray> before = Snapshot(m_dir->path());
+        QCOMPARE(before.contains(QStringLiteral("Tovaro.Mdb-journal")), kind.contains(QLatin1String("journal")));
 
         QVERIFY_THROWS_EXCEPTION(DbError, RepairDatabase(path));
 

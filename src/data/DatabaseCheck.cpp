@@ -18,9 +18,9 @@ constexpr int MaxFindings = 10;
 
 void ProveSound(Database &db, DamageCheck check)
 {
-    // Opening reads nothing: the schema read is what fails for a file that is
-    // not a database or is shorter than its header says.
-    db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    // Opening reads nothing. A file that is not a database, or is shorter
+    // than its header says, fails at the first read of the schema, which
+    // both checks make.
     if (check == DamageCheck::Full) {
         QStringList findings;
         Statement stmt = db.prepare(QStringLiteral("PRAGMA quick_check(%1)").arg(MaxFindings));

@@ -221,9 +221,11 @@ private:
         while (counters.next()) {
             const QString table = counters.value(0).toString();
             const qint64 highest = m_highest.value(Key(table));
-            if (m_to.execute(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?1) WHERE name = ?2"),
-                             {highest, table})
-                == 0)
+            if (highest <= 0)
+                continue;
+            const int updated = m_to.execute(
+                QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?1) WHERE name = ?2"), {highest, table});
+            if (updated == 0)
                 m_to.execute(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?1, ?2)"), {table, highest});
         }
     }
