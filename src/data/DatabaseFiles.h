@@ -74,7 +74,9 @@ Recovery RecoverDatabaseFile(const DataFiles &files);
 
 // At exit: closes db and compacts the database file. When a pre-repair backup
 // exists, it is removed instead and the database is left as it is. Nothing
-// that happens at any point, a crash or kill included, loses data.
+// that happens at any point, a crash or kill included, loses data. Every
+// Statement of db must be gone; while one exists nothing is done and db stays
+// open.
 // continueAfter is called after each step; returning false stops right there,
 // leaving the files as a killed process would.
 enum class CompactionStep { Written, Synced, Verified, Replaced };
