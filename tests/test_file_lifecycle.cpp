@@ -234,21 +234,27 @@ private Q_SLOTS:
             QVERIFY(first.tryLock());
             QVERIFY(!first.previousRunEndedUncleanly());
             QVERIFY(!second.tryLock());
-            // A long run keeps its lock: age alone never makes it stale.
-            QFile lockFile(m_files->lockFile());
-            QVERIFY(lockFile.open(QIODevice::ReadWrite));
-            QVERIFY(lockFile.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime));
-            lockFile.close();
-            QVERIFY(!second.tryLock());
         }
         QVERIFY(!QFile::exists(m_files->lockFile()));
         QVERIFY(second.tryLock());
         QVERIFY(!second.previousRunEndedUncleanly());
     }
 
-    void lockOfAProcessThatDiedClearsItself()
+    void lockFileLeftBehind_data()
     {
-        // A lock file as a running instance writes it, then naming a process that has exited.
+        QTest::addColumn<bool>("holderRuns");
+        QTest::addColumn<int>("ageInDays");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("by a process that has exited") << false << 0 << true;
+        // Only the file says who holds it, as where the system's file locks are missing.
+        QTest::newRow("by a running instance, days ago") << true << 3 << false;
+    }
+    void lockFileLeftBehind()
+    {
+        QFETCH(bool, holderRuns);
+        QFETCH(int, ageInDays);
+        QFETCH(bool, taken);
+        // The lock file as a running instance writes it, then naming the holder.
         QByteArray content;
         {
             QTemporaryDir other;
@@ -256,20 +262,29 @@ private Q_SLOTS:
             QVERIFY(lock.tryLock());
             content = ReadBytes(DataFiles(other.path()).lockFile());
         }
-        QProcess exited;
-        exited.start(QStringLiteral("true"));
-        QVERIFY(exited.waitForStarted());
-        const qint64 deadPid = exited.processId();
-        QVERIFY(exited.waitForFinished());
         const qsizetype endOfPid = content.indexOf('\n');
         QCOMPARE(content.left(endOfPid).toLongLong(), QCoreApplication::applicationPid());
-        WriteBytes(m_files->lockFile(), QByteArray::number(deadPid) + content.mid(endOfPid));
+        qint64 holder = QCoreApplication::applicationPid();
+        if (!holderRuns) {
+            QProcess exited;
+            exited.start(QStringLiteral("true"));
+            QVERIFY(exited.waitForStarted());
+            holder = exited.processId();
+            QVERIFY(exited.waitForFinished());
+        }
+        WriteBytes(m_files->lockFile(), QByteArray::number(holder) + content.mid(endOfPid));
+        QFile lockFile(m_files->lockFile());
+        QVERIFY(lockFile.open(QIODevice::ReadWrite));
+        QVERIFY(lockFile.setFileTime(QDateTime::currentDateTime().addDays(-ageInDays), QFileDevice::FileModificationTime));
+        lockFile.close();
 
         InstanceLock lock(m_dir->path());
-        QVERIFY(lock.tryLock());
-        QVERIFY(lock.previousRunEndedUncleanly());
-        InstanceLock second(m_dir->path());
-        QVERIFY(!second.tryLock());
+        QCOMPARE(lock.tryLock(), taken);
+        if (taken) {
+            QVERIFY(lock.previousRunEndedUncleanly());
+            InstanceLock second(m_dir->path());
+            QVERIFY(!second.tryLock());
+        }
     }
 };
 
