@@ -175,6 +175,40 @@ private Q_SLOTS:
         QCOMPARE(ReadRows(m_files->database()), rows);
     }
 
+    void exitRefusesAFaultyCopy_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("damaged page") << "damaged page";
+        QTest::newRow("row missing") << "DELETE FROM Person_Place WHERE rowid = 7";
+        QTest::newRow("counter changed") << "UPDATE sqlite_sequence SET seq = seq - 1 WHERE name = 'Person'";
+    }
+    void exitRefusesAFaultyCopy()
+    {
+        QFETCH(QString, fault);
+        WriteShrinkableDatabase(m_files->database());
+        const QByteArray bytes = ReadBytes(m_files->database());
+
+        Database db(m_files->database());
+        const CompactionResult result = CompactAtExit(db, *m_files, [&](CompactionStep step) {
+            // As a disk that lost or changed what was written.
+            if (step != CompactionStep::Written)
+                return true;
+            if (fault == QLatin1String("damaged page")) {
+                const QList<qint64> leaves = PagesOf(m_files->compacting(), QStringLiteral("Person"), QStringLiteral("leaf"));
+                DamagePage(m_files->compacting(), leaves.at(leaves.size() / 2));
+            } else {
+                Database copy(m_files->compacting());
+                copy.exec(fault);
+            }
+            return true;
+        });
+
+        QVERIFY(!result.error.isEmpty());
+        QVERIFY(!result.compacted);
+        QCOMPARE(FilesIn(m_dir->path()), QStringList({"Tovaro.Mdb"}));
+        QCOMPARE(ReadBytes(m_files->database()), bytes);
+    }
+
     void startUpRecovery_data()
     {
         QTest::addColumn<QString>("before");
