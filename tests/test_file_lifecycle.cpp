@@ -178,7 +178,7 @@ private Q_SLOTS:
     void exitRefusesAFaultyCopy_data()
     {
         QTest::addColumn<QString>("fault");
-        QTest::newRow("damaged page") << "damaged page";
+        QTest::newRow("damaged link page") << "damaged page";
         QTest::newRow("row missing") << "DELETE FROM Person_Place WHERE rowid = 7";
         QTest::newRow("counter changed") << "UPDATE sqlite_sequence SET seq = seq - 1 WHERE name = 'Person'";
     }
@@ -194,7 +194,9 @@ private Q_SLOTS:
             if (step != CompactionStep::Written)
                 return true;
             if (fault == QLatin1String("damaged page")) {
-                const QList<qint64> leaves = PagesOf(m_files->compacting(), QStringLiteral("Person"), QStringLiteral("leaf"));
+                // Counting reads the links through their indexes: only a page check finds this.
+                const QList<qint64> leaves =
+                    PagesOf(m_files->compacting(), QStringLiteral("Person_Place"), QStringLiteral("leaf"));
                 DamagePage(m_files->compacting(), leaves.at(leaves.size() / 2));
             } else {
                 Database copy(m_files->compacting());
