@@ -270,7 +270,8 @@ private Q_SLOTS:
         }
         QCOMPARE(indexed, expected);
         QCOMPARE(expected.size(), 21);
-        CreateLookupIndexes(db()); // present already: nothing to do, no error
+        for (const QString &sql : CreateIndexSql("Person"))
+            db().exec(sql); // present already: nothing to do, no error
         // Other SQLite tools must still read the schema.
         QCOMPARE(count("sqlite_master WHERE sql LIKE '%tovaro%'"), 0);
     }

@@ -63,8 +63,17 @@ Database::~Database() = default;
 Database::Database(Database &&other) noexcept = default;
 Database &Database::operator=(Database &&other) noexcept = default;
 
+bool Database::hasStatements() const
+{
+    return m_db && sqlite3_next_stmt(m_db->getHandle(), nullptr) != nullptr;
+}
+
 void Database::close()
 {
+    // The engine refuses to close a connection with live statements, and the
+    // wrapper turns that refusal into an abort.
+    if (hasStatements())
+        throw DbError(SQLITE_BUSY, SQLITE_BUSY, QStringLiteral("%1 still has statements open").arg(m_path));
     m_db.reset();
 }
 

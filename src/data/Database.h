@@ -35,6 +35,9 @@ public:
 
     QString path() const { return m_path; }
     bool isOpen() const { return m_db != nullptr; }
+    // True while a Statement of this connection exists; it cannot be closed then.
+    bool hasStatements() const;
+    // Throws DbError (SQLITE_BUSY) while a Statement exists.
     void close();
 
     // Runs one or more statements that take no parameters.

@@ -122,12 +122,6 @@ const QList<LookupIndexDef> &LookupIndexes()
     return indexes;
 }
 
-void CreateLookupIndexes(Database &db)
-{
-    for (const LookupIndexDef &index : LookupIndexes())
-        db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3 COLLATE NOCASE)")
-                    .arg(index.name, index.table, index.column));
-}
 
 QString ColumnSql(const ColumnDef &c)
 {
@@ -165,17 +159,29 @@ QString CreateTableSql(const TableDef &table)
     return QStringLiteral("CREATE TABLE %1 (\n    %2\n)").arg(table.name, parts.join(QStringLiteral(",\n    ")));
 }
 
+QStringList CreateIndexSql(const QString &table)
+{
+    QStringList statements;
+    // Cascading deletes and relation lists look links up by either end.
+    if (LinkTables().contains(table, Qt::CaseInsensitive)) {
+        statements << QStringLiteral("CREATE INDEX IF NOT EXISTS %1_IDFrom ON %1 (IDFrom)").arg(table)
+                   << QStringLiteral("CREATE INDEX IF NOT EXISTS %1_IDTo ON %1 (IDTo)").arg(table);
+    }
+    for (const LookupIndexDef &index : LookupIndexes())
+        if (index.table.compare(table, Qt::CaseInsensitive) == 0)
+            statements << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3 COLLATE NOCASE)")
+                              .arg(index.name, index.table, index.column);
+    return statements;
+}
+
 void CreateSchemaObjects(Database &db)
 {
     Transaction transaction(db);
     for (const TableDef &table : SchemaTables())
         db.exec(CreateTableSql(table));
-    // Cascading deletes and relation lists look links up by either end.
-    for (const QString &link : LinkTables()) {
-        db.exec(QStringLiteral("CREATE INDEX %1_IDFrom ON %1 (IDFrom)").arg(link));
-        db.exec(QStringLiteral("CREATE INDEX %1_IDTo ON %1 (IDTo)").arg(link));
-    }
-    CreateLookupIndexes(db);
+    for (const TableDef &table : SchemaTables())
+        for (const QString &sql : CreateIndexSql(table.name))
+            db.exec(sql);
     transaction.commit();
 }
 

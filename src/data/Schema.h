@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace tovaro {
 
@@ -51,11 +52,11 @@ const QList<ForeignKeyDef> &SchemaForeignKeys();
 // The column's definition as it appears in CREATE TABLE or ADD COLUMN.
 QString ColumnSql(const ColumnDef &column);
 QString CreateTableSql(const TableDef &table);
+// The indexes the table has besides its key, as CREATE INDEX statements.
+QStringList CreateIndexSql(const QString &table);
 
-// One index per text column of the four record tables' own columns.
+// One case-free index per text column of the four record tables' own columns.
 const QList<LookupIndexDef> &LookupIndexes();
-// Creates those of the lookup indexes that the open database lacks.
-void CreateLookupIndexes(Database &db);
 
 // Creates a new database file holding all tables and rules and no rows.
 // Throws DbError when the file exists or cannot be written.

@@ -1,0 +1,112 @@
+#include "data/DatabaseFilesPrivate.h"
+#include "data/FileOps.h"
+
+#include <QDir>
+
+namespace tovaro {
+
+namespace {
+
+bool IsSoundTovaroFile(const QString &path)
+{
+    // Read-only, so that checking changes nothing, not even a hot journal.
+    try {
+        Database db(path, Database::OpenMode::ReadOnly);
+        ProveSound(db, DamageCheck::Full);
+        return true;
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
+// Moves a database file and its journal to another name. The journal moves
+// first: a database that appears under the new name must find its journal
+// there, and an interrupted move is finished by moving again.
+void MoveDatabase(const QString &from, const QString &to)
+{
+    for (const QString &suffix : fileops::JournalSuffixes())
+        if (fileops::Exists(from + suffix))
+            fileops::Rename(from + suffix, to + suffix);
+    fileops::Remove(from + QStringLiteral("-shm"));
+    fileops::Remove(to + QStringLiteral("-shm"));
+    fileops::Rename(from, to);
+    fileops::SyncDirectoryOf(to);
+}
+
+// A journal whose database is gone belongs to nothing; beside a database that
+// later takes that name it would be played back into it.
+void RemoveOrphanedSidecars(const QString &dbPath)
+{
+    for (const QString &suffix : fileops::SidecarSuffixes())
+        fileops::Remove(dbPath + suffix);
+}
+
+} // namespace
+
+DataFiles::DataFiles(const QString &dataDir)
+    : m_dir(dataDir)
+{
+}
+
+QString DataFiles::database() const
+{
+    return QDir(m_dir).filePath(QStringLiteral("Tovaro.Mdb"));
+}
+
+QString DataFiles::backup() const
+{
+    return QDir(m_dir).filePath(QStringLiteral("Tovaro.Bak"));
+}
+
+QString DataFiles::compacting() const
+{
+    return QDir(m_dir).filePath(QStringLiteral("Tovaro.Compact.tmp"));
+}
+
+QString DataFiles::lockFile() const
+{
+    return QDir(m_dir).filePath(QStringLiteral("Tovaro.Lock"));
+}
+
+Recovery RecoverDatabaseFile(const DataFiles &files)
+{
+    const QString database = files.database();
+    if (fileops::Exists(database)) {
+        // The database is the authority; these are leftovers of an exit or a
+        // repair that did not finish.
+        fileops::RemoveDatabase(files.compacting());
+        fileops::RemoveDatabase(RepairResult(database));
+        fileops::RemoveDatabase(RepairWorkCopy(database));
+        return Recovery::Nothing;
+    }
+    if (fileops::Exists(files.backup())) {
+        // A journal left under the database's name is the backup's own when an
+        // earlier restore was interrupted after moving it, so it stays.
+        MoveDatabase(files.backup(), database);
+        return Recovery::RestoredBackup;
+    }
+    RemoveOrphanedSidecars(database);
+    if (fileops::Exists(files.compacting()) && IsSoundTovaroFile(files.compacting())) {
+        MoveDatabase(files.compacting(), database);
+        return Recovery::RestoredCompacted;
+    }
+    return Recovery::Nothing;
+}
+
+InstanceLock::InstanceLock(const QString &dataDir)
+    : m_lock(DataFiles(dataDir).lockFile())
+{
+    // Never stale by age: only a lock whose process is gone may be taken over.
+    m_lock.setStaleLockTime(0);
+}
+
+bool InstanceLock::tryLock()
+{
+    const bool leftBehind = fileops::Exists(m_lock.fileName());
+    if (!m_lock.tryLock(0))
+        return false;
+    m_clearedStaleLock = leftBehind;
+    return true;
+}
+
+} // namespace tovaro

@@ -1,0 +1,74 @@
+#include "data/DatabaseFilesPrivate.h"
+#include "data/FileOps.h"
+#include "data/Schema.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace tovaro {
+
+namespace {
+
+// Enough findings to tell what is wrong; the check stops after them.
+constexpr int MaxFindings = 10;
+
+} // namespace
+
+void ProveSound(Database &db, DamageCheck check)
+{
+    // Opening reads nothing. A file that is not a database, or is shorter
+    // than its header says, fails at the first read of the schema, which
+    // both checks make.
+    if (check == DamageCheck::Full) {
+        QStringList findings;
+        Statement stmt = db.prepare(QStringLiteral("PRAGMA quick_check(%1)").arg(MaxFindings));
+        while (stmt.next()) {
+            const QString finding = stmt.value(0).toString();
+            if (finding != QLatin1String("ok"))
+                findings << finding;
+        }
+        if (!findings.isEmpty())
+            throw DbError(SQLITE_CORRUPT, SQLITE_CORRUPT,
+                          QStringLiteral("database disk image is malformed: %1").arg(findings.join(QStringLiteral("; "))));
+    }
+    if (!HasTovaroTables(db))
+        throw NotTovaroDatabase(SQLITE_NOTADB, SQLITE_NOTADB,
+                                QStringLiteral("%1 holds no Tovaro database").arg(db.path()));
+}
+
+Database OpenCheckedDatabase(const QString &path, DamageCheck check)
+{
+    Database db(path, Database::OpenMode::ReadWrite);
+    ProveSound(db, check);
+    return db;
+}
+
+void CopyDatabaseFile(const QString &source, const QString &dest)
+{
+    if (!fileops::Exists(source))
+        throw DbError(SQLITE_CANTOPEN, SQLITE_CANTOPEN, QStringLiteral("File not found: %1").arg(source));
+    // The older copy's journal must go first: beside the new copy it would be
+    // played back into it. The source's journal goes in before the copy itself.
+    fileops::RemoveDatabase(dest);
+    for (const QString &suffix : fileops::JournalSuffixes())
+        if (fileops::Exists(source + suffix))
+            fileops::CopyFile(source + suffix, dest + suffix);
+    fileops::CopyFile(source, dest);
+    fileops::SyncDirectoryOf(dest);
+}
+
+QString RepairWorkCopy(const QString &dbPath)
+{
+    const QFileInfo info(dbPath);
+    return info.absoluteDir().filePath(info.completeBaseName() + QStringLiteral(".Salvage.tmp"));
+}
+
+QString RepairResult(const QString &dbPath)
+{
+    const QFileInfo info(dbPath);
+    return info.absoluteDir().filePath(info.completeBaseName() + QStringLiteral(".Repair.tmp"));
+}
+
+} // namespace tovaro

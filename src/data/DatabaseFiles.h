@@ -1,0 +1,111 @@
+#pragma once
+
+#include "data/Database.h"
+#include "data/DbError.h"
+
+#include <QLockFile>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace tovaro {
+
+// The files of the data folder.
+class DataFiles
+{
+public:
+    explicit DataFiles(const QString &dataDir);
+
+    QString dataDir() const { return m_dir; }
+    QString database() const;   // Tovaro.Mdb
+    QString backup() const;     // Tovaro.Bak, the copy taken before a repair
+    QString compacting() const; // the compacted copy written at exit before it replaces the database
+    QString lockFile() const;   // Tovaro.Lock
+
+private:
+    QString m_dir;
+};
+
+// The file opens as a database but holds none of Tovaro's tables.
+class NotTovaroDatabase : public DbError
+{
+public:
+    using DbError::DbError;
+};
+
+// How much of the file OpenCheckedDatabase reads to prove it sound.
+enum class DamageCheck {
+    Full,   // every page (PRAGMA quick_check)
+    Schema, // the header, the schema and the tables only: finds a garbage or truncated file, not a damaged page
+};
+
+// Opens an existing file read-write and proves it sound. Throws DbError with
+// the engine's codes for a damaged file (a failed page check is SQLITE_CORRUPT
+// carrying the check's findings), and NotTovaroDatabase when the file is sound
+// but holds no Tovaro tables.
+Database OpenCheckedDatabase(const QString &path, DamageCheck check = DamageCheck::Full);
+
+// Copies a database file to dest, replacing an older copy. A rollback journal
+// or write-ahead log of the source is copied to dest's matching name, so that
+// the copy holds what the journal holds; a journal of the older copy is removed.
+void CopyDatabaseFile(const QString &source, const QString &dest);
+
+struct RepairReport
+{
+    qint64 rowsSaved = 0;      // rows in the rebuilt file
+    qint64 orphansDropped = 0; // link rows dropped because a record they name was lost
+    QStringList damagedTables; // tables that could not be read to the end, "sqlite_master" for the schema
+};
+
+// Rebuilds the damaged database at path from everything that can still be
+// read, keeping the file's own layout and record numbers, and puts the new
+// file in place of the old one. The old file's journal is removed, so take a
+// copy with CopyDatabaseFile first. Throws DbError, leaving every file as it
+// was, when nothing can be read or the rebuilt file cannot be written.
+RepairReport RepairDatabase(const QString &path);
+
+// At start-up, before anything opens the database: puts the data back under
+// its own name when an interrupted exit or repair left it only under another
+// one, and removes what such an interruption left beside a database. Never
+// removes the only copy of the data.
+enum class Recovery { Nothing, RestoredBackup, RestoredCompacted };
+Recovery RecoverDatabaseFile(const DataFiles &files);
+
+// At exit: closes db and compacts the database file. When a pre-repair backup
+// exists, it is removed instead and the database is left as it is. Nothing
+// that happens at any point, a crash or kill included, loses data. Every
+// Statement of db must be gone; while one exists nothing is done and db stays
+// open.
+// continueAfter is called after each step; returning false stops right there,
+// leaving the files as a killed process would.
+enum class CompactionStep { Written, Synced, Verified, Replaced };
+struct CompactionResult
+{
+    bool compacted = false;
+    bool backupRemoved = false;
+    QString error; // empty when nothing failed; the database then is as it was
+};
+CompactionResult CompactAtExit(Database &db, const DataFiles &files,
+                               const std::function<bool(CompactionStep)> &continueAfter = {});
+
+// One program per data folder. The lock is held until destruction; a lock
+// left by a process that no longer runs is cleared, one held by a running
+// instance never, however old.
+class InstanceLock
+{
+public:
+    explicit InstanceLock(const QString &dataDir);
+
+    // Does not wait for another instance.
+    bool tryLock();
+    // After tryLock succeeded: the lock of an earlier run was still there, so
+    // that run did not end normally.
+    bool previousRunEndedUncleanly() const { return m_clearedStaleLock; }
+
+private:
+    QLockFile m_lock;
+    bool m_clearedStaleLock = false;
+};
+
+} // namespace tovaro

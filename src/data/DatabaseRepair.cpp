@@ -1,0 +1,331 @@
+#include "data/DatabaseFilesPrivate.h"
+#include "data/FileOps.h"
+#include "data/Schema.h"
+
+#include <sqlite3.h>
+
+#include <QHash>
+
+#include <algorithm>
+#include <optional>
+
+namespace tovaro {
+
+namespace {
+
+QString Quoted(const QString &name)
+{
+    return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+QString Key(const QString &name)
+{
+    return name.toLower();
+}
+
+struct SchemaEntry
+{
+    QString type;
+    QString name;
+    QString sql;
+};
+
+// Reads what still reads of one table: forward in rowid order up to the
+// first error, then backward from the end down to the last row read, so that
+// a damaged page loses only its own rows. The first column is the rowid.
+// Gives false when an error stopped the reading.
+bool ReadRows(Database &db, const QString &table, const QString &columns, const std::function<void(Statement &)> &row,
+              std::optional<DbError> &firstError)
+{
+    const QString select = QStringLiteral("SELECT rowid, %1 FROM %2").arg(columns, Quoted(table));
+    std::optional<qint64> last;
+    try {
+        Statement stmt = db.prepare(select + QStringLiteral(" ORDER BY rowid"));
+        while (stmt.next()) {
+            last = stmt.value(0).toLongLong();
+            row(stmt);
+        }
+        return true;
+    } catch (const DbError &e) {
+        if (!firstError)
+            firstError = e;
+    }
+    try {
+        Statement stmt = db.prepare(select + (last ? QStringLiteral(" WHERE rowid > ?1") : QString())
+                                    + QStringLiteral(" ORDER BY rowid DESC"));
+        if (last)
+            stmt.bind(1, *last);
+        while (stmt.next())
+            row(stmt);
+    } catch (const DbError &) {
+    }
+    return false;
+}
+
+class Salvage
+{
+public:
+    Salvage(Database &damaged, Database &rebuilt)
+        : m_from(damaged)
+        , m_to(rebuilt)
+    {
+    }
+
+    RepairReport run()
+    {
+        readSchema();
+        const bool anyTovaroTable = std::any_of(m_schema.cbegin(), m_schema.cend(), [](const SchemaEntry &entry) {
+            return entry.type == QLatin1String("table") && FindTable(entry.name);
+        });
+        if (!anyTovaroTable)
+            throw m_firstError ? *m_firstError
+                               : DbError(SQLITE_NOTADB, SQLITE_NOTADB,
+                                         QStringLiteral("No Tovaro table can be read from %1").arg(m_from.path()));
+        copyHeaderValues();
+        Transaction transaction(m_to);
+        createTables();
+        for (const QString &table : std::as_const(m_tables))
+            copyRows(table);
+        carryOverCounters();
+        dropOrphans();
+        createOtherObjects();
+        transaction.commit();
+        for (const QString &table : std::as_const(m_tables))
+            m_report.rowsSaved += m_to.scalar(QStringLiteral("SELECT count(*) FROM ") + Quoted(table)).toLongLong();
+        return m_report;
+    }
+
+private:
+    void damaged(const QString &table)
+    {
+        if (!m_report.damagedTables.contains(table))
+            m_report.damagedTables << table;
+    }
+
+    void readSchema()
+    {
+        // Lets the engine work with the part of the schema that it could read
+        // instead of refusing every statement. The first statement may still
+        // fail while the engine gives up on the rest.
+        try {
+            m_from.exec(QStringLiteral("PRAGMA writable_schema = ON"));
+            m_from.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        } catch (const DbError &e) {
+            m_firstError = e;
+        }
+        const bool whole = ReadRows(
+            m_from, QStringLiteral("sqlite_master"), QStringLiteral("type, name, sql"),
+            [this](Statement &row) {
+                SchemaEntry entry{row.value(1).toString(), row.value(2).toString(), row.value(3).toString()};
+                if (!entry.name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive) && !entry.sql.isEmpty())
+                    m_schema << entry;
+            },
+            m_firstError);
+        if (!whole)
+            damaged(QStringLiteral("sqlite_master"));
+        std::stable_sort(m_schema.begin(), m_schema.end(), [](const SchemaEntry &a, const SchemaEntry &b) {
+            return (a.type == QLatin1String("table")) > (b.type == QLatin1String("table"));
+        });
+    }
+
+    void copyHeaderValues()
+    {
+        for (const char *pragma : {"user_version", "application_id"}) {
+            try {
+                const qint64 value = m_from.scalar(QStringLiteral("PRAGMA ") + QLatin1String(pragma)).toLongLong();
+                m_to.exec(QStringLiteral("PRAGMA %1 = %2").arg(QLatin1String(pragma)).arg(value));
+            } catch (const DbError &) {
+            }
+        }
+    }
+
+    void createTables()
+    {
+        for (const SchemaEntry &entry : std::as_const(m_schema)) {
+            if (entry.type != QLatin1String("table"))
+                continue;
+            try {
+                m_to.exec(entry.sql);
+                m_tables << entry.name;
+            } catch (const DbError &) {
+                damaged(entry.name); // its definition itself is garbled
+            }
+        }
+        // A table whose definition was lost is made as this version lays it
+        // out, so that the file is a whole Tovaro database again.
+        for (const TableDef &def : SchemaTables()) {
+            if (m_to.tableExists(def.name))
+                continue;
+            m_to.exec(CreateTableSql(def));
+            m_tables << def.name;
+            m_rebuiltTables << def.name;
+            damaged(def.name);
+        }
+    }
+
+    void copyRows(const QString &table)
+    {
+        const QStringList columns = m_to.columnNames(table);
+        QStringList quoted, params{QStringLiteral("?1")};
+        for (int i = 0; i < columns.size(); ++i) {
+            quoted << Quoted(columns.at(i));
+            params << QStringLiteral("?%1").arg(i + 2);
+        }
+        Statement insert = m_to.prepare(QStringLiteral("INSERT INTO %1 (rowid, %2) VALUES (%3)")
+                                            .arg(Quoted(table), quoted.join(u','), params.join(u',')));
+        qint64 &highest = m_highest[Key(table)];
+        const bool whole = ReadRows(
+            m_from, table, quoted.join(u','),
+            [&](Statement &row) {
+                highest = std::max(highest, row.value(0).toLongLong());
+                try {
+                    for (int i = 0; i <= columns.size(); ++i)
+                        insert.bind(i + 1, row.value(i));
+                    insert.execute();
+                } catch (const DbError &) {
+                    // A row whose values no longer fit its table is lost with the page.
+                }
+                insert.reset();
+            },
+            m_firstError);
+        if (!whole)
+            damaged(table);
+    }
+
+    // No record number may be given out twice: a counter ends at least at the
+    // highest number the damaged file still shows, in its own counter, its
+    // rows or the links that name its records.
+    void carryOverCounters()
+    {
+        std::optional<DbError> ignored;
+        ReadRows(
+            m_from, QStringLiteral("sqlite_sequence"), QStringLiteral("name, seq"),
+            [this](Statement &row) {
+                qint64 &highest = m_highest[Key(row.value(1).toString())];
+                highest = std::max(highest, row.value(2).toLongLong());
+            },
+            ignored);
+        for (const QString &child : std::as_const(m_tables)) {
+            Statement keys = m_to.prepare(QStringLiteral("SELECT \"table\", \"from\" FROM pragma_foreign_key_list(?1)"));
+            keys.bind(1, child);
+            while (keys.next()) {
+                const qint64 named = m_to.scalar(QStringLiteral("SELECT max(%1) FROM %2")
+                                                     .arg(Quoted(keys.value(1).toString()), Quoted(child)))
+                                         .toLongLong();
+                qint64 &highest = m_highest[Key(keys.value(0).toString())];
+                highest = std::max(highest, named);
+            }
+        }
+        Statement counters = m_to.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                                                         "sql LIKE '%AUTOINCREMENT%'"));
+        while (counters.next()) {
+            const QString table = counters.value(0).toString();
+            const qint64 highest = m_highest.value(Key(table));
+            if (highest <= 0)
+                continue;
+            const int updated = m_to.execute(
+                QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?1) WHERE name = ?2"), {highest, table});
+            if (updated == 0)
+                m_to.execute(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?1, ?2)"), {table, highest});
+        }
+    }
+
+    void dropOrphans()
+    {
+        // Deleting link rows cascades nowhere, but a layout may chain its rules.
+        for (;;) {
+            QList<std::pair<QString, qint64>> orphans;
+            Statement check = m_to.prepare(QStringLiteral("PRAGMA foreign_key_check"));
+            while (check.next())
+                if (!check.isNull(1))
+                    orphans.append({check.value(0).toString(), check.value(1).toLongLong()});
+            if (orphans.isEmpty())
+                return;
+            for (const auto &[table, rowid] : std::as_const(orphans))
+                m_report.orphansDropped +=
+                    m_to.execute(QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(Quoted(table)), {rowid});
+        }
+    }
+
+    void createOtherObjects()
+    {
+        for (const SchemaEntry &entry : std::as_const(m_schema)) {
+            if (entry.type == QLatin1String("table"))
+                continue;
+            try {
+                m_to.exec(entry.sql);
+            } catch (const DbError &) {
+                // An index or view that no longer fits what was saved; the data stays.
+            }
+        }
+        for (const QString &table : std::as_const(m_rebuiltTables))
+            for (const QString &sql : CreateIndexSql(table))
+                m_to.exec(sql);
+    }
+
+    Database &m_from;
+    Database &m_to;
+    RepairReport m_report;
+    std::optional<DbError> m_firstError;
+    QList<SchemaEntry> m_schema;
+    QStringList m_tables;
+    QStringList m_rebuiltTables;
+    QHash<QString, qint64> m_highest;
+};
+
+// Removes the named files again unless the repair got through.
+class TemporaryFiles
+{
+public:
+    explicit TemporaryFiles(QStringList paths)
+        : m_paths(std::move(paths))
+    {
+        for (const QString &path : std::as_const(m_paths))
+            fileops::RemoveDatabase(path);
+    }
+    ~TemporaryFiles()
+    {
+        for (const QString &path : std::as_const(m_paths))
+            fileops::RemoveDatabaseQuietly(path);
+    }
+    TemporaryFiles(const TemporaryFiles &) = delete;
+    TemporaryFiles &operator=(const TemporaryFiles &) = delete;
+
+private:
+    QStringList m_paths;
+};
+
+} // namespace
+
+RepairReport RepairDatabase(const QString &path)
+{
+    const QString work = RepairWorkCopy(path);
+    const QString result = RepairResult(path);
+    const TemporaryFiles temporaries({work, result});
+
+    // The damaged file is read through a copy: opening it would play its
+    // journal back into it, and it must stay as it is if nothing can be saved.
+    CopyDatabaseFile(path, work);
+    RepairReport report;
+    {
+        Database damaged(work, Database::OpenMode::ReadWrite);
+        Database rebuilt(result, Database::OpenMode::Create);
+        rebuilt.exec(QStringLiteral("PRAGMA foreign_keys = OFF; PRAGMA journal_mode = MEMORY"));
+        report = Salvage(damaged, rebuilt).run();
+        rebuilt.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    }
+    fileops::SyncFile(result);
+    {
+        Database check(result, Database::OpenMode::ReadOnly);
+        ProveSound(check, DamageCheck::Full);
+    }
+    // The old journal goes before the new file takes the name: beside the
+    // new file it would be played back into it.
+    for (const QString &suffix : fileops::SidecarSuffixes())
+        fileops::Remove(path + suffix);
+    fileops::Rename(result, path);
+    fileops::SyncDirectoryOf(path);
+    return report;
+}
+
+} // namespace tovaro

@@ -1,0 +1,103 @@
+#include "data/DatabaseFilesPrivate.h"
+#include "data/FileOps.h"
+
+#include <sqlite3.h>
+
+#include <QMap>
+
+namespace tovaro {
+
+namespace {
+
+// What a compacted copy must hold to replace the database.
+struct Contents
+{
+    QMap<QString, qint64> rows;
+    QMap<QString, qint64> counters;
+
+    bool operator==(const Contents &) const = default;
+};
+
+Contents ReadContents(Database &db)
+{
+    Contents contents;
+    QStringList tables;
+    {
+        Statement stmt = db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+        while (stmt.next())
+            tables << stmt.value(0).toString();
+    }
+    for (const QString &table : std::as_const(tables))
+        contents.rows[table] =
+            db.scalar(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(QString(table).replace(u'"', QStringLiteral("\"\""))))
+                .toLongLong();
+    if (tables.contains(QStringLiteral("sqlite_sequence"))) {
+        Statement stmt = db.prepare(QStringLiteral("SELECT name, seq FROM sqlite_sequence"));
+        while (stmt.next())
+            contents.counters[stmt.value(0).toString()] = stmt.value(1).toLongLong();
+    }
+    return contents;
+}
+
+} // namespace
+
+CompactionResult CompactAtExit(Database &db, const DataFiles &files,
+                               const std::function<bool(CompactionStep)> &continueAfter)
+{
+    const auto proceed = [&](CompactionStep step) { return !continueAfter || continueAfter(step); };
+    const QString database = files.database();
+    const QString temp = files.compacting();
+    CompactionResult result;
+    try {
+        // VACUUM fails while a statement runs, and the connection cannot be
+        // closed while one exists: the caller must have finished them all.
+        db.close();
+        if (fileops::Exists(files.backup())) {
+            // The copy taken before this run's repair has served its purpose;
+            // the repaired file gets compacted at the next exit.
+            fileops::RemoveDatabase(files.backup());
+            result.backupRemoved = true;
+            return result;
+        }
+        fileops::RemoveDatabase(temp);
+        Contents expected;
+        {
+            Database live(database);
+            expected = ReadContents(live);
+            live.vacuumInto(temp);
+        }
+        if (!proceed(CompactionStep::Written))
+            return result;
+
+        // VACUUM INTO leaves the writing to the operating system.
+        fileops::SyncFile(temp);
+        if (!proceed(CompactionStep::Synced))
+            return result;
+
+        {
+            Database copy(temp, Database::OpenMode::ReadOnly);
+            ProveSound(copy, DamageCheck::Full);
+            if (ReadContents(copy) != expected)
+                throw DbError(SQLITE_CORRUPT, SQLITE_CORRUPT,
+                              QStringLiteral("The compacted copy %1 does not hold every row").arg(temp));
+        }
+        if (!proceed(CompactionStep::Verified))
+            return result;
+
+        // A journal beside the database would be played back into the copy.
+        if (fileops::HasJournal(database))
+            throw DbError(SQLITE_BUSY, SQLITE_BUSY,
+                          QStringLiteral("%1 still has a journal; it is left uncompacted").arg(database));
+        fileops::Rename(temp, database);
+        result.compacted = true;
+        fileops::SyncDirectoryOf(database);
+        proceed(CompactionStep::Replaced);
+    } catch (const DbError &e) {
+        if (!result.compacted)
+            fileops::RemoveDatabaseQuietly(temp);
+        result.error = e.message();
+    }
+    return result;
+}
+
+} // namespace tovaro

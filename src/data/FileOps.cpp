@@ -1,0 +1,163 @@
+#include "data/FileOps.h"
+
+#include "data/DbError.h"
+
+#include <sqlite3.h>
+
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tovaro::fileops {
+
+namespace {
+
+[[noreturn]] void fail(const QString &what, const QString &path, int error)
+{
+    throw DbError(SQLITE_IOERR, SQLITE_IOERR,
+                  QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(error))));
+}
+
+// Closes a descriptor on every path out of a function.
+class Fd
+{
+public:
+    Fd(const QString &path, int flags, mode_t mode = 0)
+        : m_fd(::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC, mode))
+    {
+    }
+    ~Fd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+
+    int get() const { return m_fd; }
+    bool ok() const { return m_fd >= 0; }
+    // Reports a failed close: on some file systems that is where a write error shows.
+    int release()
+    {
+        const int rc = ::close(m_fd);
+        m_fd = -1;
+        return rc;
+    }
+
+private:
+    int m_fd;
+};
+
+void syncPath(const QString &path, int flags, const QString &what)
+{
+    Fd fd(path, flags);
+    if (!fd.ok())
+        fail(QStringLiteral("Cannot open"), path, errno);
+    if (::fsync(fd.get()) != 0)
+        fail(what, path, errno);
+}
+
+} // namespace
+
+const QStringList &JournalSuffixes()
+{
+    static const QStringList suffixes{QStringLiteral("-journal"), QStringLiteral("-wal")};
+    return suffixes;
+}
+
+const QStringList &SidecarSuffixes()
+{
+    static const QStringList suffixes{QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
+    return suffixes;
+}
+
+bool Exists(const QString &path)
+{
+    return QFileInfo::exists(path);
+}
+
+bool HasJournal(const QString &dbPath)
+{
+    for (const QString &suffix : JournalSuffixes())
+        if (Exists(dbPath + suffix))
+            return true;
+    return false;
+}
+
+void Remove(const QString &path)
+{
+    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+        fail(QStringLiteral("Cannot delete"), path, errno);
+}
+
+void RemoveDatabase(const QString &dbPath)
+{
+    Remove(dbPath);
+    for (const QString &suffix : SidecarSuffixes())
+        Remove(dbPath + suffix);
+}
+
+void RemoveDatabaseQuietly(const QString &dbPath) noexcept
+{
+    try {
+        RemoveDatabase(dbPath);
+    } catch (const DbError &) {
+    }
+}
+
+void CopyFile(const QString &source, const QString &dest)
+{
+    Fd in(source, O_RDONLY);
+    if (!in.ok())
+        fail(QStringLiteral("Cannot open"), source, errno);
+    Fd out(dest, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (!out.ok())
+        fail(QStringLiteral("Cannot create"), dest, errno);
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(QStringLiteral("Cannot read"), source, errno);
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(out.get(), buffer.data() + done, static_cast<size_t>(got - done));
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                fail(QStringLiteral("Cannot write"), dest, errno);
+            }
+            done += put;
+        }
+    }
+    if (::fsync(out.get()) != 0)
+        fail(QStringLiteral("Cannot flush"), dest, errno);
+    if (out.release() != 0)
+        fail(QStringLiteral("Cannot write"), dest, errno);
+}
+
+void SyncFile(const QString &path)
+{
+    syncPath(path, O_RDONLY, QStringLiteral("Cannot flush"));
+}
+
+void SyncDirectoryOf(const QString &path)
+{
+    syncPath(QFileInfo(path).absolutePath(), O_RDONLY | O_DIRECTORY, QStringLiteral("Cannot flush the folder"));
+}
+
+void Rename(const QString &from, const QString &to)
+{
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        fail(QStringLiteral("Cannot rename %1 to").arg(from), to, errno);
+}
+
+} // namespace tovaro::fileops

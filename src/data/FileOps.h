@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// File steps for the database's lifecycle, durable where it matters. Every
+// failure is thrown as DbError (SQLITE_IOERR) naming the file and the cause.
+namespace tovaro::fileops {
+
+// The engine's sidecars that hold data belonging to a database file.
+const QStringList &JournalSuffixes();
+// Every sidecar the engine may leave, the shared-memory index included.
+const QStringList &SidecarSuffixes();
+
+bool Exists(const QString &path);
+bool HasJournal(const QString &dbPath);
+
+// Removes a file if it exists.
+void Remove(const QString &path);
+// Removes a database file, then its sidecars, so that a sidecar is never left
+// beside a file that it does not belong to.
+void RemoveDatabase(const QString &dbPath);
+// As RemoveDatabase, for clean-up after a failure: errors are ignored.
+void RemoveDatabaseQuietly(const QString &dbPath) noexcept;
+
+// Writes a copy of source at dest (replacing it) and flushes it to disk.
+void CopyFile(const QString &source, const QString &dest);
+void SyncFile(const QString &path);
+void SyncDirectoryOf(const QString &path);
+// rename(2): atomically replaces an existing target.
+void Rename(const QString &from, const QString &to);
+
+} // namespace tovaro::fileops
