@@ -11,6 +11,7 @@
 #include "data/Schema.h"
 #include "data/StarterRecords.h"
 #include "data/Upgrade.h"
+#include "records/KindWindows.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -73,6 +74,9 @@ bool Lifecycle::start(const QString &startDirectory)
     m_intro->show();
 
     app.Registry.reset();
+    app.Registry.setWindowFactory([](const QString &kind, qint16 slot) -> QWidget * {
+        return CreateRecordWindow(kind, slot);
+    });
 
     m_main = std::make_unique<MainWindow>();
     app.Main = m_main.get();

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QObject>
+#include <QValidator>
+
+class QLineEdit;
+class QScrollBar;
+
+namespace tovaro {
+
+// Lets only digits into a box, whether typed or pasted. Backspace and the
+// clipboard shortcuts are refused as keys; keys that make no character
+// (Delete, the arrows) pass. What the box already holds, such as the
+// telephone mask's brackets, may be deleted but nothing but digits added.
+class DigitFilter : public QValidator
+{
+    Q_OBJECT
+
+public:
+    explicit DigitFilter(QLineEdit *box);
+
+    State validate(QString &input, int &pos) const override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QLineEdit *m_box;
+    QString m_accepted; // the box's text before the edit being checked
+};
+
+// Couples a vertical scroll bar to a number box. The bar holds the negated
+// number, so that its upper arrow raises the number.
+class SpinnerCoupling : public QObject
+{
+    Q_OBJECT
+
+public:
+    SpinnerCoupling(QScrollBar *spinner, QLineEdit *box);
+
+Q_SIGNALS:
+    // The spinner moved; the window counts that as an edit.
+    void moved();
+
+private:
+    void spinnerChanged(int value);
+    void textChanged(const QString &text);
+
+    QScrollBar *m_spinner;
+    QLineEdit *m_box;
+};
+
+// The number a text begins with: digits with an optional sign and decimal
+// point, rounded half to even; 0 when the text does not begin with one.
+double LeadingNumber(const QString &text);
+
+} // namespace tovaro

@@ -1,0 +1,137 @@
+#include "records/KindWindows.h"
+
+#include "app/AppState.h"
+#include "ui_frmAction.h"
+#include "ui_frmItem.h"
+#include "ui_frmPerson.h"
+#include "ui_frmPlace.h"
+
+#include <QMouseEvent>
+
+namespace tovaro {
+
+PersonWindow::PersonWindow(qint16 slot)
+    : RecordWindow(QStringLiteral("Person"), slot)
+    , m_ui(std::make_unique<Ui::frmPerson>())
+{
+    m_ui->setupUi(this);
+    setUpControls(m_ui->tabPerson);
+    addCalendarButton(m_ui->cmdDateStarted, m_ui->txtDateOfBirth);
+    connect(m_ui->tabPerson, &QTabWidget::tabBarDoubleClicked, this, [] { App().Registry.OpenSearchWindow(); });
+}
+
+PersonWindow::~PersonWindow() = default;
+
+bool PersonWindow::okCloses() const
+{
+    return !Changed;
+}
+
+PlaceWindow::PlaceWindow(qint16 slot)
+    : RecordWindow(QStringLiteral("Place"), slot)
+    , m_ui(std::make_unique<Ui::frmPlace>())
+{
+    m_ui->setupUi(this);
+    setUpControls(m_ui->tabPlace);
+    connect(m_ui->tabPlace, &QTabWidget::tabBarDoubleClicked, this, [] { App().Registry.OpenSearchWindow(); });
+}
+
+PlaceWindow::~PlaceWindow() = default;
+
+ItemWindow::ItemWindow(qint16 slot)
+    : RecordWindow(QStringLiteral("Item"), slot)
+    , m_ui(std::make_unique<Ui::frmItem>())
+{
+    m_ui->setupUi(this);
+    setUpControls(m_ui->tabItem);
+    addCalendarButton(m_ui->cmdDateStarted, m_ui->txtDate);
+    addStampBox(m_ui->txtDate);
+    // On the Picture tab a double-click loads the picture again.
+    connect(m_ui->tabItem, &QTabWidget::tabBarDoubleClicked, this, [this] {
+        if (m_ui->tabItem->currentIndex() == 2 && !PictureName.isEmpty()) {
+            const QPixmap picture(App().Paths.PictureDir + PictureName);
+            if (!picture.isNull())
+                m_ui->picPicture->setPixmap(picture);
+        }
+    });
+}
+
+ItemWindow::~ItemWindow() = default;
+
+ActionWindow::ActionWindow(qint16 slot)
+    : RecordWindow(QStringLiteral("Action"), slot)
+    , m_ui(std::make_unique<Ui::frmAction>())
+{
+    m_ui->setupUi(this);
+    setUpControls(m_ui->tabAction);
+    addCalendarButton(m_ui->cmdDateStarted, m_ui->txtDateStarted);
+    addCalendarButton(m_ui->cmdDateCompletedEstimate, m_ui->txtDateCompletedEstimate);
+    addCalendarButton(m_ui->cmdDateCompletedActual, m_ui->txtDateCompletedActual);
+    addStampBox(m_ui->txtDateStarted);
+    addStampBox(m_ui->txtDateCompletedEstimate);
+    addStampBox(m_ui->txtDateCompletedActual);
+    connect(m_ui->tabAction, &QTabWidget::tabBarDoubleClicked, this, [] { App().Registry.OpenSearchWindow(); });
+}
+
+ActionWindow::~ActionWindow() = default;
+
+void ActionWindow::setActualBackground(const QColor &colour)
+{
+    m_ui->txtDateCompletedActual->setStyleSheet(QStringLiteral("background-color: %1;").arg(colour.name()));
+}
+
+void ActionWindow::rowShown()
+{
+    if (m_ui->txtDateCompletedActual->text().isEmpty()) {
+        m_ui->txtDateCompletedActual->setText(PendingMarker);
+        setActualBackground(QColor(0, 255, 255));
+    }
+}
+
+void ActionWindow::keyReleasedIn(QLineEdit *box)
+{
+    if (box == m_ui->txtDateCompletedActual)
+        setActualBackground(QColor(255, 255, 255));
+}
+
+bool ActionWindow::marksChanged(QLineEdit *box) const
+{
+    return box != m_ui->txtRecordID;
+}
+
+// Completing an action stamps its estimate too when it has none.
+void ActionWindow::stamped(QLineEdit *box)
+{
+    if (box == m_ui->txtDateCompletedActual) {
+        if (m_ui->txtDateCompletedEstimate->text().isEmpty())
+            stampNow(m_ui->txtDateCompletedEstimate);
+        setActualBackground(QColor(255, 255, 255));
+    }
+    stampNow(box);
+}
+
+// A click in the name box counts as a key released in it.
+bool ActionWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_ui->txtName && event->type() == QEvent::MouseButtonRelease) {
+        const bool result = RecordWindow::eventFilter(watched, event);
+        handleKeyRelease(-1);
+        return result;
+    }
+    return RecordWindow::eventFilter(watched, event);
+}
+
+RecordWindow *CreateRecordWindow(const QString &kind, qint16 slot)
+{
+    if (kind == QLatin1String("Person"))
+        return new PersonWindow(slot);
+    if (kind == QLatin1String("Place"))
+        return new PlaceWindow(slot);
+    if (kind == QLatin1String("Item"))
+        return new ItemWindow(slot);
+    if (kind == QLatin1String("Action"))
+        return new ActionWindow(slot);
+    return nullptr;
+}
+
+} // namespace tovaro

@@ -1,0 +1,466 @@
+#include "records/RecordWindow.h"
+
+#include "app/AppState.h"
+#include "app/Help.h"
+#include "app/MessageBox.h"
+#include "app/PopUp.h"
+#include "app/Twips.h"
+#include "data/DbError.h"
+#include "data/Schema.h"
+#include "data/Values.h"
+#include "records/FieldEditors.h"
+#include "records/FieldText.h"
+#include "records/PhoneMask.h"
+#include "records/RecordWriter.h"
+#include "data/RecordServices.h"
+#include "relations/RelationStore.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
+
+namespace tovaro {
+
+namespace {
+
+constexpr int PictureTab = 2;
+
+ColumnType columnType(const QString &kind, const QString &column)
+{
+    if (const TableDef *table = FindTable(kind))
+        for (const ColumnDef &c : table->columns)
+            if (c.name == column)
+                return c.type;
+    return ColumnType::Text;
+}
+
+} // namespace
+
+RecordWindow::RecordWindow(const QString &kind, qint16 slot)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint
+                           | Qt::WindowCloseButtonHint)
+    , m_ownRef{kind, slot, QString()}
+    , m_spec(KindFields(kind))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+RecordWindow::~RecordWindow() = default;
+
+QLineEdit *RecordWindow::box(const QString &name) const
+{
+    return findChild<QLineEdit *>(name);
+}
+
+const FieldSpec *RecordWindow::fieldOf(const QObject *widget) const
+{
+    if (!widget)
+        return nullptr;
+    for (const FieldSpec &field : m_spec.fields)
+        if (field.box == widget->objectName())
+            return &field;
+    return nullptr;
+}
+
+void RecordWindow::setUpControls(QTabWidget *tabs)
+{
+    m_tabs = tabs;
+    m_txtRecordID = box(QStringLiteral("txtRecordID"));
+    m_chkRecordID = findChild<QCheckBox *>(QStringLiteral("chkRecordID"));
+    m_txtDescription = findChild<QPlainTextEdit *>(QStringLiteral("txtDescription"));
+    m_picPicture = findChild<QLabel *>(QStringLiteral("picPicture"));
+    m_cmdDelete = findChild<QPushButton *>(QStringLiteral("cmdDelete"));
+    m_cmdNewPicture = findChild<QPushButton *>(QStringLiteral("cmdNewPicture"));
+    m_fraCalendar = findChild<QFrame *>(QStringLiteral("fraCalendar"));
+    m_calendar = findChild<QCalendarWidget *>(QStringLiteral("Calendar"));
+
+    setWindowTitle(kind());
+    setFixedSize(size());
+    m_tabs->setCurrentIndex(0);
+    m_cmdNewPicture->hide();
+    if (kind() != QLatin1String("Action")) {
+        for (QWidget *w : std::initializer_list<QWidget *>{m_txtRecordID, m_chkRecordID,
+                                                           findChild<QLabel *>(QStringLiteral("lblRecordID"))})
+            if (w)
+                w->hide();
+    }
+    new DigitFilter(m_txtRecordID);
+
+    for (const FieldSpec &field : m_spec.fields) {
+        QLineEdit *text = box(field.box);
+        auto *query = findChild<QCheckBox *>(field.check);
+        if (!text || !query)
+            continue;
+        if (field.maxLength > 0)
+            text->setMaxLength(field.maxLength);
+        if (field.digitsOnly && text != m_txtRecordID)
+            new DigitFilter(text);
+        connect(query, &QCheckBox::clicked, this, [this, query, text] { ToggleQueryField(query, text); });
+    }
+    connect(m_chkRecordID, &QCheckBox::clicked, this, [this] { ToggleQueryField(m_chkRecordID, m_txtRecordID); });
+
+    for (const auto &[spinnerName, boxName] :
+         {std::pair{"vsbPriority", "txtPriority"}, {"vsbWarrantyDuration", "txtWarrantyDuration"},
+          {"vsbCost", "txtCost"}}) {
+        auto *spinner = findChild<QScrollBar *>(QLatin1String(spinnerName));
+        if (!spinner)
+            continue;
+        auto *coupling = new SpinnerCoupling(spinner, box(QLatin1String(boxName)));
+        connect(coupling, &SpinnerCoupling::moved, this, [this] { Changed = true; });
+    }
+
+    if (m_calendar) {
+        m_calendar->setSelectedDate(QDate::currentDate());
+        m_fraCalendar->hide();
+        m_fraCalendar->installEventFilter(this);
+        connect(m_calendar, &QCalendarWidget::clicked, this, &RecordWindow::dayPicked);
+        connect(m_calendar, &QCalendarWidget::activated, this, &RecordWindow::dayPicked);
+    }
+
+    connect(findChild<QPushButton *>(QStringLiteral("cmdOk")), &QPushButton::clicked, this, &RecordWindow::okClicked);
+    connect(findChild<QPushButton *>(QStringLiteral("cmdCancel")), &QPushButton::clicked, this, &QWidget::close);
+    connect(m_cmdDelete, &QPushButton::clicked, this, &RecordWindow::deleteClicked);
+    connect(findChild<QPushButton *>(QStringLiteral("cmdHelp")), &QPushButton::clicked, this, [this] { OpenHelp(this); });
+    connect(m_tabs, &QTabWidget::tabBarClicked, this, &RecordWindow::tabClicked);
+    connect(m_tabs, &QTabWidget::currentChanged, this, &RecordWindow::tabClicked);
+
+    // Key preview: the window sees every key released in any of its controls.
+    for (QWidget *child : findChildren<QWidget *>())
+        child->installEventFilter(this);
+}
+
+void RecordWindow::addCalendarButton(QPushButton *button, QLineEdit *target)
+{
+    connect(button, &QPushButton::clicked, this, [this, target] { showCalendar(target); });
+}
+
+void RecordWindow::addStampBox(QLineEdit *box)
+{
+    m_stampBoxes << box;
+}
+
+QString RecordWindow::caption() const
+{
+    if (kind() == QLatin1String("Person"))
+        return box(QStringLiteral("txtFirstName"))->text() + u' ' + box(QStringLiteral("txtLastName"))->text();
+    return box(QStringLiteral("txtName"))->text();
+}
+
+void RecordWindow::setCurrentRecordId(const QString &recordId)
+{
+    m_ownRef.RecordID = recordId;
+    App().Registry.CurrentRecord.RecordID = recordId;
+}
+
+void RecordWindow::ShowRow(const RecordRow &row)
+{
+    for (const FieldSpec &field : m_spec.fields) {
+        QLineEdit *text = box(field.box);
+        if (!text || text == m_txtRecordID)
+            continue;
+        QString shown = ShownText(row.value(field.column), columnType(kind(), field.column));
+        if (field.saveAs == SaveAs::UpperCase)
+            shown = shown.toUpper();
+        text->setText(shown);
+    }
+    m_txtDescription->setPlainText(row.value(QStringLiteral("Description")).toString());
+    resetPicture();
+    PictureName = row.value(QStringLiteral("Picture")).toString();
+    const QString recordId = row.value(QStringLiteral("RecordID")).toString();
+    m_txtRecordID->setText(recordId);
+    setCurrentRecordId(recordId);
+    setWindowTitle(caption());
+    rowShown();
+    Changed = false;
+    if (m_tabs->currentIndex() == PictureTab)
+        loadPicture();
+}
+
+void RecordWindow::ClearWindow()
+{
+    for (const FieldSpec &field : m_spec.fields)
+        if (QLineEdit *text = box(field.box))
+            text->clear();
+    m_txtDescription->clear();
+    m_txtRecordID->clear();
+    setCurrentRecordId(QString());
+    setWindowTitle(kind());
+    resetPicture();
+    PictureName.clear();
+}
+
+// A window's picture always belongs to the row it shows: a save must never
+// write one row's picture under another row's name.
+void RecordWindow::resetPicture()
+{
+    OldPictureName.clear();
+    PictureLoaded = false;
+    m_picPicture->clear();
+}
+
+bool RecordWindow::SaveRecord()
+{
+    Database &db = *App().Db;
+    QHash<QString, QVariant> values;
+    for (const FieldSpec &field : m_spec.fields) {
+        QLineEdit *text = box(field.box);
+        if (!text)
+            continue;
+        if (const std::optional<QVariant> value = StoredValue(text->text(), field.saveAs))
+            values.insert(field.column, *value);
+    }
+    values.insert(QStringLiteral("Description"), m_txtDescription->toPlainText());
+    values.insert(QStringLiteral("Picture"), PictureName);
+
+    SavedRecord saved;
+    try {
+        saved = SaveRecordRow(db, kind(), m_txtRecordID->text(), values);
+    } catch (const DbError &e) {
+        reportEngineError(QStringLiteral("The record could not be saved."), e.message());
+        return false;
+    }
+    if (saved.added || saved.recordId != m_txtRecordID->text()) {
+        m_txtRecordID->setText(saved.recordId);
+        setCurrentRecordId(saved.recordId);
+        setWindowTitle(caption());
+    }
+    PopUp::showNotice(QStringLiteral("Record Updated Successfully"));
+    return true;
+}
+
+void RecordWindow::RefreshField(QLineEdit *text)
+{
+    if (qobject_cast<QCheckBox *>(QApplication::focusWidget()))
+        return;
+    if (m_txtRecordID->text().isEmpty() || Changed)
+        return;
+    const FieldSpec *field = fieldOf(text);
+    const QString column = field && text != m_txtRecordID ? field->column : QStringLiteral("RecordID");
+    try {
+        const std::optional<QVariant> stored = ReadFieldAndStamp(*App().Db, kind(), m_txtRecordID->text(), column);
+        if (!stored || text == m_txtRecordID)
+            return;
+        QString shown = ShownText(*stored, columnType(kind(), column));
+        if (field && field->saveAs == SaveAs::UpperCase)
+            shown = shown.toUpper();
+        text->setText(shown);
+    } catch (const DbError &e) {
+        reportEngineError(QStringLiteral("The field could not be read back."), e.message());
+    }
+}
+
+void RecordWindow::ToggleQueryField(QCheckBox *query, QLineEdit *text)
+{
+    if (query->isChecked())
+        ++TickedCount;
+    else if (TickedCount > 0)
+        --TickedCount;
+    if (query->isChecked() && !text->text().isEmpty())
+        text->setText(LookupRecord(text->text()));
+    if (text->isVisible())
+        text->setFocus();
+}
+
+QString RecordWindow::LookupRecord(const QString &typed)
+{
+    if (TickedCount <= 0)
+        return typed;
+    QList<LookupCondition> conditions;
+    for (const FieldSpec &field : m_spec.fields) {
+        if (!field.lookup || field.box == QLatin1String("txtRecordID"))
+            continue;
+        auto *query = findChild<QCheckBox *>(field.check);
+        if (query && query->isChecked())
+            conditions << LookupCondition{field.column, box(field.box)->text()};
+    }
+    std::optional<QString> recordId;
+    if (m_chkRecordID->isChecked())
+        recordId = m_txtRecordID->text();
+    const std::optional<RecordRow> row = tovaro::LookupRecord(*App().Db, kind(), conditions, recordId);
+    if (row)
+        ShowRow(*row);
+    else
+        ClearWindow();
+    return typed;
+}
+
+void RecordWindow::okClicked()
+{
+    if (okCloses())
+        close();
+    else
+        SaveRecord();
+}
+
+bool RecordWindow::okCloses() const
+{
+    return TickedCount > 0 && !Changed;
+}
+
+void RecordWindow::deleteClicked()
+{
+    if (m_txtRecordID->text().isEmpty())
+        return;
+    if (!ConfirmDeleteRecord(this))
+        return;
+    try {
+        if (!DeleteRecord(*App().Db, m_ownRef, App().Paths.PictureDir))
+            return;
+    } catch (const DbError &e) {
+        reportEngineError(QStringLiteral("The record could not be deleted."), e.message());
+        return;
+    }
+    m_txtRecordID->clear();
+    setCurrentRecordId(QString());
+    ClearWindow();
+}
+
+void RecordWindow::tabClicked(int index)
+{
+    const bool picture = index == PictureTab;
+    m_cmdDelete->setVisible(!picture);
+    m_cmdNewPicture->setVisible(picture);
+    if (picture && !PictureLoaded)
+        loadPicture();
+}
+
+void RecordWindow::loadPicture()
+{
+    if (kind() == QLatin1String("Person") && PictureName.startsWith(QLatin1String("BMP\\")))
+        PictureName.remove(0, 4);
+    if (!PictureName.isEmpty()) {
+        const QPixmap picture(App().Paths.PictureDir + PictureName);
+        if (!picture.isNull())
+            m_picPicture->setPixmap(picture);
+    }
+    PictureLoaded = true;
+}
+
+void RecordWindow::showCalendar(QLineEdit *target)
+{
+    m_calendarTarget = target;
+    m_fraCalendar->move(TwipsToPixels(QPoint(60, 60)));
+    m_fraCalendar->show();
+    m_fraCalendar->raise();
+}
+
+void RecordWindow::dayPicked(const QDate &date)
+{
+    m_fraCalendar->hide();
+    if (!m_calendarTarget)
+        return;
+    m_calendarTarget->setText(ShownText(DateTimeToDb(QDateTime(date, QTime(0, 0))), ColumnType::DateTime));
+    Changed = true;
+}
+
+void RecordWindow::stampNow(QLineEdit *text)
+{
+    text->setText(ShownText(NowForDb(), ColumnType::DateTime));
+    Changed = true;
+}
+
+void RecordWindow::reportEngineError(const QString &what, const QString &message)
+{
+    MessageBox::critical(this, kind(), what + QStringLiteral("\n\n") + message);
+}
+
+void RecordWindow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        App().Registry.CurrentRecord = m_ownRef;
+    QWidget::changeEvent(event);
+}
+
+void RecordWindow::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    App().Registry.OpenSearchWindow();
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+void RecordWindow::handleKeyRelease(int key)
+{
+    QWidget *focus = QApplication::focusWidget();
+    switch (key) {
+    case Qt::Key_Escape:
+        ClearWindow();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_End:
+    case Qt::Key_NumLock:
+        return;
+    case Qt::Key_Print:
+        // Printing a record arrives with the printouts.
+        return;
+    default:
+        break;
+    }
+    if (auto *text = qobject_cast<QLineEdit *>(focus); text && text->window() == this) {
+        if (marksChanged(text))
+            Changed = true;
+        const FieldSpec *field = fieldOf(text);
+        if (field && field->phone)
+            text->setText(ApplyPhoneMask(DigitsOnly(text->text())));
+        keyReleasedIn(text);
+        auto *query = field ? findChild<QCheckBox *>(field->check) : nullptr;
+        const bool lookupBox = field && field->lookup
+            && (text != m_txtRecordID || kind() == QLatin1String("Action"));
+        if (lookupBox && query && query->isChecked())
+            text->setText(LookupRecord(text->text()));
+        text->setCursorPosition(int(text->text().size()));
+        text->deselect();
+    } else if (qobject_cast<QPlainTextEdit *>(focus) && focus->window() == this) {
+        // The caret stays where the user put it: in a text of several lines
+        // moving it to the end would make editing anywhere else impossible.
+        Changed = true;
+    }
+}
+
+bool RecordWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyRelease: {
+        auto *key = static_cast<QKeyEvent *>(event);
+        // Only the widget the key went to, not the parents it propagates to.
+        const QObject *target = QApplication::focusWidget() ? QApplication::focusWidget() : this;
+        if (watched == target && !key->isAutoRepeat())
+            handleKeyRelease(key->key());
+        break;
+    }
+    case QEvent::FocusOut: {
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        auto *text = qobject_cast<QLineEdit *>(watched);
+        if (text && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason
+            && (fieldOf(text) || (text == m_txtRecordID && kind() == QLatin1String("Action"))))
+            RefreshField(text);
+        break;
+    }
+    case QEvent::MouseButtonDblClick:
+        if (auto *text = qobject_cast<QLineEdit *>(watched); text && m_stampBoxes.contains(text)) {
+            stamped(text);
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonPress:
+        if (watched == m_fraCalendar) {
+            m_fraCalendar->hide();
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace tovaro

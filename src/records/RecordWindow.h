@@ -1,0 +1,107 @@
+#pragma once
+
+#include "data/RecordKind.h"
+#include "records/FieldTable.h"
+#include "records/RecordLookup.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QCalendarWidget;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+
+namespace tovaro {
+
+// What the four record windows share: a form that shows, edits, saves and
+// deletes one record of its kind, and is at the same time a query form.
+// Each kind's window adds its form and its differences.
+class RecordWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    ~RecordWindow() override;
+
+    const WindowRef &ownRef() const { return m_ownRef; }
+    const QString &kind() const { return m_ownRef.Kind; }
+
+    void ShowRow(const RecordRow &row);
+    void ClearWindow();
+    // False when the engine refused the row; the user has been told why.
+    bool SaveRecord();
+    void RefreshField(QLineEdit *box);
+    void ToggleQueryField(QCheckBox *query, QLineEdit *box);
+    QString LookupRecord(const QString &typed);
+
+    qint16 TickedCount = 0;
+    bool Changed = false;
+    QString PictureName;
+    QString OldPictureName;
+    bool PictureLoaded = false;
+
+protected:
+    RecordWindow(const QString &kind, qint16 slot);
+
+    // Called by each kind once its form is set up.
+    void setUpControls(QTabWidget *tabs);
+
+    // Ok writes the window unless the kind's rule says it closes instead.
+    virtual bool okCloses() const;
+    // The kind's own touches after a row was shown.
+    virtual void rowShown() {}
+    // A key was released in a text box, before any lookup.
+    virtual void keyReleasedIn(QLineEdit *) {}
+    // Whether a key released in the box marks the window changed.
+    virtual bool marksChanged(QLineEdit *) const { return true; }
+    // A double-click on a date box the kind stamps.
+    virtual void stamped(QLineEdit *box) { stampNow(box); }
+
+    // Each kind names its calendar buttons with the box a pick fills, and the
+    // date boxes a double-click stamps.
+    void addCalendarButton(QPushButton *button, QLineEdit *target);
+    void addStampBox(QLineEdit *box);
+    void stampNow(QLineEdit *box);
+
+    QString caption() const;
+    QLineEdit *box(const QString &name) const;
+    const FieldSpec *fieldOf(const QObject *box) const;
+
+    void changeEvent(QEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    void handleKeyRelease(int key);
+    void setCurrentRecordId(const QString &recordId);
+
+    QTabWidget *m_tabs = nullptr;
+    QLineEdit *m_txtRecordID = nullptr;
+    QCheckBox *m_chkRecordID = nullptr;
+    QPlainTextEdit *m_txtDescription = nullptr;
+    QLabel *m_picPicture = nullptr;
+    QPushButton *m_cmdDelete = nullptr;
+    QPushButton *m_cmdNewPicture = nullptr;
+    QFrame *m_fraCalendar = nullptr;
+    QCalendarWidget *m_calendar = nullptr;
+    QLineEdit *m_calendarTarget = nullptr;
+    QList<QLineEdit *> m_stampBoxes;
+
+private:
+    void okClicked();
+    void deleteClicked();
+    void tabClicked(int index);
+    void loadPicture();
+    void resetPicture();
+    void showCalendar(QLineEdit *target);
+    void dayPicked(const QDate &date);
+    void reportEngineError(const QString &what, const QString &message);
+
+    WindowRef m_ownRef;
+    const KindSpec &m_spec;
+};
+
+} // namespace tovaro

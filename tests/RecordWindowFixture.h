@@ -1,0 +1,87 @@
+#pragma once
+
+#include "app/AppState.h"
+#include "app/MessageBox.h"
+#include "data/Database.h"
+#include "data/Schema.h"
+#include "records/KindWindows.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// A fresh database in a folder of its own, made the program's database, and
+// helpers to drive record windows as a user would.
+class RecordWindowFixture
+{
+public:
+    RecordWindowFixture()
+    {
+        using namespace tovaro;
+        const QString path = m_dir.filePath(QStringLiteral("Tovaro.Mdb"));
+        CreateDatabaseSchema(path);
+        App().Paths = AppPaths::FromStartDirectory(m_dir.path());
+        App().Db = std::make_unique<Database>(path);
+        App().Registry.reset();
+        App().Registry.setWindowFactory(
+            [](const QString &kind, qint16 slot) -> QWidget * { return CreateRecordWindow(kind, slot); });
+        MessageBox::setSilent(true);
+        MessageBox::clearAsked();
+    }
+    ~RecordWindowFixture()
+    {
+        for (QWidget *w : tovaro::App().Registry.openWindows())
+            delete w;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("frmPopUp"))
+                delete w;
+        tovaro::App().Registry.reset();
+        tovaro::App().Db.reset();
+    }
+
+    tovaro::Database &db() { return *tovaro::App().Db; }
+
+    tovaro::RecordWindow *open(const QString &kind, const QString &recordId = {})
+    {
+        auto *w = static_cast<tovaro::RecordWindow *>(
+            tovaro::App().Registry.OpenWindow(tovaro::WindowRef{kind, 0, recordId}));
+        w->activateWindow();
+        if (!QTest::qWaitForWindowActive(w))
+            qWarning("window not active");
+        return w;
+    }
+
+    static QLineEdit *box(QWidget *w, const QString &name) { return w->findChild<QLineEdit *>(name); }
+    static QCheckBox *check(QWidget *w, const QString &name) { return w->findChild<QCheckBox *>(name); }
+
+    // A click lands on the check box's indicator, as a user's would.
+    static void tick(QWidget *w, const QString &name)
+    {
+        QCheckBox *box = check(w, name);
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        QTest::mouseClick(box, Qt::LeftButton, {}, indicator.center());
+    }
+
+    // Types into a box that has the focus, key by key.
+    static void type(QLineEdit *box, const QString &text)
+    {
+        box->setFocus();
+        for (QChar c : text) {
+            if (c.unicode() < 0x80)
+                QTest::keyClick(box, c.toLatin1());
+            else
+                QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
+
+private:
+    QTemporaryDir m_dir;
+};

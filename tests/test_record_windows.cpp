@@ -1,0 +1,411 @@
+#include "RecordWindowFixture.h"
+
+#include "data/Values.h"
+
+#include <QCalendarWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+
+using namespace tovaro;
+
+class TestRecordWindows : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<RecordWindowFixture> f;
+
+    void addPersons()
+    {
+        f->db().exec("INSERT INTO Person (RecordID, FirstName, LastName, Phone1, ParentChild) VALUES "
+                     "(1, 'Ann', 'Smith', '(555)-123-4567 x', 0), (2, 'Bob', 'Smythe', NULL, 0), "
+                     "(3, 'Cy', 'Stone', NULL, 0), (4, 'Dee', 'O''Neil', NULL, 0), (5, 'Eva', 'Müller', NULL, 0), "
+                     "(12, 'Fay', 'Twelve', NULL, 0), (120, 'Gus', 'Hundred', NULL, 0)");
+    }
+    QVariant stored(const QString &sql) { return f->db().scalar(sql); }
+
+private Q_SLOTS:
+    void init() { f = std::make_unique<RecordWindowFixture>(); }
+    void cleanup() { f.reset(); }
+
+    void lookupAfterEveryKey()
+    {
+        addPersons();
+        RecordWindow *w = f->open("Person");
+        QLineEdit *last = f->box(w, "txtLastName");
+        f->tick(w, "chkLastName");
+        QCOMPARE(w->TickedCount, 1);
+        QCOMPARE(QApplication::focusWidget(), last);
+
+        f->type(last, "S");
+        QCOMPARE(last->text(), QStringLiteral("S"));
+        QCOMPARE(last->cursorPosition(), 1);
+        QCOMPARE(f->box(w, "txtFirstName")->text(), QStringLiteral("Ann"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Ann Smith"));
+        QCOMPARE(w->ownRef().RecordID, QStringLiteral("1"));
+        QVERIFY(!w->Changed);
+
+        f->type(last, "ty");
+        QCOMPARE(last->text(), QStringLiteral("Sty"));
+        QCOMPARE(f->box(w, "txtFirstName")->text(), QString());
+        QCOMPARE(w->windowTitle(), QStringLiteral("Person"));
+        QVERIFY(w->ownRef().RecordID.isEmpty());
+        QVERIFY(w->Changed);
+    }
+
+    void narrowingAndTwoBoxes()
+    {
+        addPersons();
+        RecordWindow *w = f->open("Person");
+        f->tick(w, "chkLastName");
+        f->tick(w, "chkFirstName");
+        QCOMPARE(w->TickedCount, 2);
+        f->type(f->box(w, "txtFirstName"), "B");
+        QCOMPARE(f->box(w, "txtLastName")->text(), QStringLiteral("Smythe"));
+        QCOMPARE(w->ownRef().RecordID, QStringLiteral("2"));
+
+        QLineEdit *last = f->box(w, "txtLastName");
+        last->setFocus();
+        last->selectAll();
+        f->type(last, "Sm");
+        QCOMPARE(w->ownRef().RecordID, QStringLiteral("2"));
+        last->selectAll();
+        f->type(last, "St"); // Stone is not a Bob
+        QVERIFY(w->ownRef().RecordID.isEmpty());
+        QCOMPARE(last->text(), QStringLiteral("St"));
+    }
+
+    void typedCharactersNeverBreakTheQuery_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("found");
+        QTest::newRow("apostrophe") << "O'N" << "4";
+        QTest::newRow("star") << "S*e" << "2";
+        QTest::newRow("question mark") << "Sm?t" << "1";
+        QTest::newRow("percent is itself") << "%" << "";
+        QTest::newRow("underscore is itself") << "S_" << "";
+        QTest::newRow("letters beyond ASCII fold") << "mü" << "5";
+    }
+    void typedCharactersNeverBreakTheQuery()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, found);
+        addPersons();
+        RecordWindow *w = f->open("Person");
+        f->tick(w, "chkLastName");
+        f->type(f->box(w, "txtLastName"), typed);
+        QCOMPARE(w->ownRef().RecordID, found);
+        QCOMPARE(f->box(w, "txtLastName")->text(), typed);
+    }
+
+    void untickingStopsLookups()
+    {
+        addPersons();
+        RecordWindow *w = f->open("Person");
+        f->tick(w, "chkLastName");
+        f->tick(w, "chkLastName");
+        QCOMPARE(w->TickedCount, 0);
+        f->type(f->box(w, "txtLastName"), "S");
+        QVERIFY(w->Changed);
+        QVERIFY(w->ownRef().RecordID.isEmpty());
+        QCOMPARE(f->box(w, "txtFirstName")->text(), QString());
+    }
+
+    void windowOpenedForARecordStampsTheRead()
+    {
+        addPersons();
+        RecordWindow *w = f->open("Person", "12");
+        QCOMPARE(f->box(w, "txtFirstName")->text(), QStringLiteral("Fay"));
+        QCOMPARE(w->TickedCount, 1);
+        QVERIFY(!stored("SELECT LastRead FROM Person WHERE RecordID = 12").isNull());
+        QVERIFY(stored("SELECT LastRead FROM Person WHERE RecordID = 120").isNull());
+
+        RecordWindow *other = f->open("Person");
+        f->tick(other, "chkLastName");
+        f->type(f->box(other, "txtLastName"), "Hun");
+        QCOMPARE(other->ownRef().RecordID, QStringLiteral("120"));
+        QVERIFY(stored("SELECT LastRead FROM Person WHERE RecordID = 120").isNull());
+    }
+
+    void escapeEmptiesButKeepsTheQuery()
+    {
+        addPersons();
+        RecordWindow *w = f->open("Person");
+        f->tick(w, "chkLastName");
+        f->type(f->box(w, "txtLastName"), "S");
+        QTest::keyClick(f->box(w, "txtLastName"), Qt::Key_Escape);
+        QCOMPARE(f->box(w, "txtLastName")->text(), QString());
+        QCOMPARE(f->box(w, "txtFirstName")->text(), QString());
+        QCOMPARE(w->windowTitle(), QStringLiteral("Person"));
+        QVERIFY(f->check(w, "chkLastName")->isChecked());
+        QVERIFY(!w->Changed);
+    }
+
+    void keysThatDoNothing_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("End") << int(Qt::Key_End);
+        QTest::newRow("Num Lock") << int(Qt::Key_NumLock);
+    }
+    void keysThatDoNothing()
+    {
+        QFETCH(int, key);
+        RecordWindow *w = f->open("Person");
+        QLineEdit *first = f->box(w, "txtFirstName");
+        first->setText("Ann");
+        first->setFocus();
+        first->setCursorPosition(1);
+        QTest::keyClick(first, Qt::Key(key));
+        QVERIFY(!w->Changed);
+    }
+
+    void arrowKeysPutTheCaretBackAtTheEnd()
+    {
+        RecordWindow *w = f->open("Person");
+        QLineEdit *first = f->box(w, "txtFirstName");
+        f->type(first, "Ann");
+        QTest::keyClick(first, Qt::Key_Left);
+        QCOMPARE(first->cursorPosition(), 3);
+        QTest::keyClick(first, Qt::Key_Home);
+        QCOMPARE(first->cursorPosition(), 3);
+    }
+
+    void okPerKind_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("saves");
+        QTest::newRow("Person closes") << "Person" << false;
+        QTest::newRow("Place saves") << "Place" << true;
+        QTest::newRow("Item saves") << "Item" << true;
+        QTest::newRow("Action saves") << "Action" << true;
+    }
+    void okPerKind()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, saves);
+        RecordWindow *w = f->open(kind);
+        QPointer<RecordWindow> guard(w);
+        QTest::mouseClick(w->findChild<QPushButton *>("cmdOk"), Qt::LeftButton);
+        const qint64 rows = stored("SELECT count(*) FROM " + kind).toLongLong();
+        if (!saves) {
+            QTRY_VERIFY(guard.isNull());
+            QCOMPARE(rows, 0);
+            return;
+        }
+        QVERIFY(!guard.isNull());
+        QCOMPARE(rows, 1);
+        QCOMPARE(w->ownRef().RecordID, QStringLiteral("1"));
+        QCOMPARE(f->box(w, "txtRecordID")->text(), QStringLiteral("1"));
+        QCOMPARE(stored("SELECT ParentChild FROM " + kind).toInt(), 0);
+        QVERIFY(!stored("SELECT LastWrite FROM " + kind).isNull());
+        QCOMPARE(w->windowTitle(), QString());
+    }
+
+    void okAfterAFoundRowClosesWithoutWriting()
+    {
+        f->db().exec("INSERT INTO Place (RecordID, Name, ParentChild) VALUES (1, 'Home', 0)");
+        RecordWindow *w = f->open("Place");
+        QPointer<RecordWindow> guard(w);
+        f->tick(w, "chkName");
+        f->type(f->box(w, "txtName"), "H");
+        QCOMPARE(w->ownRef().RecordID, QStringLiteral("1"));
+        QTest::mouseClick(w->findChild<QPushButton *>("cmdOk"), Qt::LeftButton);
+        QTRY_VERIFY(guard.isNull());
+        QVERIFY(stored("SELECT LastWrite FROM Place").isNull());
+    }
+
+    void saveWritesWhatTheBoxesMean()
+    {
+        f->db().exec("INSERT INTO Person (RecordID, FirstName, DateOfBirth, ParentChild) "
+                     "VALUES (1, 'Ann', '1958-03-14 00:00:00', 0)");
+        RecordWindow *w = f->open("Person", "1");
+        f->type(f->box(w, "txtFirstName"), "x");
+        f->box(w, "txtFirstName")->setText("mary ann");
+        f->box(w, "txtLastName")->setText("MCKAY");
+        f->box(w, "txtDateOfBirth")->setText("no date");
+        QTest::mouseClick(w->findChild<QPushButton *>("cmdOk"), Qt::LeftButton);
+        QCOMPARE(stored("SELECT FirstName FROM Person").toString(), QStringLiteral("Mary Ann"));
+        QCOMPARE(stored("SELECT LastName FROM Person").toString(), QStringLiteral("Mckay"));
+        QCOMPARE(stored("SELECT DateOfBirth FROM Person").toString(), QStringLiteral("1958-03-14 00:00:00"));
+        // The boxes keep what was typed.
+        QCOMPARE(f->box(w, "txtFirstName")->text(), QStringLiteral("mary ann"));
+        QVERIFY(MessageBox::asked().isEmpty());
+    }
+
+    void placeStateIsStoredInUpperCase()
+    {
+        RecordWindow *w = f->open("Place");
+        f->type(f->box(w, "txtState"), " o");
+        QTest::mouseClick(w->findChild<QPushButton *>("cmdOk"), Qt::LeftButton);
+        QCOMPARE(stored("SELECT State FROM Place").toString(), QStringLiteral(" O"));
+    }
+
+    void deleteAsksAndEmpties()
+    {
+        addPersons();
+        RecordWindow *empty = f->open("Person");
+        QTest::mouseClick(empty->findChild<QPushButton *>("cmdDelete"), Qt::LeftButton);
+        QVERIFY(MessageBox::asked().isEmpty());
+
+        RecordWindow *w = f->open("Person", "3");
+        MessageBox::setNextAnswer(QMessageBox::No);
+        QTest::mouseClick(w->findChild<QPushButton *>("cmdDelete"), Qt::LeftButton);
+        QCOMPARE(MessageBox::asked().size(), 1);
+        QCOMPARE(stored("SELECT count(*) FROM Person WHERE RecordID = 3").toInt(), 1);
+
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        QTest::mouseClick(w->findChild<QPushButton *>("cmdDelete"), Qt::LeftButton);
+        QCOMPARE(stored("SELECT count(*) FROM Person WHERE RecordID = 3").toInt(), 0);
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->windowTitle(), QStringLiteral("Person"));
+        QCOMPARE(f->box(w, "txtFirstName")->text(), QString());
+    }
+
+    void leavingAFieldRefreshesIt_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("refreshed");
+        QTest::newRow("to another field") << "txtFirstName" << true;
+        QTest::newRow("to a query box") << "chkFirstName" << false;
+    }
+    void leavingAFieldRefreshesIt()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, refreshed);
+        addPersons();
+        RecordWindow *w = f->open("Person");
+        f->tick(w, "chkLastName");
+        f->type(f->box(w, "txtLastName"), "Sm");
+        QCOMPARE(w->ownRef().RecordID, QStringLiteral("1"));
+        w->findChild<QWidget *>(target)->setFocus(Qt::MouseFocusReason);
+        QCOMPARE(f->box(w, "txtLastName")->text(), refreshed ? QStringLiteral("Smith") : QStringLiteral("Sm"));
+        QCOMPARE(stored("SELECT LastRead IS NOT NULL FROM Person WHERE RecordID = 1").toBool(), refreshed);
+    }
+
+    void noRefreshOfAChangedWindowOrADeletedRow()
+    {
+        addPersons();
+        RecordWindow *w = f->open("Person", "2");
+        f->db().exec("DELETE FROM Person WHERE RecordID = 2");
+        QLineEdit *first = f->box(w, "txtFirstName");
+        first->setFocus(Qt::MouseFocusReason);
+        first->setText("Bo");
+        f->box(w, "txtLastName")->setFocus(Qt::MouseFocusReason);
+        QCOMPARE(first->text(), QStringLiteral("Bo"));
+        QVERIFY(MessageBox::asked().isEmpty());
+    }
+
+    void phoneMaskAsTyped()
+    {
+        RecordWindow *w = f->open("Person");
+        QLineEdit *phone = f->box(w, "txtPhone1");
+        f->type(phone, "1234567890");
+        QCOMPARE(phone->text(), QStringLiteral("(123)-456-7890 x"));
+        f->type(phone, "9");
+        QCOMPARE(phone->text(), QStringLiteral("(123)-456-7890 x9"));
+        QLineEdit *second = f->box(w, "txtPhone2");
+        f->type(second, "1234567890123456789");
+        QCOMPARE(second->text(), QStringLiteral("(123)-456-7890 x123456"));
+    }
+
+    void digitFieldsRefuseOtherKeys()
+    {
+        RecordWindow *w = f->open("Item");
+        QLineEdit *cost = f->box(w, "txtCost");
+        f->type(cost, "25a-.0");
+        QCOMPARE(cost->text(), QStringLiteral("250"));
+        QTest::keyClick(cost, Qt::Key_Backspace);
+        QCOMPARE(cost->text(), QStringLiteral("250"));
+        cost->selectAll();
+        QTest::keyClick(cost, Qt::Key_Delete);
+        QCOMPARE(cost->text(), QStringLiteral("0"));
+        // Pasted text is held to the same rule.
+        cost->setText("5");
+        cost->setCursorPosition(1);
+        cost->insert("7x");
+        QCOMPARE(cost->text(), QStringLiteral("5"));
+        cost->insert("7");
+        QCOMPARE(cost->text(), QStringLiteral("57"));
+    }
+
+    void spinnersStepTheNumber()
+    {
+        RecordWindow *w = f->open("Action");
+        QLineEdit *priority = f->box(w, "txtPriority");
+        auto *spinner = w->findChild<QScrollBar *>("vsbPriority");
+        priority->setText("5");
+        w->Changed = false;
+        spinner->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        QCOMPARE(priority->text(), QStringLiteral("6"));
+        QVERIFY(w->Changed);
+        priority->setText("0");
+        spinner->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        QCOMPARE(priority->text(), QStringLiteral("-1"));
+        priority->clear();
+        QCOMPARE(priority->text(), QStringLiteral("0"));
+    }
+
+    void calendarFillsTheButtonsField()
+    {
+        RecordWindow *w = f->open("Action");
+        QTest::mouseClick(w->findChild<QPushButton *>("cmdDateCompletedEstimate"), Qt::LeftButton);
+        auto *frame = w->findChild<QFrame *>("fraCalendar");
+        QVERIFY(frame->isVisible());
+        auto *calendar = w->findChild<QCalendarWidget *>("Calendar");
+        const QDate march3(QDate::currentDate().year(), 3, 3);
+        calendar->setSelectedDate(march3);
+        Q_EMIT calendar->clicked(march3);
+        QVERIFY(!frame->isVisible());
+        QVERIFY(!f->box(w, "txtDateCompletedEstimate")->text().isEmpty());
+        QCOMPARE(f->box(w, "txtDateStarted")->text(), QString());
+        QVERIFY(w->Changed);
+        QTest::mouseClick(w->findChild<QPushButton *>("cmdOk"), Qt::LeftButton);
+        QCOMPARE(stored("SELECT DateCompletedEstimate FROM Action").toString(),
+                 march3.toString("yyyy-MM-dd") + " 00:00:00");
+    }
+
+    void doubleClickOnActualStampsBothDates()
+    {
+        RecordWindow *w = f->open("Action");
+        QLineEdit *actual = f->box(w, "txtDateCompletedActual");
+        QTest::mouseDClick(actual, Qt::LeftButton);
+        QVERIFY(!actual->text().isEmpty());
+        QCOMPARE(f->box(w, "txtDateCompletedEstimate")->text(), actual->text());
+        QVERIFY(w->Changed);
+    }
+
+    void pendingMarker()
+    {
+        f->db().exec("INSERT INTO Action (RecordID, Name, ParentChild) VALUES (1, 'Call', 0)");
+        RecordWindow *w = f->open("Action", "1");
+        QLineEdit *actual = f->box(w, "txtDateCompletedActual");
+        QCOMPARE(actual->text(), QStringLiteral("  Pending Completion"));
+        QVERIFY(actual->styleSheet().contains("#00ffff"));
+        f->type(f->box(w, "txtName"), "s");
+        QTest::mouseClick(w->findChild<QPushButton *>("cmdOk"), Qt::LeftButton);
+        QVERIFY(stored("SELECT DateCompletedActual FROM Action").isNull());
+        actual->setFocus();
+        QTest::keyClick(actual, Qt::Key_Shift);
+        QVERIFY(actual->styleSheet().contains("#ffffff"));
+    }
+
+    void trackingNumberLooksUpByEquality()
+    {
+        f->db().exec("INSERT INTO Action (RecordID, Name, ParentChild) VALUES (1, 'One', 0), (12, 'Twelve', 0), "
+                     "(120, 'Many', 0)");
+        RecordWindow *w = f->open("Action");
+        f->tick(w, "chkRecordID");
+        QLineEdit *number = f->box(w, "txtRecordID");
+        f->type(number, "1");
+        QCOMPARE(f->box(w, "txtName")->text(), QStringLiteral("One"));
+        f->type(number, "2");
+        QCOMPARE(f->box(w, "txtName")->text(), QStringLiteral("Twelve"));
+        QVERIFY(!w->Changed);
+    }
+};
+
+QTEST_MAIN(TestRecordWindows)
+#include "test_record_windows.moc"
