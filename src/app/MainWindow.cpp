@@ -57,9 +57,12 @@ void MainWindow::layOut()
         p.widget->setGeometry(TwipsToPixels(p.twips));
     // Inside each frame: the icon above, its label below.
     for (QLabel *icon : {m_ui->imaPerson, m_ui->imaPlace, m_ui->imaItem, m_ui->imaAction})
-        icon->setGeometry(TwipsToPixels(QRect(37, 30, 480, 480)));
+        icon->setGeometry(TwipsToPixels(QRect(37, 0, 480, 480)));
     for (QLabel *label : {m_ui->lblPerson, m_ui->lblPlace, m_ui->lblItem, m_ui->lblAction})
-        label->setGeometry(TwipsToPixels(QRect(15, 525, 525, 165)));
+        label->setGeometry(TwipsToPixels(QRect(15, 450, 525, 165)));
+    // The captions only carry the access keys; the frames show the kinds.
+    for (QPushButton *button : {m_ui->cmdPerson, m_ui->cmdPlace, m_ui->cmdItem, m_ui->cmdAction})
+        button->setStyleSheet(QStringLiteral("color: transparent;"));
     m_ui->txtRelation->hide();
     setFixedSize(TwipsToPixels(QSize(1425, 1785)));
     move(TwipsToPixels(QPoint(30, 315)));
