@@ -3,6 +3,9 @@
 #include "data/Values.h"
 
 #include <QCalendarWidget>
+#include <QDir>
+#include <QLabel>
+#include <QTabBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -390,6 +393,69 @@ private Q_SLOTS:
         actual->setFocus();
         QTest::keyClick(actual, Qt::Key_Shift);
         QVERIFY(actual->styleSheet().contains("#ffffff"));
+    }
+
+    void engineErrorKeepsWhatWasTyped()
+    {
+        addPersons();
+        RecordWindow *w = f->open("Person", "1");
+        // The file turns read-only under the running program.
+        App().Db = std::make_unique<Database>(App().Db->path(), Database::OpenMode::ReadOnly);
+        f->type(f->box(w, "txtFirstName"), "nie");
+        QTest::mouseClick(w->findChild<QPushButton *>("cmdOk"), Qt::LeftButton);
+        QCOMPARE(MessageBox::asked().size(), 1);
+        QVERIFY(MessageBox::asked().first().contains("readonly"));
+        QCOMPARE(f->box(w, "txtFirstName")->text(), QStringLiteral("Annnie"));
+        QVERIFY(w->isVisible());
+
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        QTest::mouseClick(w->findChild<QPushButton *>("cmdDelete"), Qt::LeftButton);
+        QCOMPARE(MessageBox::asked().size(), 3);
+        QCOMPARE(w->ownRef().RecordID, QStringLiteral("1"));
+    }
+
+    void costTheSpinnerCannotHoldIsLeftAlone()
+    {
+        f->db().exec("INSERT INTO Item (RecordID, Name, Cost, ParentChild) VALUES (1, 'Lamp', 25005000, 0), "
+                     "(2, 'Car', 1234567890000, 0)");
+        RecordWindow *w = f->open("Item", "1");
+        QCOMPARE(f->box(w, "txtCost")->text(), QStringLiteral("2500.5"));
+        QVERIFY(!w->Changed);
+        RecordWindow *car = f->open("Item", "2");
+        QCOMPARE(f->box(car, "txtCost")->text(), QStringLiteral("123456789"));
+        QTest::mouseClick(car->findChild<QPushButton *>("cmdOk"), Qt::LeftButton);
+        QCOMPARE(stored("SELECT Cost FROM Item WHERE RecordID = 2").toLongLong(), 1234567890000);
+    }
+
+    void pictureTabLoadsTheRowsOwnPicture()
+    {
+        QDir().mkpath(App().Paths.PictureDir);
+        QImage red(8, 6, QImage::Format_RGB888);
+        red.fill(Qt::red);
+        QVERIFY(red.save(App().Paths.PictureDir + "ann.bmp", "BMP"));
+        f->db().exec("INSERT INTO Person (RecordID, FirstName, LastName, Picture, ParentChild) VALUES "
+                     "(1, 'Ann', 'Smith', 'BMP\\ann.bmp', 0), (2, 'Bob', 'Smythe', NULL, 0)");
+        RecordWindow *w = f->open("Person");
+        f->tick(w, "chkLastName");
+        f->type(f->box(w, "txtLastName"), "Smi");
+        QCOMPARE(w->ownRef().RecordID, QStringLiteral("1"));
+        auto *tabs = w->findChild<QTabWidget *>("tabPerson");
+        auto *picture = w->findChild<QLabel *>("picPicture");
+        QVERIFY(w->findChild<QPushButton *>("cmdDelete")->isVisible());
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(2).center());
+        QCOMPARE(tabs->currentIndex(), 2);
+        QVERIFY(w->PictureLoaded);
+        QVERIFY(w->findChild<QPushButton *>("cmdNewPicture")->isVisible());
+        QVERIFY(!w->findChild<QPushButton *>("cmdDelete")->isVisible());
+        QCOMPARE(picture->pixmap().size(), QSize(8, 6));
+        QCOMPARE(w->PictureName, QStringLiteral("ann.bmp"));
+
+        // Another row shown: its own picture state, never the last row's.
+        f->box(w, "txtLastName")->setText("Smy");
+        w->LookupRecord("Smy");
+        QCOMPARE(w->ownRef().RecordID, QStringLiteral("2"));
+        QVERIFY(picture->pixmap().isNull());
+        QVERIFY(w->PictureName.isEmpty());
     }
 
     void trackingNumberLooksUpByEquality()
