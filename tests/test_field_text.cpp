@@ -165,6 +165,20 @@ private Q_SLOTS:
         QCOMPARE(*back, stored);
     }
 
+    // In 2018 São Paulo's clocks went from midnight straight to 1:00 on
+    // 4 November; CTest runs this test in that time zone.
+    void clockChangeAtMidnightKeepsTheDate()
+    {
+        const QDateTime inTheGap(QDate(2018, 11, 4), QTime(0, 0));
+        if (inTheGap.isValid() && inTheGap.time() == QTime(0, 0))
+            QSKIP("Needs TZ=America/Sao_Paulo");
+        const QLocale us(QLocale::English, QLocale::UnitedStates);
+        QCOMPARE(StoredValue("11/4/2018", SaveAs::Date, us), std::optional<QVariant>("2018-11-04 00:00:00"));
+        QCOMPARE(StoredValue("11/4/2018 0:30", SaveAs::Date, us), std::optional<QVariant>("2018-11-04 00:30:00"));
+        QCOMPARE(ShownText("2018-11-04 00:00:00", ColumnType::DateTime, us), QStringLiteral("11/4/2018"));
+        QCOMPARE(ShownText("2018-11-04 00:30:00", ColumnType::DateTime, us), QStringLiteral("11/4/2018 12:30:00 AM"));
+    }
+
     void fieldRows_data()
     {
         QTest::addColumn<QString>("kind");
