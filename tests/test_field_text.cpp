@@ -54,6 +54,10 @@ private Q_SLOTS:
         QTest::newRow("date without time") << QVariant("1905-12-31") << ColumnType::DateTime << "en_US"
                                            << "12/31/1905";
         QTest::newRow("unreadable date as stored") << QVariant("soon") << ColumnType::DateTime << "en_US" << "soon";
+        QTest::newRow("no year as stored") << QVariant("abcd-01-05") << ColumnType::DateTime << "en_US"
+                                           << "abcd-01-05";
+        QTest::newRow("no time as stored") << QVariant("2005-01-05 15:xx:00") << ColumnType::DateTime << "en_US"
+                                           << "2005-01-05 15:xx:00";
     }
     void shownText()
     {

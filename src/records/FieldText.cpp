@@ -117,9 +117,10 @@ std::optional<std::pair<QDate, QTime>> storedDateTime(const QString &text)
 {
     if (text.size() < 10 || text.at(4) != u'-' || text.at(7) != u'-')
         return std::nullopt;
-    const QDate date(storedNumber(text, 0, 4), storedNumber(text, 5, 2), storedNumber(text, 8, 2));
-    if (!date.isValid())
+    const int year = storedNumber(text, 0, 4), month = storedNumber(text, 5, 2), day = storedNumber(text, 8, 2);
+    if (year < 0 || !QDate::isValid(year, month, day))
         return std::nullopt;
+    const QDate date(year, month, day);
     if (text.size() == 10)
         return std::pair{date, QTime(0, 0)};
     if (text.size() != 19 || (text.at(10) != u' ' && text.at(10) != u'T') || text.at(13) != u':' || text.at(16) != u':')
