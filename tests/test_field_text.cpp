@@ -54,6 +54,10 @@ private Q_SLOTS:
         QTest::newRow("date without time") << QVariant("1905-12-31") << ColumnType::DateTime << "en_US"
                                            << "12/31/1905";
         QTest::newRow("unreadable date as stored") << QVariant("soon") << ColumnType::DateTime << "en_US" << "soon";
+        QTest::newRow("no year as stored") << QVariant("abcd-01-05") << ColumnType::DateTime << "en_US"
+                                           << "abcd-01-05";
+        QTest::newRow("no time as stored") << QVariant("2005-01-05 15:xx:00") << ColumnType::DateTime << "en_US"
+                                           << "2005-01-05 15:xx:00";
     }
     void shownText()
     {
@@ -163,6 +167,20 @@ private Q_SLOTS:
         const std::optional<QVariant> back = StoredValue(shown, saveAs, QLocale(locale));
         QVERIFY2(back.has_value(), qPrintable(shown));
         QCOMPARE(*back, stored);
+    }
+
+    // In 2018 São Paulo's clocks went from midnight straight to 1:00 on
+    // 4 November; CTest runs this test in that time zone.
+    void clockChangeAtMidnightKeepsTheDate()
+    {
+        const QDateTime inTheGap(QDate(2018, 11, 4), QTime(0, 0));
+        if (inTheGap.isValid() && inTheGap.time() == QTime(0, 0))
+            QSKIP("Needs TZ=America/Sao_Paulo");
+        const QLocale us(QLocale::English, QLocale::UnitedStates);
+        QCOMPARE(StoredValue("11/4/2018", SaveAs::Date, us), std::optional<QVariant>("2018-11-04 00:00:00"));
+        QCOMPARE(StoredValue("11/4/2018 0:30", SaveAs::Date, us), std::optional<QVariant>("2018-11-04 00:30:00"));
+        QCOMPARE(ShownText("2018-11-04 00:00:00", ColumnType::DateTime, us), QStringLiteral("11/4/2018"));
+        QCOMPARE(ShownText("2018-11-04 00:30:00", ColumnType::DateTime, us), QStringLiteral("11/4/2018 12:30:00 AM"));
     }
 
     void fieldRows_data()

@@ -7,11 +7,15 @@
 #include "records/FieldText.h"
 #include "records/RecordLookup.h"
 #include "records/RecordWriter.h"
+#include "records/TextMatch.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <string>
 #include <memory>
+#include <random>
 
 using namespace tovaro;
 
@@ -240,9 +244,18 @@ private Q_SLOTS:
         QVERIFY(!LookupRecord(db(), "Person", {{"LastName", "S"}}, std::nullopt));
     }
 
+    void lookupSearchesTheCaseFreeIndex_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("ASCII") << "Sm";
+        QTest::newRow("beyond ASCII") << "Mül";
+        QTest::newRow("first letter beyond ASCII") << "Öz";
+        QTest::newRow("wildcard after the beginning") << "Ö*z";
+    }
     void lookupSearchesTheCaseFreeIndex()
     {
-        const std::optional<LookupQuery> query = BuildLookupQuery("Person", {{"LastName", "Sm"}}, std::nullopt);
+        QFETCH(QString, typed);
+        const std::optional<LookupQuery> query = BuildLookupQuery("Person", {{"LastName", typed}}, std::nullopt);
         QVERIFY(query);
         Statement plan = db().prepare("EXPLAIN QUERY PLAN " + query->sql);
         plan.bindAll(query->params);
@@ -250,6 +263,51 @@ private Q_SLOTS:
         while (plan.next())
             details << plan.value("detail").toString();
         QVERIFY2(details.join(' ').contains("USING INDEX Person_LastName"), qPrintable(details.join(" | ")));
+    }
+
+    // The index ranges that narrow a beginning beyond ASCII must never lose a
+    // row that the folding comparison accepts.
+    void beyondAsciiFindsWhatAScanFinds()
+    {
+        // Letters with more than two cases, signs that LIKE or NOCASE treat
+        // specially, and letters outside the BMP.
+        const std::u32string letters = U"aAkK\u212asS\u017f\u00fc\u00dc\u00df\u1e9e\u03c3\u03a3\u03c2\u0130iI"
+                                       U"\U00010400\U00010428_%@[";
+        QStringList alphabet;
+        for (const char32_t c : letters)
+            alphabet << QString::fromUcs4(&c, 1);
+
+        std::mt19937 random(7);
+        auto word = [&](int length) {
+            QString text;
+            for (int i = 0; i < length; ++i)
+                text += alphabet.at(std::uniform_int_distribution<qsizetype>(0, alphabet.size() - 1)(random));
+            return text;
+        };
+        QStringList names;
+        for (int i = 0; i < 300; ++i)
+            names << word(1 + i % 4);
+        for (const QString &name : names)
+            db().execute("INSERT INTO Person (LastName) VALUES (?1)", {name});
+
+        int found = 0;
+        for (int i = 0; i < 400; ++i) {
+            QString typed = word(1 + i % 3);
+            if (i % 10 == 0)
+                typed += u'*';
+            if (IsAsciiOnly(typed))
+                continue;
+            const QString pattern = LikePatternForPrefix(typed);
+            const bool anyMatches = std::any_of(names.begin(), names.end(),
+                                                [&](const QString &name) { return UnicodeLike(pattern, name); });
+            const std::optional<RecordRow> row = LookupRecord(db(), "Person", {{"LastName", typed}}, std::nullopt);
+            QVERIFY2(row.has_value() == anyMatches, qPrintable(typed));
+            if (row) {
+                QVERIFY(UnicodeLike(pattern, row->value("LastName").toString()));
+                ++found;
+            }
+        }
+        QVERIFY(found > 20);
     }
 
     // Every text a lookup matches as a beginning has its index.

@@ -90,9 +90,9 @@ const QList<KindSpec> &allKinds()
 const KindSpec &KindFields(const QString &kind)
 {
     static const KindSpec none;
-    for (const KindSpec &spec : allKinds())
-        if (spec.kind == kind)
-            return spec;
+    for (const KindSpec &entry : allKinds())
+        if (entry.kind == kind)
+            return entry;
     return none;
 }
 

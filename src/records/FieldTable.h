@@ -41,7 +41,7 @@ struct KindSpec
     QList<FieldSpec> fields; // top to bottom
 };
 
-// The field rows of Person, Place, Item or Action; an empty spec for any
+// The field rows of Person, Place, Item or Action; no rows for any
 // other text. Action lists its visible Tracking # row (txtRecordID, not
 // written); the other kinds keep txtRecordID hidden and do not list it.
 const KindSpec &KindFields(const QString &kind);

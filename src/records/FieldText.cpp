@@ -99,20 +99,78 @@ QString currencyText(qint64 scaled, const QLocale &locale)
     return text;
 }
 
+int storedNumber(const QString &text, qsizetype at, qsizetype digits)
+{
+    int value = 0;
+    for (qsizetype i = at; i < at + digits; ++i) {
+        const QChar c = text.at(i);
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
+// Reads the stored "yyyy-MM-dd HH:mm:ss" by hand: a lookup by a date column
+// runs this for every row of the table.
+std::optional<std::pair<QDate, QTime>> storedDateTime(const QString &text)
+{
+    if (text.size() < 10 || text.at(4) != u'-' || text.at(7) != u'-')
+        return std::nullopt;
+    const int year = storedNumber(text, 0, 4), month = storedNumber(text, 5, 2), day = storedNumber(text, 8, 2);
+    if (year < 0 || !QDate::isValid(year, month, day))
+        return std::nullopt;
+    const QDate date(year, month, day);
+    if (text.size() == 10)
+        return std::pair{date, QTime(0, 0)};
+    if (text.size() != 19 || (text.at(10) != u' ' && text.at(10) != u'T') || text.at(13) != u':' || text.at(16) != u':')
+        return std::nullopt;
+    const int hour = storedNumber(text, 11, 2), minute = storedNumber(text, 14, 2), second = storedNumber(text, 17, 2);
+    if (!QTime::isValid(hour, minute, second))
+        return std::nullopt;
+    return std::pair{date, QTime(hour, minute, second)};
+}
+
 QString dateTimeText(const QVariant &stored, const QLocale &locale)
 {
     const QString text = stored.toString();
-    const QDate date = QDate::fromString(text.left(10), StoredDateFormat);
-    if (!date.isValid())
+    const std::optional<std::pair<QDate, QTime>> value = storedDateTime(text);
+    if (!value)
         return text;
-    if (text.size() == 10)
-        return DateText(date, locale);
-    const QTime time = QTime::fromString(text.mid(11), StoredTimeFormat);
-    if (!time.isValid() || (text.at(10) != u' ' && text.at(10) != u'T'))
-        return text;
-    if (time == QTime(0, 0))
-        return DateText(date, locale);
-    return DateText(date, locale) + u' ' + locale.toString(time, TimeWithSecondsFormat(locale));
+    if (value->second == QTime(0, 0))
+        return DateText(value->first, locale);
+    // Not through QDateTime: a time in the gap of a clock change would move.
+    return DateText(value->first, locale) + u' ' + locale.toString(value->second, TimeWithSecondsFormat(locale));
+}
+
+struct Formats
+{
+    QLocale locale;
+    QString date;
+    QString time;
+};
+
+QString shortDateFormatOf(const QLocale &locale)
+{
+    static const QRegularExpression twoDigitYear(QStringLiteral("(?<!y)yy(?!y)"));
+    QString format = plainSpacing(locale.dateFormat(QLocale::ShortFormat));
+    format.replace(twoDigitYear, QStringLiteral("yyyy"));
+    return format;
+}
+
+QString timeFormatOf(const QLocale &locale)
+{
+    const QString format = withoutTimeZone(plainSpacing(locale.timeFormat(QLocale::LongFormat)));
+    return format.contains(u's') ? format : StoredTimeFormat;
+}
+
+// The formats of the locale used last, which is nearly always the user's.
+const Formats &formatsOf(const QLocale &locale)
+{
+    thread_local std::optional<Formats> last;
+    if (!last || last->locale != locale)
+        last = Formats{locale, shortDateFormatOf(locale), timeFormatOf(locale)};
+    return *last;
 }
 
 struct DateAndTime
@@ -222,16 +280,12 @@ std::optional<QVariant> parseCurrency(const QString &typed, const QLocale &local
 
 QString ShortDateFormat(const QLocale &locale)
 {
-    static const QRegularExpression twoDigitYear(QStringLiteral("(?<!y)yy(?!y)"));
-    QString format = plainSpacing(locale.dateFormat(QLocale::ShortFormat));
-    format.replace(twoDigitYear, QStringLiteral("yyyy"));
-    return format;
+    return formatsOf(locale).date;
 }
 
 QString TimeWithSecondsFormat(const QLocale &locale)
 {
-    const QString format = withoutTimeZone(plainSpacing(locale.timeFormat(QLocale::LongFormat)));
-    return format.contains(u's') ? format : StoredTimeFormat;
+    return formatsOf(locale).time;
 }
 
 QString DateText(const QDate &date, const QLocale &locale)

@@ -9,25 +9,133 @@
 #include "records/RecordWriter.h"
 #include "records/TextMatch.h"
 
+#include <QHash>
 #include <QStringList>
 
 namespace tovaro {
 
 namespace {
 
+// Beginnings beyond ASCII are searched as this many index ranges at most.
+constexpr qsizetype MaxPrefixRanges = 8;
+
 bool isTextColumn(ColumnType type)
 {
     return type == ColumnType::Text || type == ColumnType::Memo;
 }
 
-// The engine's LIKE folds only ASCII letters but can search a NOCASE index;
-// the program's own function folds every letter and always scans.
-QString beginsWith(const QString &operand, const QString &typed, int param)
+// Every character whose case folding equals that of c. The engine's NOCASE
+// holds an ASCII letter's two cases as one, so only the lower case is given.
+QList<char32_t> caseVariants(char32_t c)
 {
-    if (IsAsciiOnly(typed))
-        return QStringLiteral("%1 LIKE ?%2 ESCAPE '\\'").arg(operand).arg(param);
-    return QStringLiteral("%1(?%2, %3)").arg(QLatin1String(SqlLikeFunction)).arg(param).arg(operand);
+    static const QHash<char32_t, QList<char32_t>> byFolding = [] {
+        QHash<char32_t, QList<char32_t>> map;
+        for (char32_t x = 0; x <= QChar::LastValidCodePoint; ++x) {
+            const char32_t folded = QChar::toCaseFolded(x);
+            if (folded != x && !(x >= U'A' && x <= U'Z'))
+                map[folded].append(x);
+        }
+        return map;
+    }();
+    const char32_t folded = QChar::toCaseFolded(c);
+    return QList<char32_t>{folded} + byFolding.value(folded);
 }
+
+QString fromCodePoints(const QList<char32_t> &codePoints)
+{
+    return QString::fromUcs4(codePoints.constData(), codePoints.size());
+}
+
+struct Range
+{
+    QString low;
+    QString high; // null: no upper end
+};
+
+// Index ranges, in the engine's NOCASE order, that hold every text that
+// begins with the typed characters folding case: one range per way of
+// spelling the typed beginning up to its first wildcard. They may hold more;
+// the folding function decides.
+QList<Range> prefixRanges(const QString &typed)
+{
+    QList<QList<char32_t>> spellings{{}};
+    for (const char32_t c : typed.toUcs4()) {
+        if (c == U'*' || c == U'?')
+            break;
+        const QList<char32_t> variants = caseVariants(c);
+        if (spellings.size() * variants.size() > MaxPrefixRanges)
+            break;
+        QList<QList<char32_t>> longer;
+        for (const QList<char32_t> &spelling : spellings)
+            for (const char32_t variant : variants)
+                longer.append(spelling + QList<char32_t>{variant});
+        spellings = longer;
+    }
+    QList<Range> ranges;
+    if (spellings.first().isEmpty())
+        return ranges;
+    for (QList<char32_t> spelling : spellings) {
+        Range range{fromCodePoints(spelling), QString()};
+        char32_t &last = spelling.last();
+        if (last < QChar::LastValidCodePoint) {
+            last = last + 1 == 0xd800 ? 0xe000 : last + 1;
+            range.high = fromCodePoints(spelling);
+        }
+        ranges << range;
+    }
+    return ranges;
+}
+
+class QueryBuilder
+{
+public:
+    void addRecordId(qint32 id) { m_where << QStringLiteral("RecordID = %1").arg(param(id)); }
+
+    // Column names come from the schema only, never from the caller.
+    void addBeginsWith(const QString &column, ColumnType type, const QString &typed)
+    {
+        const QString operand = isTextColumn(type) ? column
+                                                   : QStringLiteral("%1(%2, %3)")
+                                                         .arg(QLatin1String(SqlShownFunction), column)
+                                                         .arg(static_cast<int>(type));
+        const QString pattern = param(LikePatternForPrefix(typed));
+        // The engine's LIKE folds only ASCII letters but searches the NOCASE index.
+        if (IsAsciiOnly(typed)) {
+            m_where << QStringLiteral("%1 LIKE %2 ESCAPE '\\'").arg(operand, pattern);
+            return;
+        }
+        const QString folding = QStringLiteral("%1(%2, %3)").arg(QLatin1String(SqlLikeFunction), pattern, operand);
+        const QList<Range> ranges = isTextColumn(type) ? prefixRanges(typed) : QList<Range>();
+        if (ranges.isEmpty()) {
+            m_where << folding;
+            return;
+        }
+        QStringList alternatives;
+        for (const Range &range : ranges) {
+            QString term = QStringLiteral("%1 COLLATE NOCASE >= %2").arg(column, param(range.low));
+            if (!range.high.isNull())
+                term += QStringLiteral(" AND %1 COLLATE NOCASE < %2").arg(column, param(range.high));
+            alternatives << u'(' + term + u')';
+        }
+        m_where << u'(' + alternatives.join(QStringLiteral(" OR ")) + QStringLiteral(") AND ") + folding;
+    }
+
+    LookupQuery query(const QString &kind) const
+    {
+        return {QStringLiteral("SELECT * FROM %1 WHERE %2 LIMIT 1").arg(kind, m_where.join(QStringLiteral(" AND "))),
+                m_params};
+    }
+
+private:
+    QString param(const QVariant &value)
+    {
+        m_params << value;
+        return QStringLiteral("?%1").arg(m_params.size());
+    }
+
+    QStringList m_where;
+    QVariantList m_params;
+};
 
 } // namespace
 
@@ -36,38 +144,27 @@ std::optional<LookupQuery> BuildLookupQuery(const QString &kind, const QList<Loo
 {
     if (!IsRecordKind(kind) || (conditions.isEmpty() && !recordId))
         return std::nullopt;
-    QStringList where;
-    QVariantList params;
-    auto equalsRecordId = [&](const QString &text) {
-        const std::optional<qint32> id = RecordNumberFromText(text);
-        if (!id)
-            return false;
-        params << *id;
-        where << QStringLiteral("RecordID = ?%1").arg(params.size());
-        return true;
-    };
+    QueryBuilder builder;
     for (const LookupCondition &condition : conditions) {
         const std::optional<ColumnType> type = KindColumnType(kind, condition.column);
         if (!type)
             return std::nullopt;
-        // Spliced names come from the schema only, never from the caller.
         if (*type == ColumnType::Counter) {
-            if (!equalsRecordId(condition.typed))
+            const std::optional<qint32> id = RecordNumberFromText(condition.typed);
+            if (!id)
                 return std::nullopt;
-            continue;
+            builder.addRecordId(*id);
+        } else {
+            builder.addBeginsWith(condition.column, *type, condition.typed);
         }
-        params << LikePatternForPrefix(condition.typed);
-        const QString operand = isTextColumn(*type)
-            ? condition.column
-            : QStringLiteral("%1(%2, %3)")
-                  .arg(QLatin1String(SqlShownFunction), condition.column)
-                  .arg(static_cast<int>(*type));
-        where << beginsWith(operand, condition.typed, static_cast<int>(params.size()));
     }
-    if (recordId && !equalsRecordId(*recordId))
-        return std::nullopt;
-    return LookupQuery{QStringLiteral("SELECT * FROM %1 WHERE %2 LIMIT 1").arg(kind, where.join(QStringLiteral(" AND "))),
-                       params};
+    if (recordId) {
+        const std::optional<qint32> id = RecordNumberFromText(*recordId);
+        if (!id)
+            return std::nullopt;
+        builder.addRecordId(*id);
+    }
+    return builder.query(kind);
 }
 
 std::optional<RecordRow> LookupRecord(Database &db, const QString &kind, const QList<LookupCondition> &conditions,
