@@ -6,8 +6,6 @@
 #include "app/PopUp.h"
 #include "app/Twips.h"
 #include "data/DbError.h"
-#include "data/Schema.h"
-#include "data/Values.h"
 #include "records/FieldEditors.h"
 #include "records/FieldText.h"
 #include "records/PhoneMask.h"
@@ -32,19 +30,8 @@
 namespace tovaro {
 
 namespace {
-
 constexpr int PictureTab = 2;
-
-ColumnType columnType(const QString &kind, const QString &column)
-{
-    if (const TableDef *table = FindTable(kind))
-        for (const ColumnDef &c : table->columns)
-            if (c.name == column)
-                return c.type;
-    return ColumnType::Text;
 }
-
-} // namespace
 
 RecordWindow::RecordWindow(const QString &kind, qint16 slot)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint
@@ -168,10 +155,7 @@ void RecordWindow::ShowRow(const RecordRow &row)
         QLineEdit *text = box(field.box);
         if (!text || text == m_txtRecordID)
             continue;
-        QString shown = ShownText(row.value(field.column), columnType(kind(), field.column));
-        if (field.saveAs == SaveAs::UpperCase)
-            shown = shown.toUpper();
-        text->setText(shown);
+        text->setText(ShownFieldText(kind(), field, row.value(field.column)));
     }
     m_txtDescription->setPlainText(row.value(QStringLiteral("Description")).toString());
     resetPicture();
@@ -248,12 +232,9 @@ void RecordWindow::RefreshField(QLineEdit *text)
     const QString column = field && text != m_txtRecordID ? field->column : QStringLiteral("RecordID");
     try {
         const std::optional<QVariant> stored = ReadFieldAndStamp(*App().Db, kind(), m_txtRecordID->text(), column);
-        if (!stored || text == m_txtRecordID)
+        if (!stored || !field || text == m_txtRecordID)
             return;
-        QString shown = ShownText(*stored, columnType(kind(), column));
-        if (field && field->saveAs == SaveAs::UpperCase)
-            shown = shown.toUpper();
-        text->setText(shown);
+        text->setText(ShownFieldText(kind(), *field, *stored));
     } catch (const DbError &e) {
         reportEngineError(QStringLiteral("The field could not be read back."), e.message());
     }
@@ -359,13 +340,13 @@ void RecordWindow::dayPicked(const QDate &date)
     m_fraCalendar->hide();
     if (!m_calendarTarget)
         return;
-    m_calendarTarget->setText(ShownText(DateTimeToDb(QDateTime(date, QTime(0, 0))), ColumnType::DateTime));
+    m_calendarTarget->setText(DateText(date));
     Changed = true;
 }
 
 void RecordWindow::stampNow(QLineEdit *text)
 {
-    text->setText(ShownText(NowForDb(), ColumnType::DateTime));
+    text->setText(DateTimeText(QDateTime::currentDateTime()));
     Changed = true;
 }
 
