@@ -208,8 +208,8 @@ private Q_SLOTS:
         const QString backup = file(QStringLiteral("Tovaro.Bak"));
         WriteSampleDatabase(path);
         const Rows original = ReadRows(path);
-        const QList<qint64> personPages =
-            PagesOf(path, QStringLiteral("Person"), wholeTreeLost ? QStringLiteral("internal") : QStringLiteral("leaf"));
+        const QList<qint64> personPages = PagesOf(path, QStringLiteral("Person"),
+                                                  wholeTreeLost ? QStringLiteral("internal") : QStringLiteral("leaf"));
         QCOMPARE(personPages.size() > 1, !wholeTreeLost);
         DamagePage(path, personPages.at(personPages.size() / 2));
         QVERIFY_THROWS_EXCEPTION(DbError, OpenCheckedDatabase(path));
@@ -280,7 +280,8 @@ private Q_SLOTS:
             db.scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'Person'")).toLongLong();
         QVERIFY(counter > before.lastKey());
         Database old(backup, Database::OpenMode::ReadOnly);
-        QCOMPARE(counter, old.scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'Person'")).toLongLong());
+        QCOMPARE(counter,
+                 old.scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'Person'")).toLongLong());
         db.execute(QStringLiteral("INSERT INTO Person (FirstName) VALUES ('New')"));
         QCOMPARE(db.lastInsertRowId(), counter + 1);
     }

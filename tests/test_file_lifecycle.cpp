@@ -229,8 +229,9 @@ private Q_SLOTS:
         QTest::newRow("pre-repair backup beside the database")
             << "Tovaro.Mdb=db Tovaro.Bak=other" << Recovery::Nothing << "Tovaro.Bak=other Tovaro.Mdb=db";
         QTest::newRow("backup alone") << "Tovaro.Bak=db" << Recovery::RestoredBackup << "Tovaro.Mdb=db";
-        QTest::newRow("backup with its journal") << "Tovaro.Bak=db Tovaro.Bak-journal=journal"
-                                                 << Recovery::RestoredBackup << "Tovaro.Mdb=db Tovaro.Mdb-journal=journal";
+        QTest::newRow("backup with its journal")
+            << "Tovaro.Bak=db Tovaro.Bak-journal=journal" << Recovery::RestoredBackup
+            << "Tovaro.Mdb=db Tovaro.Mdb-journal=journal";
         QTest::newRow("backup whose journal was moved already")
             << "Tovaro.Bak=db Tovaro.Mdb-journal=journal" << Recovery::RestoredBackup
             << "Tovaro.Mdb=db Tovaro.Mdb-journal=journal";
@@ -311,7 +312,8 @@ private Q_SLOTS:
         WriteBytes(m_files->lockFile(), QByteArray::number(holder) + content.mid(endOfPid));
         QFile lockFile(m_files->lockFile());
         QVERIFY(lockFile.open(QIODevice::ReadWrite));
-        QVERIFY(lockFile.setFileTime(QDateTime::currentDateTime().addDays(-ageInDays), QFileDevice::FileModificationTime));
+        QVERIFY(
+            lockFile.setFileTime(QDateTime::currentDateTime().addDays(-ageInDays), QFileDevice::FileModificationTime));
         lockFile.close();
 
         InstanceLock lock(m_dir->path());

@@ -30,8 +30,9 @@ void ProveSound(Database &db, DamageCheck check)
                 findings << finding;
         }
         if (!findings.isEmpty())
-            throw DbError(SQLITE_CORRUPT, SQLITE_CORRUPT,
-                          QStringLiteral("database disk image is malformed: %1").arg(findings.join(QStringLiteral("; "))));
+            throw DbError(
+                SQLITE_CORRUPT, SQLITE_CORRUPT,
+                QStringLiteral("database disk image is malformed: %1").arg(findings.join(QStringLiteral("; "))));
     }
     if (!HasTovaroTables(db))
         throw NotTovaroDatabase(SQLITE_NOTADB, SQLITE_NOTADB,

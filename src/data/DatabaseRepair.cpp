@@ -51,8 +51,8 @@ bool ReadRows(Database &db, const QString &table, const QString &columns, const 
             firstError = e;
     }
     try {
-        Statement stmt = db.prepare(select + (last ? QStringLiteral(" WHERE rowid > ?1") : QString())
-                                    + QStringLiteral(" ORDER BY rowid DESC"));
+        Statement stmt = db.prepare(select + (last ? QStringLiteral(" WHERE rowid > ?1") : QString()) +
+                                    QStringLiteral(" ORDER BY rowid DESC"));
         if (last)
             stmt.bind(1, *last);
         while (stmt.next())
@@ -206,7 +206,8 @@ private:
             },
             ignored);
         for (const QString &child : std::as_const(m_tables)) {
-            Statement keys = m_to.prepare(QStringLiteral("SELECT \"table\", \"from\" FROM pragma_foreign_key_list(?1)"));
+            Statement keys =
+                m_to.prepare(QStringLiteral("SELECT \"table\", \"from\" FROM pragma_foreign_key_list(?1)"));
             keys.bind(1, child);
             while (keys.next()) {
                 const qint64 named = m_to.scalar(QStringLiteral("SELECT max(%1) FROM %2")
@@ -226,7 +227,8 @@ private:
             const int updated = m_to.execute(
                 QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?1) WHERE name = ?2"), {highest, table});
             if (updated == 0)
-                m_to.execute(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?1, ?2)"), {table, highest});
+                m_to.execute(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?1, ?2)"),
+                             {table, highest});
         }
     }
 
