@@ -27,6 +27,8 @@ private:
     QString m_dir;
 };
 
+class InstanceLock;
+
 // The file opens as a database but holds none of Tovaro's tables.
 class NotTovaroDatabase : public DbError
 {
@@ -45,6 +47,12 @@ enum class DamageCheck {
 // carrying the check's findings), and NotTovaroDatabase when the file is sound
 // but holds no Tovaro tables.
 Database OpenCheckedDatabase(const QString &path, DamageCheck check = DamageCheck::Full);
+
+// The damage check worth its time at start-up: every page after a run that
+// did not end normally (its lock was left behind), and for a file small
+// enough to read at once; else the schema only, as a normal exit left the file
+// sound. Call it after lock.tryLock() succeeded.
+DamageCheck StartUpDamageCheck(const DataFiles &files, const InstanceLock &lock);
 
 // Copies a database file to dest, replacing an older copy. A rollback journal
 // or write-ahead log of the source is copied to dest's matching name, so that
