@@ -286,6 +286,28 @@ private Q_SLOTS:
         QCOMPARE(db.lastInsertRowId(), counter + 1);
     }
 
+    void repairDropsRowsThatBreakTheirRulesOnly()
+    {
+        const QString path = file(QStringLiteral("Tovaro.Mdb"));
+        WriteSampleDatabase(path, 2000);
+        {
+            // As a file written by a program that did not keep the rules.
+            Database db(path);
+            db.exec(QStringLiteral("PRAGMA ignore_check_constraints = ON;"
+                                   "UPDATE Person SET FirstName = 'Far longer than fifteen' "
+                                   "WHERE RecordID IN (500, 1500)"));
+        }
+        const Rows original = ReadRows(path);
+
+        const RepairReport report = RepairDatabase(path);
+
+        QMap<qint64, QString> expected = original[QStringLiteral("Person")];
+        expected.remove(500);
+        expected.remove(1500);
+        QCOMPARE(ReadRows(path)[QStringLiteral("Person")], expected);
+        QVERIFY(report.damagedTables.contains(QStringLiteral("Person")));
+    }
+
     void repairStartsFromTheCommittedState()
     {
         if (!HaveShell())

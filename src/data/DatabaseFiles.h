@@ -63,7 +63,9 @@ struct RepairReport
 {
     qint64 rowsSaved = 0;      // rows in the rebuilt file
     qint64 orphansDropped = 0; // link rows dropped because a record they name was lost
-    QStringList damagedTables; // tables that could not be read to the end, "sqlite_master" for the schema
+    // Tables that lost rows: they could not be read to the end, or held rows
+    // that break their own rules; "sqlite_master" when the schema was damaged.
+    QStringList damagedTables;
 };
 
 // Rebuilds the damaged database at path from everything that can still be

@@ -174,6 +174,7 @@ private:
         Statement insert = m_to.prepare(QStringLiteral("INSERT INTO %1 (rowid, %2) VALUES (%3)")
                                             .arg(Quoted(table), quoted.join(u','), params.join(u',')));
         qint64 &highest = m_highest[Key(table)];
+        bool unfit = false;
         const bool whole = ReadRows(
             m_from, table, quoted.join(u','),
             [&](Statement &row) {
@@ -182,13 +183,19 @@ private:
                     for (int i = 0; i <= columns.size(); ++i)
                         insert.bind(i + 1, row.value(i));
                     insert.execute();
+                    insert.reset();
                 } catch (const DbError &) {
-                    // A row whose values no longer fit its table is lost with the page.
+                    // A row whose values no longer fit its table is lost
+                    // like the rows of a damaged page.
+                    unfit = true;
+                    try {
+                        insert.reset(); // reports the failed insert once more
+                    } catch (const DbError &) {
+                    }
                 }
-                insert.reset();
             },
             m_firstError);
-        if (!whole)
+        if (!whole || unfit)
             damaged(table);
     }
 
