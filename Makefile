@@ -39,6 +39,7 @@ test: test-asan build
 
 bench: build
 	$(BUILD)/bench/tovaro_bench
+	$(BUILD)/bench/tovaro_bench_lookup
 
 format:
 	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i

@@ -31,8 +31,8 @@ inline void WriteSampleDatabase(const QString &path, int persons = 3000)
         place.bindAll({QStringLiteral("Place %1").arg(i), QStringLiteral("Town")}).execute();
         place.reset();
     }
-    Statement person =
-        db.prepare(QStringLiteral("INSERT INTO Person (FirstName, LastName, Phone1, Description) VALUES (?1, ?2, ?3, ?4)"));
+    Statement person = db.prepare(
+        QStringLiteral("INSERT INTO Person (FirstName, LastName, Phone1, Description) VALUES (?1, ?2, ?3, ?4)"));
     for (int i = 1; i <= persons; ++i) {
         person
             .bindAll({QStringLiteral("First%1").arg(i), QStringLiteral("Last%1").arg(i),
@@ -98,8 +98,8 @@ inline QStringList FilesIn(const QString &dir)
 inline void DamagePage(const QString &path, qint64 page, int pageSize = 4096)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadWrite) || !file.seek((page - 1) * pageSize + (page == 1 ? 100 : 0))
-        || file.write(QByteArray(64, '\xA5')) != 64)
+    if (!file.open(QIODevice::ReadWrite) || !file.seek((page - 1) * pageSize + (page == 1 ? 100 : 0)) ||
+        file.write(QByteArray(64, '\xA5')) != 64)
         qFatal("Cannot damage %s", qPrintable(path));
 }
 

@@ -208,8 +208,8 @@ private Q_SLOTS:
         const QString backup = file(QStringLiteral("Tovaro.Bak"));
         WriteSampleDatabase(path);
         const Rows original = ReadRows(path);
-        const QList<qint64> personPages =
-            PagesOf(path, QStringLiteral("Person"), wholeTreeLost ? QStringLiteral("internal") : QStringLiteral("leaf"));
+        const QList<qint64> personPages = PagesOf(path, QStringLiteral("Person"),
+                                                  wholeTreeLost ? QStringLiteral("internal") : QStringLiteral("leaf"));
         QCOMPARE(personPages.size() > 1, !wholeTreeLost);
         DamagePage(path, personPages.at(personPages.size() / 2));
         QVERIFY_THROWS_EXCEPTION(DbError, OpenCheckedDatabase(path));
@@ -280,9 +280,32 @@ private Q_SLOTS:
             db.scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'Person'")).toLongLong();
         QVERIFY(counter > before.lastKey());
         Database old(backup, Database::OpenMode::ReadOnly);
-        QCOMPARE(counter, old.scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'Person'")).toLongLong());
+        QCOMPARE(counter,
+                 old.scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'Person'")).toLongLong());
         db.execute(QStringLiteral("INSERT INTO Person (FirstName) VALUES ('New')"));
         QCOMPARE(db.lastInsertRowId(), counter + 1);
+    }
+
+    void repairDropsRowsThatBreakTheirRulesOnly()
+    {
+        const QString path = file(QStringLiteral("Tovaro.Mdb"));
+        WriteSampleDatabase(path, 2000);
+        {
+            // As a file written by a program that did not keep the rules.
+            Database db(path);
+            db.exec(QStringLiteral("PRAGMA ignore_check_constraints = ON;"
+                                   "UPDATE Person SET FirstName = 'Far longer than fifteen' "
+                                   "WHERE RecordID IN (500, 1500)"));
+        }
+        const Rows original = ReadRows(path);
+
+        const RepairReport report = RepairDatabase(path);
+
+        QMap<qint64, QString> expected = original[QStringLiteral("Person")];
+        expected.remove(500);
+        expected.remove(1500);
+        QCOMPARE(ReadRows(path)[QStringLiteral("Person")], expected);
+        QVERIFY(report.damagedTables.contains(QStringLiteral("Person")));
     }
 
     void repairStartsFromTheCommittedState()

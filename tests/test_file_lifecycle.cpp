@@ -53,6 +53,32 @@ QMap<QString, QString> ParseFiles(const QString &text)
     return files;
 }
 
+qint64 ExitedProcess()
+{
+    QProcess exited;
+    exited.start(QStringLiteral("true"));
+    exited.waitForStarted();
+    const qint64 pid = exited.processId();
+    exited.waitForFinished();
+    return pid;
+}
+
+// The lock file as a running instance writes it, naming another holder.
+void WriteLockFile(const QString &path, qint64 holder)
+{
+    QByteArray content;
+    {
+        QTemporaryDir other;
+        InstanceLock lock(other.path());
+        QVERIFY(lock.tryLock());
+        content = ReadBytes(DataFiles(other.path()).lockFile());
+    }
+    const qsizetype endOfPid = content.indexOf('\n');
+    QCOMPARE(content.left(endOfPid).toLongLong(), QCoreApplication::applicationPid());
+    QVERIFY(holder > 0);
+    WriteBytes(path, QByteArray::number(holder) + content.mid(endOfPid));
+}
+
 } // namespace
 
 class TestFileLifecycle : public QObject
@@ -229,8 +255,9 @@ private Q_SLOTS:
         QTest::newRow("pre-repair backup beside the database")
             << "Tovaro.Mdb=db Tovaro.Bak=other" << Recovery::Nothing << "Tovaro.Bak=other Tovaro.Mdb=db";
         QTest::newRow("backup alone") << "Tovaro.Bak=db" << Recovery::RestoredBackup << "Tovaro.Mdb=db";
-        QTest::newRow("backup with its journal") << "Tovaro.Bak=db Tovaro.Bak-journal=journal"
-                                                 << Recovery::RestoredBackup << "Tovaro.Mdb=db Tovaro.Mdb-journal=journal";
+        QTest::newRow("backup with its journal")
+            << "Tovaro.Bak=db Tovaro.Bak-journal=journal" << Recovery::RestoredBackup
+            << "Tovaro.Mdb=db Tovaro.Mdb-journal=journal";
         QTest::newRow("backup whose journal was moved already")
             << "Tovaro.Bak=db Tovaro.Mdb-journal=journal" << Recovery::RestoredBackup
             << "Tovaro.Mdb=db Tovaro.Mdb-journal=journal";
@@ -276,6 +303,29 @@ private Q_SLOTS:
         QVERIFY(!second.previousRunEndedUncleanly());
     }
 
+    void startUpDamageCheck_data()
+    {
+        QTest::addColumn<bool>("endedUncleanly");
+        QTest::addColumn<int>("megabytes");
+        QTest::addColumn<DamageCheck>("check");
+        QTest::newRow("normal end, small file") << false << 1 << DamageCheck::Full;
+        QTest::newRow("normal end, large file") << false << 64 << DamageCheck::Schema;
+        QTest::newRow("unclean end, large file") << true << 64 << DamageCheck::Full;
+    }
+    void startUpDamageCheck()
+    {
+        QFETCH(bool, endedUncleanly);
+        QFETCH(int, megabytes);
+        QFETCH(DamageCheck, check);
+        WriteSampleDatabase(m_files->database(), 10);
+        QVERIFY(QFile::resize(m_files->database(), qint64(megabytes) << 20));
+        if (endedUncleanly)
+            WriteLockFile(m_files->lockFile(), ExitedProcess());
+        InstanceLock lock(m_dir->path());
+        QVERIFY(lock.tryLock());
+        QCOMPARE(StartUpDamageCheck(*m_files, lock), check);
+    }
+
     void lockFileLeftBehind_data()
     {
         QTest::addColumn<bool>("holderRuns");
@@ -290,28 +340,11 @@ private Q_SLOTS:
         QFETCH(bool, holderRuns);
         QFETCH(int, ageInDays);
         QFETCH(bool, taken);
-        // The lock file as a running instance writes it, then naming the holder.
-        QByteArray content;
-        {
-            QTemporaryDir other;
-            InstanceLock lock(other.path());
-            QVERIFY(lock.tryLock());
-            content = ReadBytes(DataFiles(other.path()).lockFile());
-        }
-        const qsizetype endOfPid = content.indexOf('\n');
-        QCOMPARE(content.left(endOfPid).toLongLong(), QCoreApplication::applicationPid());
-        qint64 holder = QCoreApplication::applicationPid();
-        if (!holderRuns) {
-            QProcess exited;
-            exited.start(QStringLiteral("true"));
-            QVERIFY(exited.waitForStarted());
-            holder = exited.processId();
-            QVERIFY(exited.waitForFinished());
-        }
-        WriteBytes(m_files->lockFile(), QByteArray::number(holder) + content.mid(endOfPid));
+        WriteLockFile(m_files->lockFile(), holderRuns ? QCoreApplication::applicationPid() : ExitedProcess());
         QFile lockFile(m_files->lockFile());
         QVERIFY(lockFile.open(QIODevice::ReadWrite));
-        QVERIFY(lockFile.setFileTime(QDateTime::currentDateTime().addDays(-ageInDays), QFileDevice::FileModificationTime));
+        QVERIFY(
+            lockFile.setFileTime(QDateTime::currentDateTime().addDays(-ageInDays), QFileDevice::FileModificationTime));
         lockFile.close();
 
         InstanceLock lock(m_dir->path());

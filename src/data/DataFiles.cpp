@@ -102,6 +102,8 @@ InstanceLock::InstanceLock(const QString &dataDir)
 
 bool InstanceLock::tryLock()
 {
+    if (m_lock.isLocked())
+        return true;
     const bool leftBehind = fileops::Exists(m_lock.fileName());
     if (!m_lock.tryLock(0))
         return false;

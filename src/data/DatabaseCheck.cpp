@@ -30,12 +30,23 @@ void ProveSound(Database &db, DamageCheck check)
                 findings << finding;
         }
         if (!findings.isEmpty())
-            throw DbError(SQLITE_CORRUPT, SQLITE_CORRUPT,
-                          QStringLiteral("database disk image is malformed: %1").arg(findings.join(QStringLiteral("; "))));
+            throw DbError(
+                SQLITE_CORRUPT, SQLITE_CORRUPT,
+                QStringLiteral("database disk image is malformed: %1").arg(findings.join(QStringLiteral("; "))));
     }
     if (!HasTovaroTables(db))
         throw NotTovaroDatabase(SQLITE_NOTADB, SQLITE_NOTADB,
                                 QStringLiteral("%1 holds no Tovaro database").arg(db.path()));
+}
+
+DamageCheck StartUpDamageCheck(const DataFiles &files, const InstanceLock &lock)
+{
+    // A page check reads about 300 MB a second on a current desktop, so a
+    // file of this size is checked within a tenth of a second.
+    constexpr qint64 QuickToReadBytes = qint64(32) << 20;
+    if (lock.previousRunEndedUncleanly() || QFileInfo(files.database()).size() <= QuickToReadBytes)
+        return DamageCheck::Full;
+    return DamageCheck::Schema;
 }
 
 Database OpenCheckedDatabase(const QString &path, DamageCheck check)

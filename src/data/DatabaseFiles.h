@@ -27,6 +27,8 @@ private:
     QString m_dir;
 };
 
+class InstanceLock;
+
 // The file opens as a database but holds none of Tovaro's tables.
 class NotTovaroDatabase : public DbError
 {
@@ -46,6 +48,12 @@ enum class DamageCheck {
 // but holds no Tovaro tables.
 Database OpenCheckedDatabase(const QString &path, DamageCheck check = DamageCheck::Full);
 
+// The damage check worth its time at start-up: every page after a run that
+// did not end normally (its lock was left behind), and for a file small
+// enough to read at once; else the schema only, as a normal exit left the file
+// sound. Call it after lock.tryLock() succeeded.
+DamageCheck StartUpDamageCheck(const DataFiles &files, const InstanceLock &lock);
+
 // Copies a database file to dest, replacing an older copy. A rollback journal
 // or write-ahead log of the source is copied to dest's matching name, so that
 // the copy holds what the journal holds; a journal of the older copy is removed.
@@ -55,7 +63,9 @@ struct RepairReport
 {
     qint64 rowsSaved = 0;      // rows in the rebuilt file
     qint64 orphansDropped = 0; // link rows dropped because a record they name was lost
-    QStringList damagedTables; // tables that could not be read to the end, "sqlite_master" for the schema
+    // Tables that lost rows: they could not be read to the end, or held rows
+    // that break their own rules; "sqlite_master" when the schema was damaged.
+    QStringList damagedTables;
 };
 
 // Rebuilds the damaged database at path from everything that can still be

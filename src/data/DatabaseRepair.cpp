@@ -51,8 +51,8 @@ bool ReadRows(Database &db, const QString &table, const QString &columns, const 
             firstError = e;
     }
     try {
-        Statement stmt = db.prepare(select + (last ? QStringLiteral(" WHERE rowid > ?1") : QString())
-                                    + QStringLiteral(" ORDER BY rowid DESC"));
+        Statement stmt = db.prepare(select + (last ? QStringLiteral(" WHERE rowid > ?1") : QString()) +
+                                    QStringLiteral(" ORDER BY rowid DESC"));
         if (last)
             stmt.bind(1, *last);
         while (stmt.next())
@@ -174,6 +174,7 @@ private:
         Statement insert = m_to.prepare(QStringLiteral("INSERT INTO %1 (rowid, %2) VALUES (%3)")
                                             .arg(Quoted(table), quoted.join(u','), params.join(u',')));
         qint64 &highest = m_highest[Key(table)];
+        bool unfit = false;
         const bool whole = ReadRows(
             m_from, table, quoted.join(u','),
             [&](Statement &row) {
@@ -182,13 +183,19 @@ private:
                     for (int i = 0; i <= columns.size(); ++i)
                         insert.bind(i + 1, row.value(i));
                     insert.execute();
+                    insert.reset();
                 } catch (const DbError &) {
-                    // A row whose values no longer fit its table is lost with the page.
+                    // A row whose values no longer fit its table is lost
+                    // like the rows of a damaged page.
+                    unfit = true;
+                    try {
+                        insert.reset(); // reports the failed insert once more
+                    } catch (const DbError &) {
+                    }
                 }
-                insert.reset();
             },
             m_firstError);
-        if (!whole)
+        if (!whole || unfit)
             damaged(table);
     }
 
@@ -206,7 +213,8 @@ private:
             },
             ignored);
         for (const QString &child : std::as_const(m_tables)) {
-            Statement keys = m_to.prepare(QStringLiteral("SELECT \"table\", \"from\" FROM pragma_foreign_key_list(?1)"));
+            Statement keys =
+                m_to.prepare(QStringLiteral("SELECT \"table\", \"from\" FROM pragma_foreign_key_list(?1)"));
             keys.bind(1, child);
             while (keys.next()) {
                 const qint64 named = m_to.scalar(QStringLiteral("SELECT max(%1) FROM %2")
@@ -226,7 +234,8 @@ private:
             const int updated = m_to.execute(
                 QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?1) WHERE name = ?2"), {highest, table});
             if (updated == 0)
-                m_to.execute(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?1, ?2)"), {table, highest});
+                m_to.execute(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?1, ?2)"),
+                             {table, highest});
         }
     }
 

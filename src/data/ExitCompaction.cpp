@@ -28,9 +28,9 @@ Contents ReadContents(Database &db)
             tables << stmt.value(0).toString();
     }
     for (const QString &table : std::as_const(tables))
-        contents.rows[table] =
-            db.scalar(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(QString(table).replace(u'"', QStringLiteral("\"\""))))
-                .toLongLong();
+        contents.rows[table] = db.scalar(QStringLiteral("SELECT count(*) FROM \"%1\"")
+                                             .arg(QString(table).replace(u'"', QStringLiteral("\"\""))))
+                                   .toLongLong();
     if (tables.contains(QStringLiteral("sqlite_sequence"))) {
         Statement stmt = db.prepare(QStringLiteral("SELECT name, seq FROM sqlite_sequence"));
         while (stmt.next())
@@ -63,13 +63,15 @@ CompactionResult CompactAtExit(Database &db, const DataFiles &files,
         Contents expected;
         {
             Database live(database);
+            // VACUUM INTO syncs its output as the source connection would;
+            // flushing once at the end below is enough.
+            live.exec(QStringLiteral("PRAGMA synchronous = OFF"));
             expected = ReadContents(live);
             live.vacuumInto(temp);
         }
         if (!proceed(CompactionStep::Written))
             return result;
 
-        // VACUUM INTO leaves the writing to the operating system.
         fileops::SyncFile(temp);
         if (!proceed(CompactionStep::Synced))
             return result;

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace tovaro::bench {
+
+struct GeneratorSize
+{
+    int recordsPerKind = 100000;
+    int links = 400000;
+};
+
+// Writes a new database at path holding records of every kind with values
+// like a user's, and links spread over the ten link tables, a quarter of the
+// same-kind ones hierarchy relations. One transaction; the same file every run.
+void GenerateDatabase(const QString &path, GeneratorSize size = {});
+
+} // namespace tovaro::bench

@@ -1,0 +1,215 @@
+#include "Generator.h"
+
+#include "data/DatabaseFiles.h"
+#include "data/FileOps.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <map>
+
+#include <unistd.h>
+
+#include <unistd.h>
+
+using namespace tovaro;
+
+namespace {
+
+// The generated database, made once for every benchmark.
+struct Sample
+{
+    QTemporaryDir dir;
+    QString path;
+    qint64 bytes = 0;
+
+    Sample()
+        : path(dir.filePath(QStringLiteral("Sample.Mdb")))
+    {
+        QElapsedTimer timer;
+        timer.start();
+        bench::GenerateDatabase(path);
+        // Written back now, so that the timings do not share the disk with it.
+        fileops::SyncFile(path);
+        bytes = QFileInfo(path).size();
+        std::printf("Generated %s: %.1f MB in %.1f s\n", qPrintable(path), bytes / 1e6, timer.elapsed() / 1e3);
+    }
+};
+
+const Sample &TheSample()
+{
+    static const Sample sample;
+    return sample;
+}
+
+void SetFileCounters(benchmark::State &state)
+{
+    state.counters["MB"] = double(TheSample().bytes) / 1e6;
+    state.counters["bytes/s"] =
+        benchmark::Counter(double(TheSample().bytes), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void OpenChecked(benchmark::State &state)
+{
+    const DamageCheck check = state.range(0) ? DamageCheck::Full : DamageCheck::Schema;
+    for (auto _ : state) {
+        Database db = OpenCheckedDatabase(TheSample().path, check);
+        benchmark::DoNotOptimize(db.isOpen());
+    }
+    state.SetLabel(check == DamageCheck::Full ? "quick_check" : "schema only");
+}
+BENCHMARK(OpenChecked)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// Other ways to check every page, for comparison.
+void PageCheck(benchmark::State &state)
+{
+    const bool integrity = state.range(0) == 1;
+    const bool mapped = state.range(0) == 2;
+    for (auto _ : state) {
+        Database db(TheSample().path);
+        if (mapped)
+            db.exec(QStringLiteral("PRAGMA mmap_size = 1073741824"));
+        benchmark::DoNotOptimize(
+            db.scalar(integrity ? QStringLiteral("PRAGMA integrity_check") : QStringLiteral("PRAGMA quick_check")));
+    }
+    state.SetLabel(integrity ? "integrity_check" : mapped ? "quick_check, mmap" : "quick_check");
+    SetFileCounters(state);
+}
+BENCHMARK(PageCheck)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+void CompactAtExitOfCopy(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const DataFiles files(dir.path());
+    for (auto _ : state) {
+        state.PauseTiming();
+        fileops::CopyFile(TheSample().path, files.database());
+        Database db(files.database());
+        state.ResumeTiming();
+        const CompactionResult result = CompactAtExit(db, files);
+        if (!result.compacted)
+            state.SkipWithError(qPrintable(result.error));
+    }
+    SetFileCounters(state);
+}
+BENCHMARK(CompactAtExitOfCopy)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The floor of any compaction through VACUUM INTO: writing and flushing the copy, nothing checked.
+void VacuumIntoAlone(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString dest = dir.filePath(QStringLiteral("Vacuumed.Mdb"));
+    for (auto _ : state) {
+        Database db(TheSample().path);
+        db.exec(QStringLiteral("PRAGMA synchronous = OFF"));
+        db.vacuumInto(dest);
+        fileops::SyncFile(dest);
+        state.PauseTiming();
+        fileops::Remove(dest);
+        state.ResumeTiming();
+    }
+    SetFileCounters(state);
+}
+BENCHMARK(VacuumIntoAlone)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// What the compaction is measured against: copying the file, flushed to disk.
+void PlainCopy(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString dest = dir.filePath(QStringLiteral("Copy.Mdb"));
+    for (auto _ : state) {
+        fileops::CopyFile(TheSample().path, dest);
+        state.PauseTiming();
+        fileops::Remove(dest);
+        state.ResumeTiming();
+    }
+    SetFileCounters(state);
+}
+BENCHMARK(PlainCopy)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// Keeps the medians of the repetitions and prints them in one line at the end.
+class SummaryReporter : public benchmark::ConsoleReporter
+{
+public:
+    SummaryReporter()
+        : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular)
+    {
+    }
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs)
+            if (!run.error_occurred && run.aggregate_name == "median")
+                m_ms[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void printSummary() const
+    {
+        const double open = value("OpenChecked/1");
+        const double schemaOnly = value("OpenChecked/0");
+        const double compact = value("CompactAtExitOfCopy/");
+        const double vacuum = value("VacuumIntoAlone/");
+        const double copy = value("PlainCopy/");
+        std::printf("\nSummary (medians, %.1f MB): open with damage check %.1f ms (target < 100 ms: %s), "
+                    "schema-only open %.2f ms; exit compaction %.0f ms against copy+fsync %.0f ms = %.2fx "
+                    "(target <= 3x: %s); VACUUM INTO+fsync alone %.0f ms = %.2fx\n",
+                    TheSample().bytes / 1e6, open, open < 100 ? "met" : "missed", schemaOnly, compact, copy,
+                    compact / copy, compact <= 3 * copy ? "met" : "missed", vacuum, vacuum / copy);
+    }
+
+private:
+    double value(const std::string &name) const
+    {
+        const auto it = m_ms.find(name);
+        return it == m_ms.end() ? 0.0 : it->second;
+    }
+
+    std::map<std::string, double> m_ms;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    TheSample();
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printSummary();
+    benchmark::Shutdown();
+    return 0;
+}
