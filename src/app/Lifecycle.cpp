@@ -139,7 +139,7 @@ bool Lifecycle::openDatabase(const DataFiles &files)
     AppState &app = App();
     const QString folder = QDir::toNativeSeparators(app.Paths.DataDir);
     try {
-        app.Db = std::make_unique<Database>(OpenCheckedDatabase(files.database()));
+        app.Db = std::make_unique<Database>(OpenCheckedDatabase(files.database(), StartUpDamageCheck(files, *m_lock)));
         return true;
     } catch (const NotTovaroDatabase &) {
         fail(QStringLiteral("The file Tovaro.Mdb in %1 is not a Tovaro database.\n\n"
