@@ -40,6 +40,7 @@ test: test-asan build
 bench: build
 	$(BUILD)/bench/tovaro_bench
 	$(BUILD)/bench/tovaro_bench_lookup
+	$(BUILD)/bench/tovaro_bench_record_window
 
 format:
 	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i

@@ -37,7 +37,6 @@ RecordWindow::RecordWindow(const QString &kind, qint16 slot)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint
                            | Qt::WindowCloseButtonHint)
     , m_ownRef{kind, slot, QString()}
-    , m_spec(KindFields(kind))
 {
     setAttribute(Qt::WA_DeleteOnClose);
 }
@@ -49,12 +48,10 @@ QLineEdit *RecordWindow::box(const QString &name) const
     return findChild<QLineEdit *>(name);
 }
 
-const FieldSpec *RecordWindow::fieldOf(const QObject *widget) const
+const RecordWindow::FieldControls *RecordWindow::controlsOf(const QObject *widget) const
 {
-    if (!widget)
-        return nullptr;
-    for (const FieldSpec &field : m_spec.fields)
-        if (field.box == widget->objectName())
+    for (const FieldControls &field : m_fields)
+        if (field.box == widget)
             return &field;
     return nullptr;
 }
@@ -83,14 +80,17 @@ void RecordWindow::setUpControls(QTabWidget *tabs)
     }
     new DigitFilter(m_txtRecordID);
 
-    for (const FieldSpec &field : m_spec.fields) {
+    for (const FieldSpec &field : KindFields(kind()).fields) {
         QLineEdit *text = box(field.box);
         auto *query = findChild<QCheckBox *>(field.check);
         if (!text || !query)
             continue;
+        m_fields << FieldControls{&field, text, query};
+        if (text == m_txtRecordID)
+            continue;
         if (field.maxLength > 0)
             text->setMaxLength(field.maxLength);
-        if (field.digitsOnly && text != m_txtRecordID)
+        if (field.digitsOnly)
             new DigitFilter(text);
         connect(query, &QCheckBox::clicked, this, [this, query, text] { ToggleQueryField(query, text); });
     }
@@ -151,12 +151,9 @@ void RecordWindow::setCurrentRecordId(const QString &recordId)
 
 void RecordWindow::ShowRow(const RecordRow &row)
 {
-    for (const FieldSpec &field : m_spec.fields) {
-        QLineEdit *text = box(field.box);
-        if (!text || text == m_txtRecordID)
-            continue;
-        text->setText(ShownFieldText(kind(), field, row.value(field.column)));
-    }
+    for (const FieldControls &field : std::as_const(m_fields))
+        if (field.box != m_txtRecordID)
+            field.box->setText(ShownFieldText(kind(), *field.spec, row.value(field.spec->column)));
     m_txtDescription->setPlainText(row.value(QStringLiteral("Description")).toString());
     resetPicture();
     PictureName = row.value(QStringLiteral("Picture")).toString();
@@ -172,9 +169,8 @@ void RecordWindow::ShowRow(const RecordRow &row)
 
 void RecordWindow::ClearWindow()
 {
-    for (const FieldSpec &field : m_spec.fields)
-        if (QLineEdit *text = box(field.box))
-            text->clear();
+    for (const FieldControls &field : std::as_const(m_fields))
+        field.box->clear();
     m_txtDescription->clear();
     m_txtRecordID->clear();
     setCurrentRecordId(QString());
@@ -196,13 +192,9 @@ bool RecordWindow::SaveRecord()
 {
     Database &db = *App().Db;
     QHash<QString, QVariant> values;
-    for (const FieldSpec &field : m_spec.fields) {
-        QLineEdit *text = box(field.box);
-        if (!text)
-            continue;
-        if (const std::optional<QVariant> value = StoredValue(text->text(), field.saveAs))
-            values.insert(field.column, *value);
-    }
+    for (const FieldControls &field : std::as_const(m_fields))
+        if (const std::optional<QVariant> value = StoredValue(field.box->text(), field.spec->saveAs))
+            values.insert(field.spec->column, *value);
     values.insert(QStringLiteral("Description"), m_txtDescription->toPlainText());
     values.insert(QStringLiteral("Picture"), PictureName);
 
@@ -228,13 +220,13 @@ void RecordWindow::RefreshField(QLineEdit *text)
         return;
     if (m_txtRecordID->text().isEmpty() || Changed)
         return;
-    const FieldSpec *field = fieldOf(text);
-    const QString column = field && text != m_txtRecordID ? field->column : QStringLiteral("RecordID");
+    const FieldControls *field = controlsOf(text);
+    const QString column = field && text != m_txtRecordID ? field->spec->column : QStringLiteral("RecordID");
     try {
         const std::optional<QVariant> stored = ReadFieldAndStamp(*App().Db, kind(), m_txtRecordID->text(), column);
         if (!stored || !field || text == m_txtRecordID)
             return;
-        text->setText(ShownFieldText(kind(), *field, *stored));
+        text->setText(ShownFieldText(kind(), *field->spec, *stored));
     } catch (const DbError &e) {
         reportEngineError(QStringLiteral("The field could not be read back."), e.message());
     }
@@ -257,13 +249,9 @@ QString RecordWindow::LookupRecord(const QString &typed)
     if (TickedCount <= 0)
         return typed;
     QList<LookupCondition> conditions;
-    for (const FieldSpec &field : m_spec.fields) {
-        if (!field.lookup || field.box == QLatin1String("txtRecordID"))
-            continue;
-        auto *query = findChild<QCheckBox *>(field.check);
-        if (query && query->isChecked())
-            conditions << LookupCondition{field.column, box(field.box)->text()};
-    }
+    for (const FieldControls &field : std::as_const(m_fields))
+        if (field.spec->lookup && field.box != m_txtRecordID && field.query->isChecked())
+            conditions << LookupCondition{field.spec->column, field.box->text()};
     std::optional<QString> recordId;
     if (m_chkRecordID->isChecked())
         recordId = m_txtRecordID->text();
@@ -389,14 +377,11 @@ void RecordWindow::handleKeyRelease(int key)
     if (auto *text = qobject_cast<QLineEdit *>(focus); text && text->window() == this) {
         if (marksChanged(text))
             Changed = true;
-        const FieldSpec *field = fieldOf(text);
-        if (field && field->phone)
+        const FieldControls *field = controlsOf(text);
+        if (field && field->spec->phone)
             text->setText(ApplyPhoneMask(DigitsOnly(text->text())));
         keyReleasedIn(text);
-        auto *query = field ? findChild<QCheckBox *>(field->check) : nullptr;
-        const bool lookupBox = field && field->lookup
-            && (text != m_txtRecordID || kind() == QLatin1String("Action"));
-        if (lookupBox && query && query->isChecked())
+        if (field && field->spec->lookup && field->query->isChecked())
             text->setText(LookupRecord(text->text()));
         text->setCursorPosition(int(text->text().size()));
         text->deselect();
@@ -422,7 +407,7 @@ bool RecordWindow::eventFilter(QObject *watched, QEvent *event)
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         auto *text = qobject_cast<QLineEdit *>(watched);
         if (text && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason
-            && (fieldOf(text) || (text == m_txtRecordID && kind() == QLatin1String("Action"))))
+            && controlsOf(text))
             RefreshField(text);
         break;
     }

@@ -67,9 +67,17 @@ protected:
     void addStampBox(QLineEdit *box);
     void stampNow(QLineEdit *box);
 
+    // A field row: what the field is, its box and its query box.
+    struct FieldControls
+    {
+        const FieldSpec *spec;
+        QLineEdit *box;
+        QCheckBox *query;
+    };
+
     QString caption() const;
     QLineEdit *box(const QString &name) const;
-    const FieldSpec *fieldOf(const QObject *box) const;
+    const FieldControls *controlsOf(const QObject *box) const;
 
     void changeEvent(QEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -89,6 +97,7 @@ protected:
     QCalendarWidget *m_calendar = nullptr;
     QLineEdit *m_calendarTarget = nullptr;
     QList<QLineEdit *> m_stampBoxes;
+    QList<FieldControls> m_fields;
 
 private:
     void okClicked();
@@ -101,7 +110,6 @@ private:
     void reportEngineError(const QString &what, const QString &message);
 
     WindowRef m_ownRef;
-    const KindSpec &m_spec;
 };
 
 } // namespace tovaro

@@ -1,0 +1,97 @@
+// From a key released in a ticked box of a Person window to the window
+// showing the found row, against the same query run bare.
+#include "Generator.h"
+
+#include "app/AppState.h"
+#include "data/Database.h"
+#include "records/KindWindows.h"
+#include "records/RecordLookup.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tovaro;
+
+namespace {
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    RecordWindow *window = nullptr;
+    QLineEdit *lastName = nullptr;
+
+    Fixture()
+    {
+        const QString path = dir.filePath(QStringLiteral("Tovaro.Mdb"));
+        bench::GenerateDatabase(path, bench::GeneratorSize{100000, 1000});
+        App().Paths = AppPaths::FromStartDirectory(dir.path());
+        App().Db = std::make_unique<Database>(path);
+        App().Registry.setWindowFactory(
+            [](const QString &kind, qint16 slot) -> QWidget * { return CreateRecordWindow(kind, slot); });
+        window = static_cast<RecordWindow *>(App().Registry.OpenWindow(WindowRef{QStringLiteral("Person"), 0, {}}));
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window))
+            qFatal("The Person window did not become active");
+        window->findChild<QCheckBox *>(QStringLiteral("chkLastName"))->click();
+        lastName = window->findChild<QLineEdit *>(QStringLiteral("txtLastName"));
+        lastName->setFocus();
+    }
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void typeLastLetter(benchmark::State &state, const QString &prefix, bool expectFound)
+{
+    Fixture &f = fixture();
+    const QString start = prefix.left(prefix.size() - 1);
+    const char last = prefix.back().toLatin1();
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.lastName->setText(start);
+        state.ResumeTiming();
+        QTest::keyClick(f.lastName, last);
+    }
+    if (f.window->ownRef().RecordID.isEmpty() == expectFound)
+        state.SkipWithError("the lookup did not end as expected");
+}
+
+void bareQuery(benchmark::State &state, const QString &prefix)
+{
+    fixture();
+    Database &db = *App().Db;
+    const std::optional<LookupQuery> query =
+        BuildLookupQuery(QStringLiteral("Person"), {LookupCondition{QStringLiteral("LastName"), prefix}}, std::nullopt);
+    for (auto _ : state) {
+        Statement stmt = db.prepare(query->sql);
+        stmt.bindAll(query->params);
+        benchmark::DoNotOptimize(stmt.next());
+    }
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(typeLastLetter, matching_prefix, QStringLiteral("Smi"), true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(typeLastLetter, prefix_matching_nothing, QStringLiteral("Zqx"), false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(bareQuery, matching_prefix, QStringLiteral("Smi"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(bareQuery, prefix_matching_nothing, QStringLiteral("Zqx"))->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    App().Registry.reset();
+    App().Db.reset();
+    return 0;
+}
