@@ -153,7 +153,7 @@ void RecordWindow::ShowRow(const RecordRow &row)
 {
     for (const FieldControls &field : std::as_const(m_fields))
         if (field.box != m_txtRecordID)
-            field.box->setText(ShownFieldText(kind(), *field.spec, row.value(field.spec->column)));
+            field.box->setText(ShownFieldText(kind(), *field.def, row.value(field.def->column)));
     m_txtDescription->setPlainText(row.value(QStringLiteral("Description")).toString());
     resetPicture();
     PictureName = row.value(QStringLiteral("Picture")).toString();
@@ -193,8 +193,8 @@ bool RecordWindow::SaveRecord()
     Database &db = *App().Db;
     QHash<QString, QVariant> values;
     for (const FieldControls &field : std::as_const(m_fields))
-        if (const std::optional<QVariant> value = StoredValue(field.box->text(), field.spec->saveAs))
-            values.insert(field.spec->column, *value);
+        if (const std::optional<QVariant> value = StoredValue(field.box->text(), field.def->saveAs))
+            values.insert(field.def->column, *value);
     values.insert(QStringLiteral("Description"), m_txtDescription->toPlainText());
     values.insert(QStringLiteral("Picture"), PictureName);
 
@@ -221,12 +221,12 @@ void RecordWindow::RefreshField(QLineEdit *text)
     if (m_txtRecordID->text().isEmpty() || Changed)
         return;
     const FieldControls *field = controlsOf(text);
-    const QString column = field && text != m_txtRecordID ? field->spec->column : QStringLiteral("RecordID");
+    const QString column = field && text != m_txtRecordID ? field->def->column : QStringLiteral("RecordID");
     try {
         const std::optional<QVariant> stored = ReadFieldAndStamp(*App().Db, kind(), m_txtRecordID->text(), column);
         if (!stored || !field || text == m_txtRecordID)
             return;
-        text->setText(ShownFieldText(kind(), *field->spec, *stored));
+        text->setText(ShownFieldText(kind(), *field->def, *stored));
     } catch (const DbError &e) {
         reportEngineError(QStringLiteral("The field could not be read back."), e.message());
     }
@@ -250,8 +250,8 @@ QString RecordWindow::LookupRecord(const QString &typed)
         return typed;
     QList<LookupCondition> conditions;
     for (const FieldControls &field : std::as_const(m_fields))
-        if (field.spec->lookup && field.box != m_txtRecordID && field.query->isChecked())
-            conditions << LookupCondition{field.spec->column, field.box->text()};
+        if (field.def->lookup && field.box != m_txtRecordID && field.query->isChecked())
+            conditions << LookupCondition{field.def->column, field.box->text()};
     std::optional<QString> recordId;
     if (m_chkRecordID->isChecked())
         recordId = m_txtRecordID->text();
@@ -378,10 +378,10 @@ void RecordWindow::handleKeyRelease(int key)
         if (marksChanged(text))
             Changed = true;
         const FieldControls *field = controlsOf(text);
-        if (field && field->spec->phone)
+        if (field && field->def->phone)
             text->setText(ApplyPhoneMask(DigitsOnly(text->text())));
         keyReleasedIn(text);
-        if (field && field->spec->lookup && field->query->isChecked())
+        if (field && field->def->lookup && field->query->isChecked())
             text->setText(LookupRecord(text->text()));
         text->setCursorPosition(int(text->text().size()));
         text->deselect();

@@ -70,7 +70,7 @@ protected:
     // A field row: what the field is, its box and its query box.
     struct FieldControls
     {
-        const FieldSpec *spec;
+        const FieldSpec *def;
         QLineEdit *box;
         QCheckBox *query;
     };
