@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/MessageBox.h"
+#include "app/WindowFactory.h"
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "records/KindWindows.h"
@@ -29,8 +30,7 @@ public:
         App().Paths = AppPaths::FromStartDirectory(m_dir.path());
         App().Db = std::make_unique<Database>(path);
         App().Registry.reset();
-        App().Registry.setWindowFactory(
-            [](const QString &kind, qint16 slot) -> QWidget * { return CreateRecordWindow(kind, slot); });
+        App().Registry.setWindowFactory(CreateWindowForKind);
         MessageBox::setSilent(true);
         MessageBox::clearAsked();
     }
@@ -51,6 +51,18 @@ public:
     {
         auto *w = static_cast<tovaro::RecordWindow *>(
             tovaro::App().Registry.OpenWindow(tovaro::WindowRef{kind, 0, recordId}));
+        w->activateWindow();
+        if (!QTest::qWaitForWindowActive(w))
+            qWarning("window not active");
+        return w;
+    }
+
+    // A Search window as the main window's kind button opens it.
+    QWidget *openKindSearch(const QString &kind)
+    {
+        tovaro::WindowRegistry &registry = tovaro::App().Registry;
+        registry.CurrentRecord = tovaro::WindowRef{QStringLiteral("Search"), -1, kind};
+        QWidget *w = registry.OpenWindow(registry.CurrentRecord);
         w->activateWindow();
         if (!QTest::qWaitForWindowActive(w))
             qWarning("window not active");

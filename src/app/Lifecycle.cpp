@@ -6,12 +6,12 @@
 #include "app/MainWindow.h"
 #include "app/MessageBox.h"
 #include "app/PopUp.h"
+#include "app/WindowFactory.h"
 #include "data/DatabaseFiles.h"
 #include "data/DbError.h"
 #include "data/Schema.h"
 #include "data/StarterRecords.h"
 #include "data/Upgrade.h"
-#include "records/KindWindows.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -74,9 +74,7 @@ bool Lifecycle::start(const QString &startDirectory)
     m_intro->show();
 
     app.Registry.reset();
-    app.Registry.setWindowFactory([](const QString &kind, qint16 slot) -> QWidget * {
-        return CreateRecordWindow(kind, slot);
-    });
+    app.Registry.setWindowFactory(CreateWindowForKind);
 
     m_main = std::make_unique<MainWindow>();
     app.Main = m_main.get();

@@ -42,6 +42,16 @@ void MessageBox::information(QWidget *parent, const QString &title, const QStrin
     show(parent, QMessageBox::Information, title, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
+void MessageBox::warning(QWidget *parent, const QString &title, const QString &text)
+{
+    show(parent, QMessageBox::Warning, title, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void MessageBox::plain(QWidget *parent, const QString &title, const QString &text)
+{
+    show(parent, QMessageBox::NoIcon, title, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
 void MessageBox::setNextAnswer(QMessageBox::StandardButton answer)
 {
     nextAnswer = answer;

@@ -20,6 +20,9 @@ public:
                                                 QMessageBox::StandardButton defaultButton);
     static void critical(QWidget *parent, const QString &title, const QString &text);
     static void information(QWidget *parent, const QString &title, const QString &text);
+    static void warning(QWidget *parent, const QString &title, const QString &text);
+    // A message without an icon.
+    static void plain(QWidget *parent, const QString &title, const QString &text);
 
     // Test seam: the next box is not shown and gives this answer.
     static void setNextAnswer(QMessageBox::StandardButton answer);

@@ -110,6 +110,11 @@ void ActionWindow::stamped(QLineEdit *box)
     stampNow(box);
 }
 
+bool ActionWindow::isNameClickBox(const QObject *box) const
+{
+    return box == m_ui->txtName;
+}
+
 // A click in the name box counts as a key released in it.
 bool ActionWindow::eventFilter(QObject *watched, QEvent *event)
 {

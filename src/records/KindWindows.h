@@ -64,6 +64,7 @@ protected:
     bool marksChanged(QLineEdit *box) const override;
     void stamped(QLineEdit *box) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool isNameClickBox(const QObject *box) const override;
 
 private:
     void setActualBackground(const QColor &colour);

@@ -11,12 +11,17 @@
 #include "records/PhoneMask.h"
 #include "records/RecordWriter.h"
 #include "data/RecordServices.h"
+#include "relations/DragLink.h"
+#include "relations/DropLink.h"
 #include "relations/RelationStore.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QTimer>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -124,6 +129,74 @@ void RecordWindow::setUpControls(QTabWidget *tabs)
     // Key preview: the window sees every key released in any of its controls.
     for (QWidget *child : findChildren<QWidget *>())
         child->installEventFilter(this);
+    setUpDragAndDrop();
+}
+
+// The window's background, its labels, text boxes, query boxes and tab
+// control start a drag of the shown record; the whole window but a few
+// controls takes drops.
+void RecordWindow::setUpDragAndDrop()
+{
+    setAcceptDrops(true);
+    auto *drag = new DragLink(this);
+    drag->watch(this);
+    drag->watch(m_tabs);
+    drag->watch(m_tabs->tabBar());
+    // A click on the tab strip takes the focus, so that the strip can be dragged.
+    m_tabs->tabBar()->setFocusPolicy(Qt::StrongFocus);
+    for (QWidget *child : findChildren<QWidget *>()) {
+        const QString name = child->objectName();
+        if (name.startsWith(QLatin1String("lbl")) || name.startsWith(QLatin1String("chk"))
+            || (name.startsWith(QLatin1String("txt")) && !isNameClickBox(child))) {
+            drag->watch(child);
+        }
+        if (qobject_cast<QLineEdit *>(child))
+            child->setContextMenuPolicy(Qt::NoContextMenu);
+        if (name == QLatin1String("cmdNewPicture") || name == QLatin1String("cmdHelp")
+            || name == QLatin1String("cmdPrint") || name.startsWith(QLatin1String("cmdDate"))
+            || name.startsWith(QLatin1String("vsb")) || name.startsWith(QLatin1String("fra"))
+            || name == QLatin1String("Calendar")) {
+            m_outsideDrag << child;
+        }
+    }
+    if (m_txtDescription)
+        drag->watch(m_txtDescription->viewport());
+}
+
+bool RecordWindow::acceptsDropAt(const QPoint &pos) const
+{
+    for (QWidget *w = childAt(pos); w && w != this; w = w->parentWidget())
+        if (m_outsideDrag.contains(w))
+            return false;
+    return true;
+}
+
+void RecordWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (DragLink::sourceOf(event->mimeData()) && acceptsDropAt(event->position().toPoint()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void RecordWindow::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (DragLink::sourceOf(event->mimeData()) && acceptsDropAt(event->position().toPoint()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void RecordWindow::dropEvent(QDropEvent *event)
+{
+    const std::optional<WindowRef> source = DragLink::sourceOf(event->mimeData());
+    if (!source)
+        return;
+    event->acceptProposedAction();
+    // The relation dialog waits for the user; it must not run inside the
+    // drag's own event loop.
+    const WindowRef target = m_ownRef;
+    QTimer::singleShot(0, this, [source = *source, target] { DropOnto(source, target); });
 }
 
 void RecordWindow::addCalendarButton(QPushButton *button, QLineEdit *target)
@@ -350,6 +423,31 @@ void RecordWindow::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
+bool RecordWindow::opensSearchOnDoubleClick(const QObject *control) const
+{
+    const QString name = control->objectName();
+    if (name.startsWith(QLatin1String("lbl")))
+        return true;
+    return qobject_cast<const QLineEdit *>(control) && !isNameClickBox(control);
+}
+
+// Text boxes keep every mouse release to themselves; what other controls do
+// not take reaches the window.
+bool RecordWindow::releasesDrag(const QObject *control) const
+{
+    return (qobject_cast<const QLineEdit *>(control) && !isNameClickBox(control))
+        || (m_txtDescription && control == m_txtDescription->viewport());
+}
+
+void RecordWindow::mouseReleaseEvent(QMouseEvent *event)
+{
+    QWidget *under = childAt(event->position().toPoint());
+    const bool outside = qobject_cast<QPushButton *>(under) || (under && !acceptsDropAt(event->position().toPoint()));
+    if (!outside)
+        DragLink::DragMouseUp(event->button());
+    QWidget::mouseReleaseEvent(event);
+}
+
 void RecordWindow::mouseDoubleClickEvent(QMouseEvent *event)
 {
     App().Registry.OpenSearchWindow();
@@ -416,6 +514,14 @@ bool RecordWindow::eventFilter(QObject *watched, QEvent *event)
             stamped(text);
             return true;
         }
+        if (opensSearchOnDoubleClick(watched)) {
+            App().Registry.OpenSearchWindow();
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        if (releasesDrag(watched))
+            DragLink::DragMouseUp(static_cast<QMouseEvent *>(event)->button());
         break;
     case QEvent::MouseButtonPress:
         if (watched == m_fraCalendar) {

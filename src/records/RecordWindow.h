@@ -81,6 +81,12 @@ protected:
 
     void changeEvent(QEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    // The Action window's name box takes part in no mouse handling but its own.
+    virtual bool isNameClickBox(const QObject *) const { return false; }
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     void handleKeyRelease(int key);
@@ -98,6 +104,8 @@ protected:
     QLineEdit *m_calendarTarget = nullptr;
     QList<QLineEdit *> m_stampBoxes;
     QList<FieldControls> m_fields;
+    // Controls that take part in neither dragging nor dropping.
+    QList<QWidget *> m_outsideDrag;
 
 private:
     void okClicked();
@@ -108,6 +116,10 @@ private:
     void showCalendar(QLineEdit *target);
     void dayPicked(const QDate &date);
     void reportEngineError(const QString &what, const QString &message);
+    void setUpDragAndDrop();
+    bool acceptsDropAt(const QPoint &pos) const;
+    bool opensSearchOnDoubleClick(const QObject *control) const;
+    bool releasesDrag(const QObject *control) const;
 
     WindowRef m_ownRef;
 };

@@ -1,0 +1,243 @@
+#include "browse/SearchWindow.h"
+
+#include "app/AppState.h"
+#include "app/MessageBox.h"
+#include "app/Twips.h"
+#include "browse/OpenActions.h"
+#include "data/DbError.h"
+#include "relations/DragLink.h"
+#include "relations/RelationStore.h"
+#include "ui_frmSearch.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+
+namespace tovaro {
+
+namespace {
+
+const QString Up = QStringLiteral("..");
+const QString ActionHeading = QStringLiteral("Action - **Non-Completed Actions");
+const QString WithinLimit = QStringLiteral("Actions Within The Normal Completion Time");
+const QString BeyondLimit = QStringLiteral("Actions Beyond The Normal Completion Time");
+
+} // namespace
+
+SearchWindow::SearchWindow(qint16 slot)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint
+                           | Qt::WindowCloseButtonHint)
+    , m_ui(std::make_unique<Ui::frmSearch>())
+{
+    m_ui->setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    m_ui->lstSearch->setModel(&m_model);
+    setFixedSize(size());
+
+    SearchOrigin = App().Registry.CurrentRecord;
+    m_ownRef = WindowRef{QStringLiteral("Search"), slot, QString()};
+    SearchTrail = {WindowRef{SearchOrigin.Kind, 0, SearchOrigin.RecordID}};
+
+    connect(m_ui->lstSearch, &QListView::doubleClicked, this, &SearchWindow::entryDoubleClicked);
+    connect(m_ui->cmdOpen, &QPushButton::clicked, this, &SearchWindow::openRecords);
+    connect(m_ui->cmdAdd, &QPushButton::clicked, this, &SearchWindow::addRecord);
+    connect(m_ui->cmdDeleteLink, &QPushButton::clicked, this, &SearchWindow::deleteLinks);
+    connect(m_ui->cmdDeleteRecord, &QPushButton::clicked, this, &SearchWindow::deleteRecords);
+    connect(m_ui->cmdClose, &QPushButton::clicked, this, &QWidget::close);
+    m_ui->cmdClose->setDefault(true);
+
+    m_drag = new DragLink(this);
+    m_drag->watch(m_ui->lstSearch->viewport());
+    m_ui->lstSearch->viewport()->installEventFilter(this);
+    // Key preview: the window sees every key released in any of its controls.
+    for (QWidget *child : findChildren<QWidget *>())
+        child->installEventFilter(this);
+}
+
+SearchWindow::~SearchWindow() = default;
+
+QList<SearchEntry> SearchWindow::selectedEntries() const
+{
+    QList<SearchEntry> entries;
+    QModelIndexList rows = m_ui->lstSearch->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+    for (const QModelIndex &index : rows)
+        entries << m_model.entry(index.row());
+    return entries;
+}
+
+void SearchWindow::showEntries(QList<SearchEntry> entries)
+{
+    const int left = PixelsToTwips(pos()).x();
+    const int screenWidth = PixelsToTwips(QGuiApplication::primaryScreen()->geometry().size()).width();
+    const int listWidth = SearchListWidth(entries, left, screenWidth);
+    m_model.setEntries(std::move(entries));
+    m_ui->lstSearch->resize(TwipsToPixels(listWidth), m_ui->lstSearch->height());
+    setFixedWidth(TwipsToPixels(listWidth + 230));
+}
+
+void SearchWindow::FillSearchList()
+{
+    Database &db = *App().Db;
+    const bool firstNameSort = App().Config.FirstNameSort;
+    const WindowRef view = currentView();
+    QList<SearchEntry> entries{SearchEntry{Up, 0}};
+    try {
+        if (!view.RecordID.isEmpty()) {
+            ListAllRelated(db, view, firstNameSort, entries);
+            if (const std::optional<QString> caption = RecordViewCaption(db, view))
+                setWindowTitle(*caption);
+            if (entries.size() == 1) {
+                // A record without relations: show the record itself instead.
+                App().Registry.OpenWindow(view);
+                close();
+                return;
+            }
+        } else {
+            entries << KindViewEntries(db, view.Kind, firstNameSort);
+            setWindowTitle(QStringLiteral("Relations to type (%1)").arg(view.Kind));
+        }
+    } catch (const DbError &e) {
+        reportEngineError(e.message());
+    }
+    showEntries(std::move(entries));
+}
+
+void SearchWindow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        FillSearchList();
+        if (isVisible())
+            App().Registry.CurrentRecord = m_ownRef;
+    }
+    QWidget::changeEvent(event);
+}
+
+void SearchWindow::entryDoubleClicked()
+{
+    const QModelIndex current = m_ui->lstSearch->currentIndex();
+    if (!current.isValid())
+        return;
+    const SearchEntry entry = m_model.entry(current.row());
+    Database &db = *App().Db;
+    if (entry.text == Up) {
+        if (SearchTrail.size() > 1)
+            SearchTrail.removeLast();
+        FillSearchList();
+    } else if (entry.text == ActionHeading) {
+        showEntries({SearchEntry{Up, 0}, SearchEntry{WithinLimit, 0}, SearchEntry{BeyondLimit, 0}});
+    } else if (entry.text == WithinLimit || entry.text == BeyondLimit) {
+        const bool within = entry.text == WithinLimit;
+        QList<SearchEntry> entries;
+        const qint16 limit = App().Config.OpenActionLimitHours;
+        const QDateTime now = QDateTime::currentDateTime();
+        const bool listed = within ? ListBoxFromOpenActionsBeforeLimit(db, limit, now, entries)
+                                   : ListBoxFromOpenActionsAfterLimit(db, limit, now, entries);
+        showEntries(entries);
+        if (!listed) {
+            MessageBox::warning(this, QStringLiteral("Tovaro Error"),
+                                within ? QStringLiteral("Error Calling ListBoxFromOpenActionsBeforeLimit Function")
+                                       : QStringLiteral("Error Calling ListBoxFromOpenActionsAfterLimit Function"));
+        }
+    } else {
+        const WindowRef next = EntryRef(entry);
+        SearchTrail << WindowRef{next.Kind, 0, next.RecordID};
+        FillSearchList();
+    }
+}
+
+void SearchWindow::openRecords()
+{
+    const QList<SearchEntry> selected = selectedEntries();
+    for (const SearchEntry &entry : selected)
+        if (entry.itemData != 0)
+            App().Registry.OpenWindow(EntryRef(entry));
+    const QModelIndex current = m_ui->lstSearch->currentIndex();
+    const bool focusOnRecord = current.isValid() && m_model.entry(current.row()).itemData != 0;
+    if (selected.size() >= 2 || focusOnRecord)
+        close();
+}
+
+void SearchWindow::addRecord()
+{
+    App().Registry.OpenWindow(WindowRef{currentView().Kind, 0, QString()});
+    close();
+}
+
+void SearchWindow::deleteRecords()
+{
+    if (!ConfirmDeleteRecord(this))
+        return;
+    try {
+        for (const SearchEntry &entry : selectedEntries())
+            if (entry.itemData != 0)
+                DeleteRecord(*App().Db, EntryRef(entry), App().Paths.PictureDir);
+    } catch (const DbError &e) {
+        reportEngineError(e.message());
+    }
+    FillSearchList();
+}
+
+void SearchWindow::deleteLinks()
+{
+    if (!ConfirmDeleteLink(this))
+        return;
+    try {
+        for (const SearchEntry &entry : selectedEntries())
+            if (entry.itemData != 0)
+                DeleteLink(*App().Db, currentView(), EntryRef(entry));
+    } catch (const DbError &e) {
+        reportEngineError(e.message());
+    }
+    FillSearchList();
+}
+
+// The right button brings a Search window back beside the window it came from.
+void SearchWindow::listReleased(Qt::MouseButton button)
+{
+    if (button == Qt::RightButton && SearchOrigin.Slot != -1) {
+        if (QWidget *origin = App().Registry.window(SearchOrigin.Slot))
+            move(origin->pos() + TwipsToPixels(QPoint(300, 300)));
+        return;
+    }
+    DragLink::DragMouseUp(button);
+}
+
+bool SearchWindow::keyReleased(int key)
+{
+    switch (key) {
+    case Qt::Key_Insert:
+        addRecord();
+        return true;
+    case Qt::Key_Delete:
+        deleteLinks();
+        return true;
+    case Qt::Key_Print:
+        // Printing the selection arrives with the printouts.
+        return true;
+    default:
+        return false;
+    }
+}
+
+void SearchWindow::reportEngineError(const QString &message)
+{
+    MessageBox::critical(this, windowTitle(), message);
+}
+
+bool SearchWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyRelease) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QObject *target = QApplication::focusWidget() ? QApplication::focusWidget() : this;
+        if (watched == target && !key->isAutoRepeat())
+            keyReleased(key->key());
+    } else if (event->type() == QEvent::MouseButtonRelease && watched == m_ui->lstSearch->viewport()) {
+        listReleased(static_cast<QMouseEvent *>(event)->button());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace tovaro

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "browse/SearchEntries.h"
+#include "browse/SearchListModel.h"
+#include "data/RecordKind.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class frmSearch;
+}
+
+namespace tovaro {
+
+class DragLink;
+
+// Lists the top-level records of a kind, or the records related to one
+// record, and walks from record to record along their relations.
+class SearchWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit SearchWindow(qint16 slot);
+    ~SearchWindow() override;
+
+    const WindowRef &ownRef() const { return m_ownRef; }
+    const WindowRef &currentView() const { return SearchTrail.last(); }
+    qint16 TrailLevel() const { return qint16(SearchTrail.size()); }
+
+    // The selected entries, in the list's order.
+    QList<SearchEntry> selectedEntries() const;
+
+    // Rebuilds the list and the caption from the current view.
+    void FillSearchList();
+
+    WindowRef SearchOrigin;
+    QList<WindowRef> SearchTrail;
+
+protected:
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void showEntries(QList<SearchEntry> entries);
+    void entryDoubleClicked();
+    void openRecords();
+    void addRecord();
+    void deleteRecords();
+    void deleteLinks();
+    void listReleased(Qt::MouseButton button);
+    bool keyReleased(int key);
+    void reportEngineError(const QString &message);
+
+    std::unique_ptr<Ui::frmSearch> m_ui;
+    SearchListModel m_model;
+    WindowRef m_ownRef;
+    DragLink *m_drag = nullptr;
+};
+
+} // namespace tovaro

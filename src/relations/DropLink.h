@@ -1,0 +1,25 @@
+#pragma once
+
+#include "data/RecordKind.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace tovaro {
+
+// A record window or a Search window's selection was dropped on the record
+// window of target: asks for the relation and writes the links.
+void DropOnto(const WindowRef &source, const WindowRef &target);
+
+// The relation for a drop, the special choices turned into their stored
+// form; empty when the user cancelled.
+QString AskRelation(const WindowRef &source, const WindowRef &target);
+
+void ReportLinkResult(bool linked);
+
+// Test seam: answers the relation dialog instead of the user, with the
+// choices it would have offered.
+void SetRelationAnswer(std::function<QString(const QStringList &choices)> answer);
+
+} // namespace tovaro

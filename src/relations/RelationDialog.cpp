@@ -1,0 +1,39 @@
+#include "relations/RelationDialog.h"
+
+#include "app/MessageBox.h"
+#include "app/Twips.h"
+#include "relations/RelationChoices.h"
+#include "ui_frmRelation.h"
+
+namespace tovaro {
+
+RelationDialog::RelationDialog(const QStringList &choices, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_ui(std::make_unique<Ui::frmRelation>())
+{
+    m_ui->setupUi(this);
+    setFixedSize(TwipsToPixels(QSize(2685, 1560)));
+    m_ui->cboRelation->addItems(choices);
+    m_ui->cboRelation->setCurrentIndex(-1);
+    m_ui->cboRelation->setEditText(QString());
+    connect(m_ui->cmdOK, &QPushButton::clicked, this, &RelationDialog::okClicked);
+    connect(m_ui->cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+RelationDialog::~RelationDialog() = default;
+
+void RelationDialog::okClicked()
+{
+    const QString text = m_ui->cboRelation->currentText();
+    // The relation is stored in at most 50 characters; what was typed stays
+    // in the box to be shortened.
+    if (!RelationFits(text)) {
+        MessageBox::information(this, windowTitle(),
+                                QStringLiteral("A relation can be at most 50 characters long. Please shorten it."));
+        return;
+    }
+    m_relation = text;
+    accept();
+}
+
+} // namespace tovaro

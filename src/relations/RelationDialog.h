@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+
+#include <memory>
+
+namespace Ui {
+class frmRelation;
+}
+
+namespace tovaro {
+
+// Asks for the relation between a dragged record and the record it was
+// dropped on: a relation already used, or a new one typed.
+class RelationDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit RelationDialog(const QStringList &choices, QWidget *parent = nullptr);
+    ~RelationDialog() override;
+
+    // The chosen or typed relation; empty after Cancel or the close box.
+    QString relation() const { return m_relation; }
+
+private:
+    void okClicked();
+
+    std::unique_ptr<Ui::frmRelation> m_ui;
+    QString m_relation;
+};
+
+} // namespace tovaro

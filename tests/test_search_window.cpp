@@ -1,0 +1,295 @@
+#include "RecordWindowFixture.h"
+
+#include "browse/SearchWindow.h"
+#include "relations/DropLink.h"
+
+#include <QListView>
+#include <QMimeData>
+#include <QPushButton>
+
+#include "relations/DragLink.h"
+
+using namespace tovaro;
+
+class TestSearchWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<RecordWindowFixture> f;
+
+    static QStringList texts(QWidget *search)
+    {
+        QStringList all;
+        QAbstractItemModel *model = search->findChild<QListView *>("lstSearch")->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            all << model->index(row, 0).data().toString();
+        return all;
+    }
+    static void select(QWidget *search, const QStringList &entries, const QString &current = {})
+    {
+        auto *list = search->findChild<QListView *>("lstSearch");
+        list->clearSelection();
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            const QModelIndex index = list->model()->index(row, 0);
+            if (entries.contains(index.data().toString()))
+                list->selectionModel()->select(index, QItemSelectionModel::Select);
+            if (index.data().toString() == current)
+                list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        }
+    }
+    static void doubleClick(QWidget *search, const QString &entry)
+    {
+        auto *list = search->findChild<QListView *>("lstSearch");
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            const QModelIndex index = list->model()->index(row, 0);
+            if (index.data().toString() == entry) {
+                list->setCurrentIndex(index);
+                Q_EMIT list->doubleClicked(index);
+                return;
+            }
+        }
+        QFAIL(qPrintable("no entry " + entry));
+    }
+    void click(QWidget *w, const char *button)
+    {
+        QTest::mouseClick(w->findChild<QPushButton *>(button), Qt::LeftButton);
+    }
+
+    void seed()
+    {
+        f->db().exec("INSERT INTO Person (RecordID, FirstName, MiddleName, LastName, ParentChild) VALUES "
+                     "(5, 'Ann', '', 'Smith', 1), (15, 'Bob', '', 'Jones', 0), (9, 'Cy', '', 'Stone', 0);"
+                     "INSERT INTO Place (RecordID, Name, ParentChild) VALUES (1, 'Home', 0), (2, 'Office', 0);"
+                     "INSERT INTO Person_Person (IDFrom, IDTo, Relation) VALUES (5, 15, 'Parent - 15');"
+                     "INSERT INTO Person_Place (IDFrom, IDTo, Relation) VALUES (15, 1, 'Home');");
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        f = std::make_unique<RecordWindowFixture>();
+        App().Config = Settings{};
+    }
+    void cleanup()
+    {
+        SetRelationAnswer({});
+        f.reset();
+    }
+
+    void kindViewWalksAlongRelations()
+    {
+        seed();
+        QWidget *search = f->openKindSearch("Person");
+        QCOMPARE(search->windowTitle(), QStringLiteral("Relations to type (Person)"));
+        QCOMPARE(texts(search), QStringList({"..", "Person - Bob  Jones", "Person - Cy  Stone"}));
+
+        doubleClick(search, "Person - Bob  Jones");
+        QCOMPARE(search->windowTitle(), QStringLiteral("Relations to (Bob Jones)"));
+        QCOMPARE(texts(search), QStringList({"..", "Person - Ann  Smith", "Place - Home - Home"}));
+        doubleClick(search, "Person - Ann  Smith");
+        QCOMPARE(texts(search), QStringList({"..", "Person - Parent - Bob  Jones"}));
+        auto *window = static_cast<SearchWindow *>(search);
+        QCOMPARE(window->TrailLevel(), 3);
+
+        doubleClick(search, "..");
+        doubleClick(search, "..");
+        QCOMPARE(window->TrailLevel(), 1);
+        doubleClick(search, "..");
+        QCOMPARE(window->TrailLevel(), 1);
+        QCOMPARE(texts(search), QStringList({"..", "Person - Bob  Jones", "Person - Cy  Stone"}));
+    }
+
+    void aRecordWithoutLinksGivesWayToItsWindow()
+    {
+        seed();
+        QWidget *search = f->openKindSearch("Person");
+        QPointer<QWidget> guard(search);
+        doubleClick(search, "Person - Cy  Stone");
+        QTRY_VERIFY(guard.isNull());
+        const QList<QWidget *> open = App().Registry.openWindows();
+        QCOMPARE(open.size(), 1);
+        QCOMPARE(f->box(open.first(), "txtFirstName")->text(), QStringLiteral("Cy"));
+    }
+
+    void openRecord_data()
+    {
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<int>("opened");
+        QTest::addColumn<bool>("stays");
+        QTest::newRow("none") << QStringList() << QString() << 0 << true;
+        QTest::newRow("only ..") << QStringList{".."} << ".." << 0 << true;
+        QTest::newRow("one") << QStringList{"Person - Bob  Jones"} << "Person - Bob  Jones" << 1 << false;
+        QTest::newRow("three with ..") << QStringList{"..", "Person - Bob  Jones", "Person - Cy  Stone"} << ".." << 2
+                                       << false;
+    }
+    void openRecord()
+    {
+        QFETCH(QStringList, selected);
+        QFETCH(QString, current);
+        QFETCH(int, opened);
+        QFETCH(bool, stays);
+        seed();
+        QWidget *search = f->openKindSearch("Person");
+        QPointer<QWidget> guard(search);
+        select(search, selected, current);
+        click(search, "cmdOpen");
+        QTest::qWait(0);
+        int records = 0;
+        for (QWidget *w : App().Registry.openWindows())
+            records += qobject_cast<RecordWindow *>(w) ? 1 : 0;
+        QCOMPARE(records, opened);
+        if (stays)
+            QVERIFY(guard && guard->isVisible());
+        else
+            QTRY_VERIFY(guard.isNull() || !guard->isVisible());
+    }
+
+    void deleteLinkDeletesNothingInAKindView()
+    {
+        seed();
+        QWidget *search = f->openKindSearch("Person");
+        select(search, {"Person - Bob  Jones"});
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        click(search, "cmdDeleteLink");
+        QCOMPARE(f->db().scalar("SELECT count(*) FROM Person_Place").toInt(), 1);
+        QCOMPARE(f->db().scalar("SELECT count(*) FROM Person_Person").toInt(), 1);
+    }
+
+    void deleteLinkInARecordView()
+    {
+        seed();
+        QWidget *search = f->openKindSearch("Person");
+        doubleClick(search, "Person - Bob  Jones");
+        select(search, {"Person - Ann  Smith"});
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        click(search, "cmdDeleteLink");
+        QCOMPARE(f->db().scalar("SELECT count(*) FROM Person_Person").toInt(), 0);
+        QCOMPARE(f->db().scalar("SELECT ParentChild FROM Person WHERE RecordID = 5").toInt(), 0);
+        QCOMPARE(texts(search), QStringList({"..", "Place - Home - Home"}));
+    }
+
+    void actionHeadingLeadsToTheOpenActionLists()
+    {
+        f->db().exec("INSERT INTO Action (RecordID, Name, DateStarted, ParentChild) VALUES "
+                     "(1, 'Call', datetime('now', 'localtime', '-1 hour'), 0), "
+                     "(2, 'Write', datetime('now', 'localtime', '-100 hours'), 0)");
+        QWidget *search = f->openKindSearch("Action");
+        QCOMPARE(texts(search), QStringList({"..", "Action - **Call - 1", "Action - **Non-Completed Actions",
+                                             "Action - **Write - 2"}));
+        doubleClick(search, "Action - **Non-Completed Actions");
+        QCOMPARE(texts(search), QStringList({"..", "Actions Beyond The Normal Completion Time",
+                                             "Actions Within The Normal Completion Time"}));
+        doubleClick(search, "Actions Beyond The Normal Completion Time");
+        QCOMPARE(texts(search), QStringList({"..", "Action - **Write - 2"}));
+        doubleClick(search, "..");
+        QCOMPARE(search->windowTitle(), QStringLiteral("Relations to type (Action)"));
+        QCOMPARE(texts(search).size(), 4);
+    }
+
+    void dropAsksAndLinks()
+    {
+        seed();
+        RecordWindow *person = f->open("Person", "9");
+        RecordWindow *place = f->open("Place", "2");
+        QStringList offered;
+        SetRelationAnswer([&offered](const QStringList &choices) {
+            offered = choices;
+            return QStringLiteral("Friend");
+        });
+        DropOnto(person->ownRef(), place->ownRef());
+        QCOMPARE(offered, QStringList{"Home"});
+        QCOMPARE(f->db().scalar("SELECT Relation FROM Person_Place WHERE IDFrom = 9 AND IDTo = 2").toString(),
+                 QStringLiteral("Friend"));
+        QVERIFY(MessageBox::asked().isEmpty());
+    }
+
+    void dropRules_data()
+    {
+        QTest::addColumn<QString>("rule");
+        QTest::newRow("onto its own window") << "own";
+        QTest::newRow("onto an empty window") << "empty";
+        QTest::newRow("a source deleted meanwhile") << "gone";
+    }
+    void dropRules()
+    {
+        QFETCH(QString, rule);
+        seed();
+        RecordWindow *person = f->open("Person", "9");
+        QPointer<RecordWindow> guard(person);
+        RecordWindow *target = rule == "own" ? person : f->open("Place", rule == "empty" ? QString() : "2");
+        bool asked = false;
+        SetRelationAnswer([&asked](const QStringList &) {
+            asked = true;
+            return QStringLiteral("Friend");
+        });
+        if (rule == "gone")
+            f->db().exec("DELETE FROM Person WHERE RecordID = 9");
+        DropOnto(person->ownRef(), target->ownRef());
+        QCOMPARE(f->db().scalar("SELECT count(*) FROM Person_Place").toInt(), 1);
+        QCOMPARE(asked, rule == "gone");
+        if (rule == "gone")
+            QTRY_VERIFY(guard.isNull());
+        QVERIFY(MessageBox::asked().isEmpty());
+    }
+
+    void dropOfASearchSelection()
+    {
+        seed();
+        RecordWindow *place = f->open("Place", "2");
+        QWidget *search = f->openKindSearch("Person");
+        select(search, {"..", "Person - Bob  Jones", "Person - Cy  Stone"});
+        SetRelationAnswer([](const QStringList &choices) {
+            return choices.contains("..Child (Special)..") ? QStringLiteral("Visitor") : QString();
+        });
+        const WindowRef before = App().Registry.CurrentRecord;
+        DropOnto(static_cast<SearchWindow *>(search)->ownRef(), place->ownRef());
+        QCOMPARE(f->db().scalar("SELECT count(*) FROM Person_Place WHERE IDTo = 2 AND Relation = 'Visitor'").toInt(), 2);
+        QCOMPARE(App().Registry.CurrentRecord, before);
+        QVERIFY(MessageBox::asked().isEmpty());
+    }
+
+    void childChoiceMakesTheDraggedRecordAChild()
+    {
+        seed();
+        RecordWindow *child = f->open("Person", "9");
+        RecordWindow *parent = f->open("Person", "15");
+        SetRelationAnswer([](const QStringList &) { return QStringLiteral("..Child (Special).."); });
+        DropOnto(child->ownRef(), parent->ownRef());
+        QCOMPARE(f->db().scalar("SELECT Relation FROM Person_Person WHERE IDFrom = 9 AND IDTo = 15").toString(),
+                 QStringLiteral("Parent - 15"));
+        QCOMPARE(f->db().scalar("SELECT ParentChild FROM Person WHERE RecordID = 9").toInt(), 1);
+    }
+
+    void aDragCarriesItsSource()
+    {
+        const WindowRef source{"Person", 3, "12"};
+        std::unique_ptr<QMimeData> data(DragLink::mimeDataFor(source));
+        QCOMPARE(DragLink::sourceOf(data.get()), std::optional<WindowRef>(source));
+        QMimeData text;
+        text.setText("12");
+        QVERIFY(!DragLink::sourceOf(&text));
+    }
+
+    void aDropOnAWindowRunsTheLink()
+    {
+        seed();
+        RecordWindow *person = f->open("Person", "9");
+        RecordWindow *place = f->open("Place", "1");
+        SetRelationAnswer([](const QStringList &) { return QStringLiteral("Owner"); });
+        std::unique_ptr<QMimeData> data(DragLink::mimeDataFor(person->ownRef()));
+        QWidget *onto = f->box(place, "txtName");
+        const QPoint at = onto->mapTo(place, onto->rect().center());
+        QDragEnterEvent enter(at, Qt::LinkAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(place, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::LinkAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(place, &drop);
+        QTRY_COMPARE(f->db().scalar("SELECT Relation FROM Person_Place WHERE IDFrom = 9 AND IDTo = 1").toString(),
+                     QStringLiteral("Owner"));
+    }
+};
+
+QTEST_MAIN(TestSearchWindow)
+#include "test_search_window.moc"
