@@ -1,0 +1,256 @@
+#include "browse/SearchEntries.h"
+
+#include "data/Database.h"
+#include "data/RecordServices.h"
+#include "relations/RelationStore.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace tovaro {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString ParentPrefix = u"Parent - "_s;
+const QString BossPrefix = u"Boss - "_s;
+
+QString textOf(const QVariant &value)
+{
+    return value.isNull() ? QString() : value.toString();
+}
+
+bool isEmptyValue(const QVariant &value)
+{
+    return value.isNull() || value.toString().isEmpty();
+}
+
+// The kind's name expression: a Person's name is put together by the engine,
+// with every part that may be Null read as empty.
+QString nameColumn(const QString &kind, bool firstNameSort)
+{
+    if (kind != u"Person")
+        return kind + u".Name"_s;
+    const QString first = u"ifnull(Person.FirstName, '')"_s;
+    const QString middle = u"ifnull(Person.MiddleName, '')"_s;
+    const QString last = u"ifnull(Person.LastName, '')"_s;
+    return firstNameSort ? first + u" || ' ' || "_s + middle + u" || ' ' || "_s + last
+                         : last + u" || ' ' || "_s + first + u" || ' ' || "_s + middle;
+}
+
+// The column an entry of the kind needs besides its name, empty for none.
+QString extraColumn(const QString &kind)
+{
+    if (kind == u"Item")
+        return u"IDNumber"_s;
+    if (kind == u"Action")
+        return u"DateCompletedActual"_s;
+    return {};
+}
+
+// "Name AS Name[, Extra AS Extra], RecordID AS RecordID": the columns every
+// row is read by, in this order.
+QString selectList(const QString &kind, bool firstNameSort)
+{
+    QString list = nameColumn(kind, firstNameSort) + u" AS Name, "_s;
+    const QString extra = extraColumn(kind);
+    if (!extra.isEmpty())
+        list += kind + u'.' + extra + u" AS "_s + extra + u", "_s;
+    return list + kind + u".RecordID AS RecordID"_s;
+}
+
+// What follows the kind name and the middle of an entry.
+QString entryTail(const QString &kind, const QString &name, const QVariant &extra, qint32 recordId)
+{
+    if (kind == u"Item")
+        return isEmptyValue(extra) ? name : name + u" - "_s + extra.toString();
+    if (kind == u"Action")
+        return (isEmptyValue(extra) ? u"**"_s : QString()) + name + u" - "_s + QString::number(recordId);
+    return name;
+}
+
+// How a related record's entry names its relation to the viewed record. The
+// whole number after the prefix decides: record 5 is not the parent named by
+// "Parent - 15".
+QString relationMiddle(const QVariant &relation, qint32 viewedId)
+{
+    const QString text = textOf(relation);
+    const QString trimmed = TrimSpaces(text);
+    const QString viewed = QString::number(viewedId);
+    if (trimmed.startsWith(ParentPrefix))
+        return QStringView(trimmed).sliced(ParentPrefix.size()) == viewed ? u" - "_s : u" - Parent - "_s;
+    if (trimmed.startsWith(BossPrefix))
+        return QStringView(trimmed).sliced(BossPrefix.size()) == viewed ? u" - Employee - "_s : u" - Boss - "_s;
+    return u" - "_s + text + u" - "_s;
+}
+
+struct ViewedRecord {
+    QString kind;
+    qint32 id = 0;
+};
+
+std::optional<ViewedRecord> viewedRecord(const WindowRef &view)
+{
+    if (!IsRecordKind(view.Kind))
+        return std::nullopt;
+    const std::optional<qint32> id = RecordNumberFromText(view.RecordID);
+    if (!id)
+        return std::nullopt;
+    return ViewedRecord { view.Kind, *id };
+}
+
+} // namespace
+
+SearchEntry UpEntry()
+{
+    return SearchEntry { UpEntryText, 0 };
+}
+
+QString PersonName(const QVariant &first, const QVariant &middle, const QVariant &last, bool firstNameSort)
+{
+    return firstNameSort ? textOf(first) + u' ' + textOf(middle) + u' ' + textOf(last)
+                         : textOf(last) + u' ' + textOf(first) + u' ' + textOf(middle);
+}
+
+std::optional<qint32> ItemDataFromRecordId(const QVariant &recordId)
+{
+    bool ok = false;
+    const qint64 id = recordId.toLongLong(&ok);
+    if (!ok || id <= 0 || id > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    return static_cast<qint32>(id);
+}
+
+WindowRef EntryRef(const SearchEntry &entry)
+{
+    const QString start = entry.text.left(6);
+    QString kind = start;
+    if (start == u"Person")
+        kind = u"Person"_s;
+    else if (start == u"Place ")
+        kind = u"Place"_s;
+    else if (start == u"Item -")
+        kind = u"Item"_s;
+    else if (start == u"Action")
+        kind = u"Action"_s;
+    return WindowRef { kind, 0, QString::number(entry.itemData) };
+}
+
+QList<SearchEntry> KindViewEntries(Database &db, const QString &kind, bool firstNameSort)
+{
+    QList<SearchEntry> entries;
+    if (!IsRecordKind(kind))
+        return entries;
+    if (kind == u"Action")
+        entries.append(SearchEntry { OpenActionsHeading, 0 });
+
+    // A Null counter counts as 0 everywhere else, so such a record is top-level too.
+    Statement rows = db.prepare(
+        u"SELECT %1 FROM %2 WHERE ifnull(ParentChild, 0) = 0"_s.arg(selectList(kind, firstNameSort), kind));
+    const bool hasExtra = !extraColumn(kind).isEmpty();
+    const int idColumn = hasExtra ? 2 : 1;
+    const QString head = kind + u" - "_s;
+    while (rows.next()) {
+        const std::optional<qint32> id = ItemDataFromRecordId(rows.value(idColumn));
+        if (!id)
+            continue;
+        const QVariant extra = hasExtra ? rows.value(1) : QVariant();
+        entries.append(SearchEntry { head + entryTail(kind, textOf(rows.value(0)), extra, *id), *id });
+    }
+    return entries;
+}
+
+QString KindViewCaption(const QString &kind)
+{
+    return u"Relations to type ("_s + kind + u')';
+}
+
+RelatedQuery RelatedRecordsQuery(const WindowRef &view, const QString &kind, bool firstNameSort)
+{
+    const std::optional<ViewedRecord> viewed = viewedRecord(view);
+    if (!viewed || !IsRecordKind(kind))
+        return {};
+    const QString table = LinkTableName(viewed->kind, kind);
+    QString sql = u"SELECT "_s + selectList(kind, firstNameSort) + u", "_s + table + u".Relation AS Relation FROM "_s
+        + kind + u", "_s + table + u" WHERE "_s;
+    const QString viewedOnFrom = u"(%1.IDFrom = ?1 AND %1.IDTo = %2.RecordID)"_s.arg(table, kind);
+    const QString viewedOnTo = u"(%1.IDFrom = %2.RecordID AND %1.IDTo = ?1)"_s.arg(table, kind);
+    if (kind == viewed->kind)
+        sql += viewedOnFrom + u" OR "_s + viewedOnTo;
+    else
+        sql += KindOrderSwapped(viewed->kind, kind) ? viewedOnTo : viewedOnFrom;
+    return RelatedQuery { sql, { viewed->id } };
+}
+
+bool ListRelatedOfKind(
+    Database &db, const WindowRef &view, const QString &kind, bool firstNameSort, QList<SearchEntry> &entries)
+{
+    const RelatedQuery query = RelatedRecordsQuery(view, kind, firstNameSort);
+    if (!query.isValid())
+        return false;
+    const qint32 viewedId = viewedRecord(view)->id;
+    Statement rows = db.prepare(query.sql);
+    rows.bindAll(query.params);
+    const bool hasExtra = !extraColumn(kind).isEmpty();
+    const int idColumn = hasExtra ? 2 : 1;
+    const int relationColumn = idColumn + 1;
+    while (rows.next()) {
+        const std::optional<qint32> id = ItemDataFromRecordId(rows.value(idColumn));
+        if (!id)
+            continue;
+        const QVariant extra = hasExtra ? rows.value(1) : QVariant();
+        entries.append(SearchEntry { kind + relationMiddle(rows.value(relationColumn), viewedId)
+                + entryTail(kind, textOf(rows.value(0)), extra, *id),
+            *id });
+    }
+    return true;
+}
+
+bool ListAllRelated(Database &db, const WindowRef &view, bool firstNameSort, QList<SearchEntry> &entries)
+{
+    bool listed = true;
+    for (const QString &kind : RecordKinds())
+        listed = ListRelatedOfKind(db, view, kind, firstNameSort, entries) && listed;
+    return listed;
+}
+
+std::optional<QString> RecordViewCaption(Database &db, const WindowRef &view)
+{
+    const std::optional<ViewedRecord> viewed = viewedRecord(view);
+    if (!viewed)
+        return std::nullopt;
+    const QString name
+        = viewed->kind == u"Person" ? u"ifnull(FirstName, '') || ' ' || ifnull(LastName, '')"_s : u"ifnull(Name, '')"_s;
+    Statement row = db.prepare(u"SELECT %1 FROM %2 WHERE RecordID = ?1 LIMIT 1"_s.arg(name, viewed->kind));
+    row.bind(1, viewed->id);
+    if (!row.next())
+        return std::nullopt;
+    return u"Relations to ("_s + row.value(0).toString() + u')';
+}
+
+qsizetype CharacterCount(const QString &text)
+{
+    qsizetype count = text.size();
+    for (qsizetype i = 1; i < text.size(); ++i)
+        if (text.at(i).isLowSurrogate() && text.at(i - 1).isHighSurrogate())
+            --count;
+    return count;
+}
+
+int SearchListWidth(const QList<SearchEntry> &entries, int windowLeft, int screenWidth)
+{
+    constexpr qint64 TwipsPerCharacter = 80;
+    qsizetype longest = 0;
+    for (const SearchEntry &entry : entries)
+        longest = std::max(longest, CharacterCount(entry.text));
+    qint64 width = std::max<qint64>(longest * TwipsPerCharacter, MinSearchListWidth);
+    // A window that starts beyond the screen's right edge has no space to be
+    // cut to; a width of zero or less would hide the list.
+    const qint64 space = qint64(screenWidth) - windowLeft;
+    if (space > 0)
+        width = std::min(width, space);
+    return static_cast<int>(std::min<qint64>(width, std::numeric_limits<int>::max()));
+}
+
+} // namespace tovaro

@@ -1,0 +1,236 @@
+#include "data/Database.h"
+#include "data/DbError.h"
+#include "data/Schema.h"
+#include "relations/RelationChoices.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace tovaro;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+WindowRef ref(const QString &kind, const QString &id)
+{
+    return WindowRef { kind, 0, id };
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(tovaro::WindowRef)
+
+class TestRelationChoices : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Database> m_db;
+
+    Database &db() { return *m_db; }
+
+    void link(const QString &table, int from, int to, const QVariant &relation)
+    {
+        db().execute(
+            u"INSERT INTO %1 (IDFrom, IDTo, Relation) VALUES (?1, ?2, ?3)"_s.arg(table), { from, to, relation });
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        const QString path = m_dir->filePath(u"Tovaro.Mdb"_s);
+        CreateDatabaseSchema(path);
+        m_db = std::make_unique<Database>(path);
+        for (const QString &kind : RecordKinds())
+            for (const int id : { 1, 2, 3, 5, 7, 9, 12, 123 })
+                db().execute(u"INSERT INTO %1 (RecordID, ParentChild) VALUES (?1, 0)"_s.arg(kind), { id });
+
+        link(u"Person_Person"_s, 1, 2, u"Friend"_s);
+        link(u"Person_Person"_s, 2, 3, u"Friend"_s);
+        link(u"Person_Person"_s, 3, 5, u"brother"_s);
+        link(u"Person_Person"_s, 12, 7, u"Parent - 12"_s);
+        link(u"Person_Person"_s, 5, 9, u"Boss - 9"_s);
+        link(u"Person_Person"_s, 1, 9, u""_s);
+        link(u"Person_Person"_s, 2, 9, QVariant());
+        link(u"Person_Place"_s, 1, 2, u"Home"_s);
+        link(u"Person_Place"_s, 3, 5, u"Work"_s);
+        link(u"Person_Place"_s, 2, 3, u"Friend"_s);
+        link(u"Person_Item"_s, 1, 2, u"Owner"_s);
+        link(u"Person_Action"_s, 1, 2, u"Task"_s);
+        link(u"Place_Place"_s, 1, 2, u"Next door"_s);
+        link(u"Place_Item"_s, 1, 2, u"Stored at"_s);
+        link(u"Item_Action"_s, 1, 2, u"Repair"_s);
+        link(u"Action_Action"_s, 1, 2, u"Parent - 1"_s);
+    }
+
+    void cleanup()
+    {
+        m_db.reset();
+        m_dir.reset();
+    }
+
+    void fillRelationChoices_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QStringList>("choices");
+        QTest::newRow("Person onto Person")
+            << u"Person"_s << u"Person"_s << QStringList { ChildChoice, EmployeeChoice, u"brother"_s, u"Friend"_s };
+        QTest::newRow("Person onto Place")
+            << u"Person"_s << u"Place"_s << QStringList { u"Friend"_s, u"Home"_s, u"Work"_s };
+        QTest::newRow("Place onto Person")
+            << u"Place"_s << u"Person"_s << QStringList { u"Friend"_s, u"Home"_s, u"Work"_s };
+        QTest::newRow("Place onto Place") << u"Place"_s << u"Place"_s << QStringList { ChildChoice, u"Next door"_s };
+        QTest::newRow("Action onto Action") << u"Action"_s << u"Action"_s << QStringList { ChildChoice };
+        QTest::newRow("Item onto Person") << u"Item"_s << u"Person"_s << QStringList { u"Owner"_s };
+        QTest::newRow("Search onto Person") << u"Search"_s << u"Person"_s
+                                            << QStringList { ChildChoice, EmployeeChoice, u"brother"_s, u"Friend"_s,
+                                                   u"Home"_s, u"Owner"_s, u"Task"_s, u"Work"_s };
+        QTest::newRow("Search onto Item")
+            << u"Search"_s << u"Item"_s << QStringList { ChildChoice, u"Owner"_s, u"Repair"_s, u"Stored at"_s };
+        QTest::newRow("onto a Search window") << u"Person"_s << u"Search"_s << QStringList {};
+        QTest::newRow("unknown source") << u"Person_Place"_s << u"Place"_s << QStringList {};
+    }
+    void fillRelationChoices()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        QFETCH(QStringList, choices);
+        QCOMPARE(FillRelationChoices(db(), source, target), choices);
+    }
+
+    // Each number is compared with as many trailing characters as it has
+    // digits, whichever of the two is longer.
+    void ownNumberFilter_data()
+    {
+        QTest::addColumn<int>("idFrom");
+        QTest::addColumn<int>("idTo");
+        QTest::addColumn<QString>("relation");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("parent on From, longer number") << 12 << 7 << u"Parent - 12"_s << false;
+        QTest::newRow("parent on To, shorter number") << 123 << 7 << u"Parent - 7"_s << false;
+        QTest::newRow("parent on To, longer number") << 7 << 123 << u"Parent - 123"_s << false;
+        QTest::newRow("boss") << 7 << 12 << u"Boss - 7"_s << false;
+        QTest::newRow("bare own number") << 12 << 9 << u"12"_s << false;
+        QTest::newRow("last digit only") << 12 << 7 << u"Parent - 2"_s << true;
+        QTest::newRow("number of a third record") << 5 << 9 << u"Parent - 3"_s << true;
+        QTest::newRow("ordinary") << 5 << 9 << u"Home"_s << true;
+    }
+    void ownNumberFilter()
+    {
+        QFETCH(int, idFrom);
+        QFETCH(int, idTo);
+        QFETCH(QString, relation);
+        QFETCH(bool, offered);
+        db().exec(u"DELETE FROM Person_Person"_s);
+        link(u"Person_Person"_s, idFrom, idTo, relation);
+        QStringList choices;
+        AddKnownRelations(db(), u"Person"_s, u"Person"_s, choices);
+        QCOMPARE(choices, offered ? QStringList { relation } : QStringList {});
+    }
+
+    void knownRelationsAppendInTextOrderWithoutDuplicates()
+    {
+        db().exec(u"DELETE FROM Person_Place"_s);
+        link(u"Person_Place"_s, 1, 2, u"Work"_s);
+        link(u"Person_Place"_s, 2, 3, u"Home"_s);
+        link(u"Person_Place"_s, 3, 5, u"Work"_s);
+        link(u"Person_Place"_s, 5, 7, u"Alpha"_s);
+        link(u"Person_Place"_s, 7, 9, u"home"_s);
+        QStringList choices { u"Zulu"_s, u"Home"_s };
+        // Kinds in either order name the same table.
+        AddKnownRelations(db(), u"Place"_s, u"Person"_s, choices);
+        QCOMPARE(choices, (QStringList { u"Zulu"_s, u"Home"_s, u"Alpha"_s, u"Work"_s, u"home"_s }));
+    }
+
+    void knownRelationsRefuseUnknownKinds()
+    {
+        QStringList choices { u"Kept"_s };
+        AddKnownRelations(db(), u"Person"_s, u"Search"_s, choices);
+        AddKnownRelations(db(), u"Person; DROP TABLE Person"_s, u"Place"_s, choices);
+        QCOMPARE(choices, QStringList { u"Kept"_s });
+        QVERIFY(db().tableExists(u"Person"_s));
+    }
+
+    void translateRelation_data()
+    {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("child") << ChildChoice << u"Parent - 9"_s;
+        QTest::newRow("employee") << EmployeeChoice << u"Boss - 9"_s;
+        QTest::newRow("ordinary") << u"Home"_s << u"Home"_s;
+        QTest::newRow("special text in other case") << u"..child (special).."_s << u"..child (special).."_s;
+        QTest::newRow("special text with a blank") << u"..Child (Special).. "_s << u"..Child (Special).. "_s;
+    }
+    void translateRelation()
+    {
+        QFETCH(QString, choice);
+        QFETCH(QString, stored);
+        QCOMPARE(TranslateRelation(choice, u"9"_s), stored);
+    }
+
+    void canLink_data()
+    {
+        QTest::addColumn<WindowRef>("source");
+        QTest::addColumn<WindowRef>("target");
+        QTest::addColumn<QString>("targetText");
+        QTest::addColumn<bool>("allowed");
+        const WindowRef p5 = ref(u"Person"_s, u"5"_s);
+        QTest::newRow("another record") << ref(u"Person"_s, u"9"_s) << p5 << u"5"_s << true;
+        QTest::newRow("same number, other kind") << ref(u"Place"_s, u"5"_s) << p5 << u"5"_s << true;
+        QTest::newRow("from a Search window") << WindowRef { u"Search"_s, 2, QString() } << p5 << u"5"_s << true;
+        QTest::newRow("own record") << p5 << p5 << u"5"_s << false;
+        QTest::newRow("own record, number written otherwise") << ref(u"Person"_s, u"05"_s) << p5 << u"5"_s << false;
+        QTest::newRow("target shows no record")
+            << ref(u"Person"_s, u"9"_s) << ref(u"Person"_s, QString()) << QString() << false;
+        QTest::newRow("target record missing")
+            << ref(u"Person"_s, u"9"_s) << ref(u"Person"_s, u"99"_s) << u"99"_s << false;
+        QTest::newRow("onto a Search window")
+            << ref(u"Person"_s, u"9"_s) << ref(u"Search"_s, u"5"_s) << u"5"_s << false;
+        QTest::newRow("target number is no number")
+            << ref(u"Person"_s, u"9"_s) << ref(u"Person"_s, u"5 OR 1"_s) << u"5 OR 1"_s << false;
+    }
+    void canLink()
+    {
+        QFETCH(WindowRef, source);
+        QFETCH(WindowRef, target);
+        QFETCH(QString, targetText);
+        QFETCH(bool, allowed);
+        QCOMPARE(CanLink(db(), source, target, targetText), allowed);
+    }
+
+    // What RelationFits lets through, the engine stores; what it refuses,
+    // the engine would refuse too.
+    void relationFits_data()
+    {
+        QTest::addColumn<QString>("relation");
+        QTest::addColumn<bool>("fits");
+        const QString clef = QString::fromUcs4(U"\U0001D11E");
+        QTest::newRow("50 ASCII") << QString(50, u'a') << true;
+        QTest::newRow("51 ASCII") << QString(51, u'a') << false;
+        QTest::newRow("50 accented") << QString(50, u'\u00e9') << true;
+        QTest::newRow("51 accented") << QString(51, u'\u00e9') << false;
+        QTest::newRow("50 beyond the BMP, 100 UTF-16 units") << clef.repeated(50) << true;
+        QTest::newRow("51 beyond the BMP") << clef.repeated(51) << false;
+        QTest::newRow("empty") << QString() << true;
+    }
+    void relationFits()
+    {
+        QFETCH(QString, relation);
+        QFETCH(bool, fits);
+        QCOMPARE(RelationFits(relation), fits);
+        bool stored = true;
+        try {
+            link(u"Person_Place"_s, 9, 9, relation);
+        } catch (const DbError &) {
+            stored = false;
+        }
+        QCOMPARE(stored, fits);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRelationChoices)
+#include "test_relation_choices.moc"
