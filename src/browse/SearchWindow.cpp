@@ -17,15 +17,6 @@
 
 namespace tovaro {
 
-namespace {
-
-const QString Up = QStringLiteral("..");
-const QString ActionHeading = QStringLiteral("Action - **Non-Completed Actions");
-const QString WithinLimit = QStringLiteral("Actions Within The Normal Completion Time");
-const QString BeyondLimit = QStringLiteral("Actions Beyond The Normal Completion Time");
-
-} // namespace
-
 SearchWindow::SearchWindow(qint16 slot)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint
                            | Qt::WindowCloseButtonHint)
@@ -83,7 +74,7 @@ void SearchWindow::FillSearchList()
     Database &db = *App().Db;
     const bool firstNameSort = App().Config.FirstNameSort;
     const WindowRef view = currentView();
-    QList<SearchEntry> entries{SearchEntry{Up, 0}};
+    QList<SearchEntry> entries{UpEntry()};
     try {
         if (!view.RecordID.isEmpty()) {
             ListAllRelated(db, view, firstNameSort, entries);
@@ -122,14 +113,14 @@ void SearchWindow::entryDoubleClicked()
         return;
     const SearchEntry entry = m_model.entry(current.row());
     Database &db = *App().Db;
-    if (entry.text == Up) {
+    if (entry.text == UpEntryText) {
         if (SearchTrail.size() > 1)
             SearchTrail.removeLast();
         FillSearchList();
-    } else if (entry.text == ActionHeading) {
-        showEntries({SearchEntry{Up, 0}, SearchEntry{WithinLimit, 0}, SearchEntry{BeyondLimit, 0}});
-    } else if (entry.text == WithinLimit || entry.text == BeyondLimit) {
-        const bool within = entry.text == WithinLimit;
+    } else if (entry.text == OpenActionsHeading) {
+        showEntries({UpEntry(), SearchEntry{WithinLimitEntryText, 0}, SearchEntry{BeyondLimitEntryText, 0}});
+    } else if (entry.text == WithinLimitEntryText || entry.text == BeyondLimitEntryText) {
+        const bool within = entry.text == WithinLimitEntryText;
         QList<SearchEntry> entries;
         const qint16 limit = App().Config.OpenActionLimitHours;
         const QDateTime now = QDateTime::currentDateTime();
