@@ -7,7 +7,13 @@
 #include <QMimeData>
 #include <QPushButton>
 
+#include "app/Twips.h"
 #include "relations/DragLink.h"
+#include "relations/RelationDialog.h"
+
+#include <QComboBox>
+#include <QTabBar>
+#include <QTabWidget>
 
 using namespace tovaro;
 
@@ -260,6 +266,122 @@ private Q_SLOTS:
         QCOMPARE(f->db().scalar("SELECT Relation FROM Person_Person WHERE IDFrom = 9 AND IDTo = 15").toString(),
                  QStringLiteral("Parent - 15"));
         QCOMPARE(f->db().scalar("SELECT ParentChild FROM Person WHERE RecordID = 9").toInt(), 1);
+    }
+
+    void entriesNamingTheTargetAreSkipped()
+    {
+        seed();
+        RecordWindow *bob = f->open("Person", "15");
+        QWidget *search = f->openKindSearch("Person");
+        select(search, {"Person - Bob  Jones", "Person - Cy  Stone"});
+        QStringList offered;
+        SetRelationAnswer([&offered](const QStringList &choices) {
+            offered = choices;
+            return QStringLiteral("Cousin");
+        });
+        DropOnto(static_cast<SearchWindow *>(search)->ownRef(), bob->ownRef());
+        QVERIFY(offered.contains("..Child (Special).."));
+        QVERIFY(offered.contains("..Employee (Special).."));
+        QCOMPARE(f->db().scalar("SELECT count(*) FROM Person_Person WHERE Relation = 'Cousin'").toInt(), 1);
+        QCOMPARE(f->db().scalar("SELECT IDFrom FROM Person_Person WHERE Relation = 'Cousin'").toInt(), 9);
+    }
+
+    void aSelectionWithoutRecordsReportsTheFailure()
+    {
+        seed();
+        RecordWindow *place = f->open("Place", "1");
+        QWidget *search = f->openKindSearch("Person");
+        select(search, {".."});
+        SetRelationAnswer([](const QStringList &) { return QStringLiteral("Visitor"); });
+        DropOnto(static_cast<SearchWindow *>(search)->ownRef(), place->ownRef());
+        QCOMPARE(MessageBox::asked(), QStringList{"Relation Failed to be Established"});
+    }
+
+    void dragStartsOnlyFromAShownRecordOutsideTheBoxes()
+    {
+        seed();
+        RecordWindow *empty = f->open("Person");
+        empty->findChild<QTabWidget *>("tabPerson")->tabBar()->setFocus();
+        QVERIFY(!DragLink::DragMouseDown(Qt::LeftButton));
+
+        RecordWindow *shown = f->open("Person", "9");
+        shown->findChild<QTabWidget *>("tabPerson")->tabBar()->setFocus();
+        QVERIFY(DragLink::DragMouseDown(Qt::LeftButton));
+        QVERIFY(!DragLink::DragMouseDown(Qt::RightButton));
+        f->box(shown, "txtFirstName")->setFocus();
+        QVERIFY(!DragLink::DragMouseDown(Qt::LeftButton));
+        f->check(shown, "chkFirstName")->setFocus();
+        QVERIFY(!DragLink::DragMouseDown(Qt::LeftButton));
+    }
+
+    void rightButtonBringsTheSearchWindowBack()
+    {
+        seed();
+        RecordWindow *person = f->open("Person", "15");
+        QWidget *search = App().Registry.OpenSearchWindow();
+        QVERIFY(search);
+        search->move(600, 500);
+        person->move(TwipsToPixels(QPoint(3000, 1500)));
+        QTest::mouseClick(search->findChild<QListView *>("lstSearch")->viewport(), Qt::RightButton);
+        QCOMPARE(search->pos(), person->pos() + TwipsToPixels(QPoint(300, 300)));
+    }
+
+    void insertAndDeleteKeys()
+    {
+        seed();
+        QWidget *search = f->openKindSearch("Place");
+        QPointer<QWidget> guard(search);
+        auto *list = search->findChild<QListView *>("lstSearch");
+        list->setFocus();
+        MessageBox::setNextAnswer(QMessageBox::No);
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(MessageBox::asked(), QStringList{"Are you sure you want to Delete this link ?"});
+        QTest::keyClick(list, Qt::Key_Insert);
+        QTRY_VERIFY(guard.isNull());
+        bool placeWindow = false;
+        for (QWidget *w : App().Registry.openWindows())
+            placeWindow |= w->objectName() == QLatin1String("frmPlace");
+        QVERIFY(placeWindow);
+    }
+
+    void relationDialog_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("relation");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("OK") << "Neighbour" << "cmdOK" << "Neighbour" << true;
+        QTest::newRow("Cancel") << "Neighbour" << "cmdCancel" << "" << true;
+        QTest::newRow("50 characters") << QString(50, u'x') << "cmdOK" << QString(50, u'x') << true;
+        QTest::newRow("51 characters stay") << QString(51, u'x') << "cmdOK" << "" << false;
+    }
+    void relationDialog()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, button);
+        QFETCH(QString, relation);
+        QFETCH(bool, closed);
+        RelationDialog dialog({"Home", "Work"});
+        dialog.show();
+        auto *combo = dialog.findChild<QComboBox *>("cboRelation");
+        QCOMPARE(combo->count(), 2);
+        combo->setEditText(typed);
+        QTest::mouseClick(dialog.findChild<QPushButton *>(button), Qt::LeftButton);
+        QCOMPARE(dialog.relation(), relation);
+        QCOMPARE(!dialog.isVisible(), closed);
+        if (!closed) {
+            QCOMPARE(combo->currentText(), typed);
+            QCOMPARE(MessageBox::asked().size(), 1);
+        }
+    }
+
+    void relationDialogCloseBoxChoosesNothing()
+    {
+        RelationDialog dialog({"Home"});
+        dialog.show();
+        dialog.findChild<QComboBox *>("cboRelation")->setEditText("Home");
+        dialog.close();
+        QVERIFY(dialog.relation().isEmpty());
     }
 
     void aDragCarriesItsSource()
