@@ -41,6 +41,7 @@ bench: build
 	$(BUILD)/bench/tovaro_bench
 	$(BUILD)/bench/tovaro_bench_lookup
 	$(BUILD)/bench/tovaro_bench_record_window
+	$(BUILD)/bench/tovaro_bench_browse
 
 format:
 	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i

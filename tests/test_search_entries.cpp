@@ -90,6 +90,7 @@ private:
 private Q_SLOTS:
     void init()
     {
+        QLocale::setDefault(QLocale::c());
         m_dir = std::make_unique<QTemporaryDir>();
         const QString path = m_dir->filePath(u"Tovaro.Mdb"_s);
         CreateDatabaseSchema(path);
@@ -118,7 +119,6 @@ private Q_SLOTS:
     {
         m_db.reset();
         m_dir.reset();
-        QLocale::setDefault(QLocale::c());
     }
 
     void relatedEntry_data()
@@ -381,6 +381,14 @@ private Q_SLOTS:
         QTest::newRow("accented letter among its base letters")
             << u"en_US"_s << QStringList { u"Person - Frank"_s, u"Person - \u00c9mile"_s, u"Person - Edgar"_s }
             << QStringList { u"Person - Edgar"_s, u"Person - \u00c9mile"_s, u"Person - Frank"_s };
+        // In Danish "aa" is a letter of its own after z: texts that share
+        // "Place - a" are still ordered by their whole words.
+        QTest::newRow("shared beginning within a word")
+            << u"da_DK"_s << QStringList { u"Place - aa"_s, u"Place - az"_s, u"Place - ab"_s }
+            << QStringList { u"Place - ab"_s, u"Place - az"_s, u"Place - aa"_s };
+        QTest::newRow("shared beginning, C locale")
+            << u"C"_s << QStringList { u"Place - Smithers"_s, u"Place - smith"_s, u"Place - Smith Adam"_s }
+            << QStringList { u"Place - smith"_s, u"Place - Smith Adam"_s, u"Place - Smithers"_s };
         QTest::newRow(".. first even after texts that sort before it")
             << u"en_US"_s << QStringList { u" "_s, u"!"_s, u".."_s } << QStringList { u".."_s, u" "_s, u"!"_s };
         QTest::newRow("open actions and their heading")
@@ -450,8 +458,28 @@ private Q_SLOTS:
         QCOMPARE(model.rowCount(), 501);
         QCOMPARE(model.entry(0), UpEntry());
         QVERIFY(!model.data(model.index(0), Qt::EditRole).isValid());
+
+        // The same rows again still reset, so views drop what they held.
+        model.setEntries(many);
+        QCOMPARE(resets.size(), 2);
+        QCOMPARE(model.rowCount(), 501);
+        many[7].text = u"Person - changed"_s;
+        model.setEntries(many);
+        QCOMPARE(model.entry(500), (SearchEntry { u"Person - changed"_s, 7 }));
+
         model.clear();
         QCOMPARE(model.rowCount(), 0);
+    }
+
+    void sameEntriesSortAgainInAnotherLocale()
+    {
+        const Entries entries { { u"Person - Frank"_s, 1 }, { u"Person - \u00c9mile"_s, 2 } };
+        SearchListModel model;
+        model.setEntries(entries);
+        QCOMPARE(model.entry(0).itemData, 1);
+        QLocale::setDefault(QLocale(u"en_US"_s));
+        model.setEntries(entries);
+        QCOMPARE(model.entry(0).itemData, 2);
     }
 };
 

@@ -6,9 +6,16 @@ namespace tovaro {
 
 void SearchListModel::setEntries(QList<SearchEntry> entries)
 {
-    SortSearchEntries(entries);
+    // Most activations find the same rows in the same order as the last.
+    const bool same = entries == m_given && QLocale() == m_sortLocale;
+    if (!same) {
+        m_given = entries;
+        m_sortLocale = QLocale();
+        SortSearchEntries(entries);
+    }
     beginResetModel();
-    m_entries = std::move(entries);
+    if (!same)
+        m_entries = std::move(entries);
     endResetModel();
 }
 
@@ -16,6 +23,7 @@ void SearchListModel::clear()
 {
     beginResetModel();
     m_entries.clear();
+    m_given.clear();
     endResetModel();
 }
 

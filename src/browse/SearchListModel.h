@@ -4,6 +4,7 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QLocale>
 
 namespace tovaro {
 
@@ -17,7 +18,8 @@ public:
 
     // Replaces every entry in one reset and sorts them once: a kind view of a
     // hundred thousand records is refilled at every activation of its window.
-    // Adds nothing; the caller includes "..".
+    // Entries equal to the last ones given keep their order without a new
+    // sort, but still reset the model. Adds nothing; the caller includes "..".
     void setEntries(QList<SearchEntry> entries);
     void clear();
 
@@ -29,6 +31,8 @@ public:
 
 private:
     QList<SearchEntry> m_entries;
+    QList<SearchEntry> m_given; // as last given, unsorted; shares the texts of m_entries
+    QLocale m_sortLocale;
 };
 
 } // namespace tovaro

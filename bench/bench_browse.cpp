@@ -1,0 +1,198 @@
+// Filling a Search window's list: a kind view of many top-level persons, and
+// the related records of one record with many links.
+#include "Generator.h"
+
+#include "browse/ListOrder.h"
+#include "browse/SearchEntries.h"
+#include "browse/SearchListModel.h"
+#include "data/Database.h"
+#include "data/RecordKind.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace tovaro;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int Persons = 100000;
+constexpr int OwnLinks = 10000;
+const WindowRef Hub { u"Person"_s, 0, u"1"_s };
+
+struct Fixture {
+    QTemporaryDir dir;
+    QString path;
+};
+
+// Records of every kind and no links, so every person is top-level.
+const QString &KindViewDatabase()
+{
+    static const std::unique_ptr<Fixture> fixture = [] {
+        auto f = std::make_unique<Fixture>();
+        f->path = f->dir.filePath(u"KindView.Mdb"_s);
+        bench::GenerateDatabase(f->path, { Persons, 0 });
+        return f;
+    }();
+    return fixture->path;
+}
+
+// The generator's links spread at random, and Person 1 with links of its own
+// to records of every kind, some of them hierarchy relations.
+const QString &RelatedDatabase()
+{
+    static const std::unique_ptr<Fixture> fixture = [] {
+        auto f = std::make_unique<Fixture>();
+        f->path = f->dir.filePath(u"Related.Mdb"_s);
+        bench::GenerateDatabase(f->path, { Persons, 400000 });
+        Database db(f->path);
+        Transaction transaction(db);
+        const QStringList relations { u"Home"_s, u"Work"_s, u"Friend"_s, u"Task"_s, u"Owner"_s };
+        const int perKind = OwnLinks / int(RecordKinds().size());
+        for (const QString &kind : RecordKinds()) {
+            Statement insert = db.prepare(
+                u"INSERT INTO %1 (IDFrom, IDTo, Relation) VALUES (?1, ?2, ?3)"_s.arg(LinkTableName(u"Person"_s, kind)));
+            for (int i = 0; i < perKind; ++i) {
+                const int other = 2 + i;
+                QString relation = relations.at(i % relations.size());
+                if (kind == u"Person" && i % 10 == 0)
+                    relation = u"Parent - 1"_s;
+                else if (kind == u"Person" && i % 10 == 1)
+                    relation = u"Boss - %1"_s.arg(other);
+                // Half the same-kind links name Person 1 as IDTo.
+                const bool hubFirst = kind != u"Person" || i % 2 == 0;
+                insert.bindAll({ hubFirst ? 1 : other, hubFirst ? other : 1, relation }).execute();
+                insert.reset();
+            }
+        }
+        transaction.commit();
+        return f;
+    }();
+    return fixture->path;
+}
+
+long StatusKilobytes(const char *field)
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// Lets VmHWM start again from the current resident size.
+bool ResetPeakResident()
+{
+    QFile clearRefs(u"/proc/self/clear_refs"_s);
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+}
+
+// A refill after a change elsewhere: every other pass lacks one person, so
+// each one sorts anew.
+void KindViewFill(benchmark::State &state)
+{
+    Database db(KindViewDatabase());
+    SearchListModel model;
+    bool shorter = false;
+    for (auto _ : state) {
+        QList<SearchEntry> entries { UpEntry() };
+        entries.append(KindViewEntries(db, u"Person"_s, true));
+        if (shorter)
+            entries.removeLast();
+        shorter = !shorter;
+        model.setEntries(std::move(entries));
+    }
+    if (model.rowCount() < Persons)
+        state.SkipWithError("unexpected number of entries");
+    state.counters["entries"] = model.rowCount();
+}
+
+// A refill at an activation when nothing changed.
+void KindViewRefillUnchanged(benchmark::State &state)
+{
+    Database db(KindViewDatabase());
+    SearchListModel model;
+    for (auto _ : state) {
+        QList<SearchEntry> entries { UpEntry() };
+        entries.append(KindViewEntries(db, u"Person"_s, true));
+        model.setEntries(std::move(entries));
+    }
+    state.counters["entries"] = model.rowCount();
+}
+
+void KindViewQueryOnly(benchmark::State &state)
+{
+    Database db(KindViewDatabase());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(KindViewEntries(db, u"Person"_s, true));
+}
+
+void KindViewSortOnly(benchmark::State &state)
+{
+    Database db(KindViewDatabase());
+    const QList<SearchEntry> entries = KindViewEntries(db, u"Person"_s, true);
+    for (auto _ : state) {
+        QList<SearchEntry> copy = entries;
+        copy.detach();
+        SortSearchEntries(copy);
+        benchmark::DoNotOptimize(copy);
+    }
+}
+
+void RelatedFill(benchmark::State &state)
+{
+    Database db(RelatedDatabase());
+    SearchListModel model;
+    bool shorter = false;
+    for (auto _ : state) {
+        QList<SearchEntry> entries { UpEntry() };
+        ListAllRelated(db, Hub, true, entries);
+        if (shorter)
+            entries.removeLast();
+        shorter = !shorter;
+        model.setEntries(std::move(entries));
+    }
+    if (model.rowCount() < OwnLinks)
+        state.SkipWithError("fewer entries than links of its own");
+    state.counters["entries"] = model.rowCount();
+}
+
+// The peak resident size of this process once a 100,000-entry kind view is
+// in its model, counted from just before the fill.
+void KindViewPeakMemory(benchmark::State &state)
+{
+    const QString path = KindViewDatabase();
+    const long before = StatusKilobytes("VmRSS");
+    if (!ResetPeakResident()) {
+        state.SkipWithError("cannot reset VmHWM");
+        return;
+    }
+    for (auto _ : state) {
+        Database db(path);
+        SearchListModel model;
+        QList<SearchEntry> entries { UpEntry() };
+        entries.append(KindViewEntries(db, u"Person"_s, true));
+        model.setEntries(std::move(entries));
+        state.counters["VmHWM_MB"] = StatusKilobytes("VmHWM") / 1024.0;
+        state.counters["VmRSS_MB"] = StatusKilobytes("VmRSS") / 1024.0;
+        state.counters["RSS_before_MB"] = before / 1024.0;
+    }
+}
+
+} // namespace
+
+BENCHMARK(KindViewPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(KindViewFill)->Unit(benchmark::kMillisecond);
+BENCHMARK(KindViewRefillUnchanged)->Unit(benchmark::kMillisecond);
+BENCHMARK(KindViewQueryOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(KindViewSortOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(RelatedFill)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
