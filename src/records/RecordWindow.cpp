@@ -9,6 +9,9 @@
 #include "records/FieldEditors.h"
 #include "records/FieldText.h"
 #include "records/PhoneMask.h"
+#include "records/PictureChooser.h"
+#include "records/PictureFiles.h"
+#include "records/ResizableWindow.h"
 #include "records/RecordWriter.h"
 #include "data/RecordServices.h"
 #include "relations/DragLink.h"
@@ -122,6 +125,7 @@ void RecordWindow::setUpControls(QTabWidget *tabs)
     connect(findChild<QPushButton *>(QStringLiteral("cmdOk")), &QPushButton::clicked, this, &RecordWindow::okClicked);
     connect(findChild<QPushButton *>(QStringLiteral("cmdCancel")), &QPushButton::clicked, this, &QWidget::close);
     connect(m_cmdDelete, &QPushButton::clicked, this, &RecordWindow::deleteClicked);
+    connect(m_cmdNewPicture, &QPushButton::clicked, this, &RecordWindow::newPictureClicked);
     connect(findChild<QPushButton *>(QStringLiteral("cmdHelp")), &QPushButton::clicked, this, [this] { OpenHelp(this); });
     connect(m_tabs, &QTabWidget::tabBarClicked, this, &RecordWindow::tabClicked);
     connect(m_tabs, &QTabWidget::currentChanged, this, &RecordWindow::tabClicked);
@@ -269,6 +273,7 @@ bool RecordWindow::SaveRecord()
         if (const std::optional<QVariant> value = StoredValue(field.box->text(), field.def->saveAs))
             values.insert(field.def->column, *value);
     values.insert(QStringLiteral("Description"), m_txtDescription->toPlainText());
+    writePictureFiles();
     values.insert(QStringLiteral("Picture"), PictureName);
 
     SavedRecord saved;
@@ -380,12 +385,54 @@ void RecordWindow::loadPicture()
 {
     if (kind() == QLatin1String("Person") && PictureName.startsWith(QLatin1String("BMP\\")))
         PictureName.remove(0, 4);
-    if (!PictureName.isEmpty()) {
-        const QPixmap picture(App().Paths.PictureDir + PictureName);
+    if (const std::optional<QString> file = PictureFilePath(App().Paths.PictureDir, PictureName)) {
+        const QPixmap picture(*file);
         if (!picture.isNull())
             m_picPicture->setPixmap(picture);
     }
     PictureLoaded = true;
+}
+
+void RecordWindow::newPictureClicked()
+{
+    const QString previous = PictureName;
+    if (!ChoosePicture(PictureName, m_picPicture, App().Paths.PictureDir, this))
+        return;
+    Changed = true;
+    PictureLoaded = true;
+    // A second choice before the save keeps the first replaced name: that is
+    // the file stored under the record, the intermediate one never was.
+    if (OldPictureName.isEmpty())
+        OldPictureName = previous;
+}
+
+// The replaced picture's file goes, the shown picture is written as a bitmap
+// under the record's picture name. Nothing outside the picture folder is
+// touched, and failures to write are ignored.
+void RecordWindow::writePictureFiles()
+{
+    const QString &folder = App().Paths.PictureDir;
+    if (!OldPictureName.isEmpty()) {
+        if (const std::optional<QString> old = PictureFilePath(folder, OldPictureName); old && QFileInfo(*old).isFile())
+            QFile::remove(*old);
+    }
+    OldPictureName.clear();
+    if (PictureName.isEmpty() || !PictureLoaded || m_picPicture->pixmap().isNull())
+        return;
+    if (const std::optional<QString> file = PictureFilePath(folder, PictureName)) {
+        QDir().mkpath(folder);
+        m_picPicture->pixmap().save(*file, "BMP");
+    }
+}
+
+void RecordWindow::enlarge(bool description)
+{
+    ResizableWindow window(description ? ResizableWindow::Mode::Description : ResizableWindow::Mode::Picture,
+                           caption(), m_txtDescription->toPlainText(), m_picPicture->pixmap(), this);
+    if (window.run() && description) {
+        m_txtDescription->setPlainText(window.memo());
+        Changed = true;
+    }
 }
 
 void RecordWindow::showCalendar(QLineEdit *target)
@@ -512,6 +559,14 @@ bool RecordWindow::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonDblClick:
         if (auto *text = qobject_cast<QLineEdit *>(watched); text && m_stampBoxes.contains(text)) {
             stamped(text);
+            return true;
+        }
+        if (m_txtDescription && watched == m_txtDescription->viewport()) {
+            enlarge(true);
+            return true;
+        }
+        if (watched == m_picPicture) {
+            enlarge(false);
             return true;
         }
         if (opensSearchOnDoubleClick(watched)) {

@@ -113,6 +113,9 @@ private:
     void tabClicked(int index);
     void loadPicture();
     void resetPicture();
+    void newPictureClicked();
+    void writePictureFiles();
+    void enlarge(bool description);
     void showCalendar(QLineEdit *target);
     void dayPicked(const QDate &date);
     void reportEngineError(const QString &what, const QString &message);

@@ -1,0 +1,90 @@
+#include "records/ResizableWindow.h"
+
+#include "app/Twips.h"
+#include "ui_frmResizable.h"
+
+#include <QGuiApplication>
+#include <QResizeEvent>
+#include <QScreen>
+
+#include <cstdlib>
+
+namespace tovaro {
+
+namespace {
+std::function<bool(ResizableWindow &)> &answer()
+{
+    static std::function<bool(ResizableWindow &)> a;
+    return a;
+}
+} // namespace
+
+ResizableWindow::ResizableWindow(Mode mode, const QString &recordName, const QString &description,
+                                 const QPixmap &picture, QWidget *parent)
+    // No close button and no system menu: the window is left through OK,
+    // Cancel or a double-click.
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , m_ui(std::make_unique<Ui::frmResizable>())
+{
+    m_ui->setupUi(this);
+    if (mode == Mode::Description) {
+        m_ui->txtMemo->setPlainText(description);
+        m_ui->txtMemo->show();
+        setWindowTitle(recordName + QStringLiteral(" (Resizable Description)"));
+    } else {
+        m_ui->picPicture->setPixmap(picture);
+        m_ui->picPicture->show();
+        setWindowTitle(recordName + QStringLiteral(" (Resizable Picture)"));
+    }
+    m_ui->txtMemo->viewport()->installEventFilter(this);
+    m_ui->picPicture->installEventFilter(this);
+    connect(m_ui->cmdOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_ui->cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    const QSize screen = PixelsToTwips(QGuiApplication::primaryScreen()->geometry().size());
+    setGeometry(TwipsToPixels(QRect(screen.width() / 6, screen.height() / 6, int(screen.width() / 1.5),
+                                    int(screen.height() / 1.5))));
+}
+
+ResizableWindow::~ResizableWindow() = default;
+
+bool ResizableWindow::run()
+{
+    if (answer())
+        return answer()(*this);
+    return exec() == QDialog::Accepted;
+}
+
+QString ResizableWindow::memo() const
+{
+    return m_ui->txtMemo->toPlainText();
+}
+
+void ResizableWindow::setAnswer(std::function<bool(ResizableWindow &)> a)
+{
+    answer() = std::move(a);
+}
+
+// Absolute differences, so that a very small window never gets a negative size.
+void ResizableWindow::resizeEvent(QResizeEvent *event)
+{
+    const QSize size = PixelsToTwips(event->size());
+    const QSize inner(std::abs(size.width() - 250), std::abs(size.height() - 900));
+    m_ui->txtMemo->resize(TwipsToPixels(inner));
+    m_ui->picPicture->resize(TwipsToPixels(inner));
+    const int top = TwipsToPixels(std::abs(size.height() - 750));
+    m_ui->cmdOk->move(m_ui->cmdOk->x(), top);
+    m_ui->cmdCancel->move(m_ui->cmdCancel->x(), top);
+    QDialog::resizeEvent(event);
+}
+
+bool ResizableWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        accept();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace tovaro

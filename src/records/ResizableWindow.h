@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDialog>
+#include <QPixmap>
+
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class frmResizable;
+}
+
+namespace tovaro {
+
+// A record's description or picture enlarged to two thirds of the screen;
+// the description can be edited there.
+class ResizableWindow : public QDialog
+{
+    Q_OBJECT
+
+public:
+    enum class Mode { Description, Picture };
+
+    ResizableWindow(Mode mode, const QString &recordName, const QString &description, const QPixmap &picture,
+                    QWidget *parent = nullptr);
+    ~ResizableWindow() override;
+
+    // Shows the window modally; true when it was left with OK.
+    bool run();
+    QString memo() const;
+
+    // Test seam: called instead of the modal show, with the window set up;
+    // gives the answer OK (true) or Cancel (false).
+    static void setAnswer(std::function<bool(ResizableWindow &)> answer);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::unique_ptr<Ui::frmResizable> m_ui;
+};
+
+} // namespace tovaro

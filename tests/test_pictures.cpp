@@ -1,0 +1,241 @@
+#include "RecordWindowFixture.h"
+
+#include "records/PictureChooser.h"
+#include "records/PictureFiles.h"
+#include "app/Twips.h"
+#include "records/ResizableWindow.h"
+
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+
+using namespace tovaro;
+
+class TestPictures : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<RecordWindowFixture> f;
+    std::unique_ptr<QTemporaryDir> m_elsewhere;
+
+    QString picture(const QString &name, Qt::GlobalColor colour, QSize size = {8, 6})
+    {
+        QImage image(size, QImage::Format_RGB888);
+        image.fill(colour);
+        const QString path = m_elsewhere->filePath(name);
+        image.save(path, "BMP");
+        return path;
+    }
+    static QByteArray bytes(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QString folder() const { return App().Paths.PictureDir; }
+    void choose(RecordWindow *w, const std::optional<QString> &file)
+    {
+        auto *tabs = w->findChild<QTabWidget *>();
+        tabs->setCurrentIndex(2);
+        SetNextPictureFile(file);
+        QTest::mouseClick(w->findChild<QPushButton *>("cmdNewPicture"), Qt::LeftButton);
+    }
+    void save(RecordWindow *w) { QTest::mouseClick(w->findChild<QPushButton *>("cmdOk"), Qt::LeftButton); }
+
+private Q_SLOTS:
+    void init()
+    {
+        f = std::make_unique<RecordWindowFixture>();
+        m_elsewhere = std::make_unique<QTemporaryDir>();
+    }
+    void cleanup()
+    {
+        ResizableWindow::setAnswer({});
+        f.reset();
+    }
+
+    void pictureFilePath_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected"); // relative to the folder; "-" for none
+        QTest::newRow("chosen name") << "\\dog.bmp" << "dog.bmp";
+        QTest::newRow("slash") << "/dog.bmp" << "dog.bmp";
+        QTest::newRow("bare name") << "dog.bmp" << "dog.bmp";
+        QTest::newRow("doubled separator") << "\\\\dog.bmp" << "dog.bmp";
+        QTest::newRow("empty") << "" << "-";
+        QTest::newRow("parent folder") << "../dog.bmp" << "-";
+        QTest::newRow("deeper escape") << "a/../../dog.bmp" << "-";
+        QTest::newRow("leading separators stay inside") << "//etc/passwd" << "etc/passwd";
+        QTest::newRow("only separators") << "\\\\" << "-";
+    }
+    void pictureFilePath()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        const QString dir = m_elsewhere->path() + "/BMP/";
+        const std::optional<QString> path = PictureFilePath(dir, name);
+        QCOMPARE(path ? QDir(dir).relativeFilePath(*path) : QStringLiteral("-"), expected);
+    }
+
+    void aLinkLeadingOutIsRefused()
+    {
+        const QString dir = m_elsewhere->path() + "/BMP/";
+        QDir().mkpath(dir);
+        const QString outside = picture("outside.bmp", Qt::red);
+        QVERIFY(QFile::link(outside, dir + "link.bmp"));
+        QVERIFY(!PictureFilePath(dir, "\\link.bmp"));
+    }
+
+    void chosenPictureIsWrittenAtSave()
+    {
+        const QString source = picture("dog.bmp", Qt::blue);
+        const QByteArray before = bytes(source);
+        RecordWindow *w = f->open("Person");
+        f->type(f->box(w, "txtFirstName"), "Rex");
+        choose(w, source);
+        QVERIFY(w->Changed);
+        QVERIFY(QDir(folder()).exists());
+        QVERIFY(!QFile::exists(folder() + "dog.bmp"));
+        save(w);
+        QCOMPARE(f->db().scalar("SELECT Picture FROM Person").toString(), QStringLiteral("\\dog.bmp"));
+        QCOMPARE(QImage(folder() + "dog.bmp").pixelColor(2, 2), QColor(Qt::blue));
+        QCOMPARE(bytes(source), before);
+    }
+
+    void secondChoiceDeletesOnlyTheStoredFile()
+    {
+        QDir().mkpath(folder());
+        QImage(8, 6, QImage::Format_RGB888).save(folder() + "old.bmp", "BMP");
+        f->db().exec("INSERT INTO Place (RecordID, Name, Picture, ParentChild) VALUES (1, 'Harbour', '\\old.bmp', 0)");
+        RecordWindow *w = f->open("Place", "1");
+        choose(w, picture("first.bmp", Qt::red));
+        choose(w, picture("second.bmp", Qt::green));
+        QCOMPARE(w->OldPictureName, QStringLiteral("\\old.bmp"));
+        save(w);
+        QVERIFY(!QFile::exists(folder() + "old.bmp"));
+        QVERIFY(!QFile::exists(folder() + "first.bmp"));
+        QCOMPARE(QImage(folder() + "second.bmp").pixelColor(1, 1), QColor(Qt::green));
+        QVERIFY(w->OldPictureName.isEmpty());
+        QCOMPARE(f->db().scalar("SELECT Picture FROM Place").toString(), QStringLiteral("\\second.bmp"));
+    }
+
+    void aFirstPictureDeletesNothing()
+    {
+        QDir().mkpath(folder());
+        const QString bystander = folder() + "other.bmp";
+        QImage(4, 4, QImage::Format_RGB888).save(bystander, "BMP");
+        f->db().exec("INSERT INTO Item (RecordID, Name, ParentChild) VALUES (1, 'Lamp', 0)");
+        RecordWindow *w = f->open("Item", "1");
+        choose(w, picture("lamp.bmp", Qt::yellow));
+        save(w);
+        QVERIFY(QFile::exists(bystander));
+        QVERIFY(QFile::exists(folder() + "lamp.bmp"));
+    }
+
+    void namesLeadingOutAreNeverWrittenOrDeleted()
+    {
+        const QString outside = m_elsewhere->filePath("victim.bmp");
+        QImage(4, 4, QImage::Format_RGB888).save(outside, "BMP");
+        const QString relative = QDir(folder()).relativeFilePath(outside);
+        f->db().execute("INSERT INTO Item (RecordID, Name, Picture, ParentChild) VALUES (1, 'Lamp', ?1, 0)",
+                        {relative});
+        const QByteArray before = bytes(outside);
+        RecordWindow *w = f->open("Item", "1");
+        w->findChild<QTabWidget *>()->setCurrentIndex(2);
+        f->type(f->box(w, "txtName"), "s");
+        save(w);
+        QCOMPARE(bytes(outside), before);
+        choose(w, picture("new.bmp", Qt::red));
+        save(w);
+        QVERIFY(QFile::exists(outside));
+        QCOMPARE(bytes(outside), before);
+    }
+
+    void cancelOrNoPictureChangesNothing_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("cancelled") << true;
+        QTest::newRow("not a picture") << false;
+    }
+    void cancelOrNoPictureChangesNothing()
+    {
+        QFETCH(bool, cancel);
+        QFile text(m_elsewhere->filePath("notes.bmp"));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("not a bitmap");
+        text.close();
+        RecordWindow *w = f->open("Person");
+        choose(w, cancel ? std::nullopt : std::optional<QString>(text.fileName()));
+        QVERIFY(!w->Changed);
+        QVERIFY(w->PictureName.isEmpty());
+        QVERIFY(w->OldPictureName.isEmpty());
+    }
+
+    void enlargedDescription_data()
+    {
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("OK") << true;
+        QTest::newRow("Cancel") << false;
+    }
+    void enlargedDescription()
+    {
+        QFETCH(bool, ok);
+        f->db().exec("INSERT INTO Place (RecordID, Name, Description, ParentChild) VALUES (1, 'Harbour', 'Old', 0)");
+        RecordWindow *w = f->open("Place", "1");
+        QString title;
+        bool descriptionMode = false;
+        ResizableWindow::setAnswer([&title, &descriptionMode, ok](ResizableWindow &window) {
+            title = window.windowTitle();
+            window.findChild<QPlainTextEdit *>("txtMemo")->setPlainText("New text");
+            descriptionMode = window.findChild<QPlainTextEdit *>("txtMemo")->isVisibleTo(&window)
+                && !window.findChild<QLabel *>("picPicture")->isVisibleTo(&window);
+            return ok;
+        });
+        auto *description = w->findChild<QPlainTextEdit *>("txtDescription");
+        QTest::mouseDClick(description->viewport(), Qt::LeftButton);
+        QCOMPARE(title, QStringLiteral("Harbour (Resizable Description)"));
+        QVERIFY(descriptionMode);
+        QCOMPARE(description->toPlainText(), ok ? QStringLiteral("New text") : QStringLiteral("Old"));
+        QCOMPARE(w->Changed, ok);
+    }
+
+    void enlargedPicture()
+    {
+        f->db().exec("INSERT INTO Person (RecordID, FirstName, LastName, ParentChild) VALUES (1, 'Ann', 'Lee', 0)");
+        RecordWindow *w = f->open("Person", "1");
+        choose(w, picture("ann.bmp", Qt::red));
+        w->Changed = false;
+        QString title;
+        QSize shown;
+        ResizableWindow::setAnswer([&](ResizableWindow &window) {
+            title = window.windowTitle();
+            shown = window.findChild<QLabel *>("picPicture")->pixmap().size();
+            return true;
+        });
+        QTest::mouseDClick(w->findChild<QLabel *>("picPicture"), Qt::LeftButton);
+        QCOMPARE(title, QStringLiteral("Ann Lee (Resizable Picture)"));
+        QCOMPARE(shown, QSize(8, 6));
+        QVERIFY(!w->Changed);
+    }
+
+    void tinySizesStayPositive()
+    {
+        ResizableWindow window(ResizableWindow::Mode::Description, "Harbour", "text", QPixmap());
+        window.setMinimumSize(0, 0);
+        window.resize(TwipsToPixels(QSize(150, 300)));
+        window.show();
+        QTRY_VERIFY(window.isVisible());
+        window.resize(TwipsToPixels(QSize(150, 300)));
+        QCoreApplication::processEvents();
+        auto *memo = window.findChild<QPlainTextEdit *>("txtMemo");
+        QVERIFY(memo->width() >= 0);
+        QCOMPARE(memo->height(), TwipsToPixels(std::abs(PixelsToTwips(window.height()) - 900)));
+    }
+};
+
+QTEST_MAIN(TestPictures)
+#include "test_pictures.moc"
