@@ -8,25 +8,13 @@
 #include "data/DbError.h"
 #include "records/FieldEditors.h"
 #include "records/FieldText.h"
-#include "records/PhoneMask.h"
-#include "records/PictureChooser.h"
-#include "records/PictureFiles.h"
-#include "records/ResizableWindow.h"
 #include "records/RecordWriter.h"
 #include "data/RecordServices.h"
-#include "relations/DragLink.h"
-#include "relations/DropLink.h"
 #include "relations/RelationStore.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
-#include <QDir>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QTimer>
-#include <QFileInfo>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -36,10 +24,6 @@
 #include <QTabWidget>
 
 namespace tovaro {
-
-namespace {
-constexpr int PictureTab = 2;
-}
 
 RecordWindow::RecordWindow(const QString &kind, qint16 slot)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint
@@ -139,70 +123,6 @@ void RecordWindow::setUpControls(QTabWidget *tabs)
 // The window's background, its labels, text boxes, query boxes and tab
 // control start a drag of the shown record; the whole window but a few
 // controls takes drops.
-void RecordWindow::setUpDragAndDrop()
-{
-    setAcceptDrops(true);
-    auto *drag = new DragLink(this);
-    drag->watch(this);
-    drag->watch(m_tabs);
-    drag->watch(m_tabs->tabBar());
-    // A click on the tab strip takes the focus, so that the strip can be dragged.
-    m_tabs->tabBar()->setFocusPolicy(Qt::StrongFocus);
-    for (QWidget *child : findChildren<QWidget *>()) {
-        const QString name = child->objectName();
-        if (name.startsWith(QLatin1String("lbl")) || name.startsWith(QLatin1String("chk"))
-            || (name.startsWith(QLatin1String("txt")) && !isNameClickBox(child))) {
-            drag->watch(child);
-        }
-        if (qobject_cast<QLineEdit *>(child))
-            child->setContextMenuPolicy(Qt::NoContextMenu);
-        if (name == QLatin1String("cmdNewPicture") || name == QLatin1String("cmdHelp")
-            || name == QLatin1String("cmdPrint") || name.startsWith(QLatin1String("cmdDate"))
-            || name.startsWith(QLatin1String("vsb")) || name.startsWith(QLatin1String("fra"))
-            || name == QLatin1String("Calendar")) {
-            m_outsideDrag << child;
-        }
-    }
-    if (m_txtDescription)
-        drag->watch(m_txtDescription->viewport());
-}
-
-bool RecordWindow::acceptsDropAt(const QPoint &pos) const
-{
-    for (QWidget *w = childAt(pos); w && w != this; w = w->parentWidget())
-        if (m_outsideDrag.contains(w))
-            return false;
-    return true;
-}
-
-void RecordWindow::dragEnterEvent(QDragEnterEvent *event)
-{
-    if (DragLink::sourceOf(event->mimeData()) && acceptsDropAt(event->position().toPoint()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
-
-void RecordWindow::dragMoveEvent(QDragMoveEvent *event)
-{
-    if (DragLink::sourceOf(event->mimeData()) && acceptsDropAt(event->position().toPoint()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
-
-void RecordWindow::dropEvent(QDropEvent *event)
-{
-    const std::optional<WindowRef> source = DragLink::sourceOf(event->mimeData());
-    if (!source)
-        return;
-    event->acceptProposedAction();
-    // The relation dialog waits for the user; it must not run inside the
-    // drag's own event loop.
-    const WindowRef target = m_ownRef;
-    QTimer::singleShot(0, this, [source = *source, target] { DropOnto(source, target); });
-}
-
 void RecordWindow::addCalendarButton(QPushButton *button, QLineEdit *target)
 {
     connect(button, &QPushButton::clicked, this, [this, target] { showCalendar(target); });
@@ -258,13 +178,6 @@ void RecordWindow::ClearWindow()
 
 // A window's picture always belongs to the row it shows: a save must never
 // write one row's picture under another row's name.
-void RecordWindow::resetPicture()
-{
-    OldPictureName.clear();
-    PictureLoaded = false;
-    m_picPicture->clear();
-}
-
 bool RecordWindow::SaveRecord()
 {
     Database &db = *App().Db;
@@ -372,69 +285,9 @@ void RecordWindow::deleteClicked()
     ClearWindow();
 }
 
-void RecordWindow::tabClicked(int index)
-{
-    const bool picture = index == PictureTab;
-    m_cmdDelete->setVisible(!picture);
-    m_cmdNewPicture->setVisible(picture);
-    if (picture && !PictureLoaded)
-        loadPicture();
-}
-
-void RecordWindow::loadPicture()
-{
-    if (kind() == QLatin1String("Person") && PictureName.startsWith(QLatin1String("BMP\\")))
-        PictureName.remove(0, 4);
-    if (const std::optional<QString> file = PictureFilePath(App().Paths.PictureDir, PictureName)) {
-        const QPixmap picture(*file);
-        if (!picture.isNull())
-            m_picPicture->setPixmap(picture);
-    }
-    PictureLoaded = true;
-}
-
-void RecordWindow::newPictureClicked()
-{
-    const QString previous = PictureName;
-    if (!ChoosePicture(PictureName, m_picPicture, App().Paths.PictureDir, this))
-        return;
-    Changed = true;
-    PictureLoaded = true;
-    // A second choice before the save keeps the first replaced name: that is
-    // the file stored under the record, the intermediate one never was.
-    if (OldPictureName.isEmpty())
-        OldPictureName = previous;
-}
-
 // The replaced picture's file goes, the shown picture is written as a bitmap
 // under the record's picture name. Nothing outside the picture folder is
 // touched, and failures to write are ignored.
-void RecordWindow::writePictureFiles()
-{
-    const QString &folder = App().Paths.PictureDir;
-    if (!OldPictureName.isEmpty()) {
-        if (const std::optional<QString> old = PictureFilePath(folder, OldPictureName); old && QFileInfo(*old).isFile())
-            QFile::remove(*old);
-    }
-    OldPictureName.clear();
-    if (PictureName.isEmpty() || !PictureLoaded || m_picPicture->pixmap().isNull())
-        return;
-    if (const std::optional<QString> file = PictureFilePath(folder, PictureName)) {
-        QDir().mkpath(folder);
-        m_picPicture->pixmap().save(*file, "BMP");
-    }
-}
-
-void RecordWindow::enlarge(bool description)
-{
-    ResizableWindow window(description ? ResizableWindow::Mode::Description : ResizableWindow::Mode::Picture,
-                           caption(), m_txtDescription->toPlainText(), m_picPicture->pixmap(), this);
-    if (window.run() && description) {
-        m_txtDescription->setPlainText(window.memo());
-        Changed = true;
-    }
-}
-
 void RecordWindow::showCalendar(QLineEdit *target)
 {
     m_calendarTarget = target;
@@ -463,131 +316,6 @@ void RecordWindow::reportEngineError(const QString &what, const QString &message
     MessageBox::critical(this, kind(), what + QStringLiteral("\n\n") + message);
 }
 
-void RecordWindow::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        App().Registry.CurrentRecord = m_ownRef;
-    QWidget::changeEvent(event);
-}
-
-bool RecordWindow::opensSearchOnDoubleClick(const QObject *control) const
-{
-    const QString name = control->objectName();
-    if (name.startsWith(QLatin1String("lbl")))
-        return true;
-    return qobject_cast<const QLineEdit *>(control) && !isNameClickBox(control);
-}
-
 // Text boxes keep every mouse release to themselves; what other controls do
 // not take reaches the window.
-bool RecordWindow::releasesDrag(const QObject *control) const
-{
-    return (qobject_cast<const QLineEdit *>(control) && !isNameClickBox(control))
-        || (m_txtDescription && control == m_txtDescription->viewport());
-}
-
-void RecordWindow::mouseReleaseEvent(QMouseEvent *event)
-{
-    QWidget *under = childAt(event->position().toPoint());
-    const bool outside = qobject_cast<QPushButton *>(under) || (under && !acceptsDropAt(event->position().toPoint()));
-    if (!outside)
-        DragLink::DragMouseUp(event->button());
-    QWidget::mouseReleaseEvent(event);
-}
-
-void RecordWindow::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    App().Registry.OpenSearchWindow();
-    QWidget::mouseDoubleClickEvent(event);
-}
-
-void RecordWindow::handleKeyRelease(int key)
-{
-    QWidget *focus = QApplication::focusWidget();
-    switch (key) {
-    case Qt::Key_Escape:
-        ClearWindow();
-        return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_End:
-    case Qt::Key_NumLock:
-        return;
-    case Qt::Key_Print:
-        // Printing a record arrives with the printouts.
-        return;
-    default:
-        break;
-    }
-    if (auto *text = qobject_cast<QLineEdit *>(focus); text && text->window() == this) {
-        if (marksChanged(text))
-            Changed = true;
-        const FieldControls *field = controlsOf(text);
-        if (field && field->def->phone)
-            text->setText(ApplyPhoneMask(DigitsOnly(text->text())));
-        keyReleasedIn(text);
-        if (field && field->def->lookup && field->query->isChecked())
-            text->setText(LookupRecord(text->text()));
-        text->setCursorPosition(int(text->text().size()));
-        text->deselect();
-    } else if (qobject_cast<QPlainTextEdit *>(focus) && focus->window() == this) {
-        // The caret stays where the user put it: in a text of several lines
-        // moving it to the end would make editing anywhere else impossible.
-        Changed = true;
-    }
-}
-
-bool RecordWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    switch (event->type()) {
-    case QEvent::KeyRelease: {
-        auto *key = static_cast<QKeyEvent *>(event);
-        // Only the widget the key went to, not the parents it propagates to.
-        const QObject *target = QApplication::focusWidget() ? QApplication::focusWidget() : this;
-        if (watched == target && !key->isAutoRepeat())
-            handleKeyRelease(key->key());
-        break;
-    }
-    case QEvent::FocusOut: {
-        const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        auto *text = qobject_cast<QLineEdit *>(watched);
-        if (text && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason
-            && controlsOf(text))
-            RefreshField(text);
-        break;
-    }
-    case QEvent::MouseButtonDblClick:
-        if (auto *text = qobject_cast<QLineEdit *>(watched); text && m_stampBoxes.contains(text)) {
-            stamped(text);
-            return true;
-        }
-        if (m_txtDescription && watched == m_txtDescription->viewport()) {
-            enlarge(true);
-            return true;
-        }
-        if (watched == m_picPicture) {
-            enlarge(false);
-            return true;
-        }
-        if (opensSearchOnDoubleClick(watched)) {
-            App().Registry.OpenSearchWindow();
-            return true;
-        }
-        break;
-    case QEvent::MouseButtonRelease:
-        if (releasesDrag(watched))
-            DragLink::DragMouseUp(static_cast<QMouseEvent *>(event)->button());
-        break;
-    case QEvent::MouseButtonPress:
-        if (watched == m_fraCalendar) {
-            m_fraCalendar->hide();
-            return true;
-        }
-        break;
-    default:
-        break;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 } // namespace tovaro

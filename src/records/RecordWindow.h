@@ -75,6 +75,8 @@ protected:
         QCheckBox *query;
     };
 
+    static constexpr int PictureTab = 2;
+
     QString caption() const;
     QLineEdit *box(const QString &name) const;
     const FieldControls *controlsOf(const QObject *box) const;

@@ -1,0 +1,216 @@
+#include "records/RecordWindow.h"
+
+#include "app/AppState.h"
+#include "data/RecordServices.h"
+#include "records/PhoneMask.h"
+#include "relations/DragLink.h"
+#include "relations/DropLink.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+
+// The record window's keys, mouse, drags and drops.
+
+namespace tovaro {
+
+void RecordWindow::setUpDragAndDrop()
+{
+    setAcceptDrops(true);
+    auto *drag = new DragLink(this);
+    drag->watch(this);
+    drag->watch(m_tabs);
+    drag->watch(m_tabs->tabBar());
+    // A click on the tab strip takes the focus, so that the strip can be dragged.
+    m_tabs->tabBar()->setFocusPolicy(Qt::StrongFocus);
+    for (QWidget *child : findChildren<QWidget *>()) {
+        const QString name = child->objectName();
+        if (name.startsWith(QLatin1String("lbl")) || name.startsWith(QLatin1String("chk"))
+            || (name.startsWith(QLatin1String("txt")) && !isNameClickBox(child))) {
+            drag->watch(child);
+        }
+        if (qobject_cast<QLineEdit *>(child))
+            child->setContextMenuPolicy(Qt::NoContextMenu);
+        if (name == QLatin1String("cmdNewPicture") || name == QLatin1String("cmdHelp")
+            || name == QLatin1String("cmdPrint") || name.startsWith(QLatin1String("cmdDate"))
+            || name.startsWith(QLatin1String("vsb")) || name.startsWith(QLatin1String("fra"))
+            || name == QLatin1String("Calendar")) {
+            m_outsideDrag << child;
+        }
+    }
+    if (m_txtDescription)
+        drag->watch(m_txtDescription->viewport());
+}
+
+bool RecordWindow::acceptsDropAt(const QPoint &pos) const
+{
+    for (QWidget *w = childAt(pos); w && w != this; w = w->parentWidget())
+        if (m_outsideDrag.contains(w))
+            return false;
+    return true;
+}
+
+void RecordWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (DragLink::sourceOf(event->mimeData()) && acceptsDropAt(event->position().toPoint()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void RecordWindow::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (DragLink::sourceOf(event->mimeData()) && acceptsDropAt(event->position().toPoint()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void RecordWindow::dropEvent(QDropEvent *event)
+{
+    const std::optional<WindowRef> source = DragLink::sourceOf(event->mimeData());
+    if (!source)
+        return;
+    event->acceptProposedAction();
+    // The relation dialog waits for the user; it must not run inside the
+    // drag's own event loop.
+    const WindowRef target = m_ownRef;
+    QTimer::singleShot(0, this, [source = *source, target] { DropOnto(source, target); });
+}
+
+void RecordWindow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        App().Registry.CurrentRecord = m_ownRef;
+    QWidget::changeEvent(event);
+}
+
+bool RecordWindow::opensSearchOnDoubleClick(const QObject *control) const
+{
+    const QString name = control->objectName();
+    if (name.startsWith(QLatin1String("lbl")))
+        return true;
+    return qobject_cast<const QLineEdit *>(control) && !isNameClickBox(control);
+}
+
+bool RecordWindow::releasesDrag(const QObject *control) const
+{
+    return (qobject_cast<const QLineEdit *>(control) && !isNameClickBox(control))
+        || (m_txtDescription && control == m_txtDescription->viewport());
+}
+
+void RecordWindow::mouseReleaseEvent(QMouseEvent *event)
+{
+    QWidget *under = childAt(event->position().toPoint());
+    const bool outside = qobject_cast<QPushButton *>(under) || (under && !acceptsDropAt(event->position().toPoint()));
+    if (!outside)
+        DragLink::DragMouseUp(event->button());
+    QWidget::mouseReleaseEvent(event);
+}
+
+void RecordWindow::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    App().Registry.OpenSearchWindow();
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+void RecordWindow::handleKeyRelease(int key)
+{
+    QWidget *focus = QApplication::focusWidget();
+    switch (key) {
+    case Qt::Key_Escape:
+        ClearWindow();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_End:
+    case Qt::Key_NumLock:
+        return;
+    case Qt::Key_Print:
+        // Printing a record arrives with the printouts.
+        return;
+    default:
+        break;
+    }
+    if (auto *text = qobject_cast<QLineEdit *>(focus); text && text->window() == this) {
+        if (marksChanged(text))
+            Changed = true;
+        const FieldControls *field = controlsOf(text);
+        if (field && field->def->phone)
+            text->setText(ApplyPhoneMask(DigitsOnly(text->text())));
+        keyReleasedIn(text);
+        if (field && field->def->lookup && field->query->isChecked())
+            text->setText(LookupRecord(text->text()));
+        text->setCursorPosition(int(text->text().size()));
+        text->deselect();
+    } else if (qobject_cast<QPlainTextEdit *>(focus) && focus->window() == this) {
+        // The caret stays where the user put it: in a text of several lines
+        // moving it to the end would make editing anywhere else impossible.
+        Changed = true;
+    }
+}
+
+bool RecordWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyRelease: {
+        auto *key = static_cast<QKeyEvent *>(event);
+        // Only the widget the key went to, not the parents it propagates to.
+        const QObject *target = QApplication::focusWidget() ? QApplication::focusWidget() : this;
+        if (watched == target && !key->isAutoRepeat())
+            handleKeyRelease(key->key());
+        break;
+    }
+    case QEvent::FocusOut: {
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        auto *text = qobject_cast<QLineEdit *>(watched);
+        if (text && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason
+            && controlsOf(text))
+            RefreshField(text);
+        break;
+    }
+    case QEvent::MouseButtonDblClick:
+        if (auto *text = qobject_cast<QLineEdit *>(watched); text && m_stampBoxes.contains(text)) {
+            stamped(text);
+            return true;
+        }
+        if (m_txtDescription && watched == m_txtDescription->viewport()) {
+            enlarge(true);
+            return true;
+        }
+        if (watched == m_picPicture) {
+            enlarge(false);
+            return true;
+        }
+        if (opensSearchOnDoubleClick(watched)) {
+            App().Registry.OpenSearchWindow();
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        if (releasesDrag(watched))
+            DragLink::DragMouseUp(static_cast<QMouseEvent *>(event)->button());
+        break;
+    case QEvent::MouseButtonPress:
+        if (watched == m_fraCalendar) {
+            m_fraCalendar->hide();
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace tovaro

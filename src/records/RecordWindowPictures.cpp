@@ -1,0 +1,87 @@
+#include "records/RecordWindow.h"
+
+#include "app/AppState.h"
+#include "records/PictureChooser.h"
+#include "records/PictureFiles.h"
+#include "records/ResizableWindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+// The record window's picture and its enlarged views.
+
+namespace tovaro {
+
+void RecordWindow::resetPicture()
+{
+    OldPictureName.clear();
+    PictureLoaded = false;
+    m_picPicture->clear();
+}
+
+void RecordWindow::tabClicked(int index)
+{
+    const bool picture = index == PictureTab;
+    m_cmdDelete->setVisible(!picture);
+    m_cmdNewPicture->setVisible(picture);
+    if (picture && !PictureLoaded)
+        loadPicture();
+}
+
+void RecordWindow::loadPicture()
+{
+    if (kind() == QLatin1String("Person") && PictureName.startsWith(QLatin1String("BMP\\")))
+        PictureName.remove(0, 4);
+    if (const std::optional<QString> file = PictureFilePath(App().Paths.PictureDir, PictureName)) {
+        const QPixmap picture(*file);
+        if (!picture.isNull())
+            m_picPicture->setPixmap(picture);
+    }
+    PictureLoaded = true;
+}
+
+void RecordWindow::newPictureClicked()
+{
+    const QString previous = PictureName;
+    if (!ChoosePicture(PictureName, m_picPicture, App().Paths.PictureDir, this))
+        return;
+    Changed = true;
+    PictureLoaded = true;
+    // A second choice before the save keeps the first replaced name: that is
+    // the file stored under the record, the intermediate one never was.
+    if (OldPictureName.isEmpty())
+        OldPictureName = previous;
+}
+
+void RecordWindow::writePictureFiles()
+{
+    const QString &folder = App().Paths.PictureDir;
+    if (!OldPictureName.isEmpty()) {
+        if (const std::optional<QString> old = PictureFilePath(folder, OldPictureName); old && QFileInfo(*old).isFile())
+            QFile::remove(*old);
+    }
+    OldPictureName.clear();
+    if (PictureName.isEmpty() || !PictureLoaded || m_picPicture->pixmap().isNull())
+        return;
+    if (const std::optional<QString> file = PictureFilePath(folder, PictureName)) {
+        QDir().mkpath(folder);
+        m_picPicture->pixmap().save(*file, "BMP");
+    }
+}
+
+void RecordWindow::enlarge(bool description)
+{
+    ResizableWindow window(description ? ResizableWindow::Mode::Description : ResizableWindow::Mode::Picture,
+                           caption(), m_txtDescription->toPlainText(), m_picPicture->pixmap(), this);
+    if (window.run() && description) {
+        m_txtDescription->setPlainText(window.memo());
+        Changed = true;
+    }
+}
+
+} // namespace tovaro
