@@ -1,0 +1,31 @@
+#pragma once
+
+#include "data/RecordKind.h"
+
+#include <QString>
+#include <QVariantHash>
+
+#include <optional>
+
+namespace tovaro {
+
+class Database;
+
+// One stored record as the printouts read it, column name to value.
+struct PrintedRow {
+    QString kind;
+    QVariantHash values;
+
+    // The column's value as boxes and lists show it: empty for Null, dates in
+    // the general format, numbers and currency as plain decimals.
+    QString text(const QString &column) const;
+    // First name, one space, last name; no middle name.
+    QString personName() const;
+};
+
+// The record ref names, read from its table. nullopt without running a query
+// when ref's kind is no record kind or its RecordID is no record number, and
+// when no such row is stored. Engine errors are thrown as DbError.
+std::optional<PrintedRow> ReadPrintedRow(Database &db, const WindowRef &ref);
+
+} // namespace tovaro

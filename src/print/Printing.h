@@ -1,0 +1,40 @@
+#pragma once
+
+#include "browse/SearchEntries.h"
+#include "data/RecordKind.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace tovaro {
+
+// The record window's Print button and Print Screen key: prints the stored
+// record that ownRef names on one portrait page, read from the database, so
+// unsaved edits are not printed. picturePath is the file the picture tab
+// shows (PictureDir + PictureName); a missing or unreadable file prints no
+// picture. The job goes to the system's default printer; without one, or
+// when the job fails, the printout is saved as a PDF file in the start
+// directory's "Printouts" folder. A notice tells which of the two happened;
+// a message box says when neither worked.
+void PrintRecordWindow(const WindowRef &ownRef, const QString &picturePath);
+
+// The Search window's Print Record button and Print Screen key: prints the
+// selected entries, given in list order as SearchWindow::selectedEntries()
+// returns them, as a table on landscape pages under the window's caption.
+// A selected ".." entry is left out. Goes to the printer or a PDF file as
+// PrintRecordWindow does.
+void PrintSearchSelection(const QString &caption, const QList<SearchEntry> &selectedInListOrder);
+
+// Where printouts go in a test, which must never reach a real printer.
+struct PrintDestination {
+    // Stands in for the default printer: the job is written to this PDF
+    // file. Empty: there is no printer.
+    QString printerFile;
+    // The folder for PDF printouts; empty: the start directory's "Printouts".
+    QString pdfFolder;
+};
+// Test seam: std::nullopt goes back to the system's printer.
+void SetPrintDestinationForTesting(std::optional<PrintDestination> destination);
+
+} // namespace tovaro
