@@ -1,6 +1,7 @@
 #include "RecordWindowFixture.h"
 
 #include "data/Values.h"
+#include "print/Printing.h"
 
 #include <QCalendarWidget>
 #include <QDir>
@@ -456,6 +457,20 @@ private Q_SLOTS:
         QCOMPARE(w->ownRef().RecordID, QStringLiteral("2"));
         QVERIFY(picture->pixmap().isNull());
         QVERIFY(w->PictureName.isEmpty());
+    }
+
+    void printButtonAndPrintScreenPrintTheStoredRecord()
+    {
+        addPersons();
+        QTemporaryDir out;
+        SetPrintDestinationForTesting(PrintDestination{QString(), out.path()});
+        RecordWindow *w = f->open("Person", "1");
+        QTest::mouseClick(w->findChild<QPushButton *>("cmdPrint"), Qt::LeftButton);
+        f->box(w, "txtFirstName")->setFocus();
+        QTest::keyClick(f->box(w, "txtFirstName"), Qt::Key_Print);
+        SetPrintDestinationForTesting(std::nullopt);
+        QCOMPARE(QDir(out.path()).entryList({"*.pdf"}, QDir::Files).size(), 2);
+        QVERIFY(MessageBox::asked().isEmpty());
     }
 
     void trackingNumberLooksUpByEquality()

@@ -2,6 +2,9 @@
 
 #include "browse/SearchWindow.h"
 #include "relations/DropLink.h"
+#include "print/Printing.h"
+
+#include <QDir>
 
 #include <QListView>
 #include <QMimeData>
@@ -342,6 +345,20 @@ private Q_SLOTS:
         for (QWidget *w : App().Registry.openWindows())
             placeWindow |= w->objectName() == QLatin1String("frmPlace");
         QVERIFY(placeWindow);
+    }
+
+    void printRecordPrintsTheSelection()
+    {
+        seed();
+        QTemporaryDir out;
+        SetPrintDestinationForTesting(PrintDestination{QString(), out.path()});
+        QWidget *search = f->openKindSearch("Person");
+        select(search, {"Person - Bob  Jones"});
+        click(search, "cmdPrint");
+        search->findChild<QListView *>("lstSearch")->setFocus();
+        QTest::keyClick(search->findChild<QListView *>("lstSearch"), Qt::Key_Print);
+        SetPrintDestinationForTesting(std::nullopt);
+        QCOMPARE(QDir(out.path()).entryList({"*.pdf"}, QDir::Files).size(), 2);
     }
 
     void relationDialog_data()

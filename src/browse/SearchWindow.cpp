@@ -5,6 +5,7 @@
 #include "app/Twips.h"
 #include "browse/OpenActions.h"
 #include "data/DbError.h"
+#include "print/Printing.h"
 #include "relations/DragLink.h"
 #include "relations/RelationStore.h"
 #include "ui_frmSearch.h"
@@ -37,6 +38,7 @@ SearchWindow::SearchWindow(qint16 slot)
     connect(m_ui->cmdDeleteLink, &QPushButton::clicked, this, &SearchWindow::deleteLinks);
     connect(m_ui->cmdDeleteRecord, &QPushButton::clicked, this, &SearchWindow::deleteRecords);
     connect(m_ui->cmdClose, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_ui->cmdPrint, &QPushButton::clicked, this, &SearchWindow::printSelection);
     m_ui->cmdClose->setDefault(true);
 
     m_drag = new DragLink(this);
@@ -151,6 +153,11 @@ void SearchWindow::openRecords()
         close();
 }
 
+void SearchWindow::printSelection()
+{
+    PrintSearchSelection(windowTitle(), selectedEntries());
+}
+
 void SearchWindow::addRecord()
 {
     App().Registry.OpenWindow(WindowRef{currentView().Kind, 0, QString()});
@@ -206,7 +213,7 @@ bool SearchWindow::keyReleased(int key)
         deleteLinks();
         return true;
     case Qt::Key_Print:
-        // Printing the selection arrives with the printouts.
+        printSelection();
         return true;
     default:
         return false;

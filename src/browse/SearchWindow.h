@@ -48,6 +48,7 @@ private:
     void entryDoubleClicked();
     void openRecords();
     void addRecord();
+    void printSelection();
     void deleteRecords();
     void deleteLinks();
     void listReleased(Qt::MouseButton button);

@@ -110,6 +110,8 @@ void RecordWindow::setUpControls(QTabWidget *tabs)
     connect(findChild<QPushButton *>(QStringLiteral("cmdCancel")), &QPushButton::clicked, this, &QWidget::close);
     connect(m_cmdDelete, &QPushButton::clicked, this, &RecordWindow::deleteClicked);
     connect(m_cmdNewPicture, &QPushButton::clicked, this, &RecordWindow::newPictureClicked);
+    connect(findChild<QPushButton *>(QStringLiteral("cmdPrint")), &QPushButton::clicked, this,
+            &RecordWindow::printRecord);
     connect(findChild<QPushButton *>(QStringLiteral("cmdHelp")), &QPushButton::clicked, this, [this] { OpenHelp(this); });
     connect(m_tabs, &QTabWidget::tabBarClicked, this, &RecordWindow::tabClicked);
     connect(m_tabs, &QTabWidget::currentChanged, this, &RecordWindow::tabClicked);

@@ -111,6 +111,7 @@ protected:
 
 private:
     void okClicked();
+    void printRecord();
     void deleteClicked();
     void tabClicked(int index);
     void loadPicture();

@@ -137,7 +137,7 @@ void RecordWindow::handleKeyRelease(int key)
     case Qt::Key_NumLock:
         return;
     case Qt::Key_Print:
-        // Printing a record arrives with the printouts.
+        printRecord();
         return;
     default:
         break;

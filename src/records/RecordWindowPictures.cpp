@@ -4,6 +4,7 @@
 #include "records/PictureChooser.h"
 #include "records/PictureFiles.h"
 #include "records/ResizableWindow.h"
+#include "print/Printing.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,6 +44,13 @@ void RecordWindow::loadPicture()
             m_picPicture->setPixmap(picture);
     }
     PictureLoaded = true;
+}
+
+// The stored row is printed, not the boxes, with the picture the window shows.
+void RecordWindow::printRecord()
+{
+    const std::optional<QString> picture = PictureFilePath(App().Paths.PictureDir, PictureName);
+    PrintRecordWindow(m_ownRef, picture.value_or(QString()));
 }
 
 void RecordWindow::newPictureClicked()
