@@ -37,6 +37,8 @@ public:
     bool isOpen() const { return m_db != nullptr; }
     // True while a Statement of this connection exists; it cannot be closed then.
     bool hasStatements() const;
+    // True while a transaction is open.
+    bool inTransaction() const;
     // Throws DbError (SQLITE_BUSY) while a Statement exists.
     void close();
 
@@ -108,6 +110,7 @@ public:
 
 private:
     Database &m_db;
+    bool m_outermost = false;
     bool m_done = false;
 };
 
