@@ -142,6 +142,15 @@ void Database::vacuumInto(const QString &path)
     execute(QStringLiteral("VACUUM INTO ?1"), {path});
 }
 
+void Database::backupTo(const QString &path)
+{
+    try {
+        handle().backup(path.toUtf8().constData(), SQLite::Database::Save);
+    } catch (const SQLite::Exception &e) {
+        rethrow(e);
+    }
+}
+
 Statement::Statement(Database &db, const QString &sql)
     : m_db(&db)
 {

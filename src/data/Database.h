@@ -56,6 +56,9 @@ public:
 
     // Copies the whole database into a new file at path.
     void vacuumInto(const QString &path);
+    // Copies the database page by page into the file at path, replacing what
+    // it held, without changing row numbers as a vacuum may.
+    void backupTo(const QString &path);
 
 private:
     friend class Statement;
