@@ -18,11 +18,11 @@ public:
     explicit DataFiles(const QString &dataDir);
 
     QString dataDir() const { return m_dir; }
-    QString database() const;   // Tovaro.Mdb
-    QString backup() const;     // Tovaro.Bak, the copy taken before a repair
+    QString database() const;      // Tovaro.Mdb
+    QString backup() const;        // Tovaro.Bak, the copy taken before a repair
     QString upgradeBackup() const; // Tovaro.Pre16.Bak, the copy taken before an upgrade
-    QString compacting() const; // the compacted copy written at exit before it replaces the database
-    QString lockFile() const;   // Tovaro.Lock
+    QString compacting() const;    // the compacted copy written at exit before it replaces the database
+    QString lockFile() const;      // Tovaro.Lock
 
 private:
     QString m_dir;
