@@ -1,3 +1,5 @@
+#include "OldLayouts.h"
+
 #include "app/AppState.h"
 #include "app/Help.h"
 #include "app/IntroWindow.h"
@@ -12,6 +14,7 @@
 #include "data/Schema.h"
 #include "data/Settings.h"
 #include "data/StarterRecords.h"
+#include "data/Upgrade.h"
 
 #include <QDir>
 #include <QImage>
@@ -47,6 +50,8 @@ class NoticeWatcher : public QObject
 {
 public:
     QList<NoticeShown> shown;
+    // Caption and text of a notice each time it painted something new.
+    QStringList painted;
 
 protected:
     bool eventFilter(QObject *object, QEvent *event) override
@@ -54,6 +59,12 @@ protected:
         if (event->type() == QEvent::Show && object->objectName() == QLatin1String("frmPopUp")) {
             auto *window = static_cast<QWidget *>(object);
             shown << NoticeShown{window->windowTitle(), window->findChild<QLabel *>("lblPopUp")->text(), window->pos()};
+        }
+        if (event->type() == QEvent::Paint && object->objectName() == QLatin1String("lblPopUp")) {
+            auto *label = static_cast<QLabel *>(object);
+            const QString seen = label->window()->windowTitle() + QStringLiteral(": ") + label->text();
+            if (painted.isEmpty() || painted.last() != seen)
+                painted << seen;
         }
         return false;
     }
@@ -151,14 +162,23 @@ private Q_SLOTS:
         QCOMPARE(reopened.scalar("SELECT count(*) FROM Item").toInt(), 5);
     }
 
+    void existingDatabaseOpensWithoutNotice_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::newRow("current version") << "1.6";
+        QTest::newRow("a version this program does not know") << "2.0";
+    }
     void existingDatabaseOpensWithoutNotice()
     {
+        QFETCH(QString, version);
         CreateDatabaseSchema(database());
         SeedStarterRecords(database());
         {
             Database db(database());
             StoreSettings(db, Settings{false, false, 12});
+            db.execute("UPDATE Initialization SET Version = ?1", {version});
         }
+        const QByteArray before = readAll(database());
         NoticeWatcher watcher;
         qApp->installEventFilter(&watcher);
         Lifecycle lifecycle(quickTimings());
@@ -167,8 +187,74 @@ private Q_SLOTS:
         QVERIFY(watcher.shown.isEmpty());
         QVERIFY(m_events.isEmpty());
         QCOMPARE(App().Config, (Settings{false, false, 12}));
+        QCOMPARE(readAll(database()), before);
+        QCOMPARE(filesIn(dir()), (QStringList{QStringLiteral("Tovaro.Lock"), QStringLiteral("Tovaro.Mdb")}));
         lifecycle.exit();
         QCOMPARE(filesIn(dir()), QStringList{QStringLiteral("Tovaro.Mdb")});
+    }
+
+    void oldFileIsUpgradedInOneNotice()
+    {
+        fixture::WriteOldDatabase(database(), fixture::OldLayout::V13);
+        NoticeWatcher watcher;
+        qApp->installEventFilter(&watcher);
+        Lifecycle lifecycle(quickTimings());
+        QVERIFY(lifecycle.start(m_dir->path()));
+        qApp->removeEventFilter(&watcher);
+
+        QCOMPARE(watcher.shown.size(), 1);
+        const QString busy = QStringLiteral("Busy - Please Wait: ");
+        const QString wait = QStringLiteral("\nDO NOT INTERRUPT!");
+        const QString done = busy + QStringLiteral("Database Update Successful");
+        QCOMPARE(watcher.painted, QStringList({busy + QStringLiteral("Updating Database 1.3 to 1.4") + wait, done,
+                                               busy + QStringLiteral("Updating Database 1.4 to 1.5") + wait, done,
+                                               busy + QStringLiteral("Updating Database 1.5 to 1.6") + wait, done}));
+        QVERIFY(visibleNotice());
+        QTRY_VERIFY(!visibleNotice());
+
+        QCOMPARE(App().Config, (Settings{true, true, 72}));
+        QCOMPARE(App().Db->scalar("SELECT Version FROM Initialization").toString(), QStringLiteral("1.6"));
+        QCOMPARE(App().Db->scalar("SELECT group_concat(RecordID) FROM Person").toString(), QStringLiteral("1,2,3,5"));
+        QVERIFY(MessageBox::asked().isEmpty());
+        QVERIFY(m_events.isEmpty());
+        QVERIFY(!QFile::exists(dir() + QStringLiteral("Tovaro.Pre16.Bak")));
+        lifecycle.exit();
+        QCOMPARE(filesIn(dir()), QStringList{QStringLiteral("Tovaro.Mdb")});
+    }
+
+    void failedUpgradeEndsStartAndKeepsTheCopy()
+    {
+        // Steps to 1.4 and 1.5 succeed; the last cannot make this relation a
+        // parent relation within 50 characters.
+        fixture::WriteOldDatabase(database(), fixture::OldLayout::V13);
+        fixture::ExecWithoutRules(database(),
+                                  QStringLiteral("INSERT INTO Person_Person (IDFrom, IDTo, Relation) VALUES (3, 5, '%1')")
+                                      .arg(QString(45, u'7')));
+        const QStringList original = fixture::Contents(database());
+        QTemporaryDir elsewhere;
+        const QString reference = elsewhere.filePath(QStringLiteral("Reference.Mdb"));
+        QVERIFY(QFile::copy(database(), reference));
+        {
+            Database db(reference);
+            Upgrade13To14(db);
+            Upgrade14To15(db);
+        }
+
+        NoticeWatcher watcher;
+        qApp->installEventFilter(&watcher);
+        Lifecycle lifecycle(quickTimings());
+        QVERIFY(!lifecycle.start(m_dir->path()));
+        qApp->removeEventFilter(&watcher);
+
+        QCOMPARE(watcher.painted.last(),
+                 QStringLiteral("Busy - Please Wait: Updating Database 1.5 to 1.6\nDO NOT INTERRUPT!"));
+        QVERIFY(!visibleNotice());
+        QCOMPARE(MessageBox::asked().size(), 1);
+        const QString message = MessageBox::asked().first();
+        QVERIFY2(message.contains(QStringLiteral("CHECK constraint failed")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("Tovaro.Pre16.Bak")), qPrintable(message));
+        QCOMPARE(fixture::Contents(dir() + QStringLiteral("Tovaro.Pre16.Bak")), original);
+        QCOMPARE(fixture::Contents(database()), fixture::Contents(reference));
     }
 
     void splashHidesOnlyWithoutWallpaper_data()

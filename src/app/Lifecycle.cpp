@@ -9,6 +9,7 @@
 #include "app/WindowFactory.h"
 #include "data/DatabaseFiles.h"
 #include "data/DbError.h"
+#include "data/FileOps.h"
 #include "data/Schema.h"
 #include "data/StarterRecords.h"
 #include "data/Upgrade.h"
@@ -16,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QThread>
 
 namespace tovaro {
@@ -28,6 +30,36 @@ QString engineText(const DbError &e)
 {
     return e.code() ? QStringLiteral("%1 (error %2)").arg(e.message()).arg(e.code()) : e.message();
 }
+
+// Every step shows in one busy notice, which the next step takes over.
+class UpgradeNotices : public UpgradeObserver
+{
+public:
+    void stepStarted(const QString &message) override
+    {
+        if (m_notice)
+            m_notice->setBusy(message);
+        else
+            m_notice = PopUp::showBusy(message);
+    }
+
+    void stepFinished() override
+    {
+        m_notice->setMessage(QStringLiteral("Database Update Successful"));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        m_notice->closeAfter(PopUp::NoticeMilliseconds);
+    }
+
+    void close()
+    {
+        if (m_notice)
+            m_notice->close();
+    }
+
+private:
+    QPointer<PopUp> m_notice;
+};
 
 } // namespace
 
@@ -87,8 +119,9 @@ bool Lifecycle::start(const QString &startDirectory)
     if (!openDatabase(files))
         return false;
 
+    if (!upgradeDatabase(files))
+        return false;
     try {
-        ReadDatabaseVersion(*app.Db);
         app.Config = LoadSettings(*app.Db);
     } catch (const DbError &e) {
         fail(engineText(e));
@@ -172,6 +205,40 @@ bool Lifecycle::openDatabase(const DataFiles &files)
         fail(engineText(e));
         return false;
     }
+}
+
+bool Lifecycle::upgradeDatabase(const DataFiles &files)
+{
+    Database &db = *App().Db;
+    if (!NeedsUpgrade(db))
+        return true;
+    // A copy left by an upgrade that did not finish shows the file as it was
+    // before any step, so it is kept rather than replaced.
+    const QString backup = files.upgradeBackup();
+    if (!fileops::Exists(backup)) {
+        try {
+            CopyOpenDatabase(db, backup);
+        } catch (const DbError &e) {
+            fail(QStringLiteral("Tovaro.Mdb has to be updated to version 1.6, but a copy of it could not be made "
+                                "first.\n\n%1\n\nThe database has been left as it is.")
+                     .arg(engineText(e)));
+            return false;
+        }
+    }
+
+    UpgradeNotices notices;
+    try {
+        UpgradeDatabase(db, notices);
+    } catch (const DbError &e) {
+        notices.close();
+        fail(QStringLiteral("The update of Tovaro.Mdb to version 1.6 failed.\n\n%1\n\n"
+                            "The step that failed has been undone. A copy of the database as it was before the "
+                            "update has been kept as Tovaro.Pre16.Bak.")
+                 .arg(engineText(e)));
+        return false;
+    }
+    fileops::RemoveDatabaseQuietly(backup);
+    return true;
 }
 
 void Lifecycle::exit()

@@ -43,6 +43,7 @@ public:
 private:
     bool createDatabase(const DataFiles &files);
     bool openDatabase(const DataFiles &files);
+    bool upgradeDatabase(const DataFiles &files);
     void fail(const QString &text);
     void sleep(int milliseconds);
 

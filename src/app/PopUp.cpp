@@ -61,12 +61,17 @@ PopUp *PopUp::showNotice(const QString &message)
 PopUp *PopUp::showBusy(const QString &firstLine)
 {
     auto *popUp = new PopUp;
-    popUp->m_tmrPopUp.stop();
-    popUp->setWindowTitle(QStringLiteral("Busy - Please Wait"));
-    popUp->setMessage(firstLine + u'\n' + QStringLiteral("DO NOT INTERRUPT!"));
-    popUp->show();
-    QCoreApplication::processEvents();
+    popUp->setBusy(firstLine);
     return popUp;
+}
+
+void PopUp::setBusy(const QString &firstLine)
+{
+    m_tmrPopUp.stop();
+    setWindowTitle(QStringLiteral("Busy - Please Wait"));
+    setMessage(firstLine + u'\n' + QStringLiteral("DO NOT INTERRUPT!"));
+    show();
+    QCoreApplication::processEvents();
 }
 
 QString PopUp::message() const

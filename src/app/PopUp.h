@@ -25,6 +25,9 @@ public:
 
     QString message() const;
     void setMessage(const QString &text);
+    // Makes this notice a busy notice (again): its timer stops until
+    // closeAfter, and it shows the first line above "DO NOT INTERRUPT!".
+    void setBusy(const QString &firstLine);
     // Ends a busy notice: it closes after the interval.
     void closeAfter(int milliseconds);
 

@@ -58,6 +58,11 @@ QString DataFiles::backup() const
     return QDir(m_dir).filePath(QStringLiteral("Tovaro.Bak"));
 }
 
+QString DataFiles::upgradeBackup() const
+{
+    return QDir(m_dir).filePath(QStringLiteral("Tovaro.Pre16.Bak"));
+}
+
 QString DataFiles::compacting() const
 {
     return QDir(m_dir).filePath(QStringLiteral("Tovaro.Compact.tmp"));

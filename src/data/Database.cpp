@@ -68,6 +68,11 @@ bool Database::hasStatements() const
     return m_db && sqlite3_next_stmt(m_db->getHandle(), nullptr) != nullptr;
 }
 
+bool Database::inTransaction() const
+{
+    return m_db && !sqlite3_get_autocommit(m_db->getHandle());
+}
+
 void Database::close()
 {
     // The engine refuses to close a connection with live statements, and the
@@ -135,6 +140,15 @@ QStringList Database::columnNames(const QString &table)
 void Database::vacuumInto(const QString &path)
 {
     execute(QStringLiteral("VACUUM INTO ?1"), {path});
+}
+
+void Database::backupTo(const QString &path)
+{
+    try {
+        handle().backup(path.toUtf8().constData(), SQLite::Database::Save);
+    } catch (const SQLite::Exception &e) {
+        rethrow(e);
+    }
 }
 
 Statement::Statement(Database &db, const QString &sql)
@@ -275,6 +289,7 @@ bool Statement::isNull(int column) const
 // be called from inside another one.
 Transaction::Transaction(Database &db)
     : m_db(db)
+    , m_outermost(!db.inTransaction())
 {
     m_db.exec(QStringLiteral("SAVEPOINT tovaro"));
 }
@@ -284,7 +299,9 @@ Transaction::~Transaction()
     if (m_done || !m_db.isOpen())
         return;
     try {
-        m_db.exec(QStringLiteral("ROLLBACK TO tovaro; RELEASE tovaro"));
+        // Releasing the outermost savepoint after rolling back to it would
+        // commit, writing the restored pages back: a rollback writes nothing.
+        m_db.exec(m_outermost ? QStringLiteral("ROLLBACK") : QStringLiteral("ROLLBACK TO tovaro; RELEASE tovaro"));
     } catch (const DbError &) {
         // Nothing sensible is left to do while unwinding.
     }

@@ -37,6 +37,8 @@ public:
     bool isOpen() const { return m_db != nullptr; }
     // True while a Statement of this connection exists; it cannot be closed then.
     bool hasStatements() const;
+    // True while a transaction is open.
+    bool inTransaction() const;
     // Throws DbError (SQLITE_BUSY) while a Statement exists.
     void close();
 
@@ -54,6 +56,9 @@ public:
 
     // Copies the whole database into a new file at path.
     void vacuumInto(const QString &path);
+    // Copies the database page by page into the file at path, replacing what
+    // it held, without changing row numbers as a vacuum may.
+    void backupTo(const QString &path);
 
 private:
     friend class Statement;
@@ -108,6 +113,7 @@ public:
 
 private:
     Database &m_db;
+    bool m_outermost = false;
     bool m_done = false;
 };
 

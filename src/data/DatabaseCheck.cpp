@@ -70,6 +70,24 @@ void CopyDatabaseFile(const QString &source, const QString &dest)
     fileops::SyncDirectoryOf(dest);
 }
 
+void CopyOpenDatabase(Database &db, const QString &dest)
+{
+    const QString temp = dest + QStringLiteral(".tmp");
+    fileops::RemoveDatabase(temp);
+    try {
+        db.backupTo(temp);
+        fileops::SyncFile(temp);
+        // A journal left beside an older copy would be played back into the new one.
+        for (const QString &suffix : fileops::SidecarSuffixes())
+            fileops::Remove(dest + suffix);
+        fileops::Rename(temp, dest);
+        fileops::SyncDirectoryOf(dest);
+    } catch (const DbError &) {
+        fileops::RemoveDatabaseQuietly(temp);
+        throw;
+    }
+}
+
 QString RepairWorkCopy(const QString &dbPath)
 {
     const QFileInfo info(dbPath);

@@ -18,10 +18,11 @@ public:
     explicit DataFiles(const QString &dataDir);
 
     QString dataDir() const { return m_dir; }
-    QString database() const;   // Tovaro.Mdb
-    QString backup() const;     // Tovaro.Bak, the copy taken before a repair
-    QString compacting() const; // the compacted copy written at exit before it replaces the database
-    QString lockFile() const;   // Tovaro.Lock
+    QString database() const;      // Tovaro.Mdb
+    QString backup() const;        // Tovaro.Bak, the copy taken before a repair
+    QString upgradeBackup() const; // Tovaro.Pre16.Bak, the copy taken before an upgrade
+    QString compacting() const;    // the compacted copy written at exit before it replaces the database
+    QString lockFile() const;      // Tovaro.Lock
 
 private:
     QString m_dir;
@@ -58,6 +59,10 @@ DamageCheck StartUpDamageCheck(const DataFiles &files, const InstanceLock &lock)
 // or write-ahead log of the source is copied to dest's matching name, so that
 // the copy holds what the journal holds; a journal of the older copy is removed.
 void CopyDatabaseFile(const QString &source, const QString &dest);
+
+// Copies an open database to dest through the engine, replacing an older copy
+// only once the new one is complete and on disk.
+void CopyOpenDatabase(Database &db, const QString &dest);
 
 struct RepairReport
 {

@@ -145,17 +145,24 @@ QString ColumnSql(const ColumnDef &c)
     return c.name;
 }
 
+QStringList ForeignKeySql(const QString &table)
+{
+    QStringList constraints;
+    for (const ForeignKeyDef &key : SchemaForeignKeys()) {
+        if (key.foreignTable.compare(table, Qt::CaseInsensitive) != 0)
+            continue;
+        constraints << QStringLiteral("CONSTRAINT %1 FOREIGN KEY (%2) REFERENCES %3 (RecordID) ON DELETE CASCADE")
+                           .arg(key.name, key.foreignColumn, key.primaryTable);
+    }
+    return constraints;
+}
+
 QString CreateTableSql(const TableDef &table)
 {
     QStringList parts;
     for (const ColumnDef &c : table.columns)
         parts << ColumnSql(c);
-    for (const ForeignKeyDef &key : SchemaForeignKeys()) {
-        if (key.foreignTable != table.name)
-            continue;
-        parts << QStringLiteral("CONSTRAINT %1 FOREIGN KEY (%2) REFERENCES %3 (RecordID) ON DELETE CASCADE")
-                     .arg(key.name, key.foreignColumn, key.primaryTable);
-    }
+    parts << ForeignKeySql(table.name);
     return QStringLiteral("CREATE TABLE %1 (\n    %2\n)").arg(table.name, parts.join(QStringLiteral(",\n    ")));
 }
 

@@ -51,6 +51,8 @@ const QList<ForeignKeyDef> &SchemaForeignKeys();
 
 // The column's definition as it appears in CREATE TABLE or ADD COLUMN.
 QString ColumnSql(const ColumnDef &column);
+// The referential rules of a link table, as table constraints; none for another table.
+QStringList ForeignKeySql(const QString &table);
 QString CreateTableSql(const TableDef &table);
 // The indexes the table has besides its key, as CREATE INDEX statements.
 QStringList CreateIndexSql(const QString &table);
