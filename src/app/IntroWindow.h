@@ -24,8 +24,8 @@ public:
     bool hasPicture() const;
 
 private:
-    void loadPicture(const QString &appDir);
     void splashTimeUp();
+    void backdropClicked();
 
     std::unique_ptr<Ui::frmIntro> m_ui;
     QTimer m_tmrIntro;

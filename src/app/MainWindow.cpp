@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/Help.h"
 #include "app/Twips.h"
+#include "app/Wallpaper.h"
 #include "ui_frmMain.h"
 
 #include <QCloseEvent>
@@ -124,11 +125,11 @@ void MainWindow::windowStateChanged()
     for (QWidget *window : App().Registry.openWindows())
         window->setWindowState(minimised ? (window->windowState() | Qt::WindowMinimized)
                                          : (window->windowState() & ~Qt::WindowMinimized));
-    if (QWidget *intro = App().Intro) {
-        if (minimised)
+    if (minimised) {
+        if (QWidget *intro = App().Intro)
             intro->hide();
-        else if (App().Config.Wallpaper)
-            intro->show();
+    } else if (App().Config.Wallpaper) {
+        ShowWallpaperAsSet();
     }
 }
 
