@@ -9,8 +9,10 @@
 #include "data/StarterRecords.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
 
@@ -55,6 +57,40 @@ public:
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<tovaro::IntroWindow> m_intro;
+};
+
+// Closes every modal dialog as soon as it runs and notes its name, so that
+// no test waits on one; a test reads what was opened.
+class ModalGuard : public QObject
+{
+public:
+    ModalGuard()
+    {
+        connect(&m_timer, &QTimer::timeout, this, &ModalGuard::closeModal);
+        m_timer.start(10);
+    }
+
+    QStringList closed;
+    // Runs on the dialog before it is closed.
+    std::function<void(QWidget *)> inspect;
+
+private:
+    void closeModal()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        closed << (modal->objectName().isEmpty() ? QString::fromLatin1(modal->metaObject()->className())
+                                                 : modal->objectName());
+        if (inspect)
+            inspect(modal);
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+
+    QTimer m_timer;
 };
 
 // Counts how often a window was sent to the bottom of the window order.

@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/Help.h"
+#include "app/SetupDialog.h"
 #include "app/Twips.h"
 #include "app/Wallpaper.h"
 #include "ui_frmMain.h"
@@ -19,6 +20,10 @@ MainWindow::MainWindow()
     m_ui->setupUi(this);
     layOut();
     connect(m_ui->cmdHelp, &QPushButton::clicked, this, [this] { OpenHelp(this); });
+    connect(m_ui->cmdSetup, &QPushButton::clicked, this, [this] {
+        SetupDialog setup(this);
+        setup.exec();
+    });
 
     // The frames, icons and labels lie on top of their buttons; a press on
     // them is a press on the button underneath.
