@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppState.h"
+#include "app/FunctionKeys.h"
 #include "app/IntroWindow.h"
 #include "app/MessageBox.h"
 #include "data/Database.h"
@@ -35,9 +36,11 @@ public:
         m_intro->show();
         MessageBox::setSilent(true);
         MessageBox::clearAsked();
+        ResetCommandInput();
     }
     ~ShellFixture()
     {
+        tovaro::ResetCommandInput();
         m_intro.reset();
         tovaro::App().Db.reset();
     }

@@ -3,11 +3,13 @@
 #include "app/AppState.h"
 #include "app/Clicks.h"
 #include "app/FormFont.h"
+#include "app/FunctionKeys.h"
 #include "app/Twips.h"
 #include "app/Wallpaper.h"
 #include "ui_frmAbout.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
 
@@ -83,6 +85,12 @@ void AboutBox::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
     SendWallpaperBack();
+}
+
+void AboutBox::keyReleaseEvent(QKeyEvent *event)
+{
+    QDialog::keyReleaseEvent(event);
+    RunFunctionKey(*event);
 }
 
 } // namespace tovaro

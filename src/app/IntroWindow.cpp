@@ -2,11 +2,13 @@
 
 #include "app/AppState.h"
 #include "app/Clicks.h"
+#include "app/FunctionKeys.h"
 #include "app/MessageBox.h"
 #include "app/Wallpaper.h"
 #include "ui_frmIntro.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 
 namespace tovaro {
@@ -51,6 +53,12 @@ void IntroWindow::backdropClicked()
         hide();
     }
     SendWallpaperBack();
+}
+
+void IntroWindow::keyReleaseEvent(QKeyEvent *event)
+{
+    QWidget::keyReleaseEvent(event);
+    RunFunctionKey(*event);
 }
 
 } // namespace tovaro

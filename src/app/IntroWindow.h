@@ -23,6 +23,9 @@ public:
 
     bool hasPicture() const;
 
+protected:
+    void keyReleaseEvent(QKeyEvent *event) override;
+
 private:
     void splashTimeUp();
     void backdropClicked();

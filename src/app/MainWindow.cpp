@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/AppState.h"
+#include "app/FunctionKeys.h"
 #include "app/Help.h"
 #include "app/SetupDialog.h"
 #include "app/Twips.h"
@@ -8,6 +9,7 @@
 #include "ui_frmMain.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace tovaro {
@@ -24,6 +26,10 @@ MainWindow::MainWindow()
         SetupDialog setup(this);
         setup.exec();
     });
+    // Every key released in the window, whichever control has the focus.
+    installEventFilter(this);
+    for (QWidget *child : findChildren<QWidget *>())
+        child->installEventFilter(this);
 
     // The frames, icons and labels lie on top of their buttons; a press on
     // them is a press on the button underneath.
@@ -93,7 +99,12 @@ void MainWindow::changeEvent(QEvent *event)
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonRelease) {
+    if (event->type() == QEvent::KeyRelease) {
+        // Seen where the key went first; kept there, so that it does not run
+        // again in the parents it would propagate to.
+        if (RunFunctionKey(*static_cast<QKeyEvent *>(event)))
+            return true;
+    } else if (event->type() == QEvent::MouseButtonRelease) {
         const auto *release = static_cast<QMouseEvent *>(event);
         if (watched == m_ui->cmdPerson)
             kindButtonReleased(QStringLiteral("Person"), release->button());

@@ -30,6 +30,9 @@ public:
 
     static constexpr int NoticeMilliseconds = 1000;
 
+protected:
+    void keyReleaseEvent(QKeyEvent *event) override;
+
 private:
     PopUp();
     void place();
