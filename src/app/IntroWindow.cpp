@@ -1,10 +1,14 @@
 #include "app/IntroWindow.h"
 
 #include "app/AppState.h"
+#include "app/Clicks.h"
+#include "app/FunctionKeys.h"
+#include "app/MessageBox.h"
+#include "app/Wallpaper.h"
 #include "ui_frmIntro.h"
 
 #include <QGuiApplication>
-#include <QPixmap>
+#include <QKeyEvent>
 #include <QScreen>
 
 namespace tovaro {
@@ -17,7 +21,8 @@ IntroWindow::IntroWindow(const QString &appDir, int splashMilliseconds)
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     setGeometry(screen);
     m_ui->picIntro->setGeometry(0, 0, screen.width(), screen.height());
-    loadPicture(appDir);
+    m_ui->picIntro->setPixmap(SplashPicture(appDir));
+    OnLeftClick(m_ui->picIntro, [this] { backdropClicked(); });
 
     m_tmrIntro.setObjectName(QStringLiteral("tmrIntro"));
     m_tmrIntro.setSingleShot(true);
@@ -32,20 +37,28 @@ bool IntroWindow::hasPicture() const
     return !m_ui->picIntro->pixmap().isNull();
 }
 
-// A Tovaro.Bmp of the user's own in the start directory replaces the one
-// that ships with the program.
-void IntroWindow::loadPicture(const QString &appDir)
-{
-    QPixmap picture(appDir + QStringLiteral("Tovaro.Bmp"));
-    if (picture.isNull())
-        picture.load(QStringLiteral(":/Tovaro.Bmp"));
-    m_ui->picIntro->setPixmap(picture);
-}
-
 void IntroWindow::splashTimeUp()
 {
     if (!App().Config.Wallpaper)
         hide();
+}
+
+// A click has brought the backdrop to the front; it goes back in any case.
+void IntroWindow::backdropClicked()
+{
+    if (MessageBox::question(this, QStringLiteral("Question"), QStringLiteral("Remove Wallpaper?"),
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        == QMessageBox::Yes) {
+        App().Config.Wallpaper = false;
+        hide();
+    }
+    SendWallpaperBack();
+}
+
+void IntroWindow::keyReleaseEvent(QKeyEvent *event)
+{
+    QWidget::keyReleaseEvent(event);
+    RunFunctionKey(*event);
 }
 
 } // namespace tovaro

@@ -23,9 +23,12 @@ public:
 
     bool hasPicture() const;
 
+protected:
+    void keyReleaseEvent(QKeyEvent *event) override;
+
 private:
-    void loadPicture(const QString &appDir);
     void splashTimeUp();
+    void backdropClicked();
 
     std::unique_ptr<Ui::frmIntro> m_ui;
     QTimer m_tmrIntro;

@@ -1,11 +1,15 @@
 #include "app/MainWindow.h"
 
 #include "app/AppState.h"
+#include "app/FunctionKeys.h"
 #include "app/Help.h"
+#include "app/SetupDialog.h"
 #include "app/Twips.h"
+#include "app/Wallpaper.h"
 #include "ui_frmMain.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace tovaro {
@@ -18,6 +22,14 @@ MainWindow::MainWindow()
     m_ui->setupUi(this);
     layOut();
     connect(m_ui->cmdHelp, &QPushButton::clicked, this, [this] { OpenHelp(this); });
+    connect(m_ui->cmdSetup, &QPushButton::clicked, this, [this] {
+        SetupDialog setup(this);
+        setup.exec();
+    });
+    // Every key released in the window, whichever control has the focus.
+    installEventFilter(this);
+    for (QWidget *child : findChildren<QWidget *>())
+        child->installEventFilter(this);
 
     // The frames, icons and labels lie on top of their buttons; a press on
     // them is a press on the button underneath.
@@ -87,7 +99,12 @@ void MainWindow::changeEvent(QEvent *event)
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonRelease) {
+    if (event->type() == QEvent::KeyRelease) {
+        // Seen where the key went first; kept there, so that it does not run
+        // again in the parents it would propagate to.
+        if (RunFunctionKey(*static_cast<QKeyEvent *>(event)))
+            return true;
+    } else if (event->type() == QEvent::MouseButtonRelease) {
         const auto *release = static_cast<QMouseEvent *>(event);
         if (watched == m_ui->cmdPerson)
             kindButtonReleased(QStringLiteral("Person"), release->button());
@@ -124,11 +141,11 @@ void MainWindow::windowStateChanged()
     for (QWidget *window : App().Registry.openWindows())
         window->setWindowState(minimised ? (window->windowState() | Qt::WindowMinimized)
                                          : (window->windowState() & ~Qt::WindowMinimized));
-    if (QWidget *intro = App().Intro) {
-        if (minimised)
+    if (minimised) {
+        if (QWidget *intro = App().Intro)
             intro->hide();
-        else if (App().Config.Wallpaper)
-            intro->show();
+    } else if (App().Config.Wallpaper) {
+        ShowWallpaperAsSet();
     }
 }
 

@@ -1,12 +1,14 @@
 #include "app/PopUp.h"
 
 #include "app/AppState.h"
+#include "app/FunctionKeys.h"
 #include "app/NoticePlacement.h"
 #include "app/Twips.h"
 #include "ui_frmPopUp.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 
 namespace tovaro {
@@ -87,6 +89,12 @@ void PopUp::setMessage(const QString &text)
 void PopUp::closeAfter(int milliseconds)
 {
     m_tmrPopUp.start(milliseconds);
+}
+
+void PopUp::keyReleaseEvent(QKeyEvent *event)
+{
+    QDialog::keyReleaseEvent(event);
+    RunFunctionKey(*event);
 }
 
 } // namespace tovaro

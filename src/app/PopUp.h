@@ -33,6 +33,9 @@ public:
 
     static constexpr int NoticeMilliseconds = 1000;
 
+protected:
+    void keyReleaseEvent(QKeyEvent *event) override;
+
 private:
     PopUp();
     void place();

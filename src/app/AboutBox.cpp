@@ -1,0 +1,96 @@
+#include "app/AboutBox.h"
+
+#include "app/AppState.h"
+#include "app/Clicks.h"
+#include "app/FormFont.h"
+#include "app/FunctionKeys.h"
+#include "app/Twips.h"
+#include "app/Wallpaper.h"
+#include "ui_frmAbout.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QScreen>
+
+namespace tovaro {
+
+const QString AboutBox::WallpaperOffText = QStringLiteral("Click here for wallpaper --------->");
+const QString AboutBox::WallpaperOnText = QStringLiteral("Remove wallpaper here ------>");
+
+namespace {
+QPointer<AboutBox> openBox;
+}
+
+AboutBox::AboutBox(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_ui(std::make_unique<Ui::frmAbout>())
+{
+    m_ui->setupUi(this);
+    setFixedSize(TwipsToPixels(QSize(5475, 4665)));
+    place();
+    m_ui->pciIcon->setPixmap(QPixmap(QStringLiteral(":/icons/Person.png")));
+    m_ui->picTovaro->setPixmap(SplashPicture(App().Paths.AppDir));
+    m_ui->lblProgramName->setText(QStringLiteral("Tovaro 32  Version 1.6"));
+    // Fitted to the longer of the two texts the label can show.
+    m_ui->lblWallPaper->setText(WallpaperOffText);
+    FitFormFont(this);
+    if (App().Config.Wallpaper)
+        m_ui->lblWallPaper->setText(WallpaperOnText);
+    connect(m_ui->cmdOK, &QPushButton::clicked, this, &QDialog::accept);
+    OnLeftClick(m_ui->picTovaro, [this] { pictureClicked(); });
+}
+
+AboutBox::~AboutBox() = default;
+
+void AboutBox::showModal()
+{
+    // A second box from F2 pressed in the first would stack modal loops
+    // without end; the open one is enough.
+    if (openBox) {
+        openBox->raise();
+        openBox->activateWindow();
+        return;
+    }
+    AboutBox box(App().Main);
+    openBox = &box;
+    box.exec();
+}
+
+// Centred across the screen, a third of the way down.
+void AboutBox::place()
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    move(screen.x() + (screen.width() - width()) / 2, screen.y() + (screen.height() - height()) / 3);
+}
+
+void AboutBox::pictureClicked()
+{
+    AppState &app = App();
+    if (app.Config.Wallpaper) {
+        app.Config.Wallpaper = false;
+        if (app.Intro)
+            app.Intro->hide();
+        m_ui->lblWallPaper->setText(WallpaperOffText);
+    } else {
+        app.Config.Wallpaper = true;
+        accept();
+        if (app.Intro)
+            app.Intro->show();
+        SendWallpaperBack();
+    }
+}
+
+void AboutBox::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    SendWallpaperBack();
+}
+
+void AboutBox::keyReleaseEvent(QKeyEvent *event)
+{
+    QDialog::keyReleaseEvent(event);
+    RunFunctionKey(*event);
+}
+
+} // namespace tovaro

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <functional>
+
+class QWidget;
+
+namespace tovaro {
+
+// Runs action on a click with the left button: pressed and released over
+// the same widget.
+void OnLeftClick(QWidget *widget, std::function<void()> action);
+
+} // namespace tovaro

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "app/AppState.h"
+#include "app/FunctionKeys.h"
+#include "app/IntroWindow.h"
+#include "app/MessageBox.h"
+#include "data/Database.h"
+#include "data/Schema.h"
+#include "data/Settings.h"
+#include "data/StarterRecords.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <memory>
+
+// A seeded database in a folder of its own, made the program's database,
+// with the settings loaded from it and the splash window as the backdrop.
+class ShellFixture
+{
+public:
+    ShellFixture()
+    {
+        using namespace tovaro;
+        CreateDatabaseSchema(databasePath());
+        SeedStarterRecords(databasePath());
+        App().Paths = AppPaths::FromStartDirectory(m_dir.path());
+        App().Db = std::make_unique<Database>(databasePath());
+        App().Config = LoadSettings(*App().Db);
+        App().Registry.reset();
+        m_intro = std::make_unique<IntroWindow>(App().Paths.AppDir, 60 * 60 * 1000);
+        App().Intro = m_intro.get();
+        m_intro->show();
+        MessageBox::setSilent(true);
+        MessageBox::clearAsked();
+        ResetCommandInput();
+    }
+    ~ShellFixture()
+    {
+        tovaro::ResetCommandInput();
+        m_intro.reset();
+        tovaro::App().Db.reset();
+    }
+
+    QString databasePath() const { return m_dir.filePath(QStringLiteral("Tovaro.Mdb")); }
+    QString file(const QString &name) const { return m_dir.filePath(name); }
+    tovaro::Database &db() { return *tovaro::App().Db; }
+    tovaro::IntroWindow *intro() { return m_intro.get(); }
+
+    // The three settings as a second connection reads them from the file.
+    tovaro::Settings storedSettings() const
+    {
+        tovaro::Database reopened(databasePath());
+        return tovaro::LoadSettings(reopened);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<tovaro::IntroWindow> m_intro;
+};
+
+// Closes every modal dialog as soon as it runs and notes its name, so that
+// no test waits on one; a test reads what was opened.
+class ModalGuard : public QObject
+{
+public:
+    ModalGuard()
+    {
+        connect(&m_timer, &QTimer::timeout, this, &ModalGuard::closeModal);
+        m_timer.start(10);
+    }
+
+    QStringList closed;
+    // Runs on the dialog before it is closed.
+    std::function<void(QWidget *)> inspect;
+
+private:
+    void closeModal()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        closed << (modal->objectName().isEmpty() ? QString::fromLatin1(modal->metaObject()->className())
+                                                 : modal->objectName());
+        if (inspect)
+            inspect(modal);
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+
+    QTimer m_timer;
+};
+
+// Counts how often a window was sent to the bottom of the window order.
+// Raising would count too; nothing in the program raises the backdrop.
+class LowerCounter : public QObject
+{
+public:
+    explicit LowerCounter(QWidget *window) { window->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ZOrderChange)
+            ++count;
+        return false;
+    }
+};

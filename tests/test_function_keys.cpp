@@ -1,0 +1,369 @@
+#include "ShellFixture.h"
+
+#include "app/AboutBox.h"
+#include "app/FunctionKeys.h"
+#include "app/MainWindow.h"
+#include "app/PopUp.h"
+#include "app/SetupDialog.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace tovaro;
+
+Q_DECLARE_METATYPE(Qt::KeyboardModifiers)
+
+namespace {
+
+// A harmless real program, started as a user's command would be.
+QString touchCommand(const QString &path)
+{
+    return QStringLiteral("touch \"%1\"").arg(path);
+}
+
+QVariant storedCommand(Database &db, int n)
+{
+    return db.scalar(QStringLiteral("SELECT F%1Function FROM Initialization").arg(n));
+}
+
+void storeCommand(Database &db, int n, const QString &command)
+{
+    db.execute(QStringLiteral("UPDATE Initialization SET F%1Function = ?1").arg(n), {command});
+}
+
+// F4Function to F12Function, "(none)" for a Null.
+QStringList allCommands(Database &db)
+{
+    QStringList commands;
+    for (int n = 4; n <= 12; ++n) {
+        const QVariant command = storedCommand(db, n);
+        commands << (command.isNull() ? QStringLiteral("(none)") : command.toString());
+    }
+    return commands;
+}
+
+int aboutBoxes()
+{
+    int count = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<AboutBox *>(w) && w->isVisible())
+            ++count;
+    return count;
+}
+
+bool activate(QWidget *window)
+{
+    window->show();
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
+}
+
+} // namespace
+
+class TestFunctionKeys : public QObject
+
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ShellFixture> m_shell;
+    std::unique_ptr<ModalGuard> m_guard;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_shell = std::make_unique<ShellFixture>();
+        m_guard = std::make_unique<ModalGuard>();
+    }
+    void cleanup()
+    {
+        m_guard.reset();
+        m_shell.reset();
+    }
+
+    void firstUseAsksStoresAndRuns_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("n");
+        QTest::newRow("F4") << int(Qt::Key_F4) << 4;
+        QTest::newRow("F5") << int(Qt::Key_F5) << 5;
+        QTest::newRow("F12") << int(Qt::Key_F12) << 12;
+    }
+    void firstUseAsksStoresAndRuns()
+    {
+        QFETCH(int, key);
+        QFETCH(int, n);
+        const QString ran = m_shell->file(QStringLiteral("ran"));
+        SetNextCommandAnswer(touchCommand(ran));
+        RunFunctionKey(key, Qt::NoModifier);
+
+        const CommandQuestion asked{QStringLiteral("Enter User Defined Command (F%1)").arg(n), CommandPrompt(n),
+                                    QString()};
+        QCOMPARE(AskedCommands(), QList<CommandQuestion>{asked});
+        QVERIFY(
+            CommandPrompt(n).startsWith(QStringLiteral("If you would like the F%1 Key to run a command that").arg(n)));
+        QCOMPARE(storedCommand(m_shell->db(), n).toString(), touchCommand(ran));
+        QTRY_VERIFY(QFile::exists(ran));
+
+        // The next press runs the stored command without asking.
+        QVERIFY(QFile::remove(ran));
+        ResetCommandInput();
+        RunFunctionKey(key, Qt::NoModifier);
+        QVERIFY(AskedCommands().isEmpty());
+        QTRY_VERIFY(QFile::exists(ran));
+        QVERIFY(m_guard->closed.isEmpty());
+    }
+
+    void promptReadsAsWritten()
+    {
+        QCOMPARE(
+            CommandPrompt(7),
+            QStringLiteral("If you would like the F7 Key to run a command that you define, then enter that command "
+                           "here.\r\n\r\nFor Example:  'WinHlp32.Exe MyHelpFile.Hlp'\r\n\r\nThis command will run "
+                           "your own personal help file from within Tovaro.\r\n\r\nNOTE: Hold down the Shift Key "
+                           "with the Function Key to change or delete an existing command."));
+    }
+
+    void anyModifierAsksWithTheStoredCommand_data()
+    {
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::newRow("Shift") << Qt::KeyboardModifiers(Qt::ShiftModifier);
+        QTest::newRow("Ctrl") << Qt::KeyboardModifiers(Qt::ControlModifier);
+        QTest::newRow("Alt") << Qt::KeyboardModifiers(Qt::AltModifier);
+        QTest::newRow("Ctrl+Shift") << (Qt::ControlModifier | Qt::ShiftModifier);
+    }
+    void anyModifierAsksWithTheStoredCommand()
+    {
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        const QString before = touchCommand(m_shell->file(QStringLiteral("before")));
+        const QString after = m_shell->file(QStringLiteral("after"));
+        storeCommand(m_shell->db(), 7, before);
+
+        SetNextCommandAnswer(touchCommand(after));
+        RunFunctionKey(Qt::Key_F7, modifiers);
+        QCOMPARE(AskedCommands().size(), 1);
+        QCOMPARE(AskedCommands().first().title, QStringLiteral("Enter User Defined Command (F7)"));
+        QCOMPARE(AskedCommands().first().defaultAnswer, before);
+        QCOMPARE(storedCommand(m_shell->db(), 7).toString(), touchCommand(after));
+        QTRY_VERIFY(QFile::exists(after));
+    }
+
+    void keypadFlagIsNoModifier()
+    {
+        const QString ran = m_shell->file(QStringLiteral("ran"));
+        storeCommand(m_shell->db(), 8, touchCommand(ran));
+        RunFunctionKey(Qt::Key_F8, Qt::KeypadModifier);
+        QVERIFY(AskedCommands().isEmpty());
+        QTRY_VERIFY(QFile::exists(ran));
+    }
+
+    void cancelStoresTheEmptyText()
+    {
+        storeCommand(m_shell->db(), 5, touchCommand(m_shell->file(QStringLiteral("old"))));
+        SetNextCommandAnswer(std::nullopt);
+        RunFunctionKey(Qt::Key_F5, Qt::ShiftModifier);
+        QCOMPARE(AskedCommands().size(), 1);
+        QCOMPARE(storedCommand(m_shell->db(), 5), QVariant(QString()));
+
+        // With no command left, the next plain press asks again.
+        ResetCommandInput();
+        SetNextCommandAnswer(std::nullopt);
+        RunFunctionKey(Qt::Key_F5, Qt::NoModifier);
+        QCOMPARE(AskedCommands().size(), 1);
+        QCOMPARE(AskedCommands().first().defaultAnswer, QString());
+        QVERIFY(MessageBox::asked().isEmpty());
+    }
+
+    void commandThatCannotStartIsIgnored_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("missing program") << QStringLiteral("no-such-program-of-tovaro --help");
+        QTest::newRow("only spaces") << QStringLiteral("   ");
+        QTest::newRow("unclosed quote") << QStringLiteral("\"");
+    }
+    void commandThatCannotStartIsIgnored()
+    {
+        QFETCH(QString, command);
+        SetNextCommandAnswer(command);
+        RunFunctionKey(Qt::Key_F9, Qt::NoModifier);
+        QCOMPARE(storedCommand(m_shell->db(), 9).toString(), command);
+        QVERIFY(MessageBox::asked().isEmpty());
+        QVERIFY(m_guard->closed.isEmpty());
+    }
+
+    void keysThatDoNothing_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::newRow("F1") << int(Qt::Key_F1) << Qt::KeyboardModifiers();
+        QTest::newRow("Shift+F1") << int(Qt::Key_F1) << Qt::KeyboardModifiers(Qt::ShiftModifier);
+        QTest::newRow("F13") << int(Qt::Key_F13) << Qt::KeyboardModifiers();
+        QTest::newRow("Shift+F13") << int(Qt::Key_F13) << Qt::KeyboardModifiers(Qt::ShiftModifier);
+        QTest::newRow("F24") << int(Qt::Key_F24) << Qt::KeyboardModifiers();
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << Qt::KeyboardModifiers();
+        QTest::newRow("Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers();
+        QTest::newRow("A") << int(Qt::Key_A) << Qt::KeyboardModifiers(Qt::ShiftModifier);
+        QTest::newRow("Delete") << int(Qt::Key_Delete) << Qt::KeyboardModifiers();
+    }
+    void keysThatDoNothing()
+    {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QWidget window;
+        QVERIFY(activate(&window));
+        RunFunctionKey(key, modifiers);
+        QVERIFY(AskedCommands().isEmpty());
+        QVERIFY(m_guard->closed.isEmpty());
+        QVERIFY(MessageBox::asked().isEmpty());
+        QVERIFY(!window.isMinimized());
+        QCOMPARE(allCommands(m_shell->db()), QStringList(9, QStringLiteral("(none)")));
+    }
+
+    void f3MinimisesTheActiveWindowOnly_data()
+    {
+        QTest::addColumn<QString>("active");
+        QTest::newRow("main window") << QStringLiteral("main");
+        QTest::newRow("backdrop") << QStringLiteral("intro");
+        QTest::newRow("another window") << QStringLiteral("other");
+    }
+    void f3MinimisesTheActiveWindowOnly()
+    {
+        QFETCH(QString, active);
+        MainWindow main;
+        QWidget other;
+        other.setWindowTitle(QStringLiteral("Person"));
+        main.show();
+        other.show();
+        QWidget *target = active == QLatin1String("main") ? static_cast<QWidget *>(&main)
+            : active == QLatin1String("intro")            ? static_cast<QWidget *>(m_shell->intro())
+                                                          : &other;
+        QVERIFY(activate(target));
+
+        // Released in the window as a user would, where the window passes
+        // its keys on; the other window stands for one that calls directly.
+        if (target == &other)
+            RunFunctionKey(Qt::Key_F3, Qt::NoModifier);
+        else
+            QTest::keyRelease(QApplication::focusWidget() ? QApplication::focusWidget() : target, Qt::Key_F3);
+
+        QVERIFY(target->isMinimized());
+        for (QWidget *window : {static_cast<QWidget *>(&main), static_cast<QWidget *>(m_shell->intro()), &other})
+            if (window != target)
+                QVERIFY2(!window->isMinimized(), qPrintable(window->windowTitle()));
+    }
+
+    void f2ShowsTheAboutBoxModally()
+    {
+        int boxesWhileOpen = -1;
+        bool modal = false;
+        m_guard->inspect = [&](QWidget *box) {
+            modal = box->isModal();
+            // F2 in the open box brings no second one.
+            RunFunctionKey(Qt::Key_F2, Qt::NoModifier);
+            boxesWhileOpen = aboutBoxes();
+        };
+        RunFunctionKey(Qt::Key_F2, Qt::NoModifier);
+        QCOMPARE(m_guard->closed, QStringList{QStringLiteral("frmAbout")});
+        QVERIFY(modal);
+        QCOMPARE(boxesWhileOpen, 1);
+        QTRY_COMPARE(aboutBoxes(), 0);
+    }
+
+    void windowsPassTheirKeysOnOnce_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("main window, focus on a button") << QStringLiteral("main button");
+        QTest::newRow("main window, no focus") << QStringLiteral("main");
+        QTest::newRow("backdrop") << QStringLiteral("intro");
+        QTest::newRow("notice") << QStringLiteral("notice");
+        QTest::newRow("about box") << QStringLiteral("about");
+        QTest::newRow("about box, its button") << QStringLiteral("about button");
+    }
+    void windowsPassTheirKeysOnOnce()
+    {
+        QFETCH(QString, window);
+        MainWindow main;
+        AboutBox about;
+        QWidget *receiver = nullptr;
+        if (window.startsWith(QLatin1String("main"))) {
+            QVERIFY(activate(&main));
+            auto *button = main.findChild<QPushButton *>(QStringLiteral("cmdPerson"));
+            if (window.endsWith(QLatin1String("button")))
+                button->setFocus();
+            else
+                main.setFocus();
+            receiver = window.endsWith(QLatin1String("button")) ? static_cast<QWidget *>(button) : &main;
+        } else if (window == QLatin1String("intro")) {
+            receiver = m_shell->intro();
+        } else if (window == QLatin1String("notice")) {
+            PopUp *notice = PopUp::showBusy(QStringLiteral("Working"));
+            notice->setAttribute(Qt::WA_DeleteOnClose);
+            receiver = notice;
+        } else {
+            about.show();
+            receiver = window.endsWith(QLatin1String("button"))
+                ? static_cast<QWidget *>(about.findChild<QPushButton *>(QStringLiteral("cmdOK")))
+                : &about;
+        }
+
+        // Shift asks every time, so a key passed on twice would ask twice.
+        SetNextCommandAnswer(QString());
+        QTest::keyRelease(receiver, Qt::Key_F6, Qt::ShiftModifier);
+        QCOMPARE(AskedCommands().size(), 1);
+        QCOMPARE(AskedCommands().first().title, QStringLiteral("Enter User Defined Command (F6)"));
+        QVERIFY(m_guard->closed.isEmpty());
+        if (window == QLatin1String("notice"))
+            delete receiver;
+    }
+
+    void heldKeyRunsOnce()
+    {
+        MainWindow main;
+        QVERIFY(activate(&main));
+        SetNextCommandAnswer(QString());
+        QKeyEvent repeated(QEvent::KeyRelease, Qt::Key_F6, Qt::ShiftModifier, QString(), true);
+        QApplication::sendEvent(&main, &repeated);
+        QVERIFY(AskedCommands().isEmpty());
+        QTest::keyRelease(&main, Qt::Key_F6, Qt::ShiftModifier);
+        QCOMPARE(AskedCommands().size(), 1);
+    }
+
+    void setupWindowHasNoKeys()
+    {
+        SetupDialog setup;
+        QVERIFY(activate(&setup));
+        auto *text = setup.findChild<QLineEdit *>(QStringLiteral("txtOpenActionLimitHours"));
+        for (QWidget *receiver : {static_cast<QWidget *>(&setup), static_cast<QWidget *>(text)}) {
+            QTest::keyClick(receiver, Qt::Key_F6);
+            QTest::keyClick(receiver, Qt::Key_F6, Qt::ShiftModifier);
+            QTest::keyClick(receiver, Qt::Key_F2);
+            QTest::keyClick(receiver, Qt::Key_F3);
+        }
+        QVERIFY(AskedCommands().isEmpty());
+        QVERIFY(m_guard->closed.isEmpty());
+        QVERIFY(setup.isVisible() && !setup.isMinimized());
+        QCOMPARE(allCommands(m_shell->db()), QStringList(9, QStringLiteral("(none)")));
+    }
+
+    void engineErrorIsShown()
+    {
+        m_shell->db().exec(QStringLiteral("DROP TABLE Initialization"));
+        RunFunctionKey(Qt::Key_F4, Qt::NoModifier);
+        QCOMPARE(MessageBox::asked().size(), 1);
+        QVERIFY2(MessageBox::asked().first().contains(QStringLiteral("no such table")),
+                 qPrintable(MessageBox::asked().first()));
+        QVERIFY(AskedCommands().isEmpty());
+    }
+
+    void noDatabaseYetDoesNothing()
+    {
+        App().Db.reset();
+        RunFunctionKey(Qt::Key_F5, Qt::ShiftModifier);
+        QVERIFY(AskedCommands().isEmpty());
+        QVERIFY(MessageBox::asked().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestFunctionKeys)
+#include "test_function_keys.moc"

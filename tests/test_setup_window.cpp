@@ -1,0 +1,412 @@
+#include "ShellFixture.h"
+
+#include "app/MainWindow.h"
+#include "app/SetupDialog.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
+
+using namespace tovaro;
+
+namespace {
+
+// What the setup window shows.
+struct Shown
+{
+    bool firstName;
+    bool lastName;
+    bool wallpaperOn;
+    bool wallpaperOff;
+    QString hours;
+};
+
+class SetupWindow
+
+{
+public:
+    SetupWindow()
+    {
+        dialog.show();
+        dialog.activateWindow();
+        if (!QTest::qWaitForWindowActive(&dialog))
+            qWarning("setup window not active");
+    }
+
+    QRadioButton *option(const char *name) { return dialog.findChild<QRadioButton *>(QLatin1String(name)); }
+    QScrollBar *spinner() { return dialog.findChild<QScrollBar *>(QStringLiteral("vsbOpenActionLimitHours")); }
+    QLineEdit *text() { return dialog.findChild<QLineEdit *>(QStringLiteral("txtOpenActionLimitHours")); }
+    QPushButton *button(const char *name) { return dialog.findChild<QPushButton *>(QLatin1String(name)); }
+
+    Shown shown()
+    {
+        return {option("optSortByFirstName")->isChecked(), option("optSortByLastName")->isChecked(),
+                option("optWallpaperOn")->isChecked(), option("optWallpaperOff")->isChecked(), text()->text()};
+    }
+
+    // A click on the spinner's upper or lower arrow.
+    void clickArrow(bool upper)
+    {
+        QScrollBar *bar = spinner();
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = bar->orientation();
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->sliderPosition();
+        option.sliderValue = bar->value();
+        option.singleStep = bar->singleStep();
+        option.pageStep = bar->pageStep();
+        option.upsideDown = bar->invertedAppearance();
+        const QRect arrow = bar->style()->subControlRect(
+            QStyle::CC_ScrollBar, &option, upper ? QStyle::SC_ScrollBarSubLine : QStyle::SC_ScrollBarAddLine, bar);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, arrow.center());
+    }
+
+    // Replaces the text key by key, as typing over a selection does.
+    void type(const QString &typed)
+    {
+        text()->setFocus();
+        text()->selectAll();
+        if (typed.isEmpty())
+            QTest::keyClick(text(), Qt::Key_Backspace);
+        QTest::keyClicks(text(), typed);
+    }
+
+    void click(const char *name) { QTest::mouseClick(button(name), Qt::LeftButton); }
+
+    SetupDialog dialog;
+};
+
+// Runs a callback whenever a window is shown.
+class ShowWatcher : public QObject
+{
+public:
+    ShowWatcher(QWidget *window, std::function<void()> onShow)
+        : m_onShow(std::move(onShow))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            m_onShow();
+        return false;
+    }
+
+private:
+    std::function<void()> m_onShow;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(tovaro::Settings)
+
+class TestSetupWindow : public QObject
+
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ShellFixture> m_shell;
+
+    void setSettings(const Settings &settings)
+    {
+        StoreSettings(m_shell->db(), settings);
+        App().Config = settings;
+    }
+
+private Q_SLOTS:
+    void init() { m_shell = std::make_unique<ShellFixture>(); }
+    void cleanup() { m_shell.reset(); }
+
+    void opensWithTheSettings_data()
+    {
+        QTest::addColumn<bool>("firstName");
+        QTest::addColumn<bool>("wallpaper");
+        QTest::addColumn<int>("hours");
+        QTest::newRow("new database") << true << true << 72;
+        QTest::newRow("all changed") << false << false << -5;
+        QTest::newRow("five digits") << true << false << 32767;
+        QTest::newRow("below the spinner") << false << true << -32767;
+    }
+    void opensWithTheSettings()
+    {
+        QFETCH(bool, firstName);
+        QFETCH(bool, wallpaper);
+        QFETCH(int, hours);
+        App().Config = Settings{wallpaper, firstName, qint16(hours)};
+        SetupWindow setup;
+        const Shown shown = setup.shown();
+        QCOMPARE(shown.firstName, firstName);
+        QCOMPARE(shown.lastName, !firstName);
+        QCOMPARE(shown.wallpaperOn, wallpaper);
+        QCOMPARE(shown.wallpaperOff, !wallpaper);
+        QCOMPARE(shown.hours, QString::number(hours));
+        QCOMPARE(setup.spinner()->value(), -hours);
+        QCOMPARE(setup.dialog.windowTitle(), QStringLiteral("Setup"));
+    }
+
+    void optionPairsAreExclusiveWithinTheirFrames()
+    {
+        SetupWindow setup;
+        QTest::mouseClick(setup.option("optSortByLastName"), Qt::LeftButton);
+        QTest::mouseClick(setup.option("optWallpaperOff"), Qt::LeftButton);
+        const Shown shown = setup.shown();
+        QVERIFY(!shown.firstName && shown.lastName);
+        QVERIFY(!shown.wallpaperOn && shown.wallpaperOff);
+    }
+
+    void spinnerArrows_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("upper");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("72, upper arrow") << 72 << QString() << true << QStringLiteral("73");
+        QTest::newRow("72, lower arrow") << 72 << QString() << false << QStringLiteral("71");
+        QTest::newRow("0, lower arrow") << 0 << QString() << false << QStringLiteral("-1");
+        QTest::newRow("-1, upper arrow") << -1 << QString() << true << QStringLiteral("0");
+        QTest::newRow("typed 12, upper arrow") << 72 << QStringLiteral("12") << true << QStringLiteral("13");
+        QTest::newRow("typed 12, lower arrow") << 72 << QStringLiteral("12") << false << QStringLiteral("11");
+        QTest::newRow("9999, upper arrow") << 9999 << QString() << true << QStringLiteral("10000");
+    }
+    void spinnerArrows()
+    {
+        QFETCH(int, limit);
+        QFETCH(QString, typed);
+        QFETCH(bool, upper);
+        QFETCH(QString, shown);
+        App().Config.OpenActionLimitHours = qint16(limit);
+        SetupWindow setup;
+        if (!typed.isEmpty())
+            setup.type(typed);
+        setup.clickArrow(upper);
+        QCOMPARE(setup.text()->text(), shown);
+        QCOMPARE(setup.spinner()->value(), -shown.toInt());
+    }
+
+    void typingSetsTheSpinner_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("spinner");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("12") << QStringLiteral("12") << -12 << QStringLiteral("12");
+        QTest::newRow("1.5 rounds to 2") << QStringLiteral("1.5") << -2 << QStringLiteral("2");
+        QTest::newRow("3.5 rounds to 4") << QStringLiteral("3.5") << -4 << QStringLiteral("4");
+        // 2 already stood there, so the spinner does not move and the text stays.
+        QTest::newRow("2.5 rounds to 2") << QStringLiteral("2.5") << -2 << QStringLiteral("2.5");
+        QTest::newRow("five characters") << QStringLiteral("12345") << -1234 << QStringLiteral("1234");
+        // The text reads as 0 until a digit follows the sign, and 0 is shown.
+        QTest::newRow("a sign first") << QStringLiteral("-5") << -5 << QStringLiteral("5");
+    }
+    void typingSetsTheSpinner()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, spinner);
+        QFETCH(QString, shown);
+        SetupWindow setup;
+        setup.type(typed);
+        QCOMPARE(setup.spinner()->value(), spinner);
+        QCOMPARE(setup.text()->text(), shown);
+    }
+
+    void textWithoutANumberReadsAsZero()
+    {
+        App().Config.OpenActionLimitHours = 0;
+        SetupWindow setup;
+        setup.type(QStringLiteral("x7"));
+        QCOMPARE(setup.spinner()->value(), 0);
+        QCOMPARE(setup.text()->text(), QStringLiteral("x7"));
+    }
+
+    void spinnerWritesMoreThanCanBeTyped()
+    {
+        App().Config.OpenActionLimitHours = 32766;
+        SetupWindow setup;
+        setup.clickArrow(true);
+        QCOMPARE(setup.text()->text(), QStringLiteral("32767"));
+        // Nothing more goes in by the keyboard, but the text can be shortened.
+        setup.text()->setFocus();
+        setup.text()->end(false);
+        QTest::keyClick(setup.text(), Qt::Key_1);
+        QCOMPARE(setup.text()->text(), QStringLiteral("32767"));
+        QTest::keyClick(setup.text(), Qt::Key_Backspace);
+        QCOMPARE(setup.text()->text(), QStringLiteral("3276"));
+        QCOMPARE(setup.spinner()->value(), -3276);
+    }
+
+    void enterPressesCancel_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("in the text box") << QStringLiteral("txtOpenActionLimitHours");
+        QTest::newRow("on Ok") << QStringLiteral("cmdOk");
+        QTest::newRow("on an option button") << QStringLiteral("optWallpaperOff");
+    }
+    void enterPressesCancel()
+    {
+        QFETCH(QString, focus);
+        const Settings before = App().Config;
+        SetupWindow setup;
+        setup.type(QStringLiteral("12"));
+        QTest::mouseClick(setup.option("optSortByLastName"), Qt::LeftButton);
+        QTest::mouseClick(setup.option("optWallpaperOff"), Qt::LeftButton);
+        auto *target = setup.dialog.findChild<QWidget *>(focus);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Return);
+
+        QVERIFY(!setup.dialog.isVisible());
+        QCOMPARE(setup.dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(App().Config, before);
+        QCOMPARE(m_shell->storedSettings(), before);
+        QVERIFY(m_shell->intro()->isVisible());
+    }
+
+    void cancelChangesNothing()
+    {
+        const Settings before = App().Config;
+        SetupWindow setup;
+        setup.type(QStringLiteral("5"));
+        QTest::mouseClick(setup.option("optWallpaperOff"), Qt::LeftButton);
+        setup.click("cmdCancel");
+        QVERIFY(!setup.dialog.isVisible());
+        QCOMPARE(App().Config, before);
+        QCOMPARE(m_shell->storedSettings(), before);
+    }
+
+    void okAppliesAndStores_data()
+    {
+        QTest::addColumn<Settings>("before");
+        QTest::addColumn<Settings>("chosen");
+        QTest::newRow("wallpaper off, last name, 12") << Settings{true, true, 72} << Settings{false, false, 12};
+        QTest::newRow("wallpaper on, first name, -3") << Settings{false, false, 72} << Settings{true, true, -3};
+        QTest::newRow("nothing changed") << Settings{true, false, 72} << Settings{true, false, 72};
+    }
+    void okAppliesAndStores()
+    {
+        QFETCH(Settings, before);
+        QFETCH(Settings, chosen);
+        setSettings(before);
+        m_shell->intro()->setVisible(before.Wallpaper);
+
+        // The backdrop must appear only after the window has gone.
+        SetupWindow setup;
+        bool setupVisibleWhenBackdropShown = false;
+        LowerCounter lowered(m_shell->intro());
+        ShowWatcher watcher(m_shell->intro(), [&] { setupVisibleWhenBackdropShown = setup.dialog.isVisible(); });
+
+        QTest::mouseClick(setup.option(chosen.FirstNameSort ? "optSortByFirstName" : "optSortByLastName"),
+                          Qt::LeftButton);
+        QTest::mouseClick(setup.option(chosen.Wallpaper ? "optWallpaperOn" : "optWallpaperOff"), Qt::LeftButton);
+        setup.type(QString::number(std::abs(chosen.OpenActionLimitHours)));
+        if (chosen.OpenActionLimitHours < 0) {
+            QTest::keyClick(setup.text(), Qt::Key_Home);
+            QTest::keyClick(setup.text(), Qt::Key_Minus);
+        }
+        QCOMPARE(setup.text()->text(), QString::number(chosen.OpenActionLimitHours));
+        setup.click("cmdOk");
+
+        QVERIFY(!setup.dialog.isVisible());
+        QCOMPARE(setup.dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(App().Config, chosen);
+        QCOMPARE(m_shell->intro()->isVisible(), chosen.Wallpaper);
+        if (chosen.Wallpaper) {
+            QVERIFY(lowered.count > 0);
+            QVERIFY(!setupVisibleWhenBackdropShown);
+        }
+        // A second connection sees what a restart would load.
+        QCOMPARE(m_shell->storedSettings(), chosen);
+        QVERIFY(MessageBox::asked().isEmpty());
+    }
+
+    void okRefusesALimitThatIsNoWholeNumber_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("letters") << QStringLiteral("x");
+        QTest::newRow("number and letters") << QStringLiteral("5h");
+        QTest::newRow("exponent beyond 16 bits") << QStringLiteral("9e9");
+    }
+    void okRefusesALimitThatIsNoWholeNumber()
+    {
+        QFETCH(QString, typed);
+        const Settings before{true, true, 0};
+        setSettings(before);
+        SetupWindow setup;
+        QTest::mouseClick(setup.option("optWallpaperOff"), Qt::LeftButton);
+        setup.type(typed);
+        QCOMPARE(setup.text()->text(), typed);
+        setup.click("cmdOk");
+
+        QCOMPARE(
+            MessageBox::asked(),
+            QStringList{QStringLiteral("The completion limit must be a whole number of hours from -32768 to 32767.")});
+        QVERIFY(setup.dialog.isVisible());
+        QCOMPARE(App().Config, before);
+        QCOMPARE(m_shell->storedSettings(), before);
+        QVERIFY(m_shell->intro()->isVisible());
+
+        // Corrected, Ok goes through.
+        setup.type(QStringLiteral("48"));
+        setup.click("cmdOk");
+        QVERIFY(!setup.dialog.isVisible());
+        QCOMPARE(m_shell->storedSettings().OpenActionLimitHours, qint16(48));
+    }
+
+    void limitTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("hours"); // 99999 for a text refused
+        QTest::newRow("72") << QStringLiteral("72") << 72;
+        QTest::newRow("with spaces") << QStringLiteral(" 8 ") << 8;
+        QTest::newRow("half rounds to even") << QStringLiteral("2.5") << 2;
+        QTest::newRow("lowest") << QStringLiteral("-32768") << -32768;
+        QTest::newRow("highest") << QStringLiteral("32767") << 32767;
+        QTest::newRow("too high") << QStringLiteral("32768") << 99999;
+        QTest::newRow("rounds past the highest") << QStringLiteral("32767.5") << 99999;
+        QTest::newRow("sign alone") << QStringLiteral("-") << 99999;
+        QTest::newRow("exponent") << QStringLiteral("1e1") << 99999;
+    }
+    void limitTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, hours);
+        const std::optional<qint16> read = LimitHoursFromText(text);
+        QCOMPARE(read ? int(*read) : 99999, hours);
+    }
+
+    void storedLimitComesBackAfterARestart()
+    {
+        SetupWindow setup;
+        setup.type(QStringLiteral("240"));
+        setup.click("cmdOk");
+        App().Db.reset();
+        App().Config = Settings{};
+
+        App().Db = std::make_unique<Database>(m_shell->databasePath());
+        App().Config = LoadSettings(*App().Db);
+        SetupWindow reopened;
+        QCOMPARE(reopened.text()->text(), QStringLiteral("240"));
+    }
+
+    void setupButtonShowsTheWindowModally()
+    {
+        MainWindow main;
+        main.show();
+        ModalGuard guard;
+        bool modal = false;
+        guard.inspect = [&](QWidget *dialog) { modal = dialog->isModal(); };
+        QTest::mouseClick(main.findChild<QPushButton *>(QStringLiteral("cmdSetup")), Qt::LeftButton);
+        QCOMPARE(guard.closed, QStringList{QStringLiteral("frmSetup")});
+        QVERIFY(modal);
+    }
+};
+
+QTEST_MAIN(TestSetupWindow)
+#include "test_setup_window.moc"

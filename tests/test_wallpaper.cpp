@@ -1,0 +1,216 @@
+#include "ShellFixture.h"
+
+#include "app/AboutBox.h"
+#include "app/Lifecycle.h"
+#include "app/MainWindow.h"
+#include "app/Twips.h"
+#include "app/Wallpaper.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+using namespace tovaro;
+
+Q_DECLARE_METATYPE(QMessageBox::StandardButton)
+
+namespace {
+
+QLabel *label(QWidget *window, const char *name)
+{
+    return window->findChild<QLabel *>(QLatin1String(name));
+}
+
+} // namespace
+
+class TestWallpaper : public QObject
+
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ShellFixture> m_shell;
+
+private Q_SLOTS:
+    void init() { m_shell = std::make_unique<ShellFixture>(); }
+    void cleanup() { m_shell.reset(); }
+
+    void backdropClickAsks_data()
+    {
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::addColumn<bool>("staysOn");
+        QTest::newRow("No") << true << QMessageBox::No << true;
+        QTest::newRow("Yes") << true << QMessageBox::Yes << false;
+        QTest::newRow("Enter: the default answer") << false << QMessageBox::NoButton << true;
+    }
+    void backdropClickAsks()
+    {
+        QFETCH(bool, answered);
+        QFETCH(QMessageBox::StandardButton, answer);
+        QFETCH(bool, staysOn);
+        if (answered)
+            MessageBox::setNextAnswer(answer);
+        LowerCounter lowered(m_shell->intro());
+        QTest::mouseClick(label(m_shell->intro(), "picIntro"), Qt::LeftButton, {}, QPoint(300, 200));
+
+        QCOMPARE(MessageBox::asked(), QStringList{QStringLiteral("Remove Wallpaper?")});
+        QCOMPARE(App().Config.Wallpaper, staysOn);
+        QCOMPARE(m_shell->intro()->isVisible(), staysOn);
+        QCOMPARE(lowered.count, 1);
+        // Only in memory: the next start reads the stored setting again.
+        QVERIFY(m_shell->storedSettings().Wallpaper);
+    }
+
+    void backdropIgnoresOtherButtons()
+    {
+        QTest::mouseClick(label(m_shell->intro(), "picIntro"), Qt::RightButton);
+        QVERIFY(MessageBox::asked().isEmpty());
+        QVERIFY(m_shell->intro()->isVisible());
+    }
+
+    void sendWallpaperBackAlsoWhenHidden_data()
+    {
+        QTest::addColumn<bool>("visible");
+        QTest::newRow("shown") << true;
+        QTest::newRow("hidden") << false;
+    }
+    void sendWallpaperBackAlsoWhenHidden()
+    {
+        QFETCH(bool, visible);
+        m_shell->intro()->setVisible(visible);
+        LowerCounter lowered(m_shell->intro());
+        SendWallpaperBack();
+        QCOMPARE(lowered.count, 1);
+        QCOMPARE(m_shell->intro()->isVisible(), visible);
+    }
+
+    void aboutBoxOpens_data()
+    {
+        QTest::addColumn<bool>("wallpaper");
+        QTest::addColumn<QString>("wallpaperText");
+        QTest::newRow("wallpaper on") << true << QStringLiteral("Remove wallpaper here ------>");
+        QTest::newRow("wallpaper off") << false << QStringLiteral("Click here for wallpaper --------->");
+    }
+    void aboutBoxOpens()
+    {
+        QFETCH(bool, wallpaper);
+        QFETCH(QString, wallpaperText);
+        App().Config.Wallpaper = wallpaper;
+        LowerCounter lowered(m_shell->intro());
+        AboutBox box;
+        box.show();
+
+        QCOMPARE(box.windowTitle(), QStringLiteral("About Tovaro"));
+        QCOMPARE(label(&box, "lblProgramName")->text(), QStringLiteral("Tovaro 32  Version 1.6"));
+        QCOMPARE(label(&box, "lblWallPaper")->text(), wallpaperText);
+        QVERIFY(!label(&box, "lblWarning")->text().isEmpty());
+        QVERIFY(!label(&box, "pciIcon")->pixmap().isNull());
+        QVERIFY(!label(&box, "picTovaro")->pixmap().isNull());
+        QCOMPARE(box.findChild<QPushButton *>(QStringLiteral("cmdOK"))->text(), QStringLiteral("&OK"));
+        QCOMPARE(box.size(), TwipsToPixels(QSize(5475, 4665)));
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QCOMPARE(box.pos(),
+                 screen.topLeft() + QPoint((screen.width() - box.width()) / 2, (screen.height() - box.height()) / 3));
+        // Showing it resizes it, which sends the backdrop behind it.
+        QVERIFY(lowered.count > 0);
+    }
+
+    void aboutBoxPrefersTheStartDirectorysPicture()
+    {
+        QImage own(10, 6, QImage::Format_RGB888);
+        own.fill(Qt::blue);
+        QVERIFY(own.save(m_shell->file(QStringLiteral("Tovaro.Bmp")), "BMP"));
+        AboutBox box;
+        QCOMPARE(label(&box, "picTovaro")->pixmap().size(), QSize(10, 6));
+    }
+
+    void aboutBoxPictureToggles()
+    {
+        AboutBox box;
+        box.show();
+        QLabel *picture = label(&box, "picTovaro");
+
+        QTest::mouseClick(picture, Qt::LeftButton);
+        QVERIFY(!App().Config.Wallpaper);
+        QVERIFY(!m_shell->intro()->isVisible());
+        QCOMPARE(label(&box, "lblWallPaper")->text(), AboutBox::WallpaperOffText);
+        QVERIFY(box.isVisible());
+
+        LowerCounter lowered(m_shell->intro());
+        QTest::mouseClick(picture, Qt::LeftButton);
+        QVERIFY(App().Config.Wallpaper);
+        QVERIFY(!box.isVisible());
+        QVERIFY(m_shell->intro()->isVisible());
+        QVERIFY(lowered.count > 0);
+        QVERIFY(MessageBox::asked().isEmpty());
+        QVERIFY(m_shell->storedSettings().Wallpaper);
+    }
+
+    void aboutBoxOkCloses()
+    {
+        AboutBox box;
+        box.show();
+        QTest::mouseClick(box.findChild<QPushButton *>(QStringLiteral("cmdOK")), Qt::LeftButton);
+        QVERIFY(!box.isVisible());
+        QVERIFY(App().Config.Wallpaper);
+        QVERIFY(m_shell->intro()->isVisible());
+    }
+
+    void aboutBoxOpensWithAnUnreadablePicture()
+    {
+        // The picture that ships with the program is the last resort; a
+        // start directory whose Tovaro.Bmp is no picture must not stop the box.
+        QFile broken(m_shell->file(QStringLiteral("Tovaro.Bmp")));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("not a picture");
+        broken.close();
+        AboutBox box;
+        box.show();
+        QVERIFY(box.isVisible());
+        QVERIFY(!label(&box, "picTovaro")->pixmap().isNull());
+    }
+
+    void restoringTheMainWindowPutsTheBackdropBehind()
+    {
+        MainWindow main;
+        main.show();
+        main.showMinimized();
+        QVERIFY(!m_shell->intro()->isVisible());
+        LowerCounter lowered(m_shell->intro());
+        main.showNormal();
+        QVERIFY(m_shell->intro()->isVisible());
+        QVERIFY(lowered.count > 0);
+    }
+
+    // What a click switched off comes back at the next start.
+    void restartBringsTheStoredSettingBack()
+    {
+        m_shell.reset();
+        QTemporaryDir dir;
+        const QString database = dir.filePath(QStringLiteral("Tovaro.Mdb"));
+        CreateDatabaseSchema(database);
+        SeedStarterRecords(database);
+        {
+            Lifecycle run;
+            QVERIFY(run.start(dir.path()));
+            QVERIFY(App().Config.Wallpaper);
+            AboutBox box;
+            box.show();
+            QTest::mouseClick(label(&box, "picTovaro"), Qt::LeftButton);
+            QVERIFY(!App().Config.Wallpaper);
+            QVERIFY(!run.introWindow()->isVisible());
+            run.exit();
+        }
+        Lifecycle run;
+        QVERIFY(run.start(dir.path()));
+        QVERIFY(App().Config.Wallpaper);
+        QVERIFY(run.introWindow()->isVisible());
+        run.exit();
+    }
+};
+
+QTEST_MAIN(TestWallpaper)
+#include "test_wallpaper.moc"
