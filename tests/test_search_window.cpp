@@ -2,6 +2,7 @@
 
 #include "browse/SearchWindow.h"
 #include "relations/DropLink.h"
+#include "app/FunctionKeys.h"
 #include "print/Printing.h"
 
 #include <QDir>
@@ -359,6 +360,33 @@ private Q_SLOTS:
         QTest::keyClick(search->findChild<QListView *>("lstSearch"), Qt::Key_Print);
         SetPrintDestinationForTesting(std::nullopt);
         QCOMPARE(QDir(out.path()).entryList({"*.pdf"}, QDir::Files).size(), 2);
+    }
+
+    void functionKeysReachEveryWindow_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("record window") << "record";
+        QTest::newRow("Search window") << "search";
+    }
+    void functionKeysReachEveryWindow()
+    {
+        QFETCH(QString, window);
+        seed();
+        f->db().exec("INSERT INTO Initialization (Version, Wallpaper, FirstNameSort, OpenActionLimitHours) "
+                     "VALUES ('1.6', 0, 1, 72)");
+        QWidget *w = window == "record" ? static_cast<QWidget *>(f->open("Person", "9")) : f->openKindSearch("Person");
+        QWidget *target = window == "record" ? static_cast<QWidget *>(f->box(w, "txtFirstName"))
+                                             : w->findChild<QListView *>("lstSearch");
+        target->setFocus();
+        const QString ran = QDir::temp().filePath(QStringLiteral("tovaro-f5-%1").arg(QCoreApplication::applicationPid()));
+        QFile::remove(ran);
+        SetNextCommandAnswer(QStringLiteral("touch ") + ran);
+        QTest::keyClick(target, Qt::Key_F5);
+        QTRY_VERIFY(QFile::exists(ran));
+        QFile::remove(ran);
+        QCOMPARE(f->db().scalar("SELECT F5Function FROM Initialization").toString(), QStringLiteral("touch ") + ran);
+        QTest::keyClick(target, Qt::Key_F3);
+        QTRY_VERIFY(w->isMinimized());
     }
 
     void relationDialog_data()

@@ -1,6 +1,8 @@
 #include "browse/SearchWindow.h"
 
 #include "app/AppState.h"
+#include "app/FunctionKeys.h"
+#include "app/Wallpaper.h"
 #include "app/MessageBox.h"
 #include "app/Twips.h"
 #include "browse/OpenActions.h"
@@ -96,6 +98,12 @@ void SearchWindow::FillSearchList()
         reportEngineError(e.message());
     }
     showEntries(std::move(entries));
+}
+
+void SearchWindow::resizeEvent(QResizeEvent *event)
+{
+    SendWallpaperBack();
+    QWidget::resizeEvent(event);
 }
 
 void SearchWindow::changeEvent(QEvent *event)
@@ -230,8 +238,10 @@ bool SearchWindow::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyRelease) {
         const auto *key = static_cast<QKeyEvent *>(event);
         const QObject *target = QApplication::focusWidget() ? QApplication::focusWidget() : this;
-        if (watched == target && !key->isAutoRepeat())
+        if (watched == target && !key->isAutoRepeat()) {
             keyReleased(key->key());
+            RunFunctionKey(key->key(), key->modifiers());
+        }
     } else if (event->type() == QEvent::MouseButtonRelease && watched == m_ui->lstSearch->viewport()) {
         listReleased(static_cast<QMouseEvent *>(event)->button());
     }

@@ -84,6 +84,7 @@ protected:
     void changeEvent(QEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     // The Action window's name box takes part in no mouse handling but its own.
     virtual bool isNameClickBox(const QObject *) const { return false; }
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -91,7 +92,8 @@ protected:
     void dropEvent(QDropEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-    void handleKeyRelease(int key);
+    void handleKeyRelease(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    void handleOwnKey(int key);
     void setCurrentRecordId(const QString &recordId);
 
     QTabWidget *m_tabs = nullptr;

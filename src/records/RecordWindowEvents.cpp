@@ -1,6 +1,8 @@
 #include "records/RecordWindow.h"
 
 #include "app/AppState.h"
+#include "app/FunctionKeys.h"
+#include "app/Wallpaper.h"
 #include "data/RecordServices.h"
 #include "records/PhoneMask.h"
 #include "relations/DragLink.h"
@@ -109,6 +111,12 @@ bool RecordWindow::releasesDrag(const QObject *control) const
         || (m_txtDescription && control == m_txtDescription->viewport());
 }
 
+void RecordWindow::resizeEvent(QResizeEvent *event)
+{
+    SendWallpaperBack();
+    QWidget::resizeEvent(event);
+}
+
 void RecordWindow::mouseReleaseEvent(QMouseEvent *event)
 {
     QWidget *under = childAt(event->position().toPoint());
@@ -124,7 +132,13 @@ void RecordWindow::mouseDoubleClickEvent(QMouseEvent *event)
     QWidget::mouseDoubleClickEvent(event);
 }
 
-void RecordWindow::handleKeyRelease(int key)
+void RecordWindow::handleKeyRelease(int key, Qt::KeyboardModifiers modifiers)
+{
+    handleOwnKey(key);
+    RunFunctionKey(key, modifiers);
+}
+
+void RecordWindow::handleOwnKey(int key)
 {
     QWidget *focus = QApplication::focusWidget();
     switch (key) {
@@ -168,7 +182,7 @@ bool RecordWindow::eventFilter(QObject *watched, QEvent *event)
         // Only the widget the key went to, not the parents it propagates to.
         const QObject *target = QApplication::focusWidget() ? QApplication::focusWidget() : this;
         if (watched == target && !key->isAutoRepeat())
-            handleKeyRelease(key->key());
+            handleKeyRelease(key->key(), key->modifiers());
         break;
     }
     case QEvent::FocusOut: {

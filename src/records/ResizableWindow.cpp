@@ -1,9 +1,12 @@
 #include "records/ResizableWindow.h"
 
+#include "app/FunctionKeys.h"
 #include "app/Twips.h"
+#include "app/Wallpaper.h"
 #include "ui_frmResizable.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QScreen>
 
@@ -75,6 +78,7 @@ void ResizableWindow::resizeEvent(QResizeEvent *event)
     const int top = TwipsToPixels(std::abs(size.height() - 750));
     m_ui->cmdOk->move(m_ui->cmdOk->x(), top);
     m_ui->cmdCancel->move(m_ui->cmdCancel->x(), top);
+    SendWallpaperBack();
     QDialog::resizeEvent(event);
 }
 
@@ -85,6 +89,13 @@ bool ResizableWindow::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void ResizableWindow::keyReleaseEvent(QKeyEvent *event)
+{
+    if (!event->isAutoRepeat())
+        RunFunctionKey(event->key(), event->modifiers());
+    QDialog::keyReleaseEvent(event);
 }
 
 } // namespace tovaro

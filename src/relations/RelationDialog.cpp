@@ -1,9 +1,13 @@
 #include "relations/RelationDialog.h"
 
+#include "app/FunctionKeys.h"
 #include "app/MessageBox.h"
 #include "app/Twips.h"
+#include "app/Wallpaper.h"
 #include "relations/RelationChoices.h"
 #include "ui_frmRelation.h"
+
+#include <QKeyEvent>
 
 namespace tovaro {
 
@@ -34,6 +38,19 @@ void RelationDialog::okClicked()
     }
     m_relation = text;
     accept();
+}
+
+void RelationDialog::keyReleaseEvent(QKeyEvent *event)
+{
+    if (!event->isAutoRepeat())
+        RunFunctionKey(event->key(), event->modifiers());
+    QDialog::keyReleaseEvent(event);
+}
+
+void RelationDialog::resizeEvent(QResizeEvent *event)
+{
+    SendWallpaperBack();
+    QDialog::resizeEvent(event);
 }
 
 } // namespace tovaro

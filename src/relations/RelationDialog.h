@@ -24,6 +24,10 @@ public:
     // The chosen or typed relation; empty after Cancel or the close box.
     QString relation() const { return m_relation; }
 
+protected:
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void okClicked();
 
