@@ -467,6 +467,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("file");     // the file written beforehand, relative to the temporary folder
         QTest::addColumn<bool>("removed");
         QTest::newRow("inside") << u"p9.bmp"_s << u"BMP/p9.bmp"_s << true;
+        QTest::newRow("as a picture choice names it") << u"\\p9.bmp"_s << u"BMP/p9.bmp"_s << true;
         QTest::newRow("in a subfolder") << u"old/p9.bmp"_s << u"BMP/old/p9.bmp"_s << true;
         QTest::newRow("up and back in") << u"old/../p9.bmp"_s << u"BMP/p9.bmp"_s << true;
         QTest::newRow("escapes the folder") << u"../outside.bmp"_s << u"outside.bmp"_s << false;

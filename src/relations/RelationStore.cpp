@@ -1,5 +1,7 @@
 #include "relations/RelationStore.h"
 
+#include "records/PictureFiles.h"
+
 #include "data/Database.h"
 #include "data/RecordServices.h"
 #include "data/Values.h"
@@ -79,29 +81,14 @@ QList<RecordRef> childrenOf(Database &db, const RecordRef &r)
     return children;
 }
 
-bool isStrictlyInside(const QString &path, const QString &dir)
-{
-    const QString prefix = dir.endsWith(u'/') ? dir : dir + u'/';
-    return path.size() > prefix.size() && path.startsWith(prefix);
-}
-
 // The picture name comes from the database, so it may name anything: only a
 // regular file inside the picture folder, also after links are followed, is
 // ever removed.
 void removePicture(const QString &pictureDir, const QString &picture)
 {
-    if (picture.isEmpty() || pictureDir.isEmpty() || QDir::isAbsolutePath(picture))
-        return;
-    const QString dir = QDir::cleanPath(QDir(pictureDir).absolutePath());
-    const QString path = QDir::cleanPath(dir + u'/' + picture);
-    if (!isStrictlyInside(path, dir))
-        return;
-    const QString canonicalDir = QFileInfo(dir).canonicalFilePath();
-    const QFileInfo target(QFileInfo(path).canonicalFilePath());
-    if (canonicalDir.isEmpty() || target.filePath().isEmpty() || !target.isFile()
-        || !isStrictlyInside(target.filePath(), canonicalDir))
-        return;
-    QFile::remove(path);
+    const std::optional<QString> path = PictureFilePath(pictureDir, picture);
+    if (path && QFileInfo(*path).isFile())
+        QFile::remove(*path);
 }
 
 } // namespace
