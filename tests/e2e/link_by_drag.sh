@@ -39,7 +39,7 @@ pids+=($!)
 # Waits until a window whose whole name matches appears; prints its id.
 window() {
     local id
-    for _ in $(seq 100); do
+    for _ in $(seq 200); do
         id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)
         [ -n "$id" ] && { echo "$id"; return 0; }
         sleep 0.1
@@ -49,9 +49,15 @@ window() {
 # Moves the pointer to x y of a window's client area.
 at() { xdotool mousemove --window "$1" "$2" "$3"; }
 
-# The first start creates the database, then shows the help.
-for _ in $(seq 150); do [ -f "$work/data/Tovaro.Mdb" ] && ! [ -f "$work/data/Tovaro.Mdb.new" ] && break; sleep 0.1; done
-sleep 5
+# The first start creates the database under its busy notice, then opens the help.
+for _ in $(seq 300); do [ -f "$work/data/Tovaro.Mdb" ] && ! [ -f "$work/data/Tovaro.Mdb.new" ] && break; sleep 0.1; done
+[ -f "$work/data/Tovaro.Mdb" ] || fail "no database was created"
+sleep 1
+for _ in $(seq 300); do
+    xdotool search --onlyvisible --name '^Busy - Please Wait$' > /dev/null 2>&1 || break
+    sleep 0.1
+done
+sleep 2
 for id in $(xdotool search --name '^Tovaro Help$' 2>/dev/null); do wmctrl -i -c "$id"; done
 
 main=""
