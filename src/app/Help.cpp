@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -14,11 +15,37 @@ namespace {
 
 const QString HelpResource = QStringLiteral(":/help/Tovaro.html");
 
+void showHelpWindow(QWidget *parent);
+
+// xdg-open starts even where it then finds nothing to show the page with;
+// its exit code tells, and the program's own window takes over. Without
+// xdg-open the desktop services are asked directly.
+bool openInDesktopViewer(const QString &path)
+{
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty())
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // Not owned by any window: without a desktop of its own, xdg-open waits
+    // for the browser it started, and must not be stopped when Tovaro ends.
+    auto *process = new QProcess;
+    QObject::connect(process, &QProcess::finished, process, [process](int code, QProcess::ExitStatus status) {
+        if (status != QProcess::NormalExit || code != 0)
+            showHelpWindow(nullptr);
+        process->deleteLater();
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        showHelpWindow(nullptr);
+        process->deleteLater();
+    });
+    process->start(opener, {path});
+    return true;
+}
+
 std::function<bool(const QString &)> &launcher()
 {
-    static std::function<bool(const QString &)> open = [](const QString &path) {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    };
+    static std::function<bool(const QString &)> open = openInDesktopViewer;
     return open;
 }
 

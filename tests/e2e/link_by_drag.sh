@@ -57,8 +57,13 @@ for _ in $(seq 300); do
     xdotool search --onlyvisible --name '^Busy - Please Wait$' > /dev/null 2>&1 || break
     sleep 0.1
 done
-sleep 2
-for id in $(xdotool search --name '^Tovaro Help$' 2>/dev/null); do wmctrl -i -c "$id"; done
+# The help opens in a browser, or in the program's own window when there is
+# none (as on a test machine); that window is closed as a user would.
+for _ in $(seq 50); do
+    help=$(xdotool search --onlyvisible --name '^Tovaro Help$' 2>/dev/null | head -1 || true)
+    if [ -n "$help" ]; then wmctrl -i -c "$help"; sleep 0.5; break; fi
+    sleep 0.1
+done
 
 main=""
 for id in $(xdotool search --onlyvisible --name '^Tovaro$'); do
