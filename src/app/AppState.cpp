@@ -10,10 +10,19 @@ static void initResources()
 
 namespace tovaro {
 
+void LoadResources()
+{
+    static const bool loaded = [] {
+        initResources();
+        return true;
+    }();
+    Q_UNUSED(loaded);
+}
+
 AppState &App()
 {
     static AppState state = [] {
-        initResources();
+        LoadResources();
         return AppState{};
     }();
     return state;

@@ -26,4 +26,7 @@ struct AppState
 
 AppState &App();
 
+// The pictures and the help page compiled into the program.
+void LoadResources();
+
 } // namespace tovaro

@@ -1,5 +1,7 @@
 #include "app/Help.h"
 
+#include "app/AppState.h"
+
 #include "ui_frmHelp.h"
 
 #include <QDesktopServices>
@@ -45,12 +47,13 @@ bool openInDesktopViewer(const QString &path)
 
 std::function<bool(const QString &)> &launcher()
 {
-    static std::function<bool(const QString &)> open = openInDesktopViewer;
+    static std::function<bool(const QString &)> open;
     return open;
 }
 
 void showHelpWindow(QWidget *parent)
 {
+    LoadResources();
     auto *window = new QDialog(parent);
     Ui::frmHelp ui;
     ui.setupUi(window);
@@ -66,6 +69,7 @@ void showHelpWindow(QWidget *parent)
 
 QString HelpPagePath()
 {
+    LoadResources();
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/help");
     if (!QDir().mkpath(folder))
         return {};
@@ -82,7 +86,8 @@ QString HelpPagePath()
 void OpenHelp(QWidget *parent)
 {
     const QString path = HelpPagePath();
-    if (path.isEmpty() || !launcher()(path))
+    const bool opened = !path.isEmpty() && (launcher() ? launcher()(path) : openInDesktopViewer(path));
+    if (!opened)
         showHelpWindow(parent);
 }
 

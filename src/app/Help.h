@@ -16,7 +16,8 @@ void OpenHelp(QWidget *parent = nullptr);
 QString HelpPagePath();
 
 // Test seam: called with the page's path instead of the desktop's viewer.
-// The launcher gives false when it could not start a viewer.
+// The launcher gives false when it could not start a viewer; an empty one
+// goes back to the desktop's viewer.
 void SetHelpLauncher(std::function<bool(const QString &pagePath)> launcher);
 
 } // namespace tovaro
