@@ -217,10 +217,14 @@ private Q_SLOTS:
 
         qputenv("LPDEST", "Paused");
         printer = PrintSpooler::defaultPrinter();
-        qunsetenv("LPDEST");
         QVERIFY(printer);
         QCOMPARE(printer->name, u"Paused"_s);
         QVERIFY(printer->stopped);
+
+        qputenv("LPDEST", "Gone");
+        printer = PrintSpooler::defaultPrinter();
+        qunsetenv("LPDEST");
+        QVERIFY2(!printer, qPrintable(printer ? printer->name : QString()));
 
         // A printer removed after it was chosen refuses the job with the spooler's reason.
         const PrintSpooler::Submission gone
