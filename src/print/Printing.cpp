@@ -6,6 +6,7 @@
 #include "data/DbError.h"
 #include "data/RecordServices.h"
 #include "print/ListPrintout.h"
+#include "print/PrintSpooler.h"
 #include "print/PrintoutPainter.h"
 #include "print/RecordPrintout.h"
 
@@ -14,8 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPageSize>
 #include <QPrinter>
-#include <QPrinterInfo>
+#include <QTemporaryFile>
 
 namespace tovaro {
 
@@ -36,6 +38,7 @@ enum class Outcome { Printed, Saved, Failed };
 struct Delivery {
     Outcome outcome = Outcome::Failed;
     bool printerFailed = false;
+    QString printerAnswer; // why the printer did not take the job
     QString path; // the PDF file, or what could not be made
     QString reason; // why it failed
 };
@@ -61,42 +64,72 @@ std::optional<QString> reservePdfFile(const QString &folder, const QString &base
     return std::nullopt;
 }
 
-bool paintPdf(const QString &path, const PrintJob &job)
+// paper: the printer's, in millimetres; empty keeps the default.
+bool paintPdf(const QString &path, const PrintJob &job, const QSizeF &paper = {})
 {
     QPrinter pdf(QPrinter::HighResolution);
     pdf.setOutputFormat(QPrinter::PdfFormat);
     pdf.setOutputFileName(path);
     pdf.setCreator(QStringLiteral("Tovaro"));
     pdf.setDocName(job.fileBaseName);
+    if (!paper.isEmpty())
+        pdf.setPageSize(QPageSize(paper, QPageSize::Millimeter));
     FitPdfMargins(pdf, job.printout);
     return PaintPrintout(pdf, job.printout) && QFileInfo(path).size() > 0;
 }
 
-// The default printer, or its stand-in in a test; false when there is none
-// or the job failed.
-bool tryPrinter(const PrintJob &job, bool &printerFailed)
+enum class PrinterAnswer { NoPrinter, Accepted, Refused };
+
+// Qt's print engine does not tell whether the spooler took the job, so the
+// printout goes to the spooler as a PDF file, and only a job that it numbered
+// counts as printed. A stopped printer would hold the job unseen: refused.
+PrinterAnswer tryPrinter(const PrintJob &job, QString &refusal)
 {
     if (testDestination) {
         if (testDestination->printerFile.isEmpty())
-            return false;
-        printerFailed = !paintPdf(testDestination->printerFile, job);
-        return !printerFailed;
+            return PrinterAnswer::NoPrinter;
+        if (paintPdf(testDestination->printerFile, job))
+            return PrinterAnswer::Accepted;
+        refusal = u"The file could not be written."_s;
+        return PrinterAnswer::Refused;
     }
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (info.isNull())
-        return false;
-    QPrinter printer(info, QPrinter::HighResolution);
-    printer.setDocName(job.fileBaseName);
-    printerFailed = !PaintPrintout(printer, job.printout);
-    return !printerFailed;
+    const std::optional<PrintSpooler::Printer> printer = PrintSpooler::defaultPrinter();
+    if (!printer)
+        return PrinterAnswer::NoPrinter;
+    if (printer->stopped) {
+        refusal = u"The printer %1 is stopped."_s.arg(printer->name);
+        return PrinterAnswer::Refused;
+    }
+    QTemporaryFile pdf(QDir::tempPath() + u"/tovaro-XXXXXX.pdf"_s);
+    if (!pdf.open()) {
+        refusal = u"No temporary file could be made for the job."_s;
+        return PrinterAnswer::Refused;
+    }
+    pdf.close();
+    if (!paintPdf(pdf.fileName(), job, printer->paperMillimetres)) {
+        refusal = u"The job could not be written to a temporary file."_s;
+        return PrinterAnswer::Refused;
+    }
+    const PrintSpooler::Submission submission
+        = PrintSpooler::submitPdf(printer->name, pdf.fileName(), job.fileBaseName);
+    if (submission.job > 0)
+        return PrinterAnswer::Accepted;
+    refusal = submission.refusal;
+    return PrinterAnswer::Refused;
 }
 
 Delivery deliver(const PrintJob &job)
 {
     Delivery result;
-    if (tryPrinter(job, result.printerFailed)) {
+    switch (tryPrinter(job, result.printerAnswer)) {
+    case PrinterAnswer::Accepted:
         result.outcome = Outcome::Printed;
         return result;
+    case PrinterAnswer::Refused:
+        result.printerFailed = true;
+        break;
+    case PrinterAnswer::NoPrinter:
+        break;
     }
     const QString folder = printoutFolder();
     if (!QDir().mkpath(folder)) {
@@ -155,8 +188,11 @@ void report(const PrintJob &job, const Delivery &delivery)
     }
     const QString start = delivery.printerFailed ? u"The printer did not take the job, and the printout"_s
                                                  : u"There is no printer, and the printout"_s;
-    MessageBox::critical(QApplication::activeWindow(), u"Print "_s + job.what,
-        start + u" could not be saved as a PDF file either.\n\n"_s + delivery.path + u"\n"_s + delivery.reason);
+    QString text
+        = start + u" could not be saved as a PDF file either.\n\n"_s + delivery.path + u"\n"_s + delivery.reason;
+    if (!delivery.printerAnswer.isEmpty())
+        text += u"\n\nThe printer: "_s + delivery.printerAnswer;
+    MessageBox::critical(QApplication::activeWindow(), u"Print "_s + job.what, text);
 }
 
 void reportReadError(const QString &what, const DbError &error)

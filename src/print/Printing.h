@@ -13,8 +13,9 @@ namespace tovaro {
 // record that ownRef names on one portrait page, read from the database, so
 // unsaved edits are not printed. picturePath is the file the picture tab
 // shows (PictureDir + PictureName); a missing or unreadable file prints no
-// picture. The job goes to the system's default printer; without one, or
-// when the job fails, the printout is saved as a PDF file in the start
+// picture. The job goes to the print system's default printer; without one,
+// or when the print system does not take the job (the printer rejects jobs,
+// is stopped or gone), the printout is saved as a PDF file in the start
 // directory's "Printouts" folder. A notice tells which of the two happened;
 // a message box says when neither worked.
 void PrintRecordWindow(const WindowRef &ownRef, const QString &picturePath);
@@ -34,7 +35,7 @@ struct PrintDestination {
     // The folder for PDF printouts; empty: the start directory's "Printouts".
     QString pdfFolder;
 };
-// Test seam: std::nullopt goes back to the system's printer.
+// Test seam: std::nullopt goes back to the print system.
 void SetPrintDestinationForTesting(std::optional<PrintDestination> destination);
 
 } // namespace tovaro
