@@ -223,10 +223,12 @@ bool RecordWindow::SaveRecord()
     }
     if (!unreadable.isEmpty()) {
         // What the user typed stays in its box, to be corrected and saved again.
-        MessageBox::warning(this, kind(),
-                            QStringLiteral("The other fields were saved, but these could not be read and were "
-                                           "not saved:\n\n%1\n\nCorrect them and press Ok again.")
-                                .arg(unreadable.join(u'\n')));
+        const QString text = unreadable.size() == 1
+            ? QStringLiteral("This field could not be read and was not saved:\n\n%1\n\nThe other fields were "
+                             "saved. Correct it and press Ok again.")
+            : QStringLiteral("These fields could not be read and were not saved:\n\n%1\n\nThe other fields were "
+                             "saved. Correct them and press Ok again.");
+        MessageBox::warning(this, kind(), text.arg(unreadable.join(u'\n')));
         return false;
     }
     PopUp::showNotice(QStringLiteral("Record Updated Successfully"));
