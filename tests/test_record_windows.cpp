@@ -277,21 +277,27 @@ private Q_SLOTS:
     }
 
     // Putting the typed text back after a lookup moves the spinner, and is no
-    // edit: Ok closes the window and the found row keeps its number.
+    // edit; nor is the stored number put back when the box is left. Ok closes
+    // the window and the found row keeps its number.
     void lookupOnANumberThenOkKeepsTheFoundRow_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("value");
-        QTest::newRow("Cost") << "Item" << "Cost" << "1200000";
-        QTest::newRow("Warranty") << "Item" << "WarrantyDuration" << "120";
-        QTest::newRow("Priority") << "Action" << "Priority" << "120";
+        QTest::addColumn<QString>("before"); // what the user does between the lookup and Ok
+        QTest::newRow("Cost") << "Item" << "Cost" << "1200000" << "";
+        QTest::newRow("Cost, left") << "Item" << "Cost" << "1200000" << "leave";
+        QTest::newRow("Cost, Esc") << "Item" << "Cost" << "1200000" << "escape";
+        QTest::newRow("Warranty") << "Item" << "WarrantyDuration" << "120" << "";
+        QTest::newRow("Priority") << "Action" << "Priority" << "120" << "";
+        QTest::newRow("Priority, left") << "Action" << "Priority" << "120" << "leave";
     }
     void lookupOnANumberThenOkKeepsTheFoundRow()
     {
         QFETCH(QString, kind);
         QFETCH(QString, column);
         QFETCH(QString, value);
+        QFETCH(QString, before);
         f->db().exec(QStringLiteral("INSERT INTO %1 (RecordID, Name, %2, ParentChild) VALUES (1, 'Lamp', %3, 0)")
                          .arg(kind, column, value));
         RecordWindow *w = f->open(kind);
@@ -302,18 +308,45 @@ private Q_SLOTS:
         QCOMPARE(w->ownRef().RecordID, QStringLiteral("1"));
         QCOMPARE(number->text(), QStringLiteral("12"));
         QVERIFY(!w->Changed);
+        if (before == "leave") {
+            // The box shows the stored number again.
+            f->box(w, "txtName")->setFocus(Qt::MouseFocusReason);
+            QCOMPARE(number->text(), QStringLiteral("120"));
+        } else if (before == "escape") {
+            // Emptying the window moves the spinner to 0, which writes "0".
+            QTest::keyClick(number, Qt::Key_Escape);
+            QCOMPARE(number->text(), QStringLiteral("0"));
+        }
+        QVERIFY(!w->Changed);
         QTest::mouseClick(w->findChild<QPushButton *>("cmdOk"), Qt::LeftButton);
         QTRY_VERIFY(guard.isNull());
         QCOMPARE(stored(QStringLiteral("SELECT %1 FROM %2").arg(column, kind)).toString(), value);
+        QCOMPARE(stored("SELECT count(*) FROM " + kind).toInt(), 1);
         QVERIFY(stored("SELECT LastWrite FROM " + kind).isNull());
     }
 
-    void placeStateIsStoredInUpperCase()
+    // A text that fits its box when typed fits its column when stored.
+    void caseMappingFitsTheColumn_data()
     {
-        RecordWindow *w = f->open("Place");
-        f->type(f->box(w, "txtState"), " o");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("State in upper case") << "Place" << "State" << " o" << " O";
+        QTest::newRow("State with sharp s") << "Place" << "State" << "aß" << "Aß";
+        QTest::newRow("full name with dotted capitals")
+            << "Person" << "FirstName" << "İSMAİLİSMAİLİSM" << "Ismailismailism";
+    }
+    void caseMappingFitsTheColumn()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, column);
+        QFETCH(QString, typed);
+        RecordWindow *w = f->open(kind);
+        f->type(f->box(w, "txt" + column), typed);
         QTest::mouseClick(w->findChild<QPushButton *>("cmdOk"), Qt::LeftButton);
-        QCOMPARE(stored("SELECT State FROM Place").toString(), QStringLiteral(" O"));
+        QVERIFY2(MessageBox::asked().isEmpty(), qPrintable(MessageBox::asked().join(u'\n')));
+        QTEST(stored(QStringLiteral("SELECT %1 FROM %2").arg(column, kind)).toString(), "saved");
     }
 
     void deleteAsksAndEmpties()
