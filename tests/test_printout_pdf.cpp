@@ -297,7 +297,8 @@ private Q_SLOTS:
             QVERIFY(red.save(picturePath));
         }
         toPrinter();
-        PrintRecordWindow(WindowRef { u"Person"_s, 0, u"1"_s }, ReadStoredPicture(App().Paths.PictureDir, u"\\ann.bmp"_s));
+        PrintRecordWindow(
+            WindowRef { u"Person"_s, 0, u"1"_s }, ReadStoredPicture(App().Paths.PictureDir, u"\\ann.bmp"_s));
         QCOMPARE(notices(), QStringList { u"Record Printed Successfully"_s });
         QVERIFY(pdfLines(printerFile()).contains(u"Name: Ann Lee"_s));
 

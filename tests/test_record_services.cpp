@@ -106,7 +106,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         const qsizetype codePoints = text.toUcs4().size();
-        for (const QString &mapped : {ProperCase(text), ProperCase(SimpleUpper(text)), SimpleUpper(text), SimpleLower(text)})
+        for (const QString &mapped :
+             {ProperCase(text), ProperCase(SimpleUpper(text)), SimpleUpper(text), SimpleLower(text)})
             QCOMPARE(mapped.toUcs4().size(), codePoints);
         QCOMPARE(SimpleUpper(text).size(), text.size());
     }

@@ -239,8 +239,10 @@ NumericDates numericDatesOf(const QString &shortFormat)
             marks += c;
     const QString mark = marks.isEmpty() ? QStringLiteral("\\s+")
                                          : QStringLiteral("\\s*[%1]\\s*").arg(QRegularExpression::escape(marks));
-    const QString end = suffix.isEmpty() ? QString() : QStringLiteral("(?:\\s*%1)?").arg(QRegularExpression::escape(suffix));
-    return NumericDates{order, QRegularExpression(QStringLiteral("^(\\d{1,4})%1(\\d{1,2})%1(\\d{1,4})%2$").arg(mark, end))};
+    const QString end =
+        suffix.isEmpty() ? QString() : QStringLiteral("(?:\\s*%1)?").arg(QRegularExpression::escape(suffix));
+    const QString pattern = QStringLiteral("^(\\d{1,4})%1(\\d{1,2})%1(\\d{1,4})%2$").arg(mark, end);
+    return NumericDates{order, QRegularExpression(pattern)};
 }
 
 const NumericDates &numericDates(const QLocale &locale)
