@@ -80,6 +80,9 @@ private Q_SLOTS:
                                   << QVariant(" (555)-1  -     x");
         QTest::newRow("empty as typed") << "" << SaveAs::AsTyped << "en_US" << QVariant("");
         QTest::newRow("upper keeps blank") << " oh" << SaveAs::UpperCase << "en_US" << QVariant(" OH");
+        QTest::newRow("upper keeps sharp s") << "aß" << SaveAs::UpperCase << "en_US" << QVariant("Aß");
+        QTest::newRow("upper outside the BMP") << "𐐨x" << SaveAs::UpperCase << "en_US" << QVariant("𐐀X");
+        QTest::newRow("proper case dotted capital") << "İSMAİL" << SaveAs::ProperCase << "en_US" << QVariant("Ismail");
         QTest::newRow("date us") << "1/5/2005" << SaveAs::Date << "en_US" << QVariant("2005-01-05 00:00:00");
         QTest::newRow("date and time us") << "1/5/2005 3:04:05 PM" << SaveAs::Date << "en_US"
                                           << QVariant("2005-01-05 15:04:05");
@@ -95,7 +98,7 @@ private Q_SLOTS:
         QTest::newRow("iso date") << "2005-01-05" << SaveAs::Date << "de_DE" << QVariant("2005-01-05 00:00:00");
         QTest::newRow("us date in de") << "1/5/2005" << SaveAs::Date << "de_DE" << QVariant();
         QTest::newRow("no such month") << "13/5/2005" << SaveAs::Date << "en_US" << QVariant();
-        QTest::newRow("two-digit year not guessed") << "1/5/05" << SaveAs::Date << "en_US" << QVariant();
+        QTest::newRow("two-digit year us") << "1/5/05" << SaveAs::Date << "en_US" << QVariant("2005-01-05 00:00:00");
         QTest::newRow("empty date") << "" << SaveAs::Date << "en_US" << QVariant();
         QTest::newRow("pending marker") << "  Pending Completion" << SaveAs::Date << "en_US" << QVariant();
         QTest::newRow("pending marker trimmed") << "Pending Completion" << SaveAs::Date << "en_US" << QVariant();
@@ -134,6 +137,122 @@ private Q_SLOTS:
             QCOMPARE(value->typeId(), stored.typeId());
             QCOMPARE(*value, stored);
         }
+    }
+
+    // Dates as people type them in their locale.
+    void typedDates_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("stored"); // empty: no date
+        QTest::newRow("de one-digit day") << "de_DE" << "4.12.1990" << "1990-12-04 00:00:00";
+        QTest::newRow("de one-digit day and month") << "de_DE" << "3.2.2001" << "2001-02-03 00:00:00";
+        QTest::newRow("de two-digit year") << "de_DE" << "24.12.90" << "1990-12-24 00:00:00";
+        QTest::newRow("de padded") << "de_DE" << "04.12.1990" << "1990-12-04 00:00:00";
+        QTest::newRow("de blanks around the marks") << "de_DE" << "4. 12. 1990" << "1990-12-04 00:00:00";
+        QTest::newRow("de full-width digits") << "de_DE" << "４.１２.１９９０" << "1990-12-04 00:00:00";
+        QTest::newRow("de with time") << "de_DE" << "4.12.1990 9:05" << "1990-12-04 09:05:00";
+        QTest::newRow("de with seconds") << "de_DE" << "4.12.1990 09:05:07" << "1990-12-04 09:05:07";
+        QTest::newRow("de another locale's mark") << "de_DE" << "4/12/1990" << "";
+        QTest::newRow("de no such day") << "de_DE" << "31.2.2001" << "";
+        QTest::newRow("de three-digit year") << "de_DE" << "4.12.199" << "";
+        QTest::newRow("de one-digit year") << "de_DE" << "4.12.9" << "";
+        QTest::newRow("de three-digit month") << "de_DE" << "4.012.1990" << "";
+        QTest::newRow("de two numbers") << "de_DE" << "4.12" << "";
+        QTest::newRow("de trailing letters") << "de_DE" << "4.12.1990x" << "";
+        QTest::newRow("fr one-digit day") << "fr_FR" << "4/12/1990" << "1990-12-04 00:00:00";
+        QTest::newRow("fr one-digit day and month") << "fr_FR" << "3/2/2001" << "2001-02-03 00:00:00";
+        QTest::newRow("fr two-digit year") << "fr_FR" << "24/12/90" << "1990-12-24 00:00:00";
+        QTest::newRow("fr year first") << "fr_FR" << "2001/2/3" << "2001-02-03 00:00:00";
+        QTest::newRow("gb one-digit day") << "en_GB" << "4/12/1990" << "1990-12-04 00:00:00";
+        QTest::newRow("gb two-digit year") << "en_GB" << "24/12/90" << "1990-12-24 00:00:00";
+        QTest::newRow("gb with time") << "en_GB" << "4/12/1990 13:05:06" << "1990-12-04 13:05:06";
+        QTest::newRow("gb full-width space and digits") << "en_GB" << "４/１２/１９９０　１３:０５" << "1990-12-04 13:05:00";
+        QTest::newRow("ja one-digit month and day") << "ja_JP" << "2001/2/3" << "2001-02-03 00:00:00";
+        QTest::newRow("ja full-width digits") << "ja_JP" << "２００１/０２/０３" << "2001-02-03 00:00:00";
+        QTest::newRow("ja full-width slashes") << "ja_JP" << "２００１／２／３" << "2001-02-03 00:00:00";
+        QTest::newRow("ja two-digit year") << "ja_JP" << "01/2/3" << "2001-02-03 00:00:00";
+        QTest::newRow("ja day first") << "ja_JP" << "3/2/2001" << "";
+        QTest::newRow("us one-digit month") << "en_US" << "2/3/2001" << "2001-02-03 00:00:00";
+        QTest::newRow("us two-digit year") << "en_US" << "12/24/90" << "1990-12-24 00:00:00";
+        QTest::newRow("hu marks with blanks") << "hu_HU" << "2005. 1. 5." << "2005-01-05 00:00:00";
+        QTest::newRow("ko two-digit year first") << "ko_KR" << "05. 1. 5." << "2005-01-05 00:00:00";
+        QTest::newRow("bg suffix") << "bg_BG" << "5.1.2005 г." << "2005-01-05 00:00:00";
+        QTest::newRow("ar arabic-indic digits") << "ar_EG" << "٥/١/٢٠٠٥" << "2005-01-05 00:00:00";
+        QTest::newRow("iso one-digit month") << "fr_FR" << "2001-2-3" << "2001-02-03 00:00:00";
+    }
+    void typedDates()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QFETCH(QString, stored);
+        const std::optional<QVariant> value = StoredValue(text, SaveAs::Date, QLocale(locale));
+        QCOMPARE(value.has_value(), !stored.isEmpty());
+        if (value)
+            QCOMPARE(value->toString(), stored);
+    }
+
+    void twoDigitYears_data()
+    {
+        QTest::addColumn<int>("twoDigits");
+        QTest::addColumn<int>("thisYear");
+        QTest::addColumn<int>("year");
+        QTest::newRow("90 in 2026") << 90 << 2026 << 1990;
+        QTest::newRow("last of the 80 years before") << 46 << 2026 << 1946;
+        QTest::newRow("last of the years after") << 45 << 2026 << 2045;
+        QTest::newRow("00 in 2026") << 0 << 2026 << 2000;
+        QTest::newRow("this year") << 26 << 2026 << 2026;
+        QTest::newRow("99 in 2081") << 99 << 2081 << 2099;
+        QTest::newRow("00 in 2081") << 0 << 2081 << 2100;
+        QTest::newRow("01 in 2081") << 1 << 2081 << 2001;
+    }
+    void twoDigitYears()
+    {
+        QFETCH(int, twoDigits);
+        QFETCH(int, thisYear);
+        QTEST(CenturyOfTwoDigitYear(twoDigits, thisYear), "year");
+    }
+    // The window moves with the clock.
+    void twoDigitYearFollowsToday()
+    {
+        const int thisYear = QDate::currentDate().year();
+        const QLocale de("de_DE");
+        const auto yearStored = [&](int year) {
+            const QString typed = QStringLiteral("1.1.%1").arg(year % 100, 2, 10, QLatin1Char('0'));
+            return StoredValue(typed, SaveAs::Date, de).value_or(QVariant()).toString().left(4).toInt();
+        };
+        QCOMPARE(yearStored(thisYear + 19), thisYear + 19);
+        QCOMPARE(yearStored(thisYear + 20), thisYear - 80);
+    }
+
+    // What the save must not drop silently.
+    void unreadableTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<SaveAs>("saveAs");
+        QTest::addColumn<bool>("unreadable");
+        QTest::newRow("empty date") << "" << SaveAs::Date << false;
+        QTest::newRow("blank date") << "  \u00a0" << SaveAs::Date << false;
+        QTest::newRow("pending marker") << "  Pending Completion" << SaveAs::Date << false;
+        QTest::newRow("no date") << "31/31/2001" << SaveAs::Date << true;
+        QTest::newRow("a date") << "1/5/2005" << SaveAs::Date << false;
+        QTest::newRow("letters for a number") << "12a" << SaveAs::Int16 << true;
+        QTest::newRow("number out of range") << "40000" << SaveAs::Int16 << true;
+        QTest::newRow("empty number") << "" << SaveAs::Int16 << false;
+        QTest::newRow("bad amount") << "1.23456" << SaveAs::Currency << true;
+        QTest::newRow("empty amount") << "" << SaveAs::Currency << false;
+        QTest::newRow("text never is") << "" << SaveAs::ProperCase << false;
+        QTest::newRow("not written") << "12x" << SaveAs::NotWritten << false;
+    }
+    void unreadableTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(SaveAs, saveAs);
+        QFETCH(bool, unreadable);
+        const TypedValue typed = ReadTyped(text, saveAs, QLocale("en_US"));
+        QCOMPARE(typed.unreadable, unreadable);
+        if (unreadable)
+            QVERIFY(!typed.value);
     }
 
     // A record saved again without an edit must keep its data.

@@ -4,6 +4,7 @@
 #include "records/PictureFiles.h"
 #include "app/Twips.h"
 #include "records/ResizableWindow.h"
+#include "records/StoredPicture.h"
 
 #include <QDir>
 #include <QImage>
@@ -153,6 +154,67 @@ private Q_SLOTS:
         save(w);
         QVERIFY(QFile::exists(outside));
         QCOMPARE(bytes(outside), before);
+    }
+
+    // The picture files change only once the row is stored.
+    void aRefusedSaveLeavesThePictureFiles()
+    {
+        QDir().mkpath(folder());
+        QImage old(8, 6, QImage::Format_RGB888);
+        old.fill(Qt::red);
+        old.save(folder() + "old.bmp", "BMP");
+        f->db().exec("INSERT INTO Place (RecordID, Name, Picture, ParentChild) VALUES (1, 'Harbour', '\\old.bmp', 0)");
+        const QString path = App().Db->path();
+        RecordWindow *w = f->open("Place", "1");
+        choose(w, picture("new.bmp", Qt::green));
+        App().Db = std::make_unique<Database>(path, Database::OpenMode::ReadOnly);
+        save(w);
+        QCOMPARE(MessageBox::asked().size(), 1);
+        QVERIFY(QFile::exists(folder() + "old.bmp"));
+        QVERIFY(!QFile::exists(folder() + "new.bmp"));
+        QCOMPARE(w->OldPictureName, QStringLiteral("\\old.bmp"));
+
+        App().Db = std::make_unique<Database>(path);
+        save(w);
+        QVERIFY(!QFile::exists(folder() + "old.bmp"));
+        QCOMPARE(QImage(folder() + "new.bmp").pixelColor(1, 1), QColor(Qt::green));
+        QCOMPARE(f->db().scalar("SELECT Picture FROM Place").toString(), QStringLiteral("\\new.bmp"));
+    }
+
+    // Every read of a stored picture passes the check that writing and
+    // deleting pass: the Picture tab, the Item's double-click on it, printing.
+    void picturesAreReadOnlyFromTheFolder_data()
+    {
+        QTest::addColumn<bool>("inside");
+        QTest::newRow("inside the folder") << true;
+        QTest::newRow("leading outside") << false;
+    }
+    void picturesAreReadOnlyFromTheFolder()
+    {
+        QFETCH(bool, inside);
+        QDir().mkpath(folder());
+        const QString outside = picture("outside.bmp", Qt::red);
+        QFile::copy(outside, folder() + "lamp.bmp");
+        const QString name = inside ? QStringLiteral("\\lamp.bmp") : QDir(folder()).relativeFilePath(outside);
+        f->db().execute("INSERT INTO Item (RecordID, Name, Picture, ParentChild) VALUES (1, 'Lamp', ?1, 0)", {name});
+        QCOMPARE(ReadStoredPicture(folder(), name).isNull(), !inside);
+
+        RecordWindow *w = f->open("Item", "1");
+        auto *tabs = w->findChild<QTabWidget *>("tabItem");
+        auto *shown = w->findChild<QLabel *>("picPicture");
+        tabs->setCurrentIndex(2);
+        QCOMPARE(shown->pixmap().isNull(), !inside);
+        shown->clear();
+        QTest::mouseDClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(2).center());
+        QCOMPARE(shown->pixmap().isNull(), !inside);
+    }
+
+    void aLinkLeadingOutReadsNothing()
+    {
+        QDir().mkpath(folder());
+        QVERIFY(QFile::link(picture("outside.bmp", Qt::red), folder() + "link.bmp"));
+        QVERIFY(ReadStoredPicture(folder(), "\\link.bmp").isNull());
+        QVERIFY(ReadStoredPicture(folder(), "\\").isNull());
     }
 
     void cancelOrNoPictureChangesNothing_data()

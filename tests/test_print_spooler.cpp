@@ -83,7 +83,7 @@ private:
         if (list)
             PrintSearchSelection(u"Persons"_s, { UpEntry(), { u"Person - Lee Ann"_s, 1 } });
         else
-            PrintRecordWindow(WindowRef { u"Person"_s, 0, u"1"_s }, QString());
+            PrintRecordWindow(WindowRef { u"Person"_s, 0, u"1"_s }, QImage());
     }
 
 private Q_SLOTS:

@@ -5,6 +5,7 @@
 #include "print/Printing.h"
 #include "print/PrintoutPainter.h"
 #include "print/RecordPrintout.h"
+#include "records/StoredPicture.h"
 
 #include <QDir>
 #include <QFile>
@@ -176,7 +177,7 @@ private Q_SLOTS:
             QSKIP("poppler-utils is not installed");
         addAnnLee();
         toPrinter();
-        PrintRecordWindow(WindowRef { u"Person"_s, 0, u"1"_s }, QString());
+        PrintRecordWindow(WindowRef { u"Person"_s, 0, u"1"_s }, QImage());
         QCOMPARE(notices(), QStringList { u"Record Printed Successfully"_s });
 
         const QStringList onPage = pdfLines(printerFile());
@@ -253,7 +254,7 @@ private Q_SLOTS:
         if (list)
             PrintSearchSelection(u"Persons"_s, { { u"Person - Lee Ann"_s, 1 } });
         else
-            PrintRecordWindow(WindowRef { u"Person"_s, 0, u"1"_s }, QString());
+            PrintRecordWindow(WindowRef { u"Person"_s, 0, u"1"_s }, QImage());
         const QString fonts = run(u"pdffonts"_s, { printerFile() });
         QVERIFY2(fonts.contains(u"LiberationMono"_s), qPrintable(fonts));
     }
@@ -268,7 +269,7 @@ private Q_SLOTS:
         QCOMPARE(job->text(), u"Engineer"_s);
         job->setText(u"Astronaut"_s);
         toPrinter();
-        PrintRecordWindow(w->ownRef(), App().Paths.PictureDir + w->PictureName);
+        PrintRecordWindow(w->ownRef(), ReadStoredPicture(App().Paths.PictureDir, w->PictureName));
 
         const QString text = pdfLines(printerFile()).join(u'\n');
         QVERIFY(text.contains(u"Job Title: Engineer"_s));
@@ -296,7 +297,8 @@ private Q_SLOTS:
             QVERIFY(red.save(picturePath));
         }
         toPrinter();
-        PrintRecordWindow(WindowRef { u"Person"_s, 0, u"1"_s }, picturePath);
+        PrintRecordWindow(
+            WindowRef { u"Person"_s, 0, u"1"_s }, ReadStoredPicture(App().Paths.PictureDir, u"\\ann.bmp"_s));
         QCOMPARE(notices(), QStringList { u"Record Printed Successfully"_s });
         QVERIFY(pdfLines(printerFile()).contains(u"Name: Ann Lee"_s));
 
@@ -342,7 +344,7 @@ private Q_SLOTS:
         f->db().execute(
             u"INSERT INTO Item (RecordID, Name, Description) VALUES (3, 'Drill', ?1)"_s, { description.join(u'\n') });
         toPrinter();
-        PrintRecordWindow(WindowRef { u"Item"_s, 0, u"3"_s }, QString());
+        PrintRecordWindow(WindowRef { u"Item"_s, 0, u"3"_s }, QImage());
         QVERIFY(pageCount(printerFile()) >= 2);
         const QStringList onPage = pdfLines(printerFile());
         QString missing;
@@ -395,7 +397,7 @@ private Q_SLOTS:
         if (list)
             PrintSearchSelection(u"Persons"_s, { { u"Person - Lee Ann"_s, 1 } });
         else
-            PrintRecordWindow(WindowRef { u"Person"_s, 0, u"1"_s }, QString());
+            PrintRecordWindow(WindowRef { u"Person"_s, 0, u"1"_s }, QImage());
 
         QCOMPARE(notices(), notice.isEmpty() ? QStringList() : QStringList { notice });
         const QStringList asked = MessageBox::asked();
@@ -429,7 +431,7 @@ private Q_SLOTS:
         addAnnLee();
         toNoPrinter();
         for (int i = 0; i < 3; ++i)
-            PrintRecordWindow(WindowRef { u"Person"_s, 0, u"1"_s }, QString());
+            PrintRecordWindow(WindowRef { u"Person"_s, 0, u"1"_s }, QImage());
         const QStringList saved = pdfFiles(appDir() + u"Printouts"_s);
         QCOMPARE(saved.size(), 3);
         for (const QString &name : saved)
@@ -442,7 +444,7 @@ private Q_SLOTS:
         if (!havePoppler())
             QSKIP("poppler-utils is not installed");
         toPrinter();
-        PrintRecordWindow(WindowRef { u"Person"_s, 0, QString() }, QString());
+        PrintRecordWindow(WindowRef { u"Person"_s, 0, QString() }, QImage());
         QCOMPARE(notices(), QStringList { u"Record Printed Successfully"_s });
         QCOMPARE(pageCount(printerFile()), 1);
         QCOMPARE(pdfLines(printerFile()).join(QString()).trimmed(), QString());
@@ -452,7 +454,7 @@ private Q_SLOTS:
     {
         toPrinter();
         f->db().exec(u"PRAGMA foreign_keys = OFF; DROP TABLE Person"_s);
-        PrintRecordWindow(WindowRef { u"Person"_s, 0, u"1"_s }, QString());
+        PrintRecordWindow(WindowRef { u"Person"_s, 0, u"1"_s }, QImage());
         QCOMPARE(notices(), QStringList());
         QCOMPARE(MessageBox::asked().size(), 1);
         QVERIFY(MessageBox::asked().first().startsWith(u"Nothing was printed: the record could not be read.\n\n"_s));

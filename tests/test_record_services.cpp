@@ -75,12 +75,41 @@ private Q_SLOTS:
         QTest::newRow("cyrillic lower") << u"лев толстой"_s << u"Лев Толстой"_s;
         QTest::newRow("sharp s lower") << u"straße"_s << u"Straße"_s;
         QTest::newRow("letter outside the BMP") << u"𐐨𐐨 𐐨"_s << u"𐐀𐐨 𐐀"_s;
+        QTest::newRow("upper outside the BMP") << u"𐐀𐐀 𐐀"_s << u"𐐀𐐨 𐐀"_s;
+        QTest::newRow("sharp s keeps one letter") << u"aß"_s << u"Aß"_s;
+        QTest::newRow("dotted capital I") << u"İSMAİL"_s << u"Ismail"_s;
+        QTest::newRow("ligature keeps one letter") << u"ﬁne"_s << u"ﬁne"_s;
+        QTest::newRow("iota subscript") << u"ᾳ ᾀ"_s << u"ᾼ ᾈ"_s;
     }
     void properCase()
     {
         QFETCH(QString, input);
         QFETCH(QString, expected);
         QCOMPARE(ProperCase(input), expected);
+    }
+
+    // What fits its column when typed still fits when stored: the engine
+    // counts code points.
+    void caseMappingKeepsTheLength_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("sharp s") << u"aß straße"_s;
+        QTest::newRow("dotted capital I") << u"İSMAİL İ"_s;
+        QTest::newRow("ligatures") << u"ﬁ ﬂ ﬃ"_s;
+        QTest::newRow("n with apostrophe") << u"ŉ"_s;
+        QTest::newRow("greek with two accents") << u"ΐ ΰ"_s;
+        QTest::newRow("greek with iota subscript") << u"ᾳ ᾀ ῼ"_s;
+        QTest::newRow("armenian ligature") << u"և"_s;
+        QTest::newRow("outside the BMP") << u"𐐨𐐀 𞤢"_s;
+    }
+    void caseMappingKeepsTheLength()
+    {
+        QFETCH(QString, text);
+        const qsizetype codePoints = text.toUcs4().size();
+        for (const QString &mapped :
+             {ProperCase(text), ProperCase(SimpleUpper(text)), SimpleUpper(text), SimpleLower(text)})
+            QCOMPARE(mapped.toUcs4().size(), codePoints);
+        QCOMPARE(SimpleUpper(text).size(), text.size());
     }
 
     void digitsOnly_data()

@@ -1,5 +1,6 @@
 #include "RecordWindowFixture.h"
 
+#include "app/PopUp.h"
 #include "data/Values.h"
 #include "print/Printing.h"
 
@@ -29,6 +30,14 @@ private:
                      "(12, 'Fay', 'Twelve', NULL, 0), (120, 'Gus', 'Hundred', NULL, 0)");
     }
     QVariant stored(const QString &sql) { return f->db().scalar(sql); }
+    static QStringList notices()
+    {
+        QStringList texts;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *popUp = qobject_cast<PopUp *>(w); popUp && popUp->isVisible())
+                texts << popUp->message();
+        return texts;
+    }
 
 private Q_SLOTS:
     void init() { f = std::make_unique<RecordWindowFixture>(); }
@@ -221,30 +230,123 @@ private Q_SLOTS:
         QVERIFY(stored("SELECT LastWrite FROM Place").isNull());
     }
 
+    // A typed value that cannot be read is never lost under a success notice:
+    // the other fields are saved, the user is told which field was not, and
+    // the box keeps the text to be corrected.
+    void saveWritesWhatTheBoxesMean_data()
+    {
+        QTest::addColumn<QString>("birthday");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("no date") << "no date" << "1958-03-14 00:00:00" << true;
+        QTest::newRow("no such day") << "31.2.1960" << "1958-03-14 00:00:00" << true;
+        QTest::newRow("empty keeps the date") << "" << "1958-03-14 00:00:00" << false;
+        QTest::newRow("as typed in the locale") << "4.12.60" << "1960-12-04 00:00:00" << false;
+    }
     void saveWritesWhatTheBoxesMean()
     {
+        QFETCH(QString, birthday);
+        QFETCH(QString, stored);
+        QFETCH(bool, reported);
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         f->db().exec("INSERT INTO Person (RecordID, FirstName, DateOfBirth, ParentChild) "
                      "VALUES (1, 'Ann', '1958-03-14 00:00:00', 0)");
         RecordWindow *w = f->open("Person", "1");
         f->type(f->box(w, "txtFirstName"), "x");
         f->box(w, "txtFirstName")->setText("mary ann");
         f->box(w, "txtLastName")->setText("MCKAY");
-        f->box(w, "txtDateOfBirth")->setText("no date");
+        f->box(w, "txtDateOfBirth")->setText(birthday);
         QTest::mouseClick(w->findChild<QPushButton *>("cmdOk"), Qt::LeftButton);
-        QCOMPARE(stored("SELECT FirstName FROM Person").toString(), QStringLiteral("Mary Ann"));
-        QCOMPARE(stored("SELECT LastName FROM Person").toString(), QStringLiteral("Mckay"));
-        QCOMPARE(stored("SELECT DateOfBirth FROM Person").toString(), QStringLiteral("1958-03-14 00:00:00"));
+        QLocale::setDefault(QLocale::system());
+        QCOMPARE(this->stored("SELECT FirstName FROM Person").toString(), QStringLiteral("Mary Ann"));
+        QCOMPARE(this->stored("SELECT LastName FROM Person").toString(), QStringLiteral("Mckay"));
+        QCOMPARE(this->stored("SELECT DateOfBirth FROM Person").toString(), stored);
         // The boxes keep what was typed.
         QCOMPARE(f->box(w, "txtFirstName")->text(), QStringLiteral("mary ann"));
-        QVERIFY(MessageBox::asked().isEmpty());
+        QCOMPARE(f->box(w, "txtDateOfBirth")->text(), birthday);
+        QVERIFY(w->isVisible());
+        if (reported) {
+            QCOMPARE(MessageBox::asked().size(), 1);
+            QVERIFY2(MessageBox::asked().first().contains("Birthday: \"" + birthday + "\""),
+                     qPrintable(MessageBox::asked().first()));
+            QVERIFY(!notices().contains("Record Updated Successfully"));
+        } else {
+            QVERIFY(MessageBox::asked().isEmpty());
+            QCOMPARE(notices(), QStringList{"Record Updated Successfully"});
+        }
     }
 
-    void placeStateIsStoredInUpperCase()
+    // Putting the typed text back after a lookup moves the spinner, and is no
+    // edit; nor is the stored number put back when the box is left. Ok closes
+    // the window and the found row keeps its number.
+    void lookupOnANumberThenOkKeepsTheFoundRow_data()
     {
-        RecordWindow *w = f->open("Place");
-        f->type(f->box(w, "txtState"), " o");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("before"); // what the user does between the lookup and Ok
+        QTest::newRow("Cost") << "Item" << "Cost" << "1200000" << "";
+        QTest::newRow("Cost, left") << "Item" << "Cost" << "1200000" << "leave";
+        QTest::newRow("Cost, Esc") << "Item" << "Cost" << "1200000" << "escape";
+        QTest::newRow("Warranty") << "Item" << "WarrantyDuration" << "120" << "";
+        QTest::newRow("Priority") << "Action" << "Priority" << "120" << "";
+        QTest::newRow("Priority, left") << "Action" << "Priority" << "120" << "leave";
+    }
+    void lookupOnANumberThenOkKeepsTheFoundRow()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        QFETCH(QString, before);
+        f->db().exec(QStringLiteral("INSERT INTO %1 (RecordID, Name, %2, ParentChild) VALUES (1, 'Lamp', %3, 0)")
+                         .arg(kind, column, value));
+        RecordWindow *w = f->open(kind);
+        QPointer<RecordWindow> guard(w);
+        f->tick(w, "chk" + column);
+        QLineEdit *number = f->box(w, "txt" + column);
+        f->type(number, "12");
+        QCOMPARE(w->ownRef().RecordID, QStringLiteral("1"));
+        QCOMPARE(number->text(), QStringLiteral("12"));
+        QVERIFY(!w->Changed);
+        if (before == "leave") {
+            // The box shows the stored number again.
+            f->box(w, "txtName")->setFocus(Qt::MouseFocusReason);
+            QCOMPARE(number->text(), QStringLiteral("120"));
+        } else if (before == "escape") {
+            // Emptying the window moves the spinner to 0, which writes "0".
+            QTest::keyClick(number, Qt::Key_Escape);
+            QCOMPARE(number->text(), QStringLiteral("0"));
+        }
+        QVERIFY(!w->Changed);
         QTest::mouseClick(w->findChild<QPushButton *>("cmdOk"), Qt::LeftButton);
-        QCOMPARE(stored("SELECT State FROM Place").toString(), QStringLiteral(" O"));
+        QTRY_VERIFY(guard.isNull());
+        QCOMPARE(stored(QStringLiteral("SELECT %1 FROM %2").arg(column, kind)).toString(), value);
+        QCOMPARE(stored("SELECT count(*) FROM " + kind).toInt(), 1);
+        QVERIFY(stored("SELECT LastWrite FROM " + kind).isNull());
+    }
+
+    // A text that fits its box when typed fits its column when stored.
+    void caseMappingFitsTheColumn_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("State in upper case") << "Place" << "State" << " o" << " O";
+        QTest::newRow("State with sharp s") << "Place" << "State" << "aß" << "Aß";
+        QTest::newRow("full name with dotted capitals")
+            << "Person" << "FirstName" << "İSMAİLİSMAİLİSM" << "Ismailismailism";
+    }
+    void caseMappingFitsTheColumn()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, column);
+        QFETCH(QString, typed);
+        RecordWindow *w = f->open(kind);
+        f->type(f->box(w, "txt" + column), typed);
+        QTest::mouseClick(w->findChild<QPushButton *>("cmdOk"), Qt::LeftButton);
+        QVERIFY2(MessageBox::asked().isEmpty(), qPrintable(MessageBox::asked().join(u'\n')));
+        QTEST(stored(QStringLiteral("SELECT %1 FROM %2").arg(column, kind)).toString(), "saved");
     }
 
     void deleteAsksAndEmpties()

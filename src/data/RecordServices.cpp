@@ -87,20 +87,59 @@ QString TrimSpaces(const QString &text)
     return text.mid(begin, end - begin);
 }
 
+namespace {
+
+template <typename Map>
+QString mapEachCodePoint(const QString &text, Map map)
+{
+    QList<uint> codePoints = text.toUcs4();
+    for (uint &c : codePoints)
+        c = map(c);
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(codePoints.constData()), codePoints.size());
+}
+
+// QChar leaves a character alone when its full mapping takes several
+// characters, even where a one-character mapping exists: Greek letters with
+// iota subscript upper-case to their title-case form, and the dotted capital I
+// lowers to i.
+uint simpleUpper(uint c)
+{
+    const uint upper = QChar::toUpper(c);
+    return upper != c ? upper : QChar::toTitleCase(c);
+}
+
+uint simpleLower(uint c)
+{
+    return c == 0x130 ? u'i' : QChar::toLower(c);
+}
+
+} // namespace
+
+QString SimpleUpper(const QString &text)
+{
+    return mapEachCodePoint(text, simpleUpper);
+}
+
+QString SimpleLower(const QString &text)
+{
+    return mapEachCodePoint(text, simpleLower);
+}
+
 QString ProperCase(const QString &text)
 {
     const QString trimmed = TrimSpaces(text);
     if (trimmed.isEmpty())
         return trimmed;
-    const QString lower = trimmed.toLower();
-    if (trimmed != lower && trimmed != trimmed.toUpper())
+    const QString lower = SimpleLower(trimmed);
+    if (trimmed != lower && trimmed != SimpleUpper(trimmed))
         return trimmed;
 
     // Code point by code point, so that letters outside the BMP change case too.
     QList<uint> codePoints = lower.toUcs4();
     for (qsizetype i = 0; i < codePoints.size(); ++i) {
         const bool startsWord = i == 0 || codePoints.at(i - 1) == u' ';
-        codePoints[i] = startsWord ? QChar::toUpper(codePoints.at(i)) : QChar::toLower(codePoints.at(i));
+        if (startsWord)
+            codePoints[i] = simpleUpper(codePoints.at(i));
     }
     return QString::fromUcs4(reinterpret_cast<const char32_t *>(codePoints.constData()), codePoints.size());
 }

@@ -24,8 +24,15 @@ bool RecordExists(Database &db, const QString &kind, const QString &recordId);
 QString TrimSpaces(const QString &text);
 
 // Tidies a name typed all in one case: "JOHN SMITH" -> "John Smith". Text in
-// mixed case is only trimmed.
+// mixed case is only trimmed. Each character keeps to one character, so a
+// name that fits its column when typed still fits when stored.
 QString ProperCase(const QString &text);
+
+// Upper and lower case character by character (Unicode's simple case
+// mapping): "aß" stays two characters ("Aß"), "İ" lowers to "i". The
+// number of characters, as the engine counts them, never changes.
+QString SimpleUpper(const QString &text);
+QString SimpleLower(const QString &text);
 
 // The ASCII digits 0 to 9 of text, in order.
 QString DigitsOnly(const QString &text);

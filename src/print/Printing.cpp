@@ -203,13 +203,11 @@ void reportReadError(const QString &what, const DbError &error)
 
 } // namespace
 
-void PrintRecordWindow(const WindowRef &ownRef, const QString &picturePath)
+void PrintRecordWindow(const WindowRef &ownRef, const QImage &picture)
 {
     PrintJob job { { QPageLayout::Portrait, RecordPrintoutPointSize, {}, {}, RecordPictureRect },
         recordFileBaseName(ownRef), u"Record"_s };
-    // Any trouble with the picture only leaves it out.
-    if (!picturePath.isEmpty() && !QFileInfo(picturePath).isDir())
-        job.printout.picture.load(picturePath);
+    job.printout.picture = picture;
     try {
         job.printout.lines = RecordPrintoutLines(*App().Db, ownRef);
     } catch (const DbError &e) {

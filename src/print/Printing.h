@@ -3,6 +3,7 @@
 #include "browse/SearchEntries.h"
 #include "data/RecordKind.h"
 
+#include <QImage>
 #include <QString>
 
 #include <optional>
@@ -11,14 +12,13 @@ namespace tovaro {
 
 // The record window's Print button and Print Screen key: prints the stored
 // record that ownRef names on one portrait page, read from the database, so
-// unsaved edits are not printed. picturePath is the file the picture tab
-// shows (PictureDir + PictureName); a missing or unreadable file prints no
-// picture. The job goes to the print system's default printer; without one,
-// or when the print system does not take the job (the printer rejects jobs,
-// is stopped or gone), the printout is saved as a PDF file in the start
-// directory's "Printouts" folder. A notice tells which of the two happened;
+// unsaved edits are not printed. picture is the record's stored picture
+// (ReadStoredPicture); a null one prints none. The job goes to the print
+// system's default printer; without one, or when the print system does not
+// take the job (the printer rejects jobs, is stopped or gone), the printout
+// is saved as a PDF file in the start directory's "Printouts" folder. A notice tells which of the two happened;
 // a message box says when neither worked.
-void PrintRecordWindow(const WindowRef &ownRef, const QString &picturePath);
+void PrintRecordWindow(const WindowRef &ownRef, const QImage &picture);
 
 // The Search window's Print Record button and Print Screen key: prints the
 // selected entries, given in list order as SearchWindow::selectedEntries()

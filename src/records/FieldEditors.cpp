@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 
 #include <cmath>
@@ -71,11 +72,13 @@ SpinnerCoupling::SpinnerCoupling(QScrollBar *spinner, QLineEdit *box)
 {
     connect(spinner, &QScrollBar::valueChanged, this, &SpinnerCoupling::spinnerChanged);
     connect(box, &QLineEdit::textChanged, this, &SpinnerCoupling::textChanged);
+    connect(box, &QLineEdit::textEdited, this, &SpinnerCoupling::moved);
 }
 
 void SpinnerCoupling::spinnerChanged(int value)
 {
-    Q_EMIT moved();
+    if (!m_followingText)
+        Q_EMIT moved();
     m_box->setText(QString::number(-value));
 }
 
@@ -87,6 +90,7 @@ void SpinnerCoupling::textChanged(const QString &text)
     const bool fraction = text.contains(u'.') && std::fmod(text.trimmed().toDouble(), 1.0) != 0.0;
     if (std::abs(number) > m_spinner->maximum() || fraction)
         return;
+    const QScopedValueRollback following(m_followingText, true);
     m_spinner->setValue(static_cast<int>(-number));
 }
 

@@ -39,7 +39,9 @@ public:
     SpinnerCoupling(QScrollBar *spinner, QLineEdit *box);
 
 Q_SIGNALS:
-    // The spinner moved; the window counts that as an edit.
+    // The user moved the spinner or edited the number; the window counts that
+    // as an edit. A text the program puts into the box (a shown row, the
+    // typed text put back after a lookup) moves the spinner without it.
     void moved();
 
 private:
@@ -48,6 +50,7 @@ private:
 
     QScrollBar *m_spinner;
     QLineEdit *m_box;
+    bool m_followingText = false;
 };
 
 // The number a text begins with: digits with an optional sign and decimal

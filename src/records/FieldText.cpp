@@ -26,6 +26,7 @@ QString plainSpacing(const QString &text)
         switch (c.unicode()) {
         case 0x00a0:
         case 0x202f:
+        case 0x3000:
             result += u' ';
             break;
         case 0x200e:
@@ -179,6 +180,168 @@ struct DateAndTime
     QTime time;
 };
 
+// Digits of any script (full-width ones from an input method, Arabic-Indic)
+// become ASCII digits, and full-width punctuation its ASCII form.
+QString plainCharacters(const QString &text)
+{
+    QList<uint> codePoints = text.toUcs4();
+    for (uint &c : codePoints) {
+        if (c >= 0xff01 && c <= 0xff5e)
+            c = c - 0xff01 + u'!';
+        else if (c > 0x7f && QChar::category(c) == QChar::Number_DecimalDigit && QChar::digitValue(c) >= 0)
+            c = u'0' + uint(QChar::digitValue(c));
+    }
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(codePoints.constData()), codePoints.size());
+}
+
+// How the locale writes a date with digits only: the order of day, month
+// and year, the marks between them and what may follow the last one.
+struct NumericDates
+{
+    QString order;            // "dMy", "Mdy" or "yMd"; empty when the format is not numeric
+    QRegularExpression match; // three runs of digits with the locale's marks between them
+};
+
+NumericDates numericDatesOf(const QString &shortFormat)
+{
+    QString order;
+    QString between;
+    QString suffix;
+    QString literal;
+    bool quoted = false;
+    QChar lastField;
+    for (const QChar c : shortFormat) {
+        if (c == u'\'') {
+            quoted = !quoted;
+            continue;
+        }
+        const bool field = !quoted && (c == u'd' || c == u'M' || c == u'y');
+        if (!field) {
+            literal += c;
+            continue;
+        }
+        if (c != lastField) {
+            if (order.contains(c))
+                return {};
+            if (!order.isEmpty())
+                between += literal;
+            order += c;
+            lastField = c;
+        }
+        literal.clear();
+    }
+    suffix = literal.trimmed();
+    if (order.size() != 3)
+        return {};
+    QString marks;
+    for (const QChar c : between)
+        if (!c.isSpace() && !marks.contains(c))
+            marks += c;
+    const QString mark = marks.isEmpty() ? QStringLiteral("\\s+")
+                                         : QStringLiteral("\\s*[%1]\\s*").arg(QRegularExpression::escape(marks));
+    const QString end =
+        suffix.isEmpty() ? QString() : QStringLiteral("(?:\\s*%1)?").arg(QRegularExpression::escape(suffix));
+    const QString pattern = QStringLiteral("^(\\d{1,4})%1(\\d{1,2})%1(\\d{1,4})%2$").arg(mark, end);
+    return NumericDates{order, QRegularExpression(pattern)};
+}
+
+const NumericDates &numericDates(const QLocale &locale)
+{
+    thread_local std::optional<std::pair<QLocale, NumericDates>> last;
+    if (!last || last->first != locale)
+        last = std::pair{locale, numericDatesOf(plainSpacing(locale.dateFormat(QLocale::ShortFormat)))};
+    return last->second;
+}
+
+} // namespace
+
+int CenturyOfTwoDigitYear(int twoDigitYear, int thisYear)
+{
+    // The year falls within the last 80 and the next 20 years.
+    const int earliest = thisYear - 80;
+    int year = earliest - earliest % 100 + twoDigitYear;
+    if (year < earliest)
+        year += 100;
+    return year;
+}
+
+namespace {
+
+std::optional<int> yearOf(const QString &digits)
+{
+    if (digits.size() == 4)
+        return digits.toInt();
+    if (digits.size() == 2)
+        return CenturyOfTwoDigitYear(digits.toInt(), QDate::currentDate().year());
+    return std::nullopt;
+}
+
+QDate dayMonthYear(const QString &day, const QString &month, const QString &year)
+{
+    const std::optional<int> y = yearOf(year);
+    if (!y || day.size() > 2 || month.size() > 2)
+        return {};
+    return QDate(*y, month.toInt(), day.toInt());
+}
+
+// Days and months of one or two digits, years of four or two: "4.12.1990",
+// "24.12.90", "2001/2/3". A year written first puts the month before the day,
+// as the stored form does, whatever the locale's order.
+QDate numericDate(const QString &typed, const QLocale &locale)
+{
+    static const QRegularExpression yearFirst(QStringLiteral("^(\\d{4})\\s*-\\s*(\\d{1,2})\\s*-\\s*(\\d{1,2})$"));
+    const QString text = plainCharacters(typed).trimmed();
+    if (const QRegularExpressionMatch iso = yearFirst.match(text); iso.hasMatch())
+        return dayMonthYear(iso.captured(3), iso.captured(2), iso.captured(1));
+    const NumericDates &dates = numericDates(locale);
+    if (dates.order.isEmpty())
+        return {};
+    const QRegularExpressionMatch match = dates.match.match(text);
+    if (!match.hasMatch())
+        return {};
+    if (match.capturedLength(1) > 2)
+        return dayMonthYear(match.captured(3), match.captured(2), match.captured(1));
+    QString day, month, year;
+    for (int i = 0; i < 3; ++i) {
+        const QString part = match.captured(i + 1);
+        switch (dates.order.at(i).unicode()) {
+        case u'd':
+            day = part;
+            break;
+        case u'M':
+            month = part;
+            break;
+        default:
+            year = part;
+        }
+    }
+    return dayMonthYear(day, month, year);
+}
+
+QDate readDate(const QString &text, const QLocale &locale)
+{
+    for (const QString &format : {ShortDateFormat(locale), StoredDateFormat}) {
+        const QDate date = locale.toDate(text, format);
+        if (date.isValid())
+            return date;
+    }
+    return numericDate(text, locale);
+}
+
+std::optional<QTime> readTime(const QString &text, const QLocale &locale)
+{
+    const QStringList formats{TimeWithSecondsFormat(locale), plainSpacing(locale.timeFormat(QLocale::ShortFormat)),
+                              QStringLiteral("H:mm:ss"), QStringLiteral("H:mm")};
+    for (const QString &candidate : {text, plainCharacters(text)}) {
+        for (const QString &format : formats) {
+            const QTime time = locale.toTime(candidate, format);
+            if (time.isValid())
+                return QTime(time.hour(), time.minute(), time.second());
+        }
+    }
+    return std::nullopt;
+}
+
 // Dates and times are parsed apart, never as one local date-time, so that a
 // clock change at midnight cannot move a stored date by an hour.
 std::optional<DateAndTime> parseDate(const QString &typed, const QLocale &locale)
@@ -186,28 +349,16 @@ std::optional<DateAndTime> parseDate(const QString &typed, const QLocale &locale
     const QString text = plainSpacing(typed).trimmed();
     if (text.isEmpty())
         return std::nullopt;
-    const QStringList dateFormats{ShortDateFormat(locale), StoredDateFormat};
-    const QStringList timeFormats{TimeWithSecondsFormat(locale), plainSpacing(locale.timeFormat(QLocale::ShortFormat)),
-                                  QStringLiteral("H:mm:ss"), QStringLiteral("H:mm")};
-    for (const QString &format : dateFormats) {
-        const QDate date = locale.toDate(text, format);
-        if (date.isValid())
-            return DateAndTime{date, QTime(0, 0)};
-    }
+    if (const QDate date = readDate(text, locale); date.isValid())
+        return DateAndTime{date, QTime(0, 0)};
     // Short date formats may hold blanks themselves, so every blank is a
     // possible end of the date.
     for (qsizetype i = text.indexOf(u' '); i > 0; i = text.indexOf(u' ', i + 1)) {
-        const QString timePart = text.mid(i + 1).trimmed();
-        for (const QString &dateFormat : dateFormats) {
-            const QDate date = locale.toDate(text.left(i), dateFormat);
-            if (!date.isValid())
-                continue;
-            for (const QString &timeFormat : timeFormats) {
-                const QTime time = locale.toTime(timePart, timeFormat);
-                if (time.isValid())
-                    return DateAndTime{date, QTime(time.hour(), time.minute(), time.second())};
-            }
-        }
+        const QDate date = readDate(text.left(i), locale);
+        if (!date.isValid())
+            continue;
+        if (const std::optional<QTime> time = readTime(text.mid(i + 1).trimmed(), locale))
+            return DateAndTime{date, *time};
     }
     return std::nullopt;
 }
@@ -326,7 +477,7 @@ QString ShownText(const QVariant &stored, ColumnType type, const QLocale &locale
 QString ShownFieldText(const QString &kind, const FieldSpec &field, const QVariant &stored, const QLocale &locale)
 {
     const QString text = ShownText(stored, KindColumnType(kind, field.column).value_or(ColumnType::Text), locale);
-    return field.saveAs == SaveAs::UpperCase ? text.toUpper() : text;
+    return field.saveAs == SaveAs::UpperCase ? SimpleUpper(text) : text;
 }
 
 std::optional<QVariant> StoredValue(const QString &text, SaveAs saveAs, const QLocale &locale)
@@ -337,7 +488,7 @@ std::optional<QVariant> StoredValue(const QString &text, SaveAs saveAs, const QL
     case SaveAs::AsTyped:
         return QVariant(text);
     case SaveAs::UpperCase:
-        return QVariant(text.toUpper());
+        return QVariant(SimpleUpper(text));
     case SaveAs::Date:
         if (const std::optional<DateAndTime> parsed = parseDate(text, locale))
             return QVariant(parsed->date.toString(StoredDateFormat) + u' ' + parsed->time.toString(StoredTimeFormat));
@@ -350,6 +501,20 @@ std::optional<QVariant> StoredValue(const QString &text, SaveAs saveAs, const QL
         break;
     }
     return std::nullopt;
+}
+
+bool IsPendingMarker(const QString &text)
+{
+    return text.trimmed() == QLatin1String("Pending Completion");
+}
+
+TypedValue ReadTyped(const QString &text, SaveAs saveAs, const QLocale &locale)
+{
+    TypedValue result{StoredValue(text, saveAs, locale), false};
+    if (result.value || saveAs == SaveAs::NotWritten)
+        return result;
+    result.unreadable = !plainSpacing(text).trimmed().isEmpty() && !(saveAs == SaveAs::Date && IsPendingMarker(text));
+    return result;
 }
 
 } // namespace tovaro

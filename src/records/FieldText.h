@@ -24,7 +24,27 @@ QString ShownFieldText(const QString &kind, const FieldSpec &field, const QVaria
 
 // What a typed text stores in the field's column. nullopt: the text does not
 // convert (empty, no date, out of range) and the column keeps its value.
+// Dates are read in the locale's order of day, month and year, with one or
+// two digits for days and months, digits of any script and a two-digit year
+// as CenturyOfTwoDigitYear places it.
 std::optional<QVariant> StoredValue(const QString &text, SaveAs saveAs, const QLocale &locale = QLocale());
+
+// A typed text read for its column. A blank box, and the Action's pending
+// marker in a date box, store nothing and are no fault; any other text that
+// does not convert is unreadable: the user typed a value the save would lose.
+struct TypedValue
+{
+    std::optional<QVariant> value;
+    bool unreadable = false;
+};
+TypedValue ReadTyped(const QString &text, SaveAs saveAs, const QLocale &locale = QLocale());
+
+// "Pending Completion", with or without blanks around it.
+bool IsPendingMarker(const QString &text);
+
+// The year a two-digit year stands for: the one within the 80 years before
+// and the 19 after thisYear.
+int CenturyOfTwoDigitYear(int twoDigitYear, int thisYear);
 
 // The locale's short date format with the year always in four digits: a
 // two-digit year shown and read back would move 2005 to 1905.

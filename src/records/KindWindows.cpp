@@ -48,11 +48,8 @@ ItemWindow::ItemWindow(qint16 slot)
     addStampBox(m_ui->txtDate);
     // On the Picture tab a double-click loads the picture again.
     connect(m_ui->tabItem, &QTabWidget::tabBarDoubleClicked, this, [this] {
-        if (m_ui->tabItem->currentIndex() == 2 && !PictureName.isEmpty()) {
-            const QPixmap picture(App().Paths.PictureDir + PictureName);
-            if (!picture.isNull())
-                m_ui->picPicture->setPixmap(picture);
-        }
+        if (m_ui->tabItem->currentIndex() == PictureTab)
+            reloadPicture();
     });
 }
 

@@ -178,17 +178,34 @@ void RecordWindow::ClearWindow()
     PictureName.clear();
 }
 
+namespace {
+
+QString unreadableLine(const FieldSpec &field, const QString &text)
+{
+    const QString what = field.saveAs == SaveAs::Date    ? QStringLiteral("a date")
+                         : field.saveAs == SaveAs::Int16 ? QStringLiteral("a whole number from -32768 to 32767")
+                                                         : QStringLiteral("an amount");
+    return QStringLiteral("%1: \"%2\" is not %3").arg(field.label, text, what);
+}
+
+} // namespace
+
 // A window's picture always belongs to the row it shows: a save must never
-// write one row's picture under another row's name.
+// write one row's picture under another row's name. The picture files change
+// only once the row is stored, so a refused save leaves them as they were.
 bool RecordWindow::SaveRecord()
 {
     Database &db = *App().Db;
     QHash<QString, QVariant> values;
-    for (const FieldControls &field : std::as_const(m_fields))
-        if (const std::optional<QVariant> value = StoredValue(field.box->text(), field.def->saveAs))
-            values.insert(field.def->column, *value);
+    QStringList unreadable;
+    for (const FieldControls &field : std::as_const(m_fields)) {
+        const TypedValue typed = ReadTyped(field.box->text(), field.def->saveAs);
+        if (typed.value)
+            values.insert(field.def->column, *typed.value);
+        else if (typed.unreadable)
+            unreadable << unreadableLine(*field.def, field.box->text());
+    }
     values.insert(QStringLiteral("Description"), m_txtDescription->toPlainText());
-    writePictureFiles();
     values.insert(QStringLiteral("Picture"), PictureName);
 
     SavedRecord saved;
@@ -198,10 +215,21 @@ bool RecordWindow::SaveRecord()
         reportEngineError(QStringLiteral("The record could not be saved."), e.message());
         return false;
     }
+    writePictureFiles();
     if (saved.added || saved.recordId != m_txtRecordID->text()) {
         m_txtRecordID->setText(saved.recordId);
         setCurrentRecordId(saved.recordId);
         setWindowTitle(caption());
+    }
+    if (!unreadable.isEmpty()) {
+        // What the user typed stays in its box, to be corrected and saved again.
+        const QString text = unreadable.size() == 1
+            ? QStringLiteral("This field could not be read and was not saved:\n\n%1\n\nThe other fields were "
+                             "saved. Correct it and press Ok again.")
+            : QStringLiteral("These fields could not be read and were not saved:\n\n%1\n\nThe other fields were "
+                             "saved. Correct them and press Ok again.");
+        MessageBox::warning(this, kind(), text.arg(unreadable.join(u'\n')));
+        return false;
     }
     PopUp::showNotice(QStringLiteral("Record Updated Successfully"));
     return true;

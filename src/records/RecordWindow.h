@@ -32,7 +32,8 @@ public:
 
     void ShowRow(const RecordRow &row);
     void ClearWindow();
-    // False when the engine refused the row; the user has been told why.
+    // False when the engine refused the row or a typed value could not be
+    // read and was left out; the user has been told which.
     bool SaveRecord();
     void RefreshField(QLineEdit *box);
     void ToggleQueryField(QCheckBox *query, QLineEdit *box);
@@ -66,6 +67,9 @@ protected:
     void addCalendarButton(QPushButton *button, QLineEdit *target);
     void addStampBox(QLineEdit *box);
     void stampNow(QLineEdit *box);
+    // Loads the picture file of PictureName into the image, leaving the image
+    // as it was when there is none to read.
+    void reloadPicture();
 
     // A field row: what the field is, its box and its query box.
     struct FieldControls

@@ -4,6 +4,7 @@
 #include "records/PictureChooser.h"
 #include "records/PictureFiles.h"
 #include "records/ResizableWindow.h"
+#include "records/StoredPicture.h"
 #include "print/Printing.h"
 
 #include <QDir>
@@ -38,19 +39,21 @@ void RecordWindow::loadPicture()
 {
     if (kind() == QLatin1String("Person") && PictureName.startsWith(QLatin1String("BMP\\")))
         PictureName.remove(0, 4);
-    if (const std::optional<QString> file = PictureFilePath(App().Paths.PictureDir, PictureName)) {
-        const QPixmap picture(*file);
-        if (!picture.isNull())
-            m_picPicture->setPixmap(picture);
-    }
+    reloadPicture();
     PictureLoaded = true;
+}
+
+void RecordWindow::reloadPicture()
+{
+    const QImage picture = ReadStoredPicture(App().Paths.PictureDir, PictureName);
+    if (!picture.isNull())
+        m_picPicture->setPixmap(QPixmap::fromImage(picture));
 }
 
 // The stored row is printed, not the boxes, with the picture the window shows.
 void RecordWindow::printRecord()
 {
-    const std::optional<QString> picture = PictureFilePath(App().Paths.PictureDir, PictureName);
-    PrintRecordWindow(m_ownRef, picture.value_or(QString()));
+    PrintRecordWindow(m_ownRef, ReadStoredPicture(App().Paths.PictureDir, PictureName));
 }
 
 void RecordWindow::newPictureClicked()
