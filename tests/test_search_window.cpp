@@ -420,6 +420,34 @@ private Q_SLOTS:
         }
     }
 
+    void relationIsWhatWasTypedOrPicked_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("picked");
+        QTest::addColumn<QString>("relation");
+        QTest::newRow("a prefix of a known relation") << "Ho" << -1 << "Ho";
+        QTest::newRow("a known relation in another case") << "own" << -1 << "own";
+        QTest::newRow("a known relation typed whole") << "Home" << -1 << "Home";
+        QTest::newRow("a listed relation picked") << "" << 1 << "Owner";
+    }
+    void relationIsWhatWasTypedOrPicked()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, picked);
+        QFETCH(QString, relation);
+        RelationDialog dialog({"Home", "Owner"});
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        auto *combo = dialog.findChild<QComboBox *>("cboRelation");
+        combo->setFocus();
+        QTest::keyClicks(combo, typed);
+        if (picked >= 0)
+            combo->setCurrentIndex(picked);
+        QCOMPARE(combo->currentText(), relation);
+        QTest::mouseClick(dialog.findChild<QPushButton *>("cmdOK"), Qt::LeftButton);
+        QCOMPARE(dialog.relation(), relation);
+    }
+
     void relationDialogCloseBoxChoosesNothing()
     {
         RelationDialog dialog({"Home"});
