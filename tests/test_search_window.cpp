@@ -260,6 +260,35 @@ private Q_SLOTS:
         QVERIFY(MessageBox::asked().isEmpty());
     }
 
+    void aPressOnTheSelectionKeepsItForTheDrag()
+    {
+        seed();
+        QWidget *search = f->openKindSearch("Person");
+        auto *list = search->findChild<QListView *>("lstSearch");
+        const auto at = [list](int row) { return list->visualRect(list->model()->index(row, 0)).center(); };
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at(0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, at(1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, at(2));
+        QCOMPARE(list->selectionModel()->selectedRows().size(), 3);
+
+        QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, at(1));
+        QCOMPARE(static_cast<SearchWindow *>(search)->selectedEntries().size(), 3);
+        QTest::mouseMove(list->viewport(), at(1) + QPoint(1, 1));
+        QCOMPARE(list->selectionModel()->selectedRows().size(), 3);
+        QVERIFY(DragLink::DragMouseDown(Qt::LeftButton));
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, at(1));
+        const QList<SearchEntry> kept = static_cast<SearchWindow *>(search)->selectedEntries();
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept.first().text, QStringLiteral("Person - Bob  Jones"));
+        QCOMPARE(list->currentIndex().row(), 1);
+
+        // A press outside the selection chooses that entry at once.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, at(2));
+        QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, at(0));
+        QCOMPARE(list->selectionModel()->selectedRows().size(), 1);
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, at(0));
+    }
+
     void childChoiceMakesTheDraggedRecordAChild()
     {
         seed();
