@@ -77,11 +77,13 @@ sleep 1.5
 
 quit_tovaro
 
+problems=()
 # The link replaces the one that was there, the known "Home".
 relation=$(sql "$data" "SELECT group_concat(Relation, '|') FROM Person_Place WHERE IDFrom = 1 AND IDTo = 1")
-[ "$relation" = "Ho" ] || fail "typing Ho where Home is known should store Ho, found: $relation"
+[ "$relation" = "Ho" ] || problems+=("typing Ho where Home is known should store Ho, found: $relation")
 zip=$(sql "$data" "SELECT ZipCode FROM Place WHERE RecordID = 1")
-[ "$zip" = "12345" ] || fail "Delete of the selected Zip then 12345 should store 12345, found: $zip"
+[ "$zip" = "12345" ] || problems+=("Delete of the selected Zip then 12345 should store 12345, found: $zip")
 cost=$(sql "$data" "SELECT Cost / 10000.0 FROM Item WHERE RecordID = 1")   # ten-thousandths
-[ "$cost" = "7.0" ] || fail "Delete of the selected Cost 250 then 7 should store 7, found: $cost"
+[ "$cost" = "7.0" ] || problems+=("Delete of the selected Cost 250 then 7 should store 7, found: $cost")
+[ ${#problems[@]} = 0 ] || fail "$(printf '%s; ' "${problems[@]}")"
 echo "PASS: the typed relation, Zip and Cost are stored as typed"
