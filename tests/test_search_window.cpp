@@ -457,6 +457,7 @@ private Q_SLOTS:
         QTest::newRow("a prefix of a known relation") << "Ho" << -1 << "Ho";
         QTest::newRow("a known relation in another case") << "own" << -1 << "own";
         QTest::newRow("a known relation typed whole") << "Home" << -1 << "Home";
+        QTest::newRow("a known relation typed whole in another case") << "home" << -1 << "home";
         QTest::newRow("a listed relation picked") << "" << 1 << "Owner";
     }
     void relationIsWhatWasTypedOrPicked()

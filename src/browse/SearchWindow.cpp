@@ -35,14 +35,16 @@ public:
     explicit SelectionKeptForDrag(QListView *list)
         : QObject(list)
         , m_list(list)
+        , m_viewport(list->viewport())
     {
-        list->viewport()->installEventFilter(this);
+        m_viewport->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched != m_list->viewport())
+        // A pointer compare only: the list may be half destroyed.
+        if (watched != m_viewport)
             return false;
         switch (event->type()) {
         case QEvent::MouseButtonPress:
@@ -71,6 +73,7 @@ private:
     }
 
     QListView *m_list;
+    QWidget *m_viewport;
     bool m_keeping = false;
 };
 

@@ -23,13 +23,13 @@ public:
 
     State validate(QString &input, int &pos) const override;
 
-    // Whether a key pressed in the box is discarded.
-    static bool refuses(const QKeyEvent &key);
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Whether a key pressed in the box is discarded.
+    static bool refuses(const QKeyEvent &key);
+
     QLineEdit *m_box;
     QString m_accepted; // the box's text before the edit being checked
 };
