@@ -5,12 +5,14 @@
 #include "print/Printing.h"
 
 #include <QCalendarWidget>
+#include <QClipboard>
 #include <QDir>
 #include <QLabel>
 #include <QTabBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTabWidget>
 
 using namespace tovaro;
@@ -435,6 +437,75 @@ private Q_SLOTS:
         QCOMPARE(cost->text(), QStringLiteral("5"));
         cost->insert("7");
         QCOMPARE(cost->text(), QStringLiteral("57"));
+    }
+
+    // Keys as X11 delivers them: most carry a text, control characters too.
+    void digitFieldsKeepTheMeaningOfControlKeys_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<QString>("shown");
+        const Qt::KeyboardModifiers none;
+        const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+        QTest::newRow("Delete of the selected cost") << "Item" << "txtCost" << int(Qt::Key_Delete) << none
+                                                     << "\x7f" << true << "0";
+        QTest::newRow("Delete of the selected zip") << "Place" << "txtZipCode" << int(Qt::Key_Delete) << none
+                                                    << "\x7f" << true << "";
+        QTest::newRow("Delete in a tracking number") << "Action" << "txtRecordID" << int(Qt::Key_Delete) << none
+                                                     << "\x7f" << true << "";
+        QTest::newRow("Backspace") << "Place" << "txtZipCode" << int(Qt::Key_Backspace) << none << "\b" << false
+                                   << "250";
+        QTest::newRow("Ctrl+V") << "Place" << "txtZipCode" << int(Qt::Key_V) << ctrl << "\x16" << false << "250";
+        QTest::newRow("Ctrl+X") << "Place" << "txtZipCode" << int(Qt::Key_X) << ctrl << "\x18" << true << "250";
+        QTest::newRow("Ctrl+V without text") << "Place" << "txtZipCode" << int(Qt::Key_V) << ctrl << "" << false
+                                             << "250";
+        QTest::newRow("a letter") << "Place" << "txtZipCode" << int(Qt::Key_A) << none << "a" << false << "250";
+        QTest::newRow("a full-width digit") << "Place" << "txtZipCode" << int(Qt::Key_unknown) << none
+                                            << QString(QChar(0xff17)) << false << "250";
+        QTest::newRow("a digit") << "Place" << "txtZipCode" << int(Qt::Key_7) << none << "7" << false << "2507";
+        QTest::newRow("Ctrl+A selects") << "Place" << "txtZipCode" << int(Qt::Key_A) << ctrl << "\x01" << false
+                                        << "250";
+    }
+    void digitFieldsKeepTheMeaningOfControlKeys()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, field);
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(QString, text);
+        QFETCH(bool, selected);
+        QFETCH(QString, shown);
+        RecordWindow *w = f->open(kind);
+        QLineEdit *box = f->box(w, field);
+        box->setFocus();
+        box->setText("250");
+        if (selected)
+            box->selectAll();
+        else
+            box->setCursorPosition(3);
+        QApplication::clipboard()->setText("9");
+        QTest::sendKeyEvent(QTest::Press, box, Qt::Key(key), text, modifiers);
+        // The window's own handling of the release puts the caret at the end.
+        if (QTest::currentDataTag() == QLatin1String("Ctrl+A selects"))
+            QCOMPARE(box->selectedText(), QStringLiteral("250"));
+        QTest::sendKeyEvent(QTest::Release, box, Qt::Key(key), text, modifiers);
+        QCOMPARE(box->text(), shown);
+    }
+
+    void digitFieldsPassEnterAndTab()
+    {
+        RecordWindow *w = f->open("Place");
+        QLineEdit *zip = f->box(w, "txtZipCode");
+        zip->setFocus();
+        QSignalSpy entered(zip, &QLineEdit::returnPressed);
+        QTest::sendKeyEvent(QTest::Click, zip, Qt::Key_Return, "\r", Qt::NoModifier);
+        QCOMPARE(entered.size(), 1);
+        QTest::sendKeyEvent(QTest::Click, zip, Qt::Key_Tab, "\t", Qt::NoModifier);
+        QVERIFY(!zip->hasFocus());
     }
 
     void spinnersStepTheNumber()

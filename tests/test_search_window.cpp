@@ -260,6 +260,35 @@ private Q_SLOTS:
         QVERIFY(MessageBox::asked().isEmpty());
     }
 
+    void aPressOnTheSelectionKeepsItForTheDrag()
+    {
+        seed();
+        QWidget *search = f->openKindSearch("Person");
+        auto *list = search->findChild<QListView *>("lstSearch");
+        const auto at = [list](int row) { return list->visualRect(list->model()->index(row, 0)).center(); };
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at(0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, at(1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, at(2));
+        QCOMPARE(list->selectionModel()->selectedRows().size(), 3);
+
+        QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, at(1));
+        QCOMPARE(static_cast<SearchWindow *>(search)->selectedEntries().size(), 3);
+        QTest::mouseMove(list->viewport(), at(1) + QPoint(1, 1));
+        QCOMPARE(list->selectionModel()->selectedRows().size(), 3);
+        QVERIFY(DragLink::DragMouseDown(Qt::LeftButton));
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, at(1));
+        const QList<SearchEntry> kept = static_cast<SearchWindow *>(search)->selectedEntries();
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept.first().text, QStringLiteral("Person - Bob  Jones"));
+        QCOMPARE(list->currentIndex().row(), 1);
+
+        // A press outside the selection chooses that entry at once.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, at(2));
+        QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, at(0));
+        QCOMPARE(list->selectionModel()->selectedRows().size(), 1);
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, at(0));
+    }
+
     void childChoiceMakesTheDraggedRecordAChild()
     {
         seed();
@@ -418,6 +447,35 @@ private Q_SLOTS:
             QCOMPARE(combo->currentText(), typed);
             QCOMPARE(MessageBox::asked().size(), 1);
         }
+    }
+
+    void relationIsWhatWasTypedOrPicked_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("picked");
+        QTest::addColumn<QString>("relation");
+        QTest::newRow("a prefix of a known relation") << "Ho" << -1 << "Ho";
+        QTest::newRow("a known relation in another case") << "own" << -1 << "own";
+        QTest::newRow("a known relation typed whole") << "Home" << -1 << "Home";
+        QTest::newRow("a known relation typed whole in another case") << "home" << -1 << "home";
+        QTest::newRow("a listed relation picked") << "" << 1 << "Owner";
+    }
+    void relationIsWhatWasTypedOrPicked()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, picked);
+        QFETCH(QString, relation);
+        RelationDialog dialog({"Home", "Owner"});
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        auto *combo = dialog.findChild<QComboBox *>("cboRelation");
+        combo->setFocus();
+        QTest::keyClicks(combo, typed);
+        if (picked >= 0)
+            combo->setCurrentIndex(picked);
+        QCOMPARE(combo->currentText(), relation);
+        QTest::mouseClick(dialog.findChild<QPushButton *>("cmdOK"), Qt::LeftButton);
+        QCOMPARE(dialog.relation(), relation);
     }
 
     void relationDialogCloseBoxChoosesNothing()

@@ -15,10 +15,69 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QListView>
 #include <QMouseEvent>
 #include <QScreen>
 
 namespace tovaro {
+
+namespace {
+
+// A left press on one entry of a selection of several may begin a drag of
+// them all. The list itself keeps the selection on such a press and narrows
+// it to the entry on a release without a drag, as file managers do; but the
+// small moves before the drag begins would select the entries the pointer
+// passes over, leaving one entry to drag. They are kept from the list.
+// Installed before the drag's own filter, it sees a move after the drag has.
+class SelectionKeptForDrag : public QObject
+{
+public:
+    explicit SelectionKeptForDrag(QListView *list)
+        : QObject(list)
+        , m_list(list)
+        , m_viewport(list->viewport())
+    {
+        m_viewport->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // A pointer compare only: the list may be half destroyed.
+        if (watched != m_viewport)
+            return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            m_keeping = keepsSelection(*static_cast<QMouseEvent *>(event));
+            return false;
+        case QEvent::MouseMove:
+            if (!(static_cast<QMouseEvent *>(event)->buttons() & Qt::LeftButton))
+                m_keeping = false;
+            return m_keeping;
+        case QEvent::MouseButtonRelease:
+            m_keeping = false;
+            return false;
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool keepsSelection(const QMouseEvent &press) const
+    {
+        if (press.button() != Qt::LeftButton || press.modifiers() != Qt::NoModifier)
+            return false;
+        const QModelIndex index = m_list->indexAt(press.position().toPoint());
+        QItemSelectionModel *selection = m_list->selectionModel();
+        return index.isValid() && selection->isSelected(index) && selection->selectedIndexes().size() > 1;
+    }
+
+    QListView *m_list;
+    QWidget *m_viewport;
+    bool m_keeping = false;
+};
+
+} // namespace
 
 SearchWindow::SearchWindow(qint16 slot)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint
@@ -43,6 +102,7 @@ SearchWindow::SearchWindow(qint16 slot)
     connect(m_ui->cmdPrint, &QPushButton::clicked, this, &SearchWindow::printSelection);
     m_ui->cmdClose->setDefault(true);
 
+    new SelectionKeptForDrag(m_ui->lstSearch);
     m_drag = new DragLink(this);
     m_drag->watch(m_ui->lstSearch->viewport());
     m_ui->lstSearch->viewport()->installEventFilter(this);

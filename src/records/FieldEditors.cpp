@@ -46,13 +46,32 @@ QValidator::State DigitFilter::validate(QString &input, int &) const
     return isSubsequence(nonDigits(input), nonDigits(m_accepted)) ? Acceptable : Invalid;
 }
 
+bool DigitFilter::refuses(const QKeyEvent &key)
+{
+    if (key.key() == Qt::Key_Backspace)
+        return true;
+    // Where a platform gives the clipboard shortcuts no text of their own.
+    if (key.modifiers() == Qt::ControlModifier
+        && (key.key() == Qt::Key_C || key.key() == Qt::Key_V || key.key() == Qt::Key_X))
+        return true;
+    // X11 gives many keys a control character (Delete 127, Enter 13, Esc 27,
+    // Tab 9, Ctrl+A 1): they keep their meaning, but for Backspace and the
+    // clipboard's Ctrl+C, Ctrl+V and Ctrl+X.
+    for (QChar c : key.text()) {
+        if (c.category() == QChar::Other_Control) {
+            if (c == u'\b' || c == u'\x03' || c == u'\x16' || c == u'\x18')
+                return true;
+        } else if (c < u'0' || c > u'9') {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool DigitFilter::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_box && event->type() == QEvent::KeyPress) {
-        const QString text = static_cast<QKeyEvent *>(event)->text();
-        if (!text.isEmpty() && (text.at(0) < u'0' || text.at(0) > u'9'))
-            return true;
-    }
+    if (watched == m_box && event->type() == QEvent::KeyPress && refuses(*static_cast<QKeyEvent *>(event)))
+        return true;
     return QValidator::eventFilter(watched, event);
 }
 

@@ -3,15 +3,17 @@
 #include <QObject>
 #include <QValidator>
 
+class QKeyEvent;
 class QLineEdit;
 class QScrollBar;
 
 namespace tovaro {
 
 // Lets only digits into a box, whether typed or pasted. Backspace and the
-// clipboard shortcuts are refused as keys; keys that make no character
-// (Delete, the arrows) pass. What the box already holds, such as the
-// telephone mask's brackets, may be deleted but nothing but digits added.
+// clipboard shortcuts are refused as keys; keys that make no character that
+// could stand in the box (Delete, the arrows, Enter, Esc, Tab) pass. What the
+// box already holds, such as the telephone mask's brackets, may be deleted but
+// nothing but digits added.
 class DigitFilter : public QValidator
 {
     Q_OBJECT
@@ -25,6 +27,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Whether a key pressed in the box is discarded.
+    static bool refuses(const QKeyEvent &key);
+
     QLineEdit *m_box;
     QString m_accepted; // the box's text before the edit being checked
 };

@@ -16,6 +16,8 @@ RelationDialog::RelationDialog(const QStringList &choices, QWidget *parent)
     , m_ui(std::make_unique<Ui::frmRelation>())
 {
     m_ui->setupUi(this);
+    // Stored is what was typed or picked: no inline completion of a known relation.
+    m_ui->cboRelation->setCompleter(nullptr);
     setFixedSize(TwipsToPixels(QSize(2685, 1560)));
     m_ui->cboRelation->addItems(choices);
     m_ui->cboRelation->setCurrentIndex(-1);
