@@ -1,6 +1,7 @@
 #include "app/KeyReleaseRule.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QTest>
 
@@ -42,7 +43,8 @@ private:
     // A step is a letter for what happens, the window (A or B, U for A's
     // popup) and optionally the key, Esc unless told (x: X):
     // p press, P a held key's repeated press, s an access key's press,
-    // r release, R a held key's repeated release, d the window closes,
+    // r release, R a held key's repeated release, i an input method hands
+    // over text, a the window is no longer active, d the window closes,
     // e the event loop runs.
     void run(const QString &step)
     {
@@ -54,6 +56,17 @@ private:
         const QChar where = step.at(1);
         if (what == u'd') {
             (where == u'A' ? m_a : m_b).reset();
+            return;
+        }
+        if (what == u'a') {
+            QEvent event(QEvent::WindowDeactivate);
+            QApplication::sendEvent((where == u'A' ? m_a : m_b).get(), &event);
+            return;
+        }
+        if (what == u'i') {
+            QInputMethodEvent event;
+            event.setCommitString(QStringLiteral("é"));
+            QApplication::sendEvent((where == u'A' ? m_a : m_b)->control, &event);
             return;
         }
         const int key = step.size() > 2 ? Qt::Key_X : Qt::Key_Escape;
@@ -101,6 +114,10 @@ private Q_SLOTS:
         QTest::newRow("a release is used once") << QStringList{"pA", "rA", "e", "rA"} << 1;
         QTest::newRow("pressed again") << QStringList{"pA", "rA", "pA", "rA"} << 2;
         QTest::newRow("keys are told apart") << QStringList{"pB", "pAx", "rAx", "rA"} << 1;
+        QTest::newRow("composed by an input method") << QStringList{"iA", "rA"} << 1;
+        QTest::newRow("composed in a dialog") << QStringList{"iB", "rA"} << 0;
+        QTest::newRow("composed, then the window was left") << QStringList{"iA", "aA", "rA"} << 0;
+        QTest::newRow("composed, but pressed in a dialog") << QStringList{"iA", "pB", "rA"} << 0;
     }
 
     void releaseReachesOnlyTheWindowOfItsPress()

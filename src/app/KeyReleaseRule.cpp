@@ -1,5 +1,6 @@
 #include "app/KeyReleaseRule.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
@@ -43,7 +44,8 @@ bool KeyReleaseRule::releaseBelongsTo(QWidget *receiver, const QKeyEvent &event)
 {
     const quint64 key = keyOf(event);
     const auto found = m_presses.constFind(key);
-    const bool ours = found != m_presses.constEnd() && found->window && found->window == owningWindow(receiver);
+    QWidget *window = owningWindow(receiver);
+    const bool ours = found != m_presses.constEnd() ? found->window == window : m_composedIn == window;
     if (!event.isAutoRepeat() && found != m_presses.constEnd()) {
         // Forgotten once the release has gone through every widget it
         // propagates to, unless the key was pressed again meanwhile.
@@ -66,6 +68,14 @@ bool KeyReleaseRule::eventFilter(QObject *watched, QEvent *event)
     case QEvent::KeyPress:
         if (watched->isWidgetType())
             pressed(static_cast<QWidget *>(watched), *static_cast<QKeyEvent *>(event));
+        break;
+    case QEvent::InputMethod:
+        if (watched->isWidgetType() && !static_cast<QInputMethodEvent *>(event)->commitString().isEmpty())
+            m_composedIn = owningWindow(static_cast<QWidget *>(watched));
+        break;
+    case QEvent::WindowDeactivate:
+        if (watched == m_composedIn)
+            m_composedIn.clear();
         break;
     case QEvent::KeyRelease:
         if (watched->isWidgetType()

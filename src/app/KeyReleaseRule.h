@@ -14,6 +14,10 @@ namespace tovaro {
 // release to the window beneath, which would otherwise act on a key the
 // user never pressed there (Esc would empty a record window). Installed on
 // the application, so every window and dialog follows the one rule.
+//
+// An input method (dead keys, compose, the input of other scripts) takes
+// the presses and hands the window the text they made; the releases of such
+// keys count as the window's own while it stays active.
 class KeyReleaseRule : public QObject
 {
     Q_OBJECT
@@ -39,6 +43,7 @@ private:
     bool releaseBelongsTo(QWidget *receiver, const QKeyEvent &event);
 
     QHash<quint64, Press> m_presses;
+    QPointer<QWidget> m_composedIn;
     quint64 m_serial = 0;
 };
 

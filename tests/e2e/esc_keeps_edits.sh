@@ -3,14 +3,15 @@
 # window's kind buttons open windows by Enter, Space, Shift+Enter and the menu
 # key. Then it types into a record window, opens every kind of dialog the
 # record window offers, leaves each by Esc (or, where Esc must not close it,
-# by Cancel), and checks that the typed text is still there and is saved.
+# by Cancel), and checks that the typed text is still there and is saved;
+# also text composed with a dead key.
 #   esc_keeps_edits.sh <path to tovaro>
 source "$(dirname "$0")/lib.sh"
 e2e_setup "$1"
 
 data="$work/data"
 # No printer, and no folder for the PDF: printing ends in a message box.
-start_tovaro "$data" CUPS_SERVER="$work/no-cups.sock"
+start_tovaro "$data" CUPS_SERVER="$work/no-cups.sock" LANG=C.UTF-8
 wait_started "$data"
 touch "$data/Printouts"
 
@@ -145,10 +146,31 @@ visible "Relationship" || fail "Esc or Enter closed the relation dialog"
 xdotool key alt+c
 gone "Relationship" "the relation dialog" "Cancel"
 
+# A letter made by a dead key reaches the window as text from the input
+# method, without its key's press; its release still marks the window changed.
+wmctrl -i -c "$person"
+gone "Marten Okonkwo-Hale" "the first Person window" "its close box"
+open_record 20 20 Person "Marten Okonkwo-Hale"
+person=$(window "Marten Okonkwo-Hale")
+xdotool windowactivate --sync "$person"
+focused "$person" "the second Person window"
+# A layout that has the dead key, so that xdotool need not map one for it.
+setxkbmap us -variant intl
+sleep 0.5
+at "$person" 151 66; xdotool click 1   # after the end of Middle
+xdotool key dead_acute
+sleep 0.2
+xdotool key e
+sleep 0.3
+at "$person" 115 232; xdotool click 1  # Ok, which only closes an unchanged window
+sleep 1
+
 quit_tovaro
 
 row=$(sql "$data" "SELECT JobTitle FROM Person WHERE RecordID = 1")
 [ "$row" = "Tester" ] || fail "the saved Job Title is '$row', not the typed 'Tester'"
+middle=$(sql "$data" "SELECT MiddleName FROM Person WHERE RecordID = 1")
+[ "$middle" = "Ellisé" ] || fail "the Middle name saved is '$middle', not 'Ellisé' composed with a dead key"
 people=$(sql "$data" "SELECT count(*) FROM Person")
 [ "$people" = 1 ] || fail "expected the one starter person, found $people"
 links=$(sql "$data" "SELECT count(*) FROM Person_Place WHERE Relation = 'Pen Pal'")
