@@ -162,8 +162,11 @@ xdotool key dead_acute
 sleep 0.2
 xdotool key e
 sleep 0.3
-at "$person" 115 232; xdotool click 1  # Ok, which only closes an unchanged window
+# Ok, which closes an unchanged window, in the upper row of the buttons at the bottom.
+height=$(xdotool getwindowgeometry --shell "$person" | awk -F= '/^HEIGHT=/ {print $2}')
+at "$person" 115 $((height - 37)); xdotool click 1
 sleep 1
+visible "Marten Okonkwo-Hale" || fail "Ok closed the Person window: the composed letter did not mark it changed"
 
 quit_tovaro
 
