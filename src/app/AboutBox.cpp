@@ -8,6 +8,7 @@
 #include "app/Wallpaper.h"
 #include "ui_frmAbout.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
@@ -52,9 +53,14 @@ void AboutBox::showModal()
         openBox->activateWindow();
         return;
     }
+    // The window manager gives the focus back to the box's parent, the main
+    // window; the user goes on where they pressed F2.
+    const QPointer<QWidget> before = QApplication::activeWindow();
     AboutBox box(App().Main);
     openBox = &box;
     box.exec();
+    if (before && before != App().Intro && before->isVisible() && !before->isMinimized())
+        before->activateWindow();
 }
 
 // Centred across the screen, a third of the way down.

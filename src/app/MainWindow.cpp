@@ -33,12 +33,13 @@ MainWindow::MainWindow()
 
     // The frames, icons and labels lie on top of their buttons; a press on
     // them is a press on the button underneath.
-    const QList<std::pair<QPushButton *, QWidget *>> kinds{
+    const QList<std::pair<QPushButton *, QFrame *>> kinds{
         {m_ui->cmdPerson, m_ui->fraPerson}, {m_ui->cmdPlace, m_ui->fraPlace},
         {m_ui->cmdItem, m_ui->fraItem}, {m_ui->cmdAction, m_ui->fraAction}};
     for (const auto &[button, frame] : kinds) {
         frame->setAttribute(Qt::WA_TransparentForMouseEvents);
         button->installEventFilter(this);
+        showFocus(button, frame);
     }
     const QList<std::pair<QLabel *, QString>> icons{{m_ui->imaPerson, QStringLiteral("Person")},
                                                      {m_ui->imaPlace, QStringLiteral("Place")},
@@ -97,23 +98,73 @@ void MainWindow::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
+// The frame covers the middle of its button, where the style draws the
+// focus; the frame itself shows it instead.
+void MainWindow::showFocus(QPushButton *button, QFrame *frame)
+{
+    const QString normal = frame->styleSheet();
+    const QString focused = normal + QStringLiteral(" QFrame#%1 { border: 2px dotted black; }").arg(frame->objectName());
+    m_kindFrames.insert(button, {frame, normal, focused});
+}
+
+QString MainWindow::kindOf(const QObject *button) const
+{
+    if (button == m_ui->cmdPerson)
+        return QStringLiteral("Person");
+    if (button == m_ui->cmdPlace)
+        return QStringLiteral("Place");
+    if (button == m_ui->cmdItem)
+        return QStringLiteral("Item");
+    if (button == m_ui->cmdAction)
+        return QStringLiteral("Action");
+    return {};
+}
+
+// Without a mouse: Enter or Space on a kind button acts as a left release,
+// Shift with either or the menu key as a release of another button. They act
+// on the press, whose Shift is sure: people often let go of Shift first.
+bool MainWindow::kindKeyPressed(const QString &kind, const QKeyEvent &press)
+{
+    const bool shift = press.modifiers() & Qt::ShiftModifier;
+    switch (press.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (!press.isAutoRepeat())
+            kindButtonReleased(kind, shift ? Qt::RightButton : Qt::LeftButton);
+        return true;
+    case Qt::Key_Menu:
+        if (!press.isAutoRepeat())
+            kindButtonReleased(kind, Qt::RightButton);
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyRelease) {
+    if (event->type() == QEvent::Shortcut && !kindOf(watched).isEmpty()) {
+        // A kind button's access key moves the focus to it; it is no click.
+        static_cast<QWidget *>(watched)->setFocus(Qt::ShortcutFocusReason);
+        return true;
+    }
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        if (const auto frame = m_kindFrames.constFind(watched); frame != m_kindFrames.constEnd())
+            frame->frame->setStyleSheet(event->type() == QEvent::FocusIn ? frame->focused : frame->normal);
+    } else if (event->type() == QEvent::KeyPress) {
+        const auto *press = static_cast<QKeyEvent *>(event);
+        if (const QString kind = kindOf(watched); !kind.isEmpty() && kindKeyPressed(kind, *press))
+            return true;
+    } else if (event->type() == QEvent::KeyRelease) {
+        const auto *release = static_cast<QKeyEvent *>(event);
         // Seen where the key went first; kept there, so that it does not run
         // again in the parents it would propagate to.
-        if (RunFunctionKey(*static_cast<QKeyEvent *>(event)))
+        if (RunFunctionKey(*release))
             return true;
     } else if (event->type() == QEvent::MouseButtonRelease) {
-        const auto *release = static_cast<QMouseEvent *>(event);
-        if (watched == m_ui->cmdPerson)
-            kindButtonReleased(QStringLiteral("Person"), release->button());
-        else if (watched == m_ui->cmdPlace)
-            kindButtonReleased(QStringLiteral("Place"), release->button());
-        else if (watched == m_ui->cmdItem)
-            kindButtonReleased(QStringLiteral("Item"), release->button());
-        else if (watched == m_ui->cmdAction)
-            kindButtonReleased(QStringLiteral("Action"), release->button());
+        if (const QString kind = kindOf(watched); !kind.isEmpty())
+            kindButtonReleased(kind, static_cast<QMouseEvent *>(event)->button());
     }
     return QWidget::eventFilter(watched, event);
 }

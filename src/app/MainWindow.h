@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QHash>
 #include <QWidget>
 
 #include <memory>
+
+class QFrame;
+class QKeyEvent;
+class QPushButton;
 
 namespace Ui {
 class frmMain;
@@ -31,9 +36,20 @@ protected:
 private:
     void layOut();
     void kindButtonReleased(const QString &kind, Qt::MouseButton button);
+    bool kindKeyPressed(const QString &kind, const QKeyEvent &press);
+    QString kindOf(const QObject *button) const;
+    void showFocus(QPushButton *button, QFrame *frame);
     void windowStateChanged();
 
+    struct KindFrame
+    {
+        QFrame *frame;
+        QString normal;
+        QString focused;
+    };
+
     std::unique_ptr<Ui::frmMain> m_ui;
+    QHash<const QObject *, KindFrame> m_kindFrames;
 };
 
 } // namespace tovaro

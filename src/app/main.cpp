@@ -1,3 +1,4 @@
+#include "app/KeyReleaseRule.h"
 #include "app/Lifecycle.h"
 
 #include <QApplication>
@@ -10,6 +11,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral("1.6"));
     // Closing the main window ends the program, whatever else is open.
     QApplication::setQuitOnLastWindowClosed(false);
+    tovaro::KeyReleaseRule keyReleases;
+    app.installEventFilter(&keyReleases);
 
     tovaro::Lifecycle lifecycle;
     if (!lifecycle.start(QDir::currentPath()))

@@ -91,6 +91,16 @@ bool ResizableWindow::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+// Left only through OK, Cancel or a double-click: Esc does not close it.
+void ResizableWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void ResizableWindow::keyReleaseEvent(QKeyEvent *event)
 {
     if (!event->isAutoRepeat())

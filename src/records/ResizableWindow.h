@@ -34,6 +34,7 @@ public:
     static void setAnswer(std::function<bool(ResizableWindow &)> answer);
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

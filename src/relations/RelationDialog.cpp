@@ -42,6 +42,17 @@ void RelationDialog::okClicked()
     accept();
 }
 
+// Neither button is the default or the cancel button: Enter and Esc leave
+// the dialog open.
+void RelationDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Cancel) || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void RelationDialog::keyReleaseEvent(QKeyEvent *event)
 {
     if (!event->isAutoRepeat())

@@ -25,6 +25,7 @@ public:
     QString relation() const { return m_relation; }
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
