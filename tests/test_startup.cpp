@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 using namespace tovaro;
 
@@ -87,6 +88,7 @@ class TestStartup : public QObject
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     QStringList m_events;
+    NoticeWatcher m_painting;
 
     QString dir() const { return m_dir->path() + u'/'; }
     QString database() const { return dir() + QStringLiteral("Tovaro.Mdb"); }
@@ -95,11 +97,18 @@ private:
     {
         StartupTimings timings;
         timings.splashMilliseconds = 5000;
+        // The thread blocks in a sleep: what the notice shows then must
+        // already be painted on an exposed window.
         timings.sleep = [this](int ms) {
             QWidget *notice = visibleNotice();
-            m_events << QStringLiteral("sleep %1: %2")
-                            .arg(ms)
-                            .arg(notice ? notice->findChild<QLabel *>("lblPopUp")->text() : QStringLiteral("(hidden)"));
+            QString seen = QStringLiteral("(hidden)");
+            if (notice) {
+                seen = notice->findChild<QLabel *>("lblPopUp")->text();
+                const bool painted = !m_painting.painted.isEmpty() && m_painting.painted.last().endsWith(u": " + seen);
+                if (!painted || !notice->windowHandle() || !notice->windowHandle()->isExposed())
+                    seen += QStringLiteral(" (not on screen)");
+            }
+            m_events << QStringLiteral("sleep %1: %2").arg(ms).arg(seen);
         };
         return timings;
     }
@@ -116,10 +125,13 @@ private Q_SLOTS:
             return true;
         });
         App().Registry.reset();
+        m_painting.painted.clear();
+        qApp->installEventFilter(&m_painting);
     }
 
     void cleanup()
     {
+        qApp->removeEventFilter(&m_painting);
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->objectName() == QLatin1String("frmPopUp"))
                 delete w;

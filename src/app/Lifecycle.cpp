@@ -46,7 +46,7 @@ public:
     void stepFinished() override
     {
         m_notice->setMessage(QStringLiteral("Database Update Successful"));
-        QCoreApplication::processEvents();
+        m_notice->paintNow();
         QCoreApplication::processEvents();
         m_notice->closeAfter(PopUp::NoticeMilliseconds);
     }
@@ -157,6 +157,7 @@ bool Lifecycle::createDatabase(const DataFiles &files)
     }
 
     notice->setMessage(QStringLiteral("Database Creation Successful"));
+    notice->paintNow();
     sleep(m_timings.createdNoticeMilliseconds);
     notice->hide();
     sleep(m_timings.afterNoticeMilliseconds);
