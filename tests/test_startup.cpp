@@ -353,7 +353,7 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(dir() + QStringLiteral("Tovaro.Bak")));
     }
 
-    void garbageFileKeepsBothFiles()
+    void failedRepairKeepsBothFilesAndAFreshStartFollows()
     {
         QByteArray garbage;
         for (int i = 0; i < 8192; ++i)
@@ -368,6 +368,34 @@ private Q_SLOTS:
         QCOMPARE(MessageBox::asked().size(), 1);
         QVERIFY(MessageBox::asked().first().contains(QStringLiteral("cannot be repaired")));
         QCOMPARE(readAll(database()), garbage);
+        QCOMPARE(readAll(dir() + QStringLiteral("Tovaro.Bak")), garbage);
+        const QString refused = MessageBox::asked().first();
+        QVERIFY2(refused.contains(QStringLiteral("kept as Tovaro.Bak")), qPrintable(refused));
+        QVERIFY2(refused.contains(QStringLiteral("Move Tovaro.Mdb elsewhere")), qPrintable(refused));
+        lifecycle.exit();
+        App().Db.reset();
+
+        // The user moves Tovaro.Mdb away, as told: the copy of the damaged
+        // file is not restored, so the next start makes a new database.
+        QVERIFY(QFile::rename(database(), m_dir->filePath(QStringLiteral("Damaged.Mdb"))));
+        MessageBox::clearAsked();
+        Lifecycle next(quickTimings());
+        QVERIFY(next.start(m_dir->path()));
+        QCOMPARE(App().Db->scalar("SELECT count(*) FROM Item").toInt(), 5);
+        QCOMPARE(MessageBox::asked().size(), 1);
+        const QString told = MessageBox::asked().first();
+        QVERIFY2(told.contains(QStringLiteral("Tovaro.Bak")) && told.contains(QStringLiteral("kept")), qPrintable(told));
+        QCOMPARE(readAll(dir() + QStringLiteral("Tovaro.Bak")), garbage);
+
+        // Kept at exit too, and left alone at the following start.
+        next.exit();
+        QCOMPARE(filesIn(dir()), QStringList({"Damaged.Mdb", "Tovaro.Bak", "Tovaro.Mdb"}));
+        QCOMPARE(readAll(dir() + QStringLiteral("Tovaro.Bak")), garbage);
+        MessageBox::clearAsked();
+        Lifecycle third(quickTimings());
+        QVERIFY(third.start(m_dir->path()));
+        QVERIFY(MessageBox::asked().isEmpty());
+        third.exit();
         QCOMPARE(readAll(dir() + QStringLiteral("Tovaro.Bak")), garbage);
     }
 

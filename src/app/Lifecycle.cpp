@@ -113,9 +113,18 @@ bool Lifecycle::start(const QString &startDirectory)
     connect(m_main.get(), &MainWindow::exitRequested, this, &Lifecycle::exit);
     m_main->show();
 
-    RecoverDatabaseFile(files);
-    if (!FileExists(files.database()) && !createDatabase(files))
-        return false;
+    const Recovery recovery = RecoverDatabaseFile(files);
+    if (!FileExists(files.database())) {
+        if (!createDatabase(files))
+            return false;
+        if (recovery == Recovery::KeptBackup)
+            MessageBox::information(
+                m_main.get(), Title,
+                QStringLiteral("Tovaro.Bak in %1 is the copy of a database that could not be repaired; no data can be "
+                               "restored from it.\n\n"
+                               "It has been kept as it is, and a new database Tovaro.Mdb has been created.")
+                    .arg(QDir::toNativeSeparators(app.Paths.DataDir)));
+    }
     if (!openDatabase(files))
         return false;
 
@@ -182,8 +191,11 @@ bool Lifecycle::openDatabase(const DataFiles &files)
         // Damaged: keep a copy, rebuild from what can be read, try once more.
     }
 
+    bool copied = false;
     try {
         CopyDatabaseFile(files.database(), files.backup());
+        copied = true;
+        m_repairCopy = RepairCopy::Remove;
         const RepairReport report = RepairDatabase(files.database());
         if (!report.damagedTables.isEmpty()) {
             MessageBox::information(
@@ -193,9 +205,13 @@ bool Lifecycle::openDatabase(const DataFiles &files)
                     .arg(report.damagedTables.join(QStringLiteral(", "))));
         }
     } catch (const DbError &e) {
-        fail(QStringLiteral("Tovaro.Mdb in %1 is damaged and cannot be repaired.\n\n%2\n\n"
-                            "The damaged file has been kept as it is.")
-                 .arg(folder, engineText(e)));
+        const QString kept = copied ? QStringLiteral("Tovaro.Mdb has been left as it is, and a copy of it has been kept "
+                                                     "as Tovaro.Bak. Move Tovaro.Mdb elsewhere to start with a new "
+                                                     "database; Tovaro.Bak then stays as it is.")
+                                    : QStringLiteral("Tovaro.Mdb has been left as it is. Move it elsewhere to start "
+                                                     "with a new database.");
+        fail(QStringLiteral("Tovaro.Mdb in %1 is damaged and cannot be repaired.\n\n%2\n\n%3")
+                 .arg(folder, engineText(e), kept));
         return false;
     }
 
@@ -257,7 +273,7 @@ void Lifecycle::exit()
         m_intro->hide();
 
     if (app.Db) {
-        CompactAtExit(*app.Db, DataFiles(app.Paths.DataDir));
+        CompactAtExit(*app.Db, DataFiles(app.Paths.DataDir), {}, m_repairCopy);
         app.Db.reset();
     }
     QDir::setCurrent(app.Paths.AppDir);
