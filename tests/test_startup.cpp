@@ -234,14 +234,41 @@ private Q_SLOTS:
         QCOMPARE(filesIn(dir()), QStringList{QStringLiteral("Tovaro.Mdb")});
     }
 
-    void failedUpgradeEndsStartAndKeepsTheCopy()
+    void upgradeThatChangedRowsTellsAndKeepsTheCopy()
     {
-        // Steps to 1.4 and 1.5 succeed; the last cannot make this relation a
-        // parent relation within 50 characters.
+        // 1.3 deleted records without their links; and this relation cannot
+        // become a parent relation within 50 characters.
         fixture::WriteOldDatabase(database(), fixture::OldLayout::V13);
         fixture::ExecWithoutRules(database(),
-                                  QStringLiteral("INSERT INTO Person_Person (IDFrom, IDTo, Relation) VALUES (3, 5, '%1')")
+                                  QStringLiteral("INSERT INTO Person_Person (IDFrom, IDTo, Relation) VALUES (3, 5, '%1');"
+                                                 "INSERT INTO Item_Item (IDFrom, IDTo, Relation) VALUES (1, 8, 'Part');"
+                                                 "INSERT INTO Item_Item (IDFrom, IDTo, Relation) VALUES (9, 1, 'Part')")
                                       .arg(QString(45, u'7')));
+        const QStringList original = fixture::Contents(database());
+
+        Lifecycle lifecycle(quickTimings());
+        QVERIFY(lifecycle.start(m_dir->path()));
+        QCOMPARE(App().Db->scalar("SELECT Version FROM Initialization").toString(), QStringLiteral("1.6"));
+        QCOMPARE(App().Db->scalar("SELECT count(*) FROM Item_Item").toInt(), 0);
+        QCOMPARE(MessageBox::asked().size(), 1);
+        const QString told = MessageBox::asked().first();
+        QVERIFY2(told.contains(QStringLiteral("Item_Item: 2 links to records that no longer exist were removed.")),
+                 qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("Person_Person: 1 text of Relation longer than 50 characters was cut.")),
+                 qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("kept as Tovaro.Pre16.Bak")), qPrintable(told));
+        lifecycle.exit();
+        QCOMPARE(filesIn(dir()), (QStringList{QStringLiteral("Tovaro.Mdb"), QStringLiteral("Tovaro.Pre16.Bak")}));
+        QCOMPARE(fixture::Contents(dir() + QStringLiteral("Tovaro.Pre16.Bak")), original);
+    }
+
+    void failedUpgradeEndsStartAndKeepsTheCopy()
+    {
+        // Steps to 1.4 and 1.5 succeed; a rule of the file's own refuses
+        // what the last one writes.
+        fixture::WriteOldDatabase(database(), fixture::OldLayout::V13);
+        fixture::ExecWithoutRules(database(), QStringLiteral("CREATE TRIGGER Refuse BEFORE UPDATE ON Person_Person "
+                                                             "BEGIN SELECT RAISE(ABORT, 'refused by a rule'); END"));
         const QStringList original = fixture::Contents(database());
         QTemporaryDir elsewhere;
         const QString reference = elsewhere.filePath(QStringLiteral("Reference.Mdb"));
@@ -263,7 +290,7 @@ private Q_SLOTS:
         QVERIFY(!visibleNotice());
         QCOMPARE(MessageBox::asked().size(), 1);
         const QString message = MessageBox::asked().first();
-        QVERIFY2(message.contains(QStringLiteral("CHECK constraint failed")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("refused by a rule")), qPrintable(message));
         QVERIFY2(message.contains(QStringLiteral("Tovaro.Pre16.Bak")), qPrintable(message));
         QCOMPARE(fixture::Contents(dir() + QStringLiteral("Tovaro.Pre16.Bak")), original);
         QCOMPARE(fixture::Contents(database()), fixture::Contents(reference));

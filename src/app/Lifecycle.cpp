@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QPointer>
 #include <QThread>
 
@@ -51,15 +52,60 @@ public:
         m_notice->closeAfter(PopUp::NoticeMilliseconds);
     }
 
+    void rowsFixed(const UpgradeFixes &fixes) override { m_fixes << fixes; }
+
     void close()
     {
         if (m_notice)
             m_notice->close();
     }
 
+    const UpgradeFixes &fixes() const { return m_fixes; }
+
 private:
     QPointer<PopUp> m_notice;
+    UpgradeFixes m_fixes;
 };
+
+QString Counted(qint64 count, const QString &one, const QString &many)
+{
+    return QStringLiteral("%1 %2").arg(count).arg(count == 1 ? one : many);
+}
+
+// One line per table, in the order the steps met them.
+QString FixesText(const UpgradeFixes &fixes)
+{
+    QStringList tables;
+    QHash<QString, QStringList> told;
+    for (const UpgradeFix &fix : fixes) {
+        if (!tables.contains(fix.table))
+            tables << fix.table;
+        QString what;
+        switch (fix.kind) {
+        case UpgradeFix::Kind::RemovedLinks:
+            what = Counted(fix.count, QStringLiteral("link to a record that no longer exists was removed"),
+                           QStringLiteral("links to records that no longer exist were removed"));
+            break;
+        case UpgradeFix::Kind::CutTexts:
+            what = Counted(fix.count, QStringLiteral("text"), QStringLiteral("texts"))
+                   + QStringLiteral(" of %1 longer than %2 characters %3 cut")
+                         .arg(fix.column)
+                         .arg(fix.size)
+                         .arg(fix.count == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+            break;
+        case UpgradeFix::Kind::ClearedValues:
+            what = Counted(fix.count, QStringLiteral("value"), QStringLiteral("values"))
+                   + QStringLiteral(" of %1 out of range %2 cleared")
+                         .arg(fix.column, fix.count == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+            break;
+        }
+        told[fix.table] << what;
+    }
+    QStringList lines;
+    for (const QString &table : std::as_const(tables))
+        lines << QStringLiteral("%1: %2.").arg(table, told.value(table).join(QStringLiteral("; ")));
+    return lines.join(u'\n');
+}
 
 } // namespace
 
@@ -254,7 +300,15 @@ bool Lifecycle::upgradeDatabase(const DataFiles &files)
                  .arg(engineText(e)));
         return false;
     }
-    fileops::RemoveDatabaseQuietly(backup);
+    if (notices.fixes().isEmpty()) {
+        fileops::RemoveDatabaseQuietly(backup);
+        return true;
+    }
+    MessageBox::information(m_main.get(), Title,
+                            QStringLiteral("Tovaro.Mdb has been updated to version 1.6. Some rows of the old file did "
+                                           "not fit the new layout:\n\n%1\n\n"
+                                           "The file as it was before the update has been kept as Tovaro.Pre16.Bak.")
+                                .arg(FixesText(notices.fixes())));
     return true;
 }
 
