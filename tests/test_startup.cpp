@@ -426,10 +426,26 @@ private Q_SLOTS:
         QCOMPARE(readAll(dir() + QStringLiteral("Tovaro.Bak")), garbage);
     }
 
+    void damagedFileIsCopiedAndRepaired_data()
+    {
+        QTest::addColumn<bool>("oldLayout");
+        QTest::newRow("current layout") << false;
+        // Repaired in its own layout, then upgraded.
+        QTest::newRow("1.3 layout") << true;
+    }
     void damagedFileIsCopiedAndRepaired()
     {
-        CreateDatabaseSchema(database());
-        SeedStarterRecords(database());
+        QFETCH(bool, oldLayout);
+        if (oldLayout) {
+            fixture::WriteOldDatabase(database(), fixture::OldLayout::V13);
+            // 1.3 deleted records without their links.
+            fixture::ExecWithoutRules(database(), "INSERT INTO Item (RecordID, Name) VALUES (2, 'Desk'), (3, 'Chair'),"
+                                                  "(4, 'Shelf'), (5, 'Door');"
+                                                  "INSERT INTO Item_Item (IDFrom, IDTo, Relation) VALUES (1, 9, '1')");
+        } else {
+            CreateDatabaseSchema(database());
+            SeedStarterRecords(database());
+        }
         {
             Database db(database());
             Transaction t(db);
@@ -456,11 +472,16 @@ private Q_SLOTS:
         QVERIFY2(persons > 2000 && persons < 3001, qPrintable(QString::number(persons)));
         QCOMPARE(App().Db->scalar("SELECT count(*) FROM Item").toInt(), 5);
         QCOMPARE(App().Config, (Settings{true, true, 72}));
+        QCOMPARE(App().Db->scalar("SELECT Version FROM Initialization").toString(), QStringLiteral("1.6"));
+        QCOMPARE(App().Db->scalar("SELECT count(*) FROM pragma_foreign_key_check").toInt(), 0);
+        QVERIFY(!NeedsUpgrade(*App().Db));
 
         // The next exit drops the copy and leaves the database uncompacted.
         const QByteArray repaired = readAll(database());
         lifecycle.exit();
-        QCOMPARE(filesIn(dir()), QStringList{QStringLiteral("Tovaro.Mdb")});
+        // The upgrade removed the link to a missing item, so its copy stays.
+        QCOMPARE(filesIn(dir()), oldLayout ? QStringList({"Tovaro.Mdb", "Tovaro.Pre16.Bak"})
+                                           : QStringList{QStringLiteral("Tovaro.Mdb")});
         QCOMPARE(readAll(database()), repaired);
     }
 
