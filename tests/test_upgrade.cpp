@@ -471,6 +471,19 @@ private Q_SLOTS:
         QCOMPARE(query(db, "PRAGMA integrity_check"), QStringList{"ok"});
     }
 
+    void ownIndexesStayUnlessTheirColumnGoes()
+    {
+        fixture::WriteOldDatabase(m_path, OldLayout::V14);
+        fixture::ExecWithoutRules(m_path, "CREATE INDEX ByName ON Person (LastName, FirstName);"
+                                          "CREATE INDEX ByPicture ON Person (Picture)");
+        Database db(m_path);
+        RecordingObserver observer;
+        UpgradeDatabase(db, observer);
+        QCOMPARE(versionOf(db), QStringLiteral("1.6"));
+        QCOMPARE(query(db, "SELECT name FROM sqlite_master WHERE name IN ('ByName', 'ByPicture')"),
+                 QStringList{"ByName"});
+    }
+
     // A repair keeps what still reads, in the file's own layout, and makes a
     // table whose definition was lost as a new file has it, without rows.
     void repairedOldFileIsUpgraded()

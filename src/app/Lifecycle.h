@@ -10,8 +10,6 @@
 
 namespace tovaro {
 
-class DataFiles;
-class InstanceLock;
 class IntroWindow;
 class MainWindow;
 

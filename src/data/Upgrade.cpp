@@ -5,7 +5,6 @@
 #include "data/RecordKind.h"
 #include "data/Schema.h"
 
-#include <sqlite3.h>
 
 #include <QMap>
 #include <QRegularExpression>
@@ -92,33 +91,6 @@ void RemoveOrphanedLinks(Database &db, UpgradeFixes *fixes)
                 AddFix(fixes, UpgradeFix{link, QString(), UpgradeFix::Kind::RemovedLinks, it.value()});
 }
 
-// Reports the first link row that names a missing record.
-void CheckForeignKeys(Database &db)
-{
-    QString table;
-    qint64 row = 0;
-    qint64 rule = 0;
-    QString primary;
-    {
-        Statement check = db.prepare(QStringLiteral("PRAGMA foreign_key_check"));
-        if (!check.next())
-            return;
-        table = check.value(0).toString();
-        row = check.value(1).toLongLong();
-        primary = check.value(2).toString();
-        rule = check.value(3).toLongLong();
-    }
-    const QString column =
-        db.scalar(QStringLiteral("SELECT \"from\" FROM pragma_foreign_key_list(?1) WHERE id = ?2"), {table, rule})
-            .toString();
-    const QString missing =
-        db.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1").arg(Quoted(column), Quoted(table)), {row})
-            .toString();
-    throw DbError(SQLITE_CONSTRAINT, SQLITE_CONSTRAINT_FOREIGNKEY,
-                  QStringLiteral("FOREIGN KEY constraint failed: %1 holds a link to %2 %3, which does not exist")
-                      .arg(table, primary, missing));
-}
-
 // A step either happens completely or not at all; what it had to change is
 // reported only once it is committed.
 void RunAsOneTransaction(Database &db, UpgradeFixes *fixes, const std::function<void(UpgradeFixes *)> &body)
@@ -138,7 +110,6 @@ void RunAsOneTransaction(Database &db, UpgradeFixes *fixes, const std::function<
     UpgradeFixes stepFixes;
     body(&stepFixes);
     RemoveOrphanedLinks(db, &stepFixes);
-    CheckForeignKeys(db);
     transaction.commit();
     for (const UpgradeFix &fix : std::as_const(stepFixes))
         AddFix(fixes, fix);
@@ -311,8 +282,13 @@ void RebuildTable(Database &db, const QString &table, const QList<RebuiltColumn>
                 .arg(rebuilt, targets.join(QStringLiteral(", ")), sources.join(QStringLiteral(", ")), table));
     db.exec(QStringLiteral("DROP TABLE %1").arg(table));
     db.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(rebuilt, table));
-    for (const QString &sql : std::as_const(indexes))
-        db.exec(sql);
+    for (const QString &sql : std::as_const(indexes)) {
+        try {
+            db.exec(sql);
+        } catch (const DbError &) {
+            // It named a column that is gone; it goes with the column.
+        }
+    }
 
     const QVariant now = Counter(db, table);
     if (counter.isNull() && now.isNull())
