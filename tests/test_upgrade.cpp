@@ -533,12 +533,37 @@ private Q_SLOTS:
         fixture::WriteOldDatabase(m_path, layout);
         Database db(m_path);
         db.exec("DELETE FROM Initialization");
+        QVERIFY(NeedsUpgrade(db));
         RecordingObserver observer;
         UpgradeDatabase(db, observer);
         QCOMPARE(observer.events, events);
         QCOMPARE(versionOf(db), QStringLiteral("1.6"));
         QCOMPARE(query(db, "SELECT RecordID, ParentChild FROM Person ORDER BY RecordID"),
                  QStringList({"1 0", "2 1", "3 1", "5 1"}));
+    }
+
+    void currentFileWithoutItsSettingsRowGetsOneBack_data()
+    {
+        QTest::addColumn<QString>("loss");
+        QTest::addColumn<QString>("settings");
+        QTest::newRow("row lost") << "DELETE FROM Initialization" << "1.6 1 1 72";
+        QTest::newRow("version lost") << "UPDATE Initialization SET Version = NULL" << "1.6 0 0 12";
+    }
+    void currentFileWithoutItsSettingsRowGetsOneBack()
+    {
+        QFETCH(QString, loss);
+        QFETCH(QString, settings);
+        fixture::WriteCurrentDatabase(m_path, QStringLiteral("1.6"));
+        Database db(m_path);
+        db.exec(loss);
+        QVERIFY(NeedsUpgrade(db));
+        RecordingObserver observer;
+        QCOMPARE(UpgradeDatabase(db, observer), 0);
+        QVERIFY(observer.events.isEmpty());
+        QVERIFY(!NeedsUpgrade(db));
+        QCOMPARE(query(db, "SELECT Version, Wallpaper, FirstNameSort, OpenActionLimitHours FROM Initialization"),
+                 QStringList{settings});
+        QCOMPARE(query(db, "SELECT Relation FROM Person_Place"), QStringList{"12"});
     }
 
     void eachStepLeavesTheNextLayout_data()

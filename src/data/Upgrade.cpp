@@ -363,13 +363,34 @@ std::optional<QString> LayoutVersion(Database &db)
     return CurrentSchemaVersion;
 }
 
+// A file of the current layout whose settings row was lost to damage, or
+// whose version in it was: the row comes back as a new file has it.
+bool LostItsSettingsRow(Database &db)
+{
+    return !ReadDatabaseVersion(db) && LayoutVersion(db) == CurrentSchemaVersion;
+}
+
+void RestoreSettingsRow(Database &db)
+{
+    Transaction transaction(db);
+    if (db.execute(QStringLiteral("UPDATE Initialization SET Version = ?1"), {CurrentSchemaVersion}) == 0)
+        db.execute(QStringLiteral("INSERT INTO Initialization (Version, Wallpaper, FirstNameSort, "
+                                  "OpenActionLimitHours) VALUES (?1, 1, 1, 72)"),
+                   {CurrentSchemaVersion});
+    transaction.commit();
+}
+
 bool NeedsUpgrade(Database &db)
 {
-    return NextStep(LayoutVersion(db)) != nullptr;
+    return NextStep(LayoutVersion(db)) != nullptr || LostItsSettingsRow(db);
 }
 
 int UpgradeDatabase(Database &db, UpgradeObserver &observer)
 {
+    if (LostItsSettingsRow(db)) {
+        RestoreSettingsRow(db);
+        return 0;
+    }
     int run = 0;
     const UpgradeStep *last = nullptr;
     while (const UpgradeStep *step = NextStep(LayoutVersion(db))) {
