@@ -28,8 +28,9 @@ read_and_close() { # <window>
     xdotool windowactivate --sync "$1" 2>/dev/null || true
     eval "$(xdotool getwindowgeometry --shell "$1")"
     w=$WIDTH; h=$HEIGHT
-    for y in 14 18 22 10; do
-        for x in 56 62 68 74 50; do
+    # The text begins right of the icon; where exactly depends on the style.
+    for y in 14 18 22 10 26 30; do
+        for x in 56 62 68 74 50 44 80 88 96 104; do
             xdotool mousemove --window "$1" "$x" "$y" mousedown 1
             xdotool mousemove --window "$1" $((w / 2)) $((h / 2))
             xdotool mousemove --window "$1" $((w - 8)) $((h - 45))
