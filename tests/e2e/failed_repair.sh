@@ -44,15 +44,15 @@ read_and_close() { # <window>
     echo "$text"
 }
 
-# How many bands of dark text rows a picture of the notice's label shows on
-# its light background; 0 when the label is not painted.
+# How many bands of text rows a picture of the notice shows on its light
+# background (0 when it is not painted): rows with some dark pixels, but not
+# the rows of a frame's line; a gap of a few rows parts two lines.
 text_bands() { # <png>
-    local label="$work/label.png"
-    convert "$1" -crop 230x36+26+18 +repage -colorspace gray "$label"
-    [ "$(convert "$label" -format '%[fx:mean > 0.6]' info:)" = 1 ] || { echo 0; return; }
-    convert "$label" -threshold 45% -negate -scale 1x\! -threshold 1% txt:- |
-        awk 'NR > 1 { dark = ($0 ~ /#FFFFFF|white/); if (dark && !inside) bands++; inside = dark }
-             END { print bands + 0 }'
+    [ "$(convert "$1" -colorspace gray -format '%[fx:mean > 0.6]' info:)" = 1 ] || { echo 0; return; }
+    convert "$1" -colorspace gray -threshold 45% -negate -scale 1x\! -depth 16 txt:- |
+        awk -F'[(,]' 'NR > 1 { dark = $3 / 65535
+                                if (dark > 0.005 && dark < 0.9) { if (gap > 2 || !bands) bands++; gap = 0 } else gap++ }
+                      END { print bands + 0 }'
 }
 
 data="$work/data"
