@@ -166,9 +166,9 @@ bool Lifecycle::start(const QString &startDirectory)
         if (recovery == Recovery::KeptBackup)
             MessageBox::information(
                 m_main.get(), Title,
-                QStringLiteral("Tovaro.Bak in %1 is the copy of a database that could not be repaired; no data can be "
-                               "restored from it.\n\n"
-                               "It has been kept as it is, and a new database Tovaro.Mdb has been created.")
+                QStringLiteral("Tovaro.Mdb is missing, and Tovaro.Bak in %1 is not a sound Tovaro database: the "
+                               "database cannot be restored from it.\n\n"
+                               "Tovaro.Bak has been kept as it is, and a new database Tovaro.Mdb has been created.")
                     .arg(QDir::toNativeSeparators(app.Paths.DataDir)));
     }
     if (!openDatabase(files))
