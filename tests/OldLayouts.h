@@ -5,6 +5,7 @@
 #include "data/Database.h"
 #include "data/Schema.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 // Files of the layouts that came before 1.6, written with SQL of their own
@@ -254,6 +255,26 @@ inline void WriteCurrentDatabase(const QString &path, const QString &version)
                {version});
     db.exec(QStringLiteral("INSERT INTO Person (FirstName) VALUES ('Ann'); INSERT INTO Place (Name) VALUES ('Home');"
                            "INSERT INTO Person_Place (IDFrom, IDTo, Relation) VALUES (1, 1, '12')"));
+}
+
+// Takes every CHECK and FOREIGN KEY out of the file's tables, as a file
+// written with other rules, or none, would be.
+inline void StripRules(const QString &path)
+{
+    static const QRegularExpression rules(QStringLiteral(
+        " CHECK \\([^()]*(\\([^()]*\\)[^()]*)*\\)|, (CONSTRAINT \\w+ )?FOREIGN KEY \\(\\w+\\) REFERENCES \\w+ "
+        "\\(RecordID\\)( ON DELETE CASCADE)?"));
+    Database db(path);
+    QList<std::pair<QString, QString>> tables;
+    {
+        Statement stmt = db.prepare(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table'"));
+        while (stmt.next())
+            tables.append({stmt.value(0).toString(), stmt.value(1).toString().replace(rules, QString())});
+    }
+    db.exec(QStringLiteral("PRAGMA writable_schema = ON"));
+    for (const auto &[name, sql] : std::as_const(tables))
+        db.execute(QStringLiteral("UPDATE sqlite_master SET sql = ?1 WHERE name = ?2"), {sql, name});
+    db.exec(QStringLiteral("PRAGMA writable_schema = OFF"));
 }
 
 // Runs SQL with the referential rules off, to plant rows that break them.

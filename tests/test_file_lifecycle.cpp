@@ -147,6 +147,24 @@ private Q_SLOTS:
         QCOMPARE(ReadBytes(m_files->database()), bytes);
     }
 
+    void exitKeepsABackupOfAnEarlierRunAndCompacts()
+    {
+        WriteShrinkableDatabase(m_files->database());
+        const QByteArray kept("not a database, named to the user as kept");
+        WriteBytes(m_files->backup(), kept);
+        const qint64 sizeBefore = QFileInfo(m_files->database()).size();
+
+        Database db(m_files->database());
+        const CompactionResult result = CompactAtExit(db, *m_files, {}, RepairCopy::Keep);
+
+        QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+        QVERIFY(!result.backupRemoved);
+        QVERIFY(result.compacted);
+        QCOMPARE(FilesIn(m_dir->path()), QStringList({"Tovaro.Bak", "Tovaro.Mdb"}));
+        QCOMPARE(ReadBytes(m_files->backup()), kept);
+        QVERIFY(QFileInfo(m_files->database()).size() < sizeBefore);
+    }
+
     void exitWithAStatementUnfinishedKeepsTheDatabase()
     {
         WriteShrinkableDatabase(m_files->database());
@@ -261,6 +279,13 @@ private Q_SLOTS:
         QTest::newRow("backup whose journal was moved already")
             << "Tovaro.Bak=db Tovaro.Mdb-journal=journal" << Recovery::RestoredBackup
             << "Tovaro.Mdb=db Tovaro.Mdb-journal=journal";
+        QTest::newRow("damaged backup alone: kept, not restored")
+            << "Tovaro.Bak=truncated" << Recovery::KeptBackup << "Tovaro.Bak=truncated";
+        QTest::newRow("backup without tables alone: kept")
+            << "Tovaro.Bak=empty_db" << Recovery::KeptBackup << "Tovaro.Bak=empty_db";
+        QTest::newRow("damaged backup and a sound compacted copy")
+            << "Tovaro.Bak=truncated Tovaro.Compact.tmp=db" << Recovery::RestoredCompacted
+            << "Tovaro.Bak=truncated Tovaro.Mdb=db";
         QTest::newRow("sound compacted copy alone")
             << "Tovaro.Compact.tmp=db" << Recovery::RestoredCompacted << "Tovaro.Mdb=db";
         QTest::newRow("sound compacted copy and a journal of a lost database")

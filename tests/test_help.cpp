@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -10,12 +11,13 @@ using namespace tovaro;
 
 namespace {
 
-QWidget *helpWindow()
+QList<QWidget *> helpWindows()
 {
+    QList<QWidget *> windows;
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->objectName() == QLatin1String("frmHelp") && w->isVisible())
-            return w;
-    return nullptr;
+            windows << w;
+    return windows;
 }
 
 } // namespace
@@ -28,18 +30,18 @@ private:
     QTemporaryDir m_bin;
     QByteArray m_path;
 
-    // An xdg-open of our own that ends with the given code.
-    void fakeOpener(int exitCode)
+    QString opened() const { return m_bin.filePath("opened"); }
+
+    // An xdg-open of our own: it notes the page, then ends with the code, or
+    // never ends, as one that started a console browser without a terminal.
+    void fakeOpener(const QString &end)
     {
         QFile script(m_bin.filePath("xdg-open"));
         QVERIFY(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        script.write(QStringLiteral("#!/bin/sh\necho \"$1\" > '%1/opened'\nexit %2\n")
-                         .arg(m_bin.path())
-                         .arg(exitCode)
-                         .toUtf8());
+        script.write(QStringLiteral("#!/bin/sh\necho \"$1\" > '%1'\n%2\n").arg(opened(), end).toUtf8());
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QFile::remove(m_bin.filePath("opened"));
+        QFile::remove(opened());
     }
 
 private Q_SLOTS:
@@ -52,28 +54,44 @@ private Q_SLOTS:
     void cleanupTestCase() { qputenv("PATH", m_path); }
     void cleanup()
     {
-        while (QWidget *w = helpWindow())
+        for (QWidget *w : helpWindows())
             delete w;
     }
 
-    void aViewerShowsThePage()
+    void helpShowsTheProgramsOwnWindowAtOnce()
     {
-        fakeOpener(0);
+        fakeOpener(QStringLiteral("exec sleep 30"));
         OpenHelp();
-        QTRY_VERIFY(QFile::exists(m_bin.filePath("opened")));
-        QFile opened(m_bin.filePath("opened"));
-        QVERIFY(opened.open(QIODevice::ReadOnly));
-        QVERIFY(opened.readAll().trimmed().endsWith("Tovaro.html"));
-        QTest::qWait(200);
-        QVERIFY(!helpWindow());
+        // Shown before OpenHelp returns: nothing outside the program is waited for.
+        QCOMPARE(helpWindows().size(), 1);
+        QWidget *window = helpWindows().first();
+        QCOMPARE(window->windowTitle(), QStringLiteral("Tovaro Help"));
+        QVERIFY(window->findChild<QTextBrowser *>("txtHelp")->toPlainText().contains("Record windows"));
+        QTest::qWait(100);
+        QVERIFY(!QFile::exists(opened()));
     }
 
-    void withoutAViewerTheProgramShowsIt()
+    void helpAgainBringsTheSameWindow()
     {
-        fakeOpener(3);
         OpenHelp();
-        QTRY_VERIFY(helpWindow());
-        QVERIFY(helpWindow()->findChild<QTextBrowser *>("txtHelp")->toPlainText().contains("Record windows"));
+        QWidget *first = helpWindows().value(0);
+        QVERIFY(first);
+        OpenHelp();
+        QCOMPARE(helpWindows(), QList<QWidget *>{first});
+    }
+
+    void theBrowserIsOfferedFromTheWindow()
+    {
+        fakeOpener(QStringLiteral("exit 0"));
+        OpenHelp();
+        QWidget *window = helpWindows().value(0);
+        QVERIFY(window);
+        QTest::mouseClick(window->findChild<QPushButton *>("cmdBrowser"), Qt::LeftButton);
+        QTRY_VERIFY(QFile::exists(opened()));
+        QFile page(opened());
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        QVERIFY(page.readAll().trimmed().endsWith("Tovaro.html"));
+        QCOMPARE(helpWindows(), QList<QWidget *>{window});
     }
 };
 

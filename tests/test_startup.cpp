@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 using namespace tovaro;
 
@@ -87,6 +88,7 @@ class TestStartup : public QObject
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     QStringList m_events;
+    NoticeWatcher m_painting;
 
     QString dir() const { return m_dir->path() + u'/'; }
     QString database() const { return dir() + QStringLiteral("Tovaro.Mdb"); }
@@ -95,11 +97,18 @@ private:
     {
         StartupTimings timings;
         timings.splashMilliseconds = 5000;
+        // The thread blocks in a sleep: what the notice shows then must
+        // already be painted on an exposed window.
         timings.sleep = [this](int ms) {
             QWidget *notice = visibleNotice();
-            m_events << QStringLiteral("sleep %1: %2")
-                            .arg(ms)
-                            .arg(notice ? notice->findChild<QLabel *>("lblPopUp")->text() : QStringLiteral("(hidden)"));
+            QString seen = QStringLiteral("(hidden)");
+            if (notice) {
+                seen = notice->findChild<QLabel *>("lblPopUp")->text();
+                const bool painted = !m_painting.painted.isEmpty() && m_painting.painted.last().endsWith(u": " + seen);
+                if (!painted || !notice->windowHandle() || !notice->windowHandle()->isExposed())
+                    seen += QStringLiteral(" (not on screen)");
+            }
+            m_events << QStringLiteral("sleep %1: %2").arg(ms).arg(seen);
         };
         return timings;
     }
@@ -116,10 +125,13 @@ private Q_SLOTS:
             return true;
         });
         App().Registry.reset();
+        m_painting.painted.clear();
+        qApp->installEventFilter(&m_painting);
     }
 
     void cleanup()
     {
+        qApp->removeEventFilter(&m_painting);
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->objectName() == QLatin1String("frmPopUp"))
                 delete w;
@@ -222,14 +234,41 @@ private Q_SLOTS:
         QCOMPARE(filesIn(dir()), QStringList{QStringLiteral("Tovaro.Mdb")});
     }
 
-    void failedUpgradeEndsStartAndKeepsTheCopy()
+    void upgradeThatChangedRowsTellsAndKeepsTheCopy()
     {
-        // Steps to 1.4 and 1.5 succeed; the last cannot make this relation a
-        // parent relation within 50 characters.
+        // 1.3 deleted records without their links; and this relation cannot
+        // become a parent relation within 50 characters.
         fixture::WriteOldDatabase(database(), fixture::OldLayout::V13);
         fixture::ExecWithoutRules(database(),
-                                  QStringLiteral("INSERT INTO Person_Person (IDFrom, IDTo, Relation) VALUES (3, 5, '%1')")
+                                  QStringLiteral("INSERT INTO Person_Person (IDFrom, IDTo, Relation) VALUES (3, 5, '%1');"
+                                                 "INSERT INTO Item_Item (IDFrom, IDTo, Relation) VALUES (1, 8, 'Part');"
+                                                 "INSERT INTO Item_Item (IDFrom, IDTo, Relation) VALUES (9, 1, 'Part')")
                                       .arg(QString(45, u'7')));
+        const QStringList original = fixture::Contents(database());
+
+        Lifecycle lifecycle(quickTimings());
+        QVERIFY(lifecycle.start(m_dir->path()));
+        QCOMPARE(App().Db->scalar("SELECT Version FROM Initialization").toString(), QStringLiteral("1.6"));
+        QCOMPARE(App().Db->scalar("SELECT count(*) FROM Item_Item").toInt(), 0);
+        QCOMPARE(MessageBox::asked().size(), 1);
+        const QString told = MessageBox::asked().first();
+        QVERIFY2(told.contains(QStringLiteral("Item_Item: 2 links to records that no longer exist were removed.")),
+                 qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("Person_Person: 1 text of Relation longer than 50 characters was cut.")),
+                 qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("kept as Tovaro.Pre16.Bak")), qPrintable(told));
+        lifecycle.exit();
+        QCOMPARE(filesIn(dir()), (QStringList{QStringLiteral("Tovaro.Mdb"), QStringLiteral("Tovaro.Pre16.Bak")}));
+        QCOMPARE(fixture::Contents(dir() + QStringLiteral("Tovaro.Pre16.Bak")), original);
+    }
+
+    void failedUpgradeEndsStartAndKeepsTheCopy()
+    {
+        // Steps to 1.4 and 1.5 succeed; a rule of the file's own refuses
+        // what the last one writes.
+        fixture::WriteOldDatabase(database(), fixture::OldLayout::V13);
+        fixture::ExecWithoutRules(database(), QStringLiteral("CREATE TRIGGER Refuse BEFORE UPDATE ON Person_Person "
+                                                             "BEGIN SELECT RAISE(ABORT, 'refused by a rule'); END"));
         const QStringList original = fixture::Contents(database());
         QTemporaryDir elsewhere;
         const QString reference = elsewhere.filePath(QStringLiteral("Reference.Mdb"));
@@ -251,7 +290,7 @@ private Q_SLOTS:
         QVERIFY(!visibleNotice());
         QCOMPARE(MessageBox::asked().size(), 1);
         const QString message = MessageBox::asked().first();
-        QVERIFY2(message.contains(QStringLiteral("CHECK constraint failed")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("refused by a rule")), qPrintable(message));
         QVERIFY2(message.contains(QStringLiteral("Tovaro.Pre16.Bak")), qPrintable(message));
         QCOMPARE(fixture::Contents(dir() + QStringLiteral("Tovaro.Pre16.Bak")), original);
         QCOMPARE(fixture::Contents(database()), fixture::Contents(reference));
@@ -341,7 +380,7 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(dir() + QStringLiteral("Tovaro.Bak")));
     }
 
-    void garbageFileKeepsBothFiles()
+    void failedRepairKeepsBothFilesAndAFreshStartFollows()
     {
         QByteArray garbage;
         for (int i = 0; i < 8192; ++i)
@@ -357,12 +396,56 @@ private Q_SLOTS:
         QVERIFY(MessageBox::asked().first().contains(QStringLiteral("cannot be repaired")));
         QCOMPARE(readAll(database()), garbage);
         QCOMPARE(readAll(dir() + QStringLiteral("Tovaro.Bak")), garbage);
+        const QString refused = MessageBox::asked().first();
+        QVERIFY2(refused.contains(QStringLiteral("kept as Tovaro.Bak")), qPrintable(refused));
+        QVERIFY2(refused.contains(QStringLiteral("Move Tovaro.Mdb elsewhere")), qPrintable(refused));
+        lifecycle.exit();
+        App().Db.reset();
+
+        // The user moves Tovaro.Mdb away, as told: the copy of the damaged
+        // file is not restored, so the next start makes a new database.
+        QVERIFY(QFile::rename(database(), m_dir->filePath(QStringLiteral("Damaged.Mdb"))));
+        MessageBox::clearAsked();
+        Lifecycle next(quickTimings());
+        QVERIFY(next.start(m_dir->path()));
+        QCOMPARE(App().Db->scalar("SELECT count(*) FROM Item").toInt(), 5);
+        QCOMPARE(MessageBox::asked().size(), 1);
+        const QString told = MessageBox::asked().first();
+        QVERIFY2(told.contains(QStringLiteral("Tovaro.Bak")) && told.contains(QStringLiteral("kept")), qPrintable(told));
+        QCOMPARE(readAll(dir() + QStringLiteral("Tovaro.Bak")), garbage);
+
+        // Kept at exit too, and left alone at the following start.
+        next.exit();
+        QCOMPARE(filesIn(dir()), QStringList({"Damaged.Mdb", "Tovaro.Bak", "Tovaro.Mdb"}));
+        QCOMPARE(readAll(dir() + QStringLiteral("Tovaro.Bak")), garbage);
+        MessageBox::clearAsked();
+        Lifecycle third(quickTimings());
+        QVERIFY(third.start(m_dir->path()));
+        QVERIFY(MessageBox::asked().isEmpty());
+        third.exit();
+        QCOMPARE(readAll(dir() + QStringLiteral("Tovaro.Bak")), garbage);
     }
 
+    void damagedFileIsCopiedAndRepaired_data()
+    {
+        QTest::addColumn<bool>("oldLayout");
+        QTest::newRow("current layout") << false;
+        // Repaired in its own layout, then upgraded.
+        QTest::newRow("1.3 layout") << true;
+    }
     void damagedFileIsCopiedAndRepaired()
     {
-        CreateDatabaseSchema(database());
-        SeedStarterRecords(database());
+        QFETCH(bool, oldLayout);
+        if (oldLayout) {
+            fixture::WriteOldDatabase(database(), fixture::OldLayout::V13);
+            // 1.3 deleted records without their links.
+            fixture::ExecWithoutRules(database(), "INSERT INTO Item (RecordID, Name) VALUES (2, 'Desk'), (3, 'Chair'),"
+                                                  "(4, 'Shelf'), (5, 'Door');"
+                                                  "INSERT INTO Item_Item (IDFrom, IDTo, Relation) VALUES (1, 9, '1')");
+        } else {
+            CreateDatabaseSchema(database());
+            SeedStarterRecords(database());
+        }
         {
             Database db(database());
             Transaction t(db);
@@ -389,11 +472,16 @@ private Q_SLOTS:
         QVERIFY2(persons > 2000 && persons < 3001, qPrintable(QString::number(persons)));
         QCOMPARE(App().Db->scalar("SELECT count(*) FROM Item").toInt(), 5);
         QCOMPARE(App().Config, (Settings{true, true, 72}));
+        QCOMPARE(App().Db->scalar("SELECT Version FROM Initialization").toString(), QStringLiteral("1.6"));
+        QCOMPARE(App().Db->scalar("SELECT count(*) FROM pragma_foreign_key_check").toInt(), 0);
+        QVERIFY(!NeedsUpgrade(*App().Db));
 
         // The next exit drops the copy and leaves the database uncompacted.
         const QByteArray repaired = readAll(database());
         lifecycle.exit();
-        QCOMPARE(filesIn(dir()), QStringList{QStringLiteral("Tovaro.Mdb")});
+        // The upgrade removed the link to a missing item, so its copy stays.
+        QCOMPARE(filesIn(dir()), oldLayout ? QStringList({"Tovaro.Mdb", "Tovaro.Pre16.Bak"})
+                                           : QStringList{QStringLiteral("Tovaro.Mdb")});
         QCOMPARE(readAll(database()), repaired);
     }
 

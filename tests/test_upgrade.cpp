@@ -1,6 +1,7 @@
 #include "OldLayouts.h"
 
 #include "data/Database.h"
+#include "data/DatabaseFiles.h"
 #include "data/DbError.h"
 #include "data/FileOps.h"
 #include "data/RecordKind.h"
@@ -43,6 +44,9 @@ public:
             bytesAtStart << fixture::ReadBytes(m_path);
     }
     void stepFinished() override { events << Done; }
+    void rowsFixed(const UpgradeFixes &found) override { fixes << found; }
+
+    UpgradeFixes fixes;
 
 private:
     QString m_path;
@@ -102,6 +106,43 @@ bool hasJournal(const QString &path)
     return fileops::HasJournal(path);
 }
 
+// The column definitions and table constraints of a table as its CREATE
+// text gives them, in any order: the CHECK rules of every column and the
+// named referential rules.
+QStringList definitionsOf(Database &db, const QString &table)
+{
+    const QString sql = db.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ?1"), {table}).toString();
+    const QString body = sql.mid(sql.indexOf(u'(') + 1, sql.lastIndexOf(u')') - sql.indexOf(u'(') - 1);
+    QStringList parts;
+    QString part;
+    int depth = 0;
+    for (const QChar c : body) {
+        if (c == u',' && depth == 0) {
+            parts << part.simplified();
+            part.clear();
+            continue;
+        }
+        depth += c == u'(' ? 1 : c == u')' ? -1 : 0;
+        part += c;
+    }
+    parts << part.simplified();
+    parts.sort();
+    return parts;
+}
+
+QString describe(const UpgradeFixes &fixes)
+{
+    QStringList lines;
+    for (const UpgradeFix &fix : fixes) {
+        const char *kind = fix.kind == UpgradeFix::Kind::RemovedLinks ? "removed"
+                           : fix.kind == UpgradeFix::Kind::CutTexts   ? "cut"
+                                                                      : "cleared";
+        lines << QStringLiteral("%1.%2 %3 %4").arg(fix.table, fix.column, QLatin1String(kind)).arg(fix.count);
+    }
+    lines.sort();
+    return lines.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 class TestUpgrade : public QObject
@@ -124,16 +165,23 @@ private Q_SLOTS:
     void oldFileReachesCurrentLayout_data()
     {
         QTest::addColumn<OldLayout>("layout");
+        QTest::addColumn<bool>("withoutRules");
         QTest::addColumn<QStringList>("events");
-        QTest::newRow("1.3: three steps") << OldLayout::V13 << QStringList{From13, Done, From14, Done, From15, Done};
-        QTest::newRow("1.4: two steps") << OldLayout::V14 << QStringList{From14, Done, From15, Done};
-        QTest::newRow("1.5: one step") << OldLayout::V15 << QStringList{From15, Done};
+        const QStringList all{From13, Done, From14, Done, From15, Done};
+        QTest::newRow("1.3: three steps") << OldLayout::V13 << false << all;
+        QTest::newRow("1.4: two steps") << OldLayout::V14 << false << QStringList{From14, Done, From15, Done};
+        QTest::newRow("1.5: one step") << OldLayout::V15 << false << QStringList{From15, Done};
+        QTest::newRow("1.3 without any rules") << OldLayout::V13 << true << all;
+        QTest::newRow("1.5 without any rules") << OldLayout::V15 << true << QStringList{From15, Done};
     }
     void oldFileReachesCurrentLayout()
     {
         QFETCH(OldLayout, layout);
+        QFETCH(bool, withoutRules);
         QFETCH(QStringList, events);
         fixture::WriteOldDatabase(m_path, layout);
+        if (withoutRules)
+            fixture::StripRules(m_path);
         const QString fresh = pathOf(QStringLiteral("New.Mdb"));
         CreateDatabaseSchema(fresh);
 
@@ -155,8 +203,10 @@ private Q_SLOTS:
             want.sort();
             QCOMPARE(have, want);
             QCOMPARE(rulesOf(db, table.name), rulesOf(current, table.name));
+            QCOMPARE(definitionsOf(db, table.name), definitionsOf(current, table.name));
         }
         QCOMPARE(indexesOf(db), indexesOf(current));
+        QVERIFY(observer.fixes.isEmpty());
         QCOMPARE(query(db, "SELECT count(*) FROM sqlite_master WHERE sql LIKE '%CONSTRAINT % FOREIGN KEY%' "
                            "AND type = 'table'"),
                  QStringList{"10"});
@@ -312,21 +362,17 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("events");
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("versionAfter");
-        const QString orphan =
-            QStringLiteral("INSERT INTO Person_Place (IDFrom, IDTo, Relation) VALUES (1, 77, 'Home')");
-        // Fits as it stands, but not once "Parent - " is put before it.
-        const QString longParent =
-            QStringLiteral("INSERT INTO Person_Person (IDFrom, IDTo, Relation) VALUES (3, 5, '%1')")
-                .arg(QString(45, u'7'));
-        QTest::newRow("1.3, first step: a link to a missing place")
-            << OldLayout::V13 << orphan << QStringList{From13} << "Person_Place holds a link to Place 77" << "(none)";
-        QTest::newRow("1.3, last step: a parent relation too long")
-            << OldLayout::V13 << longParent << QStringList{From13, Done, From14, Done, From15}
-            << "CHECK constraint failed" << "1.5";
-        QTest::newRow("1.4: a link to a missing place")
-            << OldLayout::V14 << orphan << QStringList{From14} << "Person_Place holds a link to Place 77" << "1.4";
-        QTest::newRow("1.5: a parent relation too long")
-            << OldLayout::V15 << longParent << QStringList{From15} << "CHECK constraint failed" << "1.5";
+        // Rules of the user's own that refuse what a step writes.
+        const QString refuse = QStringLiteral("CREATE TRIGGER Refuse BEFORE UPDATE ON %1 "
+                                              "BEGIN SELECT RAISE(ABORT, 'refused by a rule of the file'); END");
+        const QString settings = refuse.arg(QStringLiteral("Initialization"));
+        const QString links = refuse.arg(QStringLiteral("Person_Person"));
+        const QString error = QStringLiteral("refused by a rule of the file");
+        QTest::newRow("1.3, first step") << OldLayout::V13 << settings << QStringList{From13} << error << "(none)";
+        QTest::newRow("1.3, last step") << OldLayout::V13 << links << QStringList{From13, Done, From14, Done, From15}
+                                        << error << "1.5";
+        QTest::newRow("1.4") << OldLayout::V14 << settings << QStringList{From14} << error << "1.4";
+        QTest::newRow("1.5") << OldLayout::V15 << links << QStringList{From15} << error << "1.5";
     }
     void failedStepLeavesFileAsBeforeIt()
     {
@@ -353,6 +399,171 @@ private Q_SLOTS:
         QCOMPARE(versionOf(db), versionAfter);
         // The connection goes on with its rules enforced.
         QCOMPARE(db.scalar("PRAGMA foreign_keys").toInt(), 1);
+    }
+
+    void rowsTheOldLayoutHeldAreFixedAndTold_data()
+    {
+        QTest::addColumn<OldLayout>("layout");
+        QTest::addColumn<bool>("withoutRules");
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<QString>("fixes");
+        QTest::addColumn<QString>("check");
+        QTest::addColumn<QStringList>("expected");
+        const QString orphans =
+            QStringLiteral("INSERT INTO Person_Place (IDFrom, IDTo, Relation) VALUES (1, 77, 'Home'), (66, 1, 'Work');"
+                           "INSERT INTO Item_Item (IDFrom, IDTo, Relation) VALUES (1, 99, '1')");
+        const QString links = QStringLiteral("SELECT IDFrom, IDTo, Relation FROM %1 ORDER BY rowid");
+        // Fits as it stands, but not once "Parent - " is put before it.
+        const QString longParent =
+            QStringLiteral("INSERT INTO Person_Person (IDFrom, IDTo, Relation) VALUES (3, 5, '%1')")
+                .arg(QString(45, u'7'));
+        const QString cutParent = QStringLiteral("3 5 Parent - ") + QString(41, u'7');
+
+        QTest::newRow("1.3: links to records deleted without cascade")
+            << OldLayout::V13 << false << orphans << "Item_Item. removed 1, Person_Place. removed 2"
+            << links.arg("Person_Place") << QStringList{"1 1 Home", "2 1 "};
+        QTest::newRow("1.4: links to missing records")
+            << OldLayout::V14 << false << orphans << "Item_Item. removed 1, Person_Place. removed 2"
+            << links.arg("Item_Item") << QStringList();
+        QTest::newRow("1.3: a parent relation that grows too long")
+            << OldLayout::V13 << false << longParent << "Person_Person.Relation cut 1" << links.arg("Person_Person")
+            << QStringList{"1 2 Parent - 12", "2 3 Parent - 7.5", cutParent};
+        QTest::newRow("1.5: a parent relation that grows too long")
+            << OldLayout::V15 << false << longParent << "Person_Person.Relation cut 1" << links.arg("Person_Person")
+            << QStringList{"1 2 Parent - 12", "2 3 Parent - 7.5", cutParent};
+        QTest::newRow("1.3 without rules: texts longer than their columns, numbers out of range")
+            << OldLayout::V13 << true
+            << "UPDATE Person SET FirstName = 'Bartholomew-Alexander' WHERE RecordID = 1;"
+               "UPDATE Place SET State = 'Texas';"
+               "UPDATE Action SET Priority = 70000;"
+               "UPDATE Person_Place SET Relation = 'Home ' || printf('%060d', 0) WHERE Relation = 'Home'"
+            << "Action.Priority cleared 1, Person.FirstName cut 1, Person_Place.Relation cut 1, Place.State cut 1"
+            << "SELECT p.FirstName, l.State, a.Priority IS NULL, length(r.Relation) FROM Person p, Place l, Action a, "
+               "Person_Place r WHERE p.RecordID = 1 AND r.IDFrom = 1"
+            << QStringList{"Bartholomew-Ale Te 1 50"};
+        QTest::newRow("1.5 without rules: a link to a missing record, a text too long")
+            << OldLayout::V15 << true
+            << "INSERT INTO Place_Item (IDFrom, IDTo, Relation) VALUES (5, 1, 'Store');"
+               "UPDATE Item SET GPSLocation = printf('%040d', 7)"
+            << "Item.GPSLocation cut 1, Place_Item. removed 1" << "SELECT length(GPSLocation) FROM Item"
+            << QStringList{"30"};
+    }
+    void rowsTheOldLayoutHeldAreFixedAndTold()
+    {
+        QFETCH(OldLayout, layout);
+        QFETCH(bool, withoutRules);
+        QFETCH(QString, rows);
+        QFETCH(QString, fixes);
+        QFETCH(QString, check);
+        QFETCH(QStringList, expected);
+        fixture::WriteOldDatabase(m_path, layout);
+        if (withoutRules)
+            fixture::StripRules(m_path);
+        fixture::ExecWithoutRules(m_path, rows);
+
+        Database db(m_path);
+        RecordingObserver observer;
+        UpgradeDatabase(db, observer);
+        QCOMPARE(versionOf(db), QStringLiteral("1.6"));
+        QCOMPARE(describe(observer.fixes), fixes);
+        QCOMPARE(query(db, check), expected);
+        QCOMPARE(query(db, "PRAGMA foreign_key_check"), QStringList());
+        QCOMPARE(query(db, "PRAGMA integrity_check"), QStringList{"ok"});
+    }
+
+    void ownIndexesStayUnlessTheirColumnGoes()
+    {
+        fixture::WriteOldDatabase(m_path, OldLayout::V14);
+        fixture::ExecWithoutRules(m_path, "CREATE INDEX ByName ON Person (LastName, FirstName);"
+                                          "CREATE INDEX ByPicture ON Person (Picture)");
+        Database db(m_path);
+        RecordingObserver observer;
+        UpgradeDatabase(db, observer);
+        QCOMPARE(versionOf(db), QStringLiteral("1.6"));
+        QCOMPARE(query(db, "SELECT name FROM sqlite_master WHERE name IN ('ByName', 'ByPicture')"),
+                 QStringList{"ByName"});
+    }
+
+    // A repair keeps what still reads, in the file's own layout, and makes a
+    // table whose definition was lost as a new file has it, without rows.
+    void repairedOldFileIsUpgraded()
+    {
+        fixture::WriteOldDatabase(m_path, OldLayout::V13);
+        fixture::ExecWithoutRules(m_path, "INSERT INTO Item_Item (IDFrom, IDTo, Relation) VALUES (1, 99, '1')");
+        RepairDatabase(m_path);
+        {
+            Database db(m_path);
+            db.exec("PRAGMA foreign_keys = OFF");
+            for (const char *lost : {"Initialization", "Action", "Place_Action"}) {
+                db.exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(lost)));
+                db.exec(CreateTableSql(*FindTable(QLatin1String(lost))));
+            }
+        }
+        const QString fresh = pathOf(QStringLiteral("New.Mdb"));
+        CreateDatabaseSchema(fresh);
+
+        Database db(m_path);
+        QVERIFY(NeedsUpgrade(db));
+        RecordingObserver observer;
+        QCOMPARE(UpgradeDatabase(db, observer), 3);
+        QCOMPARE(versionOf(db), QStringLiteral("1.6"));
+        QCOMPARE(LoadSettings(db), (Settings{true, true, 72}));
+        QCOMPARE(describe(observer.fixes), QStringLiteral("Item_Action. removed 1, Item_Item. removed 1"));
+        QCOMPARE(query(db, "SELECT RecordID, ParentChild FROM Person ORDER BY RecordID"),
+                 QStringList({"1 0", "2 1", "3 1", "5 1"}));
+        Database current(fresh, Database::OpenMode::ReadOnly);
+        for (const TableDef &table : SchemaTables())
+            QCOMPARE(definitionsOf(db, table.name), definitionsOf(current, table.name));
+        QCOMPARE(indexesOf(db), indexesOf(current));
+    }
+
+    // A file of a later layout that lost its settings row is not taken for
+    // 1.3: the steps it had would turn its counters and drop its pictures.
+    void laterFileWithoutItsVersionRunsOnlyTheMissingSteps_data()
+    {
+        QTest::addColumn<OldLayout>("layout");
+        QTest::addColumn<QStringList>("events");
+        QTest::newRow("1.4") << OldLayout::V14 << QStringList{From14, Done, From15, Done};
+        QTest::newRow("1.5") << OldLayout::V15 << QStringList{From15, Done};
+    }
+    void laterFileWithoutItsVersionRunsOnlyTheMissingSteps()
+    {
+        QFETCH(OldLayout, layout);
+        QFETCH(QStringList, events);
+        fixture::WriteOldDatabase(m_path, layout);
+        Database db(m_path);
+        db.exec("DELETE FROM Initialization");
+        QVERIFY(NeedsUpgrade(db));
+        RecordingObserver observer;
+        UpgradeDatabase(db, observer);
+        QCOMPARE(observer.events, events);
+        QCOMPARE(versionOf(db), QStringLiteral("1.6"));
+        QCOMPARE(query(db, "SELECT RecordID, ParentChild FROM Person ORDER BY RecordID"),
+                 QStringList({"1 0", "2 1", "3 1", "5 1"}));
+    }
+
+    void currentFileWithoutItsSettingsRowGetsOneBack_data()
+    {
+        QTest::addColumn<QString>("loss");
+        QTest::addColumn<QString>("settings");
+        QTest::newRow("row lost") << "DELETE FROM Initialization" << "1.6 1 1 72";
+        QTest::newRow("version lost") << "UPDATE Initialization SET Version = NULL" << "1.6 0 0 12";
+    }
+    void currentFileWithoutItsSettingsRowGetsOneBack()
+    {
+        QFETCH(QString, loss);
+        QFETCH(QString, settings);
+        fixture::WriteCurrentDatabase(m_path, QStringLiteral("1.6"));
+        Database db(m_path);
+        db.exec(loss);
+        QVERIFY(NeedsUpgrade(db));
+        RecordingObserver observer;
+        QCOMPARE(UpgradeDatabase(db, observer), 0);
+        QVERIFY(observer.events.isEmpty());
+        QVERIFY(!NeedsUpgrade(db));
+        QCOMPARE(query(db, "SELECT Version, Wallpaper, FirstNameSort, OpenActionLimitHours FROM Initialization"),
+                 QStringList{settings});
+        QCOMPARE(query(db, "SELECT Relation FROM Person_Place"), QStringList{"12"});
     }
 
     void eachStepLeavesTheNextLayout_data()

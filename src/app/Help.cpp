@@ -1,13 +1,16 @@
 #include "app/Help.h"
 
 #include "app/AppState.h"
+#include "app/MessageBox.h"
 
 #include "ui_frmHelp.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -17,44 +20,32 @@ namespace {
 
 const QString HelpResource = QStringLiteral(":/help/Tovaro.html");
 
-void showHelpWindow(QWidget *parent);
-
-// xdg-open starts even where it then finds nothing to show the page with;
-// its exit code tells, and the program's own window takes over. Without
-// xdg-open the desktop services are asked directly.
-bool openInDesktopViewer(const QString &path)
-{
-    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    if (opener.isEmpty())
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    // Not owned by any window: without a desktop of its own, xdg-open waits
-    // for the browser it started, and must not be stopped when Tovaro ends.
-    auto *process = new QProcess;
-    QObject::connect(process, &QProcess::finished, process, [process](int code, QProcess::ExitStatus status) {
-        if (status != QProcess::NormalExit || code != 0)
-            showHelpWindow(nullptr);
-        process->deleteLater();
-    });
-    QObject::connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
-        showHelpWindow(nullptr);
-        process->deleteLater();
-    });
-    process->start(opener, {path});
-    return true;
-}
-
 std::function<bool(const QString &)> &launcher()
 {
     static std::function<bool(const QString &)> open;
     return open;
 }
 
-void showHelpWindow(QWidget *parent)
+// Never waits for the browser: where the desktop's default is a console
+// program, xdg-open starts it without a terminal and does not return.
+void openInBrowser(QWidget *window)
+{
+    const QString path = HelpPagePath();
+    bool started = false;
+    if (!path.isEmpty()) {
+        const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+        started = opener.isEmpty() ? QDesktopServices::openUrl(QUrl::fromLocalFile(path))
+                                   : QProcess::startDetached(opener, {path});
+    }
+    if (!started)
+        MessageBox::warning(window, QStringLiteral("Tovaro Help"),
+                            QStringLiteral("No browser could be started to show the help page."));
+}
+
+QDialog *createHelpWindow()
 {
     LoadResources();
-    auto *window = new QDialog(parent);
+    auto *window = new QDialog(nullptr);
     Ui::frmHelp ui;
     ui.setupUi(window);
     window->setAttribute(Qt::WA_DeleteOnClose);
@@ -62,7 +53,8 @@ void showHelpWindow(QWidget *parent)
     if (page.open(QIODevice::ReadOnly))
         ui.txtHelp->setHtml(QString::fromUtf8(page.readAll()));
     QObject::connect(ui.cmdClose, &QDialogButtonBox::rejected, window, &QDialog::close);
-    window->show();
+    QObject::connect(ui.cmdBrowser, &QPushButton::clicked, window, [window] { openInBrowser(window); });
+    return window;
 }
 
 } // namespace
@@ -83,12 +75,17 @@ QString HelpPagePath()
     return path;
 }
 
-void OpenHelp(QWidget *parent)
+void OpenHelp(QWidget *)
 {
-    const QString path = HelpPagePath();
-    const bool opened = !path.isEmpty() && (launcher() ? launcher()(path) : openInDesktopViewer(path));
-    if (!opened)
-        showHelpWindow(parent);
+    if (launcher() && launcher()(HelpPagePath()))
+        return;
+    // Of its own, so that it stays when the window it was opened from closes.
+    static QPointer<QDialog> window;
+    if (!window)
+        window = createHelpWindow();
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 void SetHelpLauncher(std::function<bool(const QString &)> open)

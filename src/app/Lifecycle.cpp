@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QPointer>
 #include <QThread>
 
@@ -46,10 +47,12 @@ public:
     void stepFinished() override
     {
         m_notice->setMessage(QStringLiteral("Database Update Successful"));
-        QCoreApplication::processEvents();
+        m_notice->paintNow();
         QCoreApplication::processEvents();
         m_notice->closeAfter(PopUp::NoticeMilliseconds);
     }
+
+    void rowsFixed(const UpgradeFixes &fixes) override { m_fixes << fixes; }
 
     void close()
     {
@@ -57,9 +60,52 @@ public:
             m_notice->close();
     }
 
+    const UpgradeFixes &fixes() const { return m_fixes; }
+
 private:
     QPointer<PopUp> m_notice;
+    UpgradeFixes m_fixes;
 };
+
+QString Counted(qint64 count, const QString &one, const QString &many)
+{
+    return QStringLiteral("%1 %2").arg(count).arg(count == 1 ? one : many);
+}
+
+// One line per table, in the order the steps met them.
+QString FixesText(const UpgradeFixes &fixes)
+{
+    QStringList tables;
+    QHash<QString, QStringList> told;
+    for (const UpgradeFix &fix : fixes) {
+        if (!tables.contains(fix.table))
+            tables << fix.table;
+        QString what;
+        switch (fix.kind) {
+        case UpgradeFix::Kind::RemovedLinks:
+            what = Counted(fix.count, QStringLiteral("link to a record that no longer exists was removed"),
+                           QStringLiteral("links to records that no longer exist were removed"));
+            break;
+        case UpgradeFix::Kind::CutTexts:
+            what = Counted(fix.count, QStringLiteral("text"), QStringLiteral("texts"))
+                   + QStringLiteral(" of %1 longer than %2 characters %3 cut")
+                         .arg(fix.column)
+                         .arg(fix.size)
+                         .arg(fix.count == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+            break;
+        case UpgradeFix::Kind::ClearedValues:
+            what = Counted(fix.count, QStringLiteral("value"), QStringLiteral("values"))
+                   + QStringLiteral(" of %1 out of range %2 cleared")
+                         .arg(fix.column, fix.count == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+            break;
+        }
+        told[fix.table] << what;
+    }
+    QStringList lines;
+    for (const QString &table : std::as_const(tables))
+        lines << QStringLiteral("%1: %2.").arg(table, told.value(table).join(QStringLiteral("; ")));
+    return lines.join(u'\n');
+}
 
 } // namespace
 
@@ -113,9 +159,18 @@ bool Lifecycle::start(const QString &startDirectory)
     connect(m_main.get(), &MainWindow::exitRequested, this, &Lifecycle::exit);
     m_main->show();
 
-    RecoverDatabaseFile(files);
-    if (!FileExists(files.database()) && !createDatabase(files))
-        return false;
+    const Recovery recovery = RecoverDatabaseFile(files);
+    if (!FileExists(files.database())) {
+        if (!createDatabase(files))
+            return false;
+        if (recovery == Recovery::KeptBackup)
+            MessageBox::information(
+                m_main.get(), Title,
+                QStringLiteral("Tovaro.Mdb is missing, and Tovaro.Bak in %1 is not a sound Tovaro database: the "
+                               "database cannot be restored from it.\n\n"
+                               "Tovaro.Bak has been kept as it is, and a new database Tovaro.Mdb has been created.")
+                    .arg(QDir::toNativeSeparators(app.Paths.DataDir)));
+    }
     if (!openDatabase(files))
         return false;
 
@@ -157,6 +212,7 @@ bool Lifecycle::createDatabase(const DataFiles &files)
     }
 
     notice->setMessage(QStringLiteral("Database Creation Successful"));
+    notice->paintNow();
     sleep(m_timings.createdNoticeMilliseconds);
     notice->hide();
     sleep(m_timings.afterNoticeMilliseconds);
@@ -181,8 +237,11 @@ bool Lifecycle::openDatabase(const DataFiles &files)
         // Damaged: keep a copy, rebuild from what can be read, try once more.
     }
 
+    bool copied = false;
     try {
         CopyDatabaseFile(files.database(), files.backup());
+        copied = true;
+        m_repairCopy = RepairCopy::Remove;
         const RepairReport report = RepairDatabase(files.database());
         if (!report.damagedTables.isEmpty()) {
             MessageBox::information(
@@ -192,9 +251,13 @@ bool Lifecycle::openDatabase(const DataFiles &files)
                     .arg(report.damagedTables.join(QStringLiteral(", "))));
         }
     } catch (const DbError &e) {
-        fail(QStringLiteral("Tovaro.Mdb in %1 is damaged and cannot be repaired.\n\n%2\n\n"
-                            "The damaged file has been kept as it is.")
-                 .arg(folder, engineText(e)));
+        const QString kept = copied ? QStringLiteral("Tovaro.Mdb has been left as it is, and a copy of it has been kept "
+                                                     "as Tovaro.Bak. Move Tovaro.Mdb elsewhere to start with a new "
+                                                     "database; Tovaro.Bak then stays as it is.")
+                                    : QStringLiteral("Tovaro.Mdb has been left as it is. Move it elsewhere to start "
+                                                     "with a new database.");
+        fail(QStringLiteral("Tovaro.Mdb in %1 is damaged and cannot be repaired.\n\n%2\n\n%3")
+                 .arg(folder, engineText(e), kept));
         return false;
     }
 
@@ -237,7 +300,15 @@ bool Lifecycle::upgradeDatabase(const DataFiles &files)
                  .arg(engineText(e)));
         return false;
     }
-    fileops::RemoveDatabaseQuietly(backup);
+    if (notices.fixes().isEmpty()) {
+        fileops::RemoveDatabaseQuietly(backup);
+        return true;
+    }
+    MessageBox::information(m_main.get(), Title,
+                            QStringLiteral("Tovaro.Mdb has been updated to version 1.6. Some rows of the old file did "
+                                           "not fit the new layout:\n\n%1\n\n"
+                                           "The file as it was before the update has been kept as Tovaro.Pre16.Bak.")
+                                .arg(FixesText(notices.fixes())));
     return true;
 }
 
@@ -256,7 +327,7 @@ void Lifecycle::exit()
         m_intro->hide();
 
     if (app.Db) {
-        CompactAtExit(*app.Db, DataFiles(app.Paths.DataDir));
+        CompactAtExit(*app.Db, DataFiles(app.Paths.DataDir), {}, m_repairCopy);
         app.Db.reset();
     }
     QDir::setCurrent(app.Paths.AppDir);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/DatabaseFiles.h"
+
 #include <QObject>
 #include <QString>
 
@@ -8,8 +10,6 @@
 
 namespace tovaro {
 
-class DataFiles;
-class InstanceLock;
 class IntroWindow;
 class MainWindow;
 
@@ -52,6 +52,9 @@ private:
     std::unique_ptr<IntroWindow> m_intro;
     std::unique_ptr<MainWindow> m_main;
     bool m_exiting = false;
+    // Only the copy this run's repair took goes at exit; one kept from an
+    // earlier run was named to the user as kept.
+    RepairCopy m_repairCopy = RepairCopy::Keep;
 };
 
 } // namespace tovaro

@@ -7,9 +7,12 @@
 #include "ui_frmPopUp.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QThread>
+#include <QWindow>
 
 namespace tovaro {
 
@@ -72,7 +75,24 @@ void PopUp::setBusy(const QString &firstLine)
     m_tmrPopUp.stop();
     setWindowTitle(QStringLiteral("Busy - Please Wait"));
     setMessage(firstLine + u'\n' + QStringLiteral("DO NOT INTERRUPT!"));
+    paintNow();
+}
+
+void PopUp::paintNow()
+{
+    // A window manager maps a new window, and the X server exposes it, some
+    // time after show(); until then nothing painted reaches the screen.
+    constexpr int ExposeWaitMilliseconds = 2000;
     show();
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        QCoreApplication::processEvents();
+        if ((windowHandle() && windowHandle()->isExposed()) || waited.elapsed() >= ExposeWaitMilliseconds)
+            break;
+        QThread::msleep(5);
+    }
+    repaint();
     QCoreApplication::processEvents();
 }
 

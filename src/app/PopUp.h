@@ -30,6 +30,10 @@ public:
     void setBusy(const QString &firstLine);
     // Ends a busy notice: it closes after the interval.
     void closeAfter(int milliseconds);
+    // Returns once the window system shows the notice with its current text,
+    // for a caller that blocks the thread next: a label that is only set, or
+    // a window that is not yet mapped, would stay blank meanwhile.
+    void paintNow();
 
     static constexpr int NoticeMilliseconds = 1000;
 

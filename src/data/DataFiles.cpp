@@ -19,6 +19,23 @@ bool IsSoundTovaroFile(const QString &path)
     }
 }
 
+// As above for a file that may have a journal: the check plays the journal
+// back into a copy, so that the file itself stays as it is.
+bool IsSoundTovaroFileWithJournal(const QString &path)
+{
+    const QString work = RepairWorkCopy(path);
+    bool sound = false;
+    try {
+        CopyDatabaseFile(path, work);
+        Database db(work, Database::OpenMode::ReadWrite);
+        ProveSound(db, DamageCheck::Full);
+        sound = true;
+    } catch (const DbError &) {
+    }
+    fileops::RemoveDatabaseQuietly(work);
+    return sound;
+}
+
 // Moves a database file and its journal to another name. The journal moves
 // first: a database that appears under the new name must find its journal
 // there, and an interrupted move is finished by moving again.
@@ -84,18 +101,22 @@ Recovery RecoverDatabaseFile(const DataFiles &files)
         fileops::RemoveDatabase(RepairWorkCopy(database));
         return Recovery::Nothing;
     }
-    if (fileops::Exists(files.backup())) {
-        // A journal left under the database's name is the backup's own when an
-        // earlier restore was interrupted after moving it, so it stays.
+    const bool backup = fileops::Exists(files.backup());
+    // A journal left under the database's name is the backup's own when an
+    // earlier restore was interrupted after moving it, so it stays, and
+    // without it the backup cannot be checked.
+    if (backup && (fileops::HasJournal(database) || IsSoundTovaroFileWithJournal(files.backup()))) {
         MoveDatabase(files.backup(), database);
         return Recovery::RestoredBackup;
     }
+    // Otherwise the backup is the copy of a file that could not be repaired:
+    // restored, it would fail again at every start. It stays as it is.
     RemoveOrphanedSidecars(database);
     if (fileops::Exists(files.compacting()) && IsSoundTovaroFile(files.compacting())) {
         MoveDatabase(files.compacting(), database);
         return Recovery::RestoredCompacted;
     }
-    return Recovery::Nothing;
+    return backup ? Recovery::KeptBackup : Recovery::Nothing;
 }
 
 InstanceLock::InstanceLock(const QString &dataDir)

@@ -83,12 +83,15 @@ RepairReport RepairDatabase(const QString &path);
 // At start-up, before anything opens the database: puts the data back under
 // its own name when an interrupted exit or repair left it only under another
 // one, and removes what such an interruption left beside a database. Never
-// removes the only copy of the data.
-enum class Recovery { Nothing, RestoredBackup, RestoredCompacted };
+// removes the only copy of the data. A lone backup that is not a sound Tovaro
+// database is kept as it is (KeptBackup), so that a new database can be made.
+enum class Recovery { Nothing, RestoredBackup, RestoredCompacted, KeptBackup };
 Recovery RecoverDatabaseFile(const DataFiles &files);
 
-// At exit: closes db and compacts the database file. When a pre-repair backup
-// exists, it is removed instead and the database is left as it is. Nothing
+// At exit: closes db and compacts the database file. When the pre-repair
+// backup of this run exists (RepairCopy::Remove), it is removed instead and
+// the database is left as it is; a backup kept from an earlier run stays, and
+// the database is compacted as usual. Nothing
 // that happens at any point, a crash or kill included, loses data. Every
 // Statement of db must be gone; while one exists nothing is done and db stays
 // open.
@@ -101,8 +104,10 @@ struct CompactionResult
     bool backupRemoved = false;
     QString error; // empty when nothing failed; the database then is as it was
 };
+enum class RepairCopy { Remove, Keep };
 CompactionResult CompactAtExit(Database &db, const DataFiles &files,
-                               const std::function<bool(CompactionStep)> &continueAfter = {});
+                               const std::function<bool(CompactionStep)> &continueAfter = {},
+                               RepairCopy repairCopy = RepairCopy::Remove);
 
 // One program per data folder. The lock is held until destruction; a lock
 // left by a process that no longer runs is cleared, one held by a running

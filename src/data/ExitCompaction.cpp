@@ -42,7 +42,7 @@ Contents ReadContents(Database &db)
 } // namespace
 
 CompactionResult CompactAtExit(Database &db, const DataFiles &files,
-                               const std::function<bool(CompactionStep)> &continueAfter)
+                               const std::function<bool(CompactionStep)> &continueAfter, RepairCopy repairCopy)
 {
     const auto proceed = [&](CompactionStep step) { return !continueAfter || continueAfter(step); };
     const QString database = files.database();
@@ -52,7 +52,7 @@ CompactionResult CompactAtExit(Database &db, const DataFiles &files,
         // VACUUM fails while a statement runs, and the connection cannot be
         // closed while one exists: the caller must have finished them all.
         db.close();
-        if (fileops::Exists(files.backup())) {
+        if (repairCopy == RepairCopy::Remove && fileops::Exists(files.backup())) {
             // The copy taken before this run's repair has served its purpose;
             // the repaired file gets compacted at the next exit.
             fileops::RemoveDatabase(files.backup());

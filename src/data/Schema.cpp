@@ -123,26 +123,46 @@ const QList<LookupIndexDef> &LookupIndexes()
 }
 
 
+QString ColumnRule(const ColumnDef &c)
+{
+    switch (c.type) {
+    case ColumnType::Boolean:
+        return QStringLiteral("%1 IN (0, 1)").arg(c.name);
+    case ColumnType::Integer:
+        return QStringLiteral("%1 BETWEEN -32768 AND 32767").arg(c.name);
+    case ColumnType::Long:
+        return QStringLiteral("%1 BETWEEN -2147483648 AND 2147483647").arg(c.name);
+    case ColumnType::Text:
+        return QStringLiteral("length(%1) <= %2").arg(c.name).arg(c.size);
+    case ColumnType::Counter:
+    case ColumnType::Currency:
+    case ColumnType::DateTime:
+    case ColumnType::Memo:
+        break;
+    }
+    return {};
+}
+
 QString ColumnSql(const ColumnDef &c)
 {
+    QString type;
     switch (c.type) {
     case ColumnType::Counter:
         return c.name + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
     case ColumnType::Boolean:
-        return QStringLiteral("%1 INTEGER CHECK (%1 IN (0, 1))").arg(c.name);
     case ColumnType::Integer:
-        return QStringLiteral("%1 INTEGER CHECK (%1 BETWEEN -32768 AND 32767)").arg(c.name);
     case ColumnType::Long:
-        return QStringLiteral("%1 INTEGER CHECK (%1 BETWEEN -2147483648 AND 2147483647)").arg(c.name);
     case ColumnType::Currency:
-        return c.name + QStringLiteral(" INTEGER");
+        type = QStringLiteral("INTEGER");
+        break;
     case ColumnType::DateTime:
     case ColumnType::Memo:
-        return c.name + QStringLiteral(" TEXT");
     case ColumnType::Text:
-        return QStringLiteral("%1 TEXT CHECK (length(%1) <= %2)").arg(c.name).arg(c.size);
+        type = QStringLiteral("TEXT");
+        break;
     }
-    return c.name;
+    const QString rule = ColumnRule(c);
+    return rule.isEmpty() ? c.name + u' ' + type : QStringLiteral("%1 %2 CHECK (%3)").arg(c.name, type, rule);
 }
 
 QStringList ForeignKeySql(const QString &table)

@@ -51,6 +51,9 @@ const QList<ForeignKeyDef> &SchemaForeignKeys();
 
 // The column's definition as it appears in CREATE TABLE or ADD COLUMN.
 QString ColumnSql(const ColumnDef &column);
+// The rule every value of the column meets, as an SQL condition on the
+// column's name (its CHECK); empty for a column without one.
+QString ColumnRule(const ColumnDef &column);
 // The referential rules of a link table, as table constraints; none for another table.
 QStringList ForeignKeySql(const QString &table);
 QString CreateTableSql(const TableDef &table);

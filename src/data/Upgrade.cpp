@@ -5,8 +5,8 @@
 #include "data/RecordKind.h"
 #include "data/Schema.h"
 
-#include <sqlite3.h>
 
+#include <QMap>
 #include <QRegularExpression>
 #include <QScopeGuard>
 
@@ -19,7 +19,7 @@ namespace {
 struct UpgradeStep
 {
     QString message;
-    void (*run)(Database &);
+    void (*run)(Database &, UpgradeFixes *);
 };
 
 const UpgradeStep *NextStep(const std::optional<QString> &version)
@@ -41,35 +41,59 @@ QString Quoted(const QString &name)
     return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
 }
 
-// Reports the first link row that names a missing record.
-void CheckForeignKeys(Database &db)
+// Adds to what the steps so far had to change.
+void AddFix(UpgradeFixes *fixes, const UpgradeFix &fix)
 {
-    QString table;
-    qint64 row = 0;
-    qint64 rule = 0;
-    QString primary;
-    {
-        Statement check = db.prepare(QStringLiteral("PRAGMA foreign_key_check"));
-        if (!check.next())
+    if (!fixes || fix.count <= 0)
+        return;
+    for (UpgradeFix &known : *fixes) {
+        if (known.table == fix.table && known.column == fix.column && known.kind == fix.kind) {
+            known.count += fix.count;
             return;
-        table = check.value(0).toString();
-        row = check.value(1).toLongLong();
-        primary = check.value(2).toString();
-        rule = check.value(3).toLongLong();
+        }
     }
-    const QString column =
-        db.scalar(QStringLiteral("SELECT \"from\" FROM pragma_foreign_key_list(?1) WHERE id = ?2"), {table, rule})
-            .toString();
-    const QString missing =
-        db.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1").arg(Quoted(column), Quoted(table)), {row})
-            .toString();
-    throw DbError(SQLITE_CONSTRAINT, SQLITE_CONSTRAINT_FOREIGNKEY,
-                  QStringLiteral("FOREIGN KEY constraint failed: %1 holds a link to %2 %3, which does not exist")
-                      .arg(table, primary, missing));
+    fixes->append(fix);
 }
 
-// A step either happens completely or not at all.
-void RunAsOneTransaction(Database &db, const std::function<void()> &body)
+bool HasColumn(Database &db, const QString &table, const QString &column)
+{
+    return db.columnNames(table).contains(column, Qt::CaseInsensitive);
+}
+
+QString DeclaredType(Database &db, const QString &table, const QString &column)
+{
+    return db
+        .scalar(QStringLiteral("SELECT type FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE"), {table, column})
+        .toString();
+}
+
+// 1.3 had no cascading rules, so deleting a record there left its links
+// behind; such rows name nothing and go.
+void RemoveOrphanedLinks(Database &db, UpgradeFixes *fixes)
+{
+    QMap<QString, qint64> removed;
+    for (;;) {
+        QList<std::pair<QString, qint64>> orphans;
+        {
+            Statement check = db.prepare(QStringLiteral("PRAGMA foreign_key_check"));
+            while (check.next())
+                if (!check.isNull(1))
+                    orphans.append({check.value(0).toString(), check.value(1).toLongLong()});
+        }
+        if (orphans.isEmpty())
+            break;
+        for (const auto &[table, rowid] : std::as_const(orphans))
+            removed[table] += db.execute(QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(Quoted(table)), {rowid});
+    }
+    for (const QString &link : LinkTables())
+        for (auto it = removed.cbegin(); it != removed.cend(); ++it)
+            if (it.key().compare(link, Qt::CaseInsensitive) == 0)
+                AddFix(fixes, UpgradeFix{link, QString(), UpgradeFix::Kind::RemovedLinks, it.value()});
+}
+
+// A step either happens completely or not at all; what it had to change is
+// reported only once it is committed.
+void RunAsOneTransaction(Database &db, UpgradeFixes *fixes, const std::function<void(UpgradeFixes *)> &body)
 {
     // The pragma does nothing inside a transaction, and dropping a record
     // table with the rules on would delete every link of its records.
@@ -83,9 +107,12 @@ void RunAsOneTransaction(Database &db, const std::function<void()> &body)
         }
     });
     Transaction transaction(db);
-    body();
-    CheckForeignKeys(db);
+    UpgradeFixes stepFixes;
+    body(&stepFixes);
+    RemoveOrphanedLinks(db, &stepFixes);
     transaction.commit();
+    for (const UpgradeFix &fix : std::as_const(stepFixes))
+        AddFix(fixes, fix);
 }
 
 const ColumnDef &LayoutColumn(const QString &table, const QString &column)
@@ -97,17 +124,31 @@ const ColumnDef &LayoutColumn(const QString &table, const QString &column)
     qFatal("%s.%s is not a column of the current layout", qPrintable(table), qPrintable(column));
 }
 
-// Appends columns with their definitions in the current layout.
+// Appends columns with their definitions in the current layout. A file
+// repaired from damage may have a table of the current layout already.
 void AddFields(Database &db, const QString &table, const QStringList &columns)
 {
     for (const QString &column : columns)
-        db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table, ColumnSql(LayoutColumn(table, column))));
+        if (!HasColumn(db, table, column))
+            db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table, ColumnSql(LayoutColumn(table, column))));
+}
+
+// A repair makes a table whose definition was lost as the current layout
+// has it; one that is missing altogether is made so too.
+void AddMissingTables(Database &db)
+{
+    for (const TableDef &table : SchemaTables())
+        if (!db.tableExists(table.name))
+            db.exec(CreateTableSql(table));
 }
 
 void WriteInitialization(Database &db, const QString &assignments, const QVariantList &values)
 {
-    if (db.execute(QStringLiteral("UPDATE Initialization SET ") + assignments, values) == 0)
-        throw DbError(QStringLiteral("The settings row is missing from the database."));
+    // A repair may have lost the settings row; the steps write a new one.
+    if (db.execute(QStringLiteral("UPDATE Initialization SET ") + assignments, values) > 0)
+        return;
+    db.exec(QStringLiteral("INSERT INTO Initialization DEFAULT VALUES"));
+    db.execute(QStringLiteral("UPDATE Initialization SET ") + assignments, values);
 }
 
 struct RebuiltColumn
@@ -115,7 +156,31 @@ struct RebuiltColumn
     QString definition;
     QString name;
     QString source; // an expression over the old row
+    // A condition over the old row: its value breaks the column's rule, and
+    // source gives what fits instead.
+    QString unfit = {};
+    UpgradeFix::Kind kind = UpgradeFix::Kind::CutTexts;
+    int size = 0;
 };
+
+// A column of the current layout filled from the old column of that name:
+// a text longer than the column is cut, as RetypeField cuts, and a number out
+// of its range is cleared.
+RebuiltColumn Fitted(const ColumnDef &c)
+{
+    const QString value = Quoted(c.name);
+    RebuiltColumn column{ColumnSql(c), value, value};
+    const QString rule = ColumnRule(c);
+    if (rule.isEmpty())
+        return column;
+    const bool text = c.type == ColumnType::Text;
+    const QString instead = text ? QStringLiteral("substr(%1, 1, %2)").arg(value).arg(c.size) : QStringLiteral("NULL");
+    column.source = QStringLiteral("CASE WHEN %1 IS NULL OR (%2) THEN %1 ELSE %3 END").arg(value, rule, instead);
+    column.unfit = QStringLiteral("%1 IS NOT NULL AND NOT (%2)").arg(value, rule);
+    column.kind = text ? UpgradeFix::Kind::CutTexts : UpgradeFix::Kind::ClearedValues;
+    column.size = c.size;
+    return column;
+}
 
 // The table's columns as they are. One that the current layout has, with the
 // same type, gets that layout's definition with its rules; another, such as
@@ -129,24 +194,30 @@ QList<RebuiltColumn> KeptColumns(Database &db, const QString &table)
     while (info.next()) {
         const QString name = info.value(0).toString();
         const QString type = info.value(1).toString();
-        QString definition = Quoted(name) + u' ' + type;
+        RebuiltColumn kept{Quoted(name) + u' ' + type, Quoted(name), Quoted(name)};
         for (const ColumnDef &c : layout->columns) {
             const QString current = ColumnSql(c);
             if (c.name.compare(name, Qt::CaseInsensitive) == 0
                 && current.section(u' ', 1, 1).compare(type, Qt::CaseInsensitive) == 0)
-                definition = current;
+                kept = Fitted(c);
         }
-        columns << RebuiltColumn{definition, Quoted(name), Quoted(name)};
+        columns << kept;
     }
     return columns;
 }
 
-void RemoveColumn(QList<RebuiltColumn> &columns, const QString &table, const QString &column)
+void RemoveColumn(QList<RebuiltColumn> &columns, const QString &column)
 {
-    const qsizetype before = columns.size();
     columns.removeIf([&](const RebuiltColumn &c) { return c.name.compare(Quoted(column), Qt::CaseInsensitive) == 0; });
-    if (columns.size() == before)
-        throw DbError(SQLITE_ERROR, SQLITE_ERROR, QStringLiteral("no such column: %1.%2").arg(table, column));
+}
+
+// The indexes a new file has, by name.
+QStringList LayoutIndexNames(const QString &table)
+{
+    QStringList names;
+    for (const QString &sql : CreateIndexSql(table))
+        names << sql.section(u' ', 5, 5);
+    return names;
 }
 
 QVariant Counter(Database &db, const QString &table)
@@ -160,18 +231,32 @@ QVariant Counter(Database &db, const QString &table)
 // rules of the current layout. Rows keep their numbers, and the counter its
 // value: dropping a table drops its counter, and the new one would restart
 // from the highest number left, handing out the numbers of deleted records.
-void RebuildTable(Database &db, const QString &table, const QList<RebuiltColumn> &columns)
+// Values that break a column's rule are changed to fit and added to fixes.
+// The indexes and triggers of the table come back, but for the indexes a new
+// file has, which the last step makes as a new file has them.
+void RebuildTable(Database &db, const QString &table, const QList<RebuiltColumn> &columns, UpgradeFixes *fixes)
 {
     const QString rebuilt = table + QStringLiteral("_Rebuilt");
     QStringList indexes;
     {
-        Statement stmt = db.prepare(QStringLiteral(
-            "SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 COLLATE NOCASE AND sql IS NOT NULL"));
+        const QStringList layoutIndexes = LayoutIndexNames(table);
+        Statement stmt = db.prepare(
+            QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type IN ('index', 'trigger') "
+                           "AND tbl_name = ?1 COLLATE NOCASE AND sql IS NOT NULL ORDER BY type"));
         stmt.bind(1, table);
         while (stmt.next())
-            indexes << stmt.value(0).toString();
+            if (!layoutIndexes.contains(stmt.value(0).toString(), Qt::CaseInsensitive))
+                indexes << stmt.value(1).toString();
     }
     const QVariant counter = Counter(db, table);
+    for (const RebuiltColumn &c : columns) {
+        if (c.unfit.isEmpty())
+            continue;
+        const qint64 count =
+            db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(Quoted(table), c.unfit)).toLongLong();
+        QString name = c.name;
+        AddFix(fixes, UpgradeFix{table, name.remove(u'"'), c.kind, count, c.size});
+    }
 
     QStringList definitions;
     QStringList targets;
@@ -197,8 +282,13 @@ void RebuildTable(Database &db, const QString &table, const QList<RebuiltColumn>
                 .arg(rebuilt, targets.join(QStringLiteral(", ")), sources.join(QStringLiteral(", ")), table));
     db.exec(QStringLiteral("DROP TABLE %1").arg(table));
     db.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(rebuilt, table));
-    for (const QString &sql : std::as_const(indexes))
-        db.exec(sql);
+    for (const QString &sql : std::as_const(indexes)) {
+        try {
+            db.exec(sql);
+        } catch (const DbError &) {
+            // It named a column that is gone; it goes with the column.
+        }
+    }
 
     const QVariant now = Counter(db, table);
     if (counter.isNull() && now.isNull())
@@ -208,11 +298,29 @@ void RebuildTable(Database &db, const QString &table, const QList<RebuiltColumn>
     db.execute(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?1, ?2)"), {table, keep});
 }
 
-void DeleteField(Database &db, const QString &table, const QString &column)
+void DeleteField(Database &db, const QString &table, const QString &column, UpgradeFixes *fixes)
 {
+    if (!HasColumn(db, table, column))
+        return;
     QList<RebuiltColumn> columns = KeptColumns(db, table);
-    RemoveColumn(columns, table, column);
-    RebuildTable(db, table, columns);
+    RemoveColumn(columns, column);
+    RebuildTable(db, table, columns, fixes);
+}
+
+// Whatever rules the old file had, every table gets the columns, rules and
+// indexes of a new file; its own extra columns and indexes stay.
+void ConformToLayout(Database &db, UpgradeFixes *fixes)
+{
+    for (const TableDef &table : SchemaTables()) {
+        QStringList missing;
+        for (const ColumnDef &c : table.columns)
+            if (c.type != ColumnType::Counter && !HasColumn(db, table.name, c.name))
+                missing << c.name;
+        AddFields(db, table.name, missing);
+        RebuildTable(db, table.name, KeptColumns(db, table.name), fixes);
+        for (const QString &sql : CreateIndexSql(table.name))
+            db.exec(sql);
+    }
 }
 
 bool IsNumber(const QString &text)
@@ -235,30 +343,75 @@ std::optional<QString> ReadDatabaseVersion(Database &db)
     }
 }
 
+// Only a 1.3 file has no Version column. One that has it and yet no version
+// in it lost its settings row to damage: its layout tells how far it got, so
+// that no step runs on a file it has changed already.
+std::optional<QString> LayoutVersion(Database &db)
+{
+    if (const std::optional<QString> version = ReadDatabaseVersion(db))
+        return version;
+    const QString init = QStringLiteral("Initialization");
+    const QString person = QStringLiteral("Person");
+    if (!HasColumn(db, init, QStringLiteral("Version")))
+        return std::nullopt;
+    if (DeclaredType(db, person, QStringLiteral("Phone1")).compare(QLatin1String("TEXT"), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    if (!HasColumn(db, person, QStringLiteral("JobTitle")))
+        return QStringLiteral("1.4");
+    if (!HasColumn(db, init, QStringLiteral("Wallpaper")))
+        return QStringLiteral("1.5");
+    return CurrentSchemaVersion;
+}
+
+// A file of the current layout whose settings row was lost to damage, or
+// whose version in it was: the row comes back as a new file has it.
+bool LostItsSettingsRow(Database &db)
+{
+    return !ReadDatabaseVersion(db) && LayoutVersion(db) == CurrentSchemaVersion;
+}
+
+void RestoreSettingsRow(Database &db)
+{
+    Transaction transaction(db);
+    if (db.execute(QStringLiteral("UPDATE Initialization SET Version = ?1"), {CurrentSchemaVersion}) == 0)
+        db.execute(QStringLiteral("INSERT INTO Initialization (Version, Wallpaper, FirstNameSort, "
+                                  "OpenActionLimitHours) VALUES (?1, 1, 1, 72)"),
+                   {CurrentSchemaVersion});
+    transaction.commit();
+}
+
 bool NeedsUpgrade(Database &db)
 {
-    return NextStep(ReadDatabaseVersion(db)) != nullptr;
+    return NextStep(LayoutVersion(db)) != nullptr || LostItsSettingsRow(db);
 }
 
 int UpgradeDatabase(Database &db, UpgradeObserver &observer)
 {
+    if (LostItsSettingsRow(db)) {
+        RestoreSettingsRow(db);
+        return 0;
+    }
     int run = 0;
     const UpgradeStep *last = nullptr;
-    while (const UpgradeStep *step = NextStep(ReadDatabaseVersion(db))) {
+    while (const UpgradeStep *step = NextStep(LayoutVersion(db))) {
         if (step == last)
             throw DbError(QStringLiteral("%1 did not change the database's version.").arg(step->message));
         observer.stepStarted(step->message);
-        step->run(db);
+        UpgradeFixes fixes;
+        step->run(db, &fixes);
         observer.stepFinished();
+        if (!fixes.isEmpty())
+            observer.rowsFixed(fixes);
         last = step;
         ++run;
     }
     return run;
 }
 
-void Upgrade13To14(Database &db)
+void Upgrade13To14(Database &db, UpgradeFixes *fixes)
 {
-    RunAsOneTransaction(db, [&db] {
+    RunAsOneTransaction(db, fixes, [&db](UpgradeFixes *found) {
+        AddMissingTables(db);
         const QString init = QStringLiteral("Initialization");
         AddFields(db, init, {QStringLiteral("Version")});
         WriteInitialization(db, QStringLiteral("Version = ?1"), {QStringLiteral("1.4")});
@@ -269,13 +422,13 @@ void Upgrade13To14(Database &db)
         AddFields(db, init, added);
 
         for (const char *column : {"Phone1", "Phone2"})
-            RetypeField(db, QStringLiteral("Person"), QString::fromLatin1(column), 40);
+            RetypeField(db, QStringLiteral("Person"), QString::fromLatin1(column), 40, found);
         for (const char *column : {"VoiceNumber", "FaxNumber", "DataNumber", "OtherNumber"})
-            RetypeField(db, QStringLiteral("Place"), QString::fromLatin1(column), 40);
+            RetypeField(db, QStringLiteral("Place"), QString::fromLatin1(column), 40, found);
 
         // The relations of the time give way to the twenty named, cascading ones.
         for (const QString &link : LinkTables())
-            RebuildTable(db, link, KeptColumns(db, link));
+            RebuildTable(db, link, KeptColumns(db, link), found);
 
         // The old flag was 1 for a top-level record; now it counts parents.
         for (const QString &kind : RecordKinds())
@@ -284,13 +437,14 @@ void Upgrade13To14(Database &db)
     });
 }
 
-void Upgrade14To15(Database &db)
+void Upgrade14To15(Database &db, UpgradeFixes *fixes)
 {
-    RunAsOneTransaction(db, [&db] {
+    RunAsOneTransaction(db, fixes, [&db](UpgradeFixes *found) {
+        AddMissingTables(db);
         WriteInitialization(db, QStringLiteral("Version = ?1"), {QStringLiteral("1.5")});
         const QString picture = QStringLiteral("Picture");
         for (const QString &kind : RecordKinds())
-            DeleteField(db, kind, picture);
+            DeleteField(db, kind, picture, found);
         for (const QString &kind : RecordKinds())
             AddFields(db, kind, {picture});
         AddFields(db, QStringLiteral("Person"), {QStringLiteral("JobTitle")});
@@ -303,9 +457,10 @@ void Upgrade14To15(Database &db)
     });
 }
 
-void Upgrade15To16(Database &db)
+void Upgrade15To16(Database &db, UpgradeFixes *fixes)
 {
-    RunAsOneTransaction(db, [&db] {
+    RunAsOneTransaction(db, fixes, [&db](UpgradeFixes *found) {
+        AddMissingTables(db);
         AddFields(
             db, QStringLiteral("Initialization"),
             {QStringLiteral("Wallpaper"), QStringLiteral("FirstNameSort"), QStringLiteral("OpenActionLimitHours")});
@@ -313,28 +468,30 @@ void Upgrade15To16(Database &db)
                             QStringLiteral("Version = ?1, Wallpaper = 1, FirstNameSort = 1, OpenActionLimitHours = 72"),
                             {CurrentSchemaVersion});
         for (const QString &link : LinkTables())
-            PrefixNumericRelations(db, link);
-        // The layout is complete only now; a new file has these from the start.
-        for (const TableDef &table : SchemaTables())
-            for (const QString &sql : CreateIndexSql(table.name))
-                db.exec(sql);
+            PrefixNumericRelations(db, link, found);
+        // The layout is complete only now; a new file has it from the start.
+        ConformToLayout(db, found);
     });
 }
 
-void RetypeField(Database &db, const QString &table, const QString &column, int size)
+void RetypeField(Database &db, const QString &table, const QString &column, int size, UpgradeFixes *fixes)
 {
+    // Lost with a damaged table's old definition; the last step adds it.
+    if (!HasColumn(db, table, column))
+        return;
     QList<RebuiltColumn> columns = KeptColumns(db, table);
-    RemoveColumn(columns, table, column);
+    RemoveColumn(columns, column);
     // A number held as a real reads as it would be written: 5551, not 5551.0.
     const QString text =
         QStringLiteral("CASE typeof(%1) WHEN 'real' THEN printf('%.15g', %1) ELSE CAST(%1 AS TEXT) END")
             .arg(Quoted(column));
     columns << RebuiltColumn{ColumnSql(ColumnDef{column, ColumnType::Text, size}), Quoted(column),
-                             QStringLiteral("ifnull(substr(%1, 1, %2), '')").arg(text).arg(size)};
-    RebuildTable(db, table, columns);
+                             QStringLiteral("ifnull(substr(%1, 1, %2), '')").arg(text).arg(size),
+                             QStringLiteral("length(%1) > %2").arg(text).arg(size), UpgradeFix::Kind::CutTexts, size};
+    RebuildTable(db, table, columns, fixes);
 }
 
-void PrefixNumericRelations(Database &db, const QString &linkTable)
+void PrefixNumericRelations(Database &db, const QString &linkTable, UpgradeFixes *fixes)
 {
     QList<qint64> rows;
     {
@@ -344,12 +501,23 @@ void PrefixNumericRelations(Database &db, const QString &linkTable)
             if (IsNumber(stmt.value(1).toString()))
                 rows << stmt.value(0).toLongLong();
     }
-    Statement prefix =
-        db.prepare(QStringLiteral("UPDATE %1 SET Relation = 'Parent - ' || Relation WHERE rowid = ?1").arg(linkTable));
+    // Such a long number names no record; cut, it still fits the column.
+    const int size = LayoutColumn(linkTable, QStringLiteral("Relation")).size;
+    Statement prefix = db.prepare(
+        QStringLiteral("UPDATE %1 SET Relation = substr('Parent - ' || Relation, 1, %2) WHERE rowid = ?1")
+            .arg(linkTable)
+            .arg(size));
+    qint64 cut = 0;
     for (qint64 row : std::as_const(rows)) {
+        cut += db.scalar(QStringLiteral("SELECT length('Parent - ' || Relation) > %1 FROM %2 WHERE rowid = ?1")
+                             .arg(size)
+                             .arg(linkTable),
+                         {row})
+                   .toLongLong();
         prefix.bind(1, row).execute();
         prefix.reset();
     }
+    AddFix(fixes, UpgradeFix{linkTable, QStringLiteral("Relation"), UpgradeFix::Kind::CutTexts, cut, size});
 }
 
 } // namespace tovaro

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -12,6 +13,25 @@ class Database;
 // which marks a file of the oldest layout (it has no Version column).
 std::optional<QString> ReadDatabaseVersion(Database &db);
 
+// Rows of the old file that the current layout does not allow, and what the
+// upgrade did with them so that it could go on.
+struct UpgradeFix
+{
+    enum class Kind {
+        RemovedLinks, // link rows naming records that no longer exist
+        CutTexts,     // texts longer than their column, cut to its size
+        ClearedValues // numbers outside their column's range, now Null
+    };
+    QString table;
+    QString column; // empty for removed links
+    Kind kind;
+    qint64 count;
+    int size = 0; // the column's size, for cut texts
+
+    bool operator==(const UpgradeFix &) const = default;
+};
+using UpgradeFixes = QList<UpgradeFix>;
+
 // Told of every step UpgradeDatabase runs, so that a window can show it.
 class UpgradeObserver
 {
@@ -19,8 +39,9 @@ public:
     virtual ~UpgradeObserver() = default;
     // Before the step changes anything: "Updating Database 1.3 to 1.4" and so on.
     virtual void stepStarted(const QString &message) = 0;
-    // Once the step is committed.
+    // Once the step is committed, with the rows it had to change.
     virtual void stepFinished() = 0;
+    virtual void rowsFixed(const UpgradeFixes &fixes) { (void)fixes; }
 };
 
 // True for a file of version 1.3, 1.4 or 1.5, which UpgradeDatabase brings
@@ -34,19 +55,22 @@ bool NeedsUpgrade(Database &db);
 // Must not be called inside a transaction.
 int UpgradeDatabase(Database &db, UpgradeObserver &observer);
 
-// The steps. Each is one transaction, run with foreign keys off and committed
-// only when every link row still names its records.
-void Upgrade13To14(Database &db);
-void Upgrade14To15(Database &db);
-void Upgrade15To16(Database &db);
+// The steps. Each is one transaction, run with foreign keys off; link rows
+// that name missing records are removed before it commits. A step never fails
+// on a row that an old version could hold: what the current layout does not
+// allow is cut or cleared and added to fixes. The last step gives every table
+// the columns, rules and indexes of a new file.
+void Upgrade13To14(Database &db, UpgradeFixes *fixes = nullptr);
+void Upgrade14To15(Database &db, UpgradeFixes *fixes = nullptr);
+void Upgrade15To16(Database &db, UpgradeFixes *fixes = nullptr);
 
 // Parts of the steps, for use inside one of them.
 // Turns a column of any type into a Text column of the given size, holding
-// the old values as text (a Null as the empty text); it becomes the table's
-// last column.
-void RetypeField(Database &db, const QString &table, const QString &column, int size);
+// the old values as text (a Null as the empty text, a longer text cut to the
+// size); it becomes the table's last column.
+void RetypeField(Database &db, const QString &table, const QString &column, int size, UpgradeFixes *fixes = nullptr);
 // A parent relation used to be stored as the bare number of the parent:
 // rewrites such relations of one link table as "Parent - " and that number.
-void PrefixNumericRelations(Database &db, const QString &linkTable);
+void PrefixNumericRelations(Database &db, const QString &linkTable, UpgradeFixes *fixes = nullptr);
 
 } // namespace tovaro
