@@ -125,17 +125,7 @@ xdotool windowmove "$place" 800 100
 sleep 0.5
 xdotool windowactivate --sync "$person"
 sleep 0.3
-at "$person" 150 14; xdotool mousedown 1
-for step in $(seq 10 20 390); do
-    at "$person" $((150 + step)) 30
-    sleep 0.05
-done
-at "$place" 120 80
-sleep 0.3
-at "$place" 122 82
-sleep 0.2
-xdotool mouseup 1
-dialog=$(window "Relationship") || fail "no relation dialog"
+dialog=$(drop_onto "$person" 150 14 "$place") || fail "no relation dialog after the drop"
 focused "$dialog" "the relation dialog"
 xdotool type --delay 50 "Pen Pal"
 xdotool key Escape

@@ -21,17 +21,7 @@ sleep 0.5
 # "Home" is a known relation between the two; "Ho" is typed and kept.
 xdotool windowactivate --sync "$person"
 sleep 0.3
-at "$person" 150 14; xdotool mousedown 1
-for step in $(seq 10 20 390); do
-    at "$person" $((150 + step)) 30
-    sleep 0.05
-done
-at "$place" 120 80
-sleep 0.3
-at "$place" 122 82
-sleep 0.2
-xdotool mouseup 1
-dialog=$(window "Relationship") || fail "no relation dialog"
+dialog=$(drop_onto "$person" 150 14 "$place") || fail "no relation dialog after the drop"
 xdotool windowactivate --sync "$dialog" 2>/dev/null || true
 xdotool type --delay 80 "Ho"
 xdotool key alt+o

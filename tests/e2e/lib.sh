@@ -129,3 +129,21 @@ quit_tovaro() {
 
 # Asks the database file of a folder.
 sql() { sqlite3 "$1/Tovaro.Mdb" "$2"; }
+
+# Drags from x y of one window onto another window, as a hand would: a press,
+# a run of small moves out of the source, a short rest over the target, a
+# release; then waits for the relation dialog and prints its id (fails without one).
+drop_onto() { # <source window> <x> <y> <target window>
+    local step
+    at "$1" "$2" "$3"; xdotool mousedown 1
+    for step in $(seq 10 20 390); do
+        at "$1" $(($2 + step)) 30
+        sleep 0.05
+    done
+    at "$4" 120 80
+    sleep 0.3
+    at "$4" 122 82
+    sleep 0.2
+    xdotool mouseup 1
+    window "Relationship"
+}
