@@ -1,3 +1,4 @@
+#include "app/Appearance.h"
 #include "app/Lifecycle.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral("1.6"));
     // Closing the main window ends the program, whatever else is open.
     QApplication::setQuitOnLastWindowClosed(false);
+    tovaro::UseProgramAppearance();
 
     tovaro::Lifecycle lifecycle;
     if (!lifecycle.start(QDir::currentPath()))

@@ -20,6 +20,10 @@
 
 namespace tovaro {
 
+namespace {
+constexpr double ListPoints = 7.5;
+}
+
 SearchWindow::SearchWindow(qint16 slot)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint
                            | Qt::WindowCloseButtonHint)
@@ -27,6 +31,11 @@ SearchWindow::SearchWindow(qint16 slot)
 {
     m_ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
+    // The width fit gives an entry 80 twips (about five pixels) a character;
+    // at the form's size the stand-in face draws names wider than that.
+    QFont listFont = m_ui->lstSearch->font();
+    listFont.setPointSizeF(ListPoints);
+    m_ui->lstSearch->setFont(listFont);
     m_ui->lstSearch->setModel(&m_model);
     setFixedSize(size());
 

@@ -1,6 +1,7 @@
 #include "records/RecordWindow.h"
 
 #include "app/AppState.h"
+#include "app/FormFont.h"
 #include "app/Help.h"
 #include "app/MessageBox.h"
 #include "app/PopUp.h"
@@ -8,6 +9,7 @@
 #include "data/DbError.h"
 #include "records/FieldEditors.h"
 #include "records/FieldText.h"
+#include "records/LongestTexts.h"
 #include "records/RecordWriter.h"
 #include "data/RecordServices.h"
 #include "relations/RelationStore.h"
@@ -120,6 +122,16 @@ void RecordWindow::setUpControls(QTabWidget *tabs)
     for (QWidget *child : findChildren<QWidget *>())
         child->installEventFilter(this);
     setUpDragAndDrop();
+
+    QList<BoxTexts> longest;
+    for (const FieldControls &field : std::as_const(m_fields))
+        longest << BoxTexts{field.box, longestTexts(*field.def)};
+    FitFormFont(this, longest);
+}
+
+QStringList RecordWindow::longestTexts(const FieldSpec &field) const
+{
+    return LongestFieldTexts(field);
 }
 
 // The window's background, its labels, text boxes, query boxes and tab
