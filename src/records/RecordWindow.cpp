@@ -11,6 +11,7 @@
 #include "records/FieldText.h"
 #include "records/LongestTexts.h"
 #include "records/RecordWriter.h"
+#include "records/TextStart.h"
 #include "data/RecordServices.h"
 #include "relations/RelationStore.h"
 
@@ -80,6 +81,7 @@ void RecordWindow::setUpControls(QTabWidget *tabs)
         if (!text || !query)
             continue;
         m_fields << FieldControls{&field, text, query};
+        new TextStartInView(text);
         if (text == m_txtRecordID)
             continue;
         if (field.maxLength > 0)

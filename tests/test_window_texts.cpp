@@ -1,6 +1,6 @@
-// Every text of every window shows whole in the room its control gives it,
-// with the fonts the program uses, filled with the longest content people
-// put there.
+// What the windows show of their texts: every text whole in the room its
+// control gives it, with the fonts the program uses and the longest content
+// people put there; and the beginning of a text in a box not typed in.
 
 #include "RecordWindowFixture.h"
 #include "ShellFixture.h"
@@ -224,7 +224,7 @@ const QString LongPhone = QStringLiteral("(802)-555-0147 x123456");
 
 } // namespace
 
-class TestTextFit : public QObject
+class TestWindowTexts : public QObject
 {
     Q_OBJECT
 
@@ -235,14 +235,15 @@ private Q_SLOTS:
     void searchWindow();
     void shellWindows();
     void dialogs();
+    void boxesShowTheBeginningOfTheirText();
 };
 
-void TestTextFit::initTestCase()
+void TestWindowTexts::initTestCase()
 {
     UseProgramAppearance();
 }
 
-void TestTextFit::recordWindows_data()
+void TestWindowTexts::recordWindows_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("calendarButton");
@@ -270,7 +271,7 @@ void TestTextFit::recordWindows_data()
     QTest::newRow("Action pending") << QStringLiteral("Action") << QString() << QStringList{};
 }
 
-void TestTextFit::recordWindows()
+void TestWindowTexts::recordWindows()
 {
     QFETCH(QString, kind);
     QFETCH(QString, calendarButton);
@@ -291,7 +292,7 @@ void TestTextFit::recordWindows()
 
 // The width fit gives every entry 80 twips a character; the list's font must
 // draw a name in that room, with the scroll bar of a long list beside it.
-void TestTextFit::searchWindow()
+void TestWindowTexts::searchWindow()
 {
     RecordWindowFixture fixture;
     const QStringList places{
@@ -313,7 +314,7 @@ void TestTextFit::searchWindow()
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
 }
 
-void TestTextFit::shellWindows()
+void TestWindowTexts::shellWindows()
 {
     ShellFixture fixture;
     MainWindow main;
@@ -347,7 +348,7 @@ void TestTextFit::shellWindows()
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
 }
 
-void TestTextFit::dialogs()
+void TestWindowTexts::dialogs()
 {
     RecordWindowFixture fixture;
     RelationDialog relation({ChildChoice, EmployeeChoice, QStringLiteral("Home"), QStringLiteral("Neighbour")});
@@ -375,5 +376,41 @@ void TestTextFit::dialogs()
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
 }
 
-QTEST_MAIN(TestTextFit)
-#include "test_text_fit.moc"
+void TestWindowTexts::boxesShowTheBeginningOfTheirText()
+{
+    RecordWindowFixture fixture;
+    const QString street = QStringLiteral("27 Larkspur Lane Behind The Old Railway Yard");
+    fixture.db().exec(QStringLiteral("INSERT INTO Place (Name, Street, ParentChild) VALUES ('Home', '%1', 0)").arg(street));
+    QWidget *place = fixture.open(QStringLiteral("Place"), QStringLiteral("1"));
+    QLineEdit *txtStreet = RecordWindowFixture::box(place, QStringLiteral("txtStreet"));
+    QVERIFY(txtStreet->fontMetrics().horizontalAdvance(street) > txtStreet->width());
+    QCOMPARE(txtStreet->text(), street);
+    QCOMPARE(txtStreet->cursorPosition(), 0);
+
+    // Typed at its end, the box shows the end while the user types there.
+    txtStreet->setFocus(Qt::MouseFocusReason);
+    txtStreet->end(false);
+    QTest::keyClicks(txtStreet, QStringLiteral(" West"));
+    QCOMPARE(txtStreet->cursorPosition(), street.size() + 5);
+
+    // Another window taking the focus for a while leaves the caret in place.
+    QWidget *other = fixture.open(QStringLiteral("Person"));
+    QVERIFY(other->isActiveWindow());
+    QCOMPARE(txtStreet->cursorPosition(), street.size() + 5);
+    place->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(place));
+    QCOMPARE(txtStreet->cursorPosition(), street.size() + 5);
+
+    // Moving on scrolls the box left back to its start.
+    QTest::keyClick(txtStreet, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != txtStreet);
+    QCOMPARE(txtStreet->cursorPosition(), 0);
+
+    // A ticked query box hands the focus to its box, typed on at its end.
+    RecordWindowFixture::tick(place, QStringLiteral("chkStreet"));
+    QCOMPARE(QApplication::focusWidget(), txtStreet);
+    QCOMPARE(txtStreet->cursorPosition(), txtStreet->text().size());
+}
+
+QTEST_MAIN(TestWindowTexts)
+#include "test_window_texts.moc"
