@@ -1,6 +1,7 @@
 #include "records/RecordWindow.h"
 
 #include "app/AppState.h"
+#include "app/Caption.h"
 #include "app/FormFont.h"
 #include "app/Help.h"
 #include "app/MessageBox.h"
@@ -173,7 +174,7 @@ void RecordWindow::ShowRow(const RecordRow &row)
     const QString recordId = row.value(QStringLiteral("RecordID")).toString();
     m_txtRecordID->setText(recordId);
     setCurrentRecordId(recordId);
-    setWindowTitle(caption());
+    SetCaption(this, caption());
     rowShown();
     Changed = false;
     if (m_tabs->currentIndex() == PictureTab)
@@ -215,7 +216,7 @@ bool RecordWindow::SaveRecord()
     if (saved.added || saved.recordId != m_txtRecordID->text()) {
         m_txtRecordID->setText(saved.recordId);
         setCurrentRecordId(saved.recordId);
-        setWindowTitle(caption());
+        SetCaption(this, caption());
     }
     PopUp::showNotice(QStringLiteral("Record Updated Successfully"));
     return true;
