@@ -1,7 +1,10 @@
 #include "app/Appearance.h"
 
+#include "app/AppState.h"
+
 #include <QApplication>
 #include <QFont>
+#include <QIcon>
 
 namespace tovaro {
 
@@ -11,6 +14,8 @@ void UseProgramAppearance()
     // Sans keeps Arial's widths, close to its own; the face fontconfig would
     // take by default, DejaVu Sans, is a tenth wider and cuts the texts.
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    LoadResources();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/Tovaro.png")));
 }
 
 } // namespace tovaro
