@@ -72,8 +72,11 @@ void SetCaption(QWidget *window, const QString &caption)
     window->setWindowTitle(caption);
     if (!caption.isEmpty())
         return;
-    if (!window->findChild<EmptyCaptionKeeper *>(QString(), Qt::FindDirectChildrenOnly))
+    static const char *const kept = "tovaroEmptyCaptionKept";
+    if (!window->property(kept).toBool()) {
+        window->setProperty(kept, true);
         new EmptyCaptionKeeper(window);
+    }
     emptyNativeName(window);
 }
 
