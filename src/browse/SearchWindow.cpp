@@ -5,6 +5,7 @@
 #include "app/Wallpaper.h"
 #include "app/MessageBox.h"
 #include "app/Twips.h"
+#include "app/WindowFrame.h"
 #include "browse/OpenActions.h"
 #include "data/DbError.h"
 #include "print/Printing.h"
@@ -22,6 +23,8 @@ namespace tovaro {
 
 namespace {
 constexpr double ListPoints = 7.5;
+// The window is this much wider than its list.
+constexpr int WindowBesideList = 230;
 }
 
 SearchWindow::SearchWindow(qint16 slot)
@@ -76,10 +79,14 @@ void SearchWindow::showEntries(QList<SearchEntry> entries)
 {
     const int left = PixelsToTwips(pos()).x();
     const int screenWidth = PixelsToTwips(QGuiApplication::primaryScreen()->geometry().size()).width();
-    const int listWidth = SearchListWidth(entries, left, screenWidth);
+    // Near the screen's right edge the list is cut to the space the window,
+    // with its frame, leaves for it there.
+    const QMargins frame = WindowFrameMargins(this);
+    const int besideList = WindowBesideList + PixelsToTwips(frame.left() + frame.right());
+    const int listWidth = SearchListWidth(entries, left, screenWidth - besideList);
     m_model.setEntries(std::move(entries));
     m_ui->lstSearch->resize(TwipsToPixels(listWidth), m_ui->lstSearch->height());
-    setFixedWidth(TwipsToPixels(listWidth + 230));
+    setFixedWidth(TwipsToPixels(listWidth + WindowBesideList));
 }
 
 void SearchWindow::FillSearchList()
