@@ -32,6 +32,7 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QToolButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace tovaro;
@@ -246,43 +247,54 @@ void TestWindowTexts::initTestCase()
 void TestWindowTexts::recordWindows_data()
 {
     QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("calendarButton");
-    // Box name and text, alternating.
+    // Box name and text, alternating; "stamp" and "date" stand for the
+    // longest date texts of the locale.
     QTest::addColumn<QStringList>("content");
-    // The longest date and time texts this locale writes.
-    const QString stamp = DateTimeText(QDateTime(QDate(2026, 12, 28), QTime(12, 55, 58)));
-    const QString date = DateText(QDate(2026, 12, 28));
 
-    QTest::newRow("Person") << QStringLiteral("Person") << QStringLiteral("cmdDateStarted")
+    const QStringList item{"txtDate", "stamp", "txtWarrantyDuration", "1200", "txtCost", "123456.78"};
+    const QStringList action{"txtRecordID",    "123456", "txtPriority",              "9999",
+                             "txtDateStarted", "stamp",  "txtDateCompletedEstimate", "stamp",
+                             "txtDateCompletedActual", "stamp"};
+    QTest::newRow("Person") << QStringLiteral("Person") << QStringLiteral("C") << QStringLiteral("cmdDateStarted")
                             << QStringList{"txtFirstName", "Wilhelmina-Jose",  "txtMiddleName", "Maximilianus",
-                                           "txtLastName",  "Okonkwo-Hallema",  "txtDateOfBirth", date,
+                                           "txtLastName",  "Okonkwo-Hallema",  "txtDateOfBirth", "date",
                                            "txtPhone1",    LongPhone,          "txtPhone2",      LongPhone};
-    QTest::newRow("Place") << QStringLiteral("Place") << QString()
-                           << QStringList{"txtState",       "WV",      "txtZipCode",     "05999-1234",
+    QTest::newRow("Place") << QStringLiteral("Place") << QStringLiteral("C") << QString()
+                           << QStringList{"txtState",       "WV",      "txtZipCode",     "0599912345",
                                           "txtVoiceNumber", LongPhone, "txtFaxNumber",   LongPhone,
                                           "txtDataNumber",  LongPhone, "txtOtherNumber", LongPhone};
-    QTest::newRow("Item") << QStringLiteral("Item") << QStringLiteral("cmdDateStarted")
-                          << QStringList{"txtDate", stamp, "txtWarrantyDuration", "1200", "txtCost", "123456.78"};
-    QTest::newRow("Action") << QStringLiteral("Action") << QStringLiteral("cmdDateCompletedActual")
-                            << QStringList{"txtRecordID",          "123456", "txtPriority",         "9999",
-                                           "txtDateStarted",       stamp,    "txtDateCompletedEstimate", stamp,
-                                           "txtDateCompletedActual", stamp};
+    for (const char *locale : {"C", "en_US", "de_DE", "ja_JP"}) {
+        QTest::addRow("Item %s", locale) << QStringLiteral("Item") << QString::fromLatin1(locale)
+                                         << QStringLiteral("cmdDateStarted") << item;
+        QTest::addRow("Action %s", locale) << QStringLiteral("Action") << QString::fromLatin1(locale)
+                                           << QStringLiteral("cmdDateCompletedActual") << action;
+    }
     // A stored open action shows the pending marker on its own background.
-    QTest::newRow("Action pending") << QStringLiteral("Action") << QString() << QStringList{};
+    QTest::newRow("Action pending") << QStringLiteral("Action") << QStringLiteral("C") << QString() << QStringList{};
 }
 
 void TestWindowTexts::recordWindows()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, locale);
     QFETCH(QString, calendarButton);
     QFETCH(QStringList, content);
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+    const QString stamp = DateTimeText(QDateTime(QDate(2026, 12, 28), QTime(12, 55, 58)));
+    const QString date = DateText(QDate(2026, 12, 28));
+
     RecordWindowFixture fixture;
     fixture.db().exec(QStringLiteral("INSERT INTO Action (Name, ParentChild) VALUES ('Renew the policy', 0)"));
     QWidget *window = fixture.open(kind, content.isEmpty() ? QStringLiteral("1") : QString());
     for (qsizetype i = 0; i + 1 < content.size(); i += 2) {
         QLineEdit *box = RecordWindowFixture::box(window, content.at(i));
         QVERIFY2(box, qPrintable(content.at(i)));
-        box->setText(content.at(i + 1));
+        const QString &text = content.at(i + 1);
+        box->setText(text == QLatin1String("stamp") ? stamp : text == QLatin1String("date") ? date : text);
     }
     if (!calendarButton.isEmpty())
         showCalendar(window, calendarButton);
