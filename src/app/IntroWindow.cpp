@@ -19,9 +19,9 @@ IntroWindow::IntroWindow(const QString &appDir, int splashMilliseconds)
 {
     m_ui->setupUi(this);
     // A window manager keeps a desktop window beneath all others, also while
-    // it has the focus or a question of its own is open; openbox raises a
-    // focused window that covers the screen above every other otherwise.
-    // The type is read from the native window, so that is made first.
+    // it has the focus or a question of its own is open. Otherwise openbox
+    // lifts a focused window that covers the whole screen above the rest.
+    // The type is set on the native window, so that is made first.
     winId();
     setAttribute(Qt::WA_X11NetWmWindowTypeDesktop);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
