@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
@@ -30,7 +31,7 @@ AboutBox::AboutBox(QWidget *parent)
     m_ui->setupUi(this);
     setFixedSize(TwipsToPixels(QSize(5475, 4665)));
     place();
-    m_ui->pciIcon->setPixmap(QPixmap(QStringLiteral(":/icons/Person.png")));
+    m_ui->pciIcon->setPixmap(QIcon(QStringLiteral(":/icons/Tovaro.png")).pixmap(TwipsToPixels(QSize(495, 495))));
     m_ui->picTovaro->setPixmap(SplashPicture(App().Paths.AppDir));
     m_ui->lblProgramName->setText(QStringLiteral("Tovaro 32  Version 1.6"));
     // Fitted to the longer of the two texts the label can show.

@@ -14,10 +14,16 @@
 namespace tovaro {
 
 IntroWindow::IntroWindow(const QString &appDir, int splashMilliseconds)
-    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool)
+    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnBottomHint)
     , m_ui(std::make_unique<Ui::frmIntro>())
 {
     m_ui->setupUi(this);
+    // A window manager keeps a desktop window beneath all others, also while
+    // it has the focus or a question of its own is open. Otherwise openbox
+    // lifts a focused window that covers the whole screen above the rest.
+    // The type is set on the native window, so that is made first.
+    winId();
+    setAttribute(Qt::WA_X11NetWmWindowTypeDesktop);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     setGeometry(screen);
     m_ui->picIntro->setGeometry(0, 0, screen.width(), screen.height());

@@ -1,6 +1,7 @@
 #include "app/WindowRegistry.h"
 
 #include "app/Twips.h"
+#include "app/WindowFrame.h"
 #include "app/WindowPlacement.h"
 
 #include <QCheckBox>
@@ -85,7 +86,10 @@ QWidget *WindowRegistry::OpenWindow(WindowRef ref)
 void WindowRegistry::place(QWidget *window, const WindowRef &ref)
 {
     const QSize screen = PixelsToTwips(QGuiApplication::primaryScreen()->geometry().size());
-    const QSize size = PixelsToTwips(window->size());
+    // A position is that of the whole window, its frame included, and so is
+    // the size the screen's edges hold it by.
+    const QMargins frame = WindowFrameMargins(window);
+    const QSize size = PixelsToTwips(window->size().grownBy(frame));
     QPoint position;
     if (ref.Kind != SearchKind) {
         position = RecordWindowPosition(FreeSlot, size, screen);

@@ -1,4 +1,5 @@
 #include "app/KeyReleaseRule.h"
+#include "app/Appearance.h"
 #include "app/Lifecycle.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     tovaro::KeyReleaseRule keyReleases;
     app.installEventFilter(&keyReleases);
+    tovaro::UseProgramAppearance();
 
     tovaro::Lifecycle lifecycle;
     if (!lifecycle.start(QDir::currentPath()))

@@ -5,6 +5,7 @@
 #include "app/Wallpaper.h"
 #include "app/MessageBox.h"
 #include "app/Twips.h"
+#include "app/WindowFrame.h"
 #include "browse/OpenActions.h"
 #include "data/DbError.h"
 #include "print/Printing.h"
@@ -77,6 +78,10 @@ private:
     bool m_keeping = false;
 };
 
+constexpr double ListPoints = 7.5;
+// The window is this much wider than its list.
+constexpr int WindowBesideList = 230;
+
 } // namespace
 
 SearchWindow::SearchWindow(qint16 slot)
@@ -86,6 +91,11 @@ SearchWindow::SearchWindow(qint16 slot)
 {
     m_ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
+    // The width fit gives an entry 80 twips (about five pixels) a character;
+    // at the form's size the stand-in face draws names wider than that.
+    QFont listFont = m_ui->lstSearch->font();
+    listFont.setPointSizeF(ListPoints);
+    m_ui->lstSearch->setFont(listFont);
     m_ui->lstSearch->setModel(&m_model);
     setFixedSize(size());
 
@@ -127,10 +137,14 @@ void SearchWindow::showEntries(QList<SearchEntry> entries)
 {
     const int left = PixelsToTwips(pos()).x();
     const int screenWidth = PixelsToTwips(QGuiApplication::primaryScreen()->geometry().size()).width();
-    const int listWidth = SearchListWidth(entries, left, screenWidth);
+    // Near the screen's right edge the list is cut to the space the window,
+    // with its frame, leaves for it there.
+    const QMargins frame = WindowFrameMargins(this);
+    const int besideList = WindowBesideList + PixelsToTwips(frame.left() + frame.right());
+    const int listWidth = SearchListWidth(entries, left, screenWidth - besideList);
     m_model.setEntries(std::move(entries));
     m_ui->lstSearch->resize(TwipsToPixels(listWidth), m_ui->lstSearch->height());
-    setFixedWidth(TwipsToPixels(listWidth + 230));
+    setFixedWidth(TwipsToPixels(listWidth + WindowBesideList));
 }
 
 void SearchWindow::FillSearchList()

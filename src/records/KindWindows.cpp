@@ -107,6 +107,14 @@ void ActionWindow::stamped(QLineEdit *box)
     stampNow(box);
 }
 
+QStringList ActionWindow::longestTexts(const FieldSpec &field) const
+{
+    QStringList texts = RecordWindow::longestTexts(field);
+    if (field.column == QLatin1String("DateCompletedActual"))
+        texts << PendingMarker;
+    return texts;
+}
+
 bool ActionWindow::isNameClickBox(const QObject *box) const
 {
     return box == m_ui->txtName;

@@ -63,6 +63,7 @@ protected:
     void keyReleasedIn(QLineEdit *box) override;
     bool marksChanged(QLineEdit *box) const override;
     void stamped(QLineEdit *box) override;
+    QStringList longestTexts(const FieldSpec &field) const override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool isNameClickBox(const QObject *box) const override;
 

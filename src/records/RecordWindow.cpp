@@ -1,6 +1,8 @@
 #include "records/RecordWindow.h"
 
 #include "app/AppState.h"
+#include "app/Caption.h"
+#include "app/FormFont.h"
 #include "app/Help.h"
 #include "app/MessageBox.h"
 #include "app/PopUp.h"
@@ -8,7 +10,9 @@
 #include "data/DbError.h"
 #include "records/FieldEditors.h"
 #include "records/FieldText.h"
+#include "records/LongestTexts.h"
 #include "records/RecordWriter.h"
+#include "records/TextStart.h"
 #include "data/RecordServices.h"
 #include "relations/RelationStore.h"
 
@@ -78,6 +82,7 @@ void RecordWindow::setUpControls(QTabWidget *tabs)
         if (!text || !query)
             continue;
         m_fields << FieldControls{&field, text, query};
+        new TextStartInView(text);
         if (text == m_txtRecordID)
             continue;
         if (field.maxLength > 0)
@@ -120,6 +125,16 @@ void RecordWindow::setUpControls(QTabWidget *tabs)
     for (QWidget *child : findChildren<QWidget *>())
         child->installEventFilter(this);
     setUpDragAndDrop();
+
+    QList<BoxTexts> longest;
+    for (const FieldControls &field : std::as_const(m_fields))
+        longest << BoxTexts{field.box, longestTexts(*field.def)};
+    FitFormFont(this, longest);
+}
+
+QStringList RecordWindow::longestTexts(const FieldSpec &field) const
+{
+    return LongestFieldTexts(field);
 }
 
 // The window's background, its labels, text boxes, query boxes and tab
@@ -159,7 +174,7 @@ void RecordWindow::ShowRow(const RecordRow &row)
     const QString recordId = row.value(QStringLiteral("RecordID")).toString();
     m_txtRecordID->setText(recordId);
     setCurrentRecordId(recordId);
-    setWindowTitle(caption());
+    SetCaption(this, caption());
     rowShown();
     Changed = false;
     if (m_tabs->currentIndex() == PictureTab)
@@ -219,7 +234,7 @@ bool RecordWindow::SaveRecord()
     if (saved.added || saved.recordId != m_txtRecordID->text()) {
         m_txtRecordID->setText(saved.recordId);
         setCurrentRecordId(saved.recordId);
-        setWindowTitle(caption());
+        SetCaption(this, caption());
     }
     if (!unreadable.isEmpty()) {
         // What the user typed stays in its box, to be corrected and saved again.

@@ -61,6 +61,8 @@ protected:
     virtual bool marksChanged(QLineEdit *) const { return true; }
     // A double-click on a date box the kind stamps.
     virtual void stamped(QLineEdit *box) { stampNow(box); }
+    // The widest texts the field's box is made to show.
+    virtual QStringList longestTexts(const FieldSpec &field) const;
 
     // Each kind names its calendar buttons with the box a pick fills, and the
     // date boxes a double-click stamps.

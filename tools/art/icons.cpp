@@ -2,7 +2,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
-// Draws the four kind icons, 64x64 with a transparent background.
+// Draws the four kind icons and the program's icon, 64x64 with a transparent background.
 static QImage canvas() { QImage i(64, 64, QImage::Format_ARGB32); i.fill(Qt::transparent); return i; }
 int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
@@ -39,6 +39,15 @@ int main(int argc, char **argv) {
         p.setBrush(QColor(230, 110, 120)); p.drawRoundedRect(QRectF(22, 4, 20, 9), 3, 3);
         pen(p, QColor(200, 50, 60), 5); p.drawPolyline(QPolygonF({QPointF(20, 34), QPointF(29, 44), QPointF(45, 24)}));
         p.end(); img.save(dir + "/Action.png");
+    }
+    { // Tovaro: the four kinds as discs, each joined to the others
+        QImage img = canvas(); QPainter p(&img); p.setRenderHint(QPainter::Antialiasing);
+        const QPointF at[4] = {{15, 15}, {49, 15}, {15, 49}, {49, 49}};
+        const QColor colour[4] = {QColor(242, 170, 76), QColor(110, 200, 140), QColor(120, 170, 240), QColor(230, 110, 120)};
+        pen(p, QColor(40, 60, 90), 3.5);
+        for (int i = 0; i < 4; ++i) for (int j = i + 1; j < 4; ++j) p.drawLine(at[i], at[j]);
+        for (int i = 0; i < 4; ++i) { pen(p, colour[i].darker(170), 2.5); p.setBrush(colour[i]); p.drawEllipse(at[i], 11, 11); }
+        p.end(); img.save(dir + "/Tovaro.png");
     }
     return 0;
 }

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QMargins>
+
+class QWidget;
+
+namespace tovaro {
+
+// The title bar and borders the window manager puts around the program's
+// windows, in pixels: the window's own once it is framed, else those of
+// another framed window of the program; none while no window is framed.
+QMargins WindowFrameMargins(const QWidget *window);
+
+} // namespace tovaro
