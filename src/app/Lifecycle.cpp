@@ -14,6 +14,8 @@
 #include "data/StarterRecords.h"
 #include "data/Upgrade.h"
 
+#include <sqlite3.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -373,13 +375,16 @@ void Lifecycle::exit()
     if (app.Db) {
         const CompactionResult result = CompactAtExit(*app.Db, DataFiles(app.Paths.DataDir), {}, m_repairCopy);
         app.Db.reset();
-        if (!result.error.isEmpty())
+        if (!result.error.isEmpty()) {
+            const bool inUse = result.errorCode == SQLITE_BUSY || result.errorCode == SQLITE_LOCKED;
             MessageBox::warning(
                 nullptr, Title,
-                QStringLiteral("Tovaro.Mdb in %1 has not been compacted: %2\n\n"
+                QStringLiteral("Tovaro.Mdb in %1 has not been compacted: %2%3.\n\n"
                                "Nothing has been lost: the database has been kept as it was, and the next start "
                                "works on it as usual.")
-                    .arg(QDir::toNativeSeparators(app.Paths.DataDir), result.error));
+                    .arg(QDir::toNativeSeparators(app.Paths.DataDir),
+                         inUse ? QStringLiteral("another program is using the file, ") : QString(), result.error));
+        }
     }
     QDir::setCurrent(app.Paths.AppDir);
     m_lock.reset();

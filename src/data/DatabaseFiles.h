@@ -126,6 +126,7 @@ struct CompactionResult
     bool compacted = false;
     bool backupRemoved = false;
     QString error; // empty when nothing failed; the database then is as it was
+    int errorCode = 0; // the engine's code of the failure
 };
 enum class RepairCopy { Remove, Keep };
 CompactionResult CompactAtExit(Database &db, const DataFiles &files,

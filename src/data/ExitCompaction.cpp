@@ -105,6 +105,7 @@ CompactionResult CompactAtExit(Database &db, const DataFiles &files,
         if (!result.compacted)
             fileops::RemoveDatabaseQuietly(temp);
         result.error = e.message();
+        result.errorCode = e.code();
     }
     return result;
 }
