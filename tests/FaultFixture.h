@@ -138,7 +138,7 @@ inline void FillEveryColumn(const QString &path)
                             .arg(name, TextOfLength(column.size, column.size), QString::number(column.size));
                 break;
             case ColumnType::Memo:
-                sets << QStringLiteral("%1 = printf('%%d ', rowid) || '%2'").arg(name, TextOfLength(2000, 7));
+                sets << QStringLiteral("%1 = printf('%%d ', rowid) || '%2'").arg(name, TextOfLength(300, 7));
                 break;
             }
         }
