@@ -587,10 +587,17 @@ private Q_SLOTS:
         QCOMPARE(fixture::ReadRows(db), rows);
     }
 
-    void damagedDatabaseNeverReplacesASoundBackup()
+    void damagedDatabaseNeverReplacesASoundBackup_data()
     {
         // An exit cut short with the old order of steps: the whole file
-        // renamed to Tovaro.Bak, its compacted copy half written.
+        // renamed to Tovaro.Bak, its compacted copy half written, or only begun.
+        QTest::addColumn<bool>("tablesWritten");
+        QTest::newRow("half the compacted copy") << true;
+        QTest::newRow("a compacted copy without tables yet") << false;
+    }
+    void damagedDatabaseNeverReplacesASoundBackup()
+    {
+        QFETCH(bool, tablesWritten);
         const QString bak = dir() + QStringLiteral("Tovaro.Bak");
         fixture::WriteSampleDatabase(bak, 3001);
         fixture::FillEveryColumn(bak);
@@ -603,6 +610,13 @@ private Q_SLOTS:
         QByteArray half = readAll(dir() + QStringLiteral("compacted"));
         QFile::remove(dir() + QStringLiteral("compacted"));
         half.truncate(half.size() / 2 / 4096 * 4096);
+        if (!tablesWritten) {
+            Database empty(dir() + QStringLiteral("empty"), Database::OpenMode::Create);
+            empty.exec("PRAGMA user_version = 1");
+            empty.close();
+            half = readAll(dir() + QStringLiteral("empty"));
+            QFile::remove(dir() + QStringLiteral("empty"));
+        }
         {
             QFile file(database());
             QVERIFY(file.open(QIODevice::WriteOnly));

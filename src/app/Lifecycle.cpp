@@ -239,10 +239,14 @@ bool Lifecycle::openDatabase(const DataFiles &files)
         app.Db = std::make_unique<Database>(OpenCheckedDatabase(files.database(), StartUpDamageCheck(files, *m_lock)));
         return true;
     } catch (const NotTovaroDatabase &) {
-        fail(QStringLiteral("The file Tovaro.Mdb in %1 is not a Tovaro database.\n\n"
-                            "It has been left as it is. Move it elsewhere to start with a new database.")
-                 .arg(folder));
-        return false;
+        // An interrupted vacuum leaves a sound file without tables; beside
+        // a sound backup it is handled as damaged, which keeps both files.
+        if (!IsSoundTovaroDatabase(files.backup())) {
+            fail(QStringLiteral("The file Tovaro.Mdb in %1 is not a Tovaro database.\n\n"
+                                "It has been left as it is. Move it elsewhere to start with a new database.")
+                     .arg(folder));
+            return false;
+        }
     } catch (const DbError &) {
         // Damaged: keep a copy, rebuild from what can be read, try once more.
     }

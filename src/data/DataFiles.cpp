@@ -100,6 +100,11 @@ QString DataFiles::lockFile() const
     return QDir(m_dir).filePath(QStringLiteral("Tovaro.Lock"));
 }
 
+bool IsSoundTovaroDatabase(const QString &path)
+{
+    return fileops::Exists(path) && IsSoundTovaroFileWithJournal(path);
+}
+
 Recovery RecoverDatabaseFile(const DataFiles &files)
 {
     const QString database = files.database();

@@ -83,6 +83,10 @@ struct RepairReport
 // was, when nothing can be read or the rebuilt file cannot be written.
 RepairReport RepairDatabase(const QString &path);
 
+// The file exists and is a sound Tovaro database. A journal of it is played
+// back into a copy for the check, so that the file stays as it is.
+bool IsSoundTovaroDatabase(const QString &path);
+
 // At start-up, for a database that failed its check: keeps a copy of the
 // damaged file and repairs it. A Tovaro.Bak that may be a sound database is
 // never replaced by that copy, which then goes to Tovaro.Damaged.Bak; of the
