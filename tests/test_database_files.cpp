@@ -1,4 +1,5 @@
 #include "DatabaseFixture.h"
+#include "FaultFixture.h"
 
 #include "data/DatabaseFiles.h"
 
@@ -193,6 +194,51 @@ private Q_SLOTS:
             QVERIFY(opened.scalar(QStringLiteral("SELECT count(*) FROM Person")).toLongLong() > 0);
         }
         QCOMPARE(ReadRows(copy), committed);
+    }
+
+    void copyThatFailsPartWayLeavesNothing_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("file copy") << "file";
+        QTest::newRow("file copy with its journal") << "journal";
+        QTest::newRow("copy through the engine") << "engine";
+    }
+    void copyThatFailsPartWayLeavesNothing()
+    {
+        QFETCH(QString, how);
+        SmallFileSystem disk(64 << 20);
+        if (!disk.isMounted())
+            QSKIP(qPrintable(QStringLiteral("A full disk cannot be made: %1").arg(disk.whyNot())));
+        const QString source = file(QStringLiteral("Tovaro.Mdb"));
+        WriteSampleDatabase(source);
+        FillEveryColumn(source);
+        if (how == QLatin1String("journal"))
+            // Zeros: a journal that is not hot, so that the rows still read.
+            WriteBytes(source + QStringLiteral("-journal"), QByteArray(8192, '\0'));
+        const Rows rows = ReadRows(source);
+        QVERIFY(QFileInfo(source).size() > (4 << 20));
+        const QString copy = disk.filePath(QStringLiteral("Tovaro.Bak"));
+        // Room for the journal and half the file.
+        disk.fillLeaving(QFileInfo(source).size() / 2);
+
+        try {
+            if (how == QLatin1String("engine")) {
+                Database db(source, Database::OpenMode::ReadOnly);
+                CopyOpenDatabase(db, copy);
+            } else {
+                CopyDatabaseFile(source, copy);
+            }
+            QFAIL("the copy did not fail on a full disk");
+        } catch (const DbError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("space")) || e.code() == SQLITE_FULL, qPrintable(e.message()));
+        }
+        QCOMPARE(FilesIn(disk.path()), QStringList({"filler"}));
+        QCOMPARE(ReadRows(source), rows);
+
+        // With room again, the same copy is whole.
+        disk.makeRoom();
+        CopyDatabaseFile(source, copy);
+        QCOMPARE(ReadRows(copy), rows);
     }
 
     void repairKeepsWhatStillReads_data()

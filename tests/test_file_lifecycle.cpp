@@ -1,15 +1,64 @@
 #include "DatabaseFixture.h"
+#include "FaultFixture.h"
 
 #include "data/DatabaseFiles.h"
 
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace tovaro;
 using namespace fixture;
 
+Q_DECLARE_METATYPE(StartUpRepair::Outcome)
+
 namespace {
+
+// The sample with every column filled at its limits.
+void WriteFullDatabase(const QString &path, int persons = 3000)
+{
+    WriteSampleDatabase(path, persons);
+    FillEveryColumn(path);
+}
+
+// Tries to add a place as another program would, without waiting for a
+// lock. Gives the engine's refusal, or an empty text when the write committed.
+QString WriteAsAnotherProgram(const QString &path, const QString &writer, const QString &name)
+{
+    const QString insert = QStringLiteral("INSERT INTO Place (Name, City) VALUES ('%1', 'Elsewhere')").arg(name);
+    if (writer == QLatin1String("process")) {
+        QProcess shell;
+        shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), path, QStringLiteral(".timeout 0"), insert});
+        if (!shell.waitForFinished(30000))
+            return QStringLiteral("the shell did not finish");
+        const QString err = QString::fromLocal8Bit(shell.readAllStandardError()).trimmed();
+        return shell.exitCode() == 0 && err.isEmpty() ? QString() : err + QStringLiteral(" (exit %1)").arg(shell.exitCode());
+    }
+    try {
+        Database other(path);
+        other.exec(QStringLiteral("PRAGMA busy_timeout = 0"));
+        other.exec(insert);
+        return {};
+    } catch (const DbError &e) {
+        return e.message();
+    }
+}
+
+qint64 RowCount(const Rows &rows)
+{
+    qint64 count = 0;
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it)
+        if (it.key() != QLatin1String("sqlite_sequence"))
+            count += it->size();
+    return count;
+}
+
+qint64 PlacesNamed(const QString &path, const QString &name)
+{
+    Database db(path, Database::OpenMode::ReadOnly);
+    return db.scalar(QStringLiteral("SELECT count(*) FROM Place WHERE Name = ?1"), {name}).toLongLong();
+}
 
 // A database that compacting shrinks: two thirds of its persons deleted.
 void WriteShrinkableDatabase(const QString &path)
@@ -255,6 +304,266 @@ private Q_SLOTS:
         QCOMPARE(ReadBytes(m_files->database()), bytes);
     }
 
+    void otherWriterDuringTheExitIsHeldOff_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<CompactionStep>("step");
+        for (const char *writer : {"connection", "process"}) {
+            QTest::addRow("%s, after the copy is written", writer) << writer << CompactionStep::Written;
+            QTest::addRow("%s, after it is flushed", writer) << writer << CompactionStep::Synced;
+            QTest::addRow("%s, after it is checked", writer) << writer << CompactionStep::Verified;
+        }
+    }
+    void otherWriterDuringTheExitIsHeldOff()
+    {
+        QFETCH(QString, writer);
+        QFETCH(CompactionStep, step);
+        if (writer == QLatin1String("process") && QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+            QSKIP("needs the sqlite3 command-line shell");
+        WriteShrinkableDatabase(m_files->database());
+        FillEveryColumn(m_files->database());
+        const Rows rows = ReadRows(m_files->database());
+        QString refused;
+        CompactionResult result;
+        {
+            Database db = OpenCheckedDatabase(m_files->database());
+            result = CompactAtExit(db, *m_files, [&](CompactionStep reached) {
+                if (reached == step)
+                    refused = WriteAsAnotherProgram(m_files->database(), writer, QStringLiteral("During"));
+                return true;
+            });
+        }
+        QVERIFY2(result.compacted, qPrintable(result.error));
+        // Refused rather than taken and lost with the old file.
+        QVERIFY2(!refused.isEmpty(), "the other program's write was taken during the exit");
+        QVERIFY2(refused.contains(QStringLiteral("locked")), qPrintable(refused));
+        QCOMPARE(PlacesNamed(m_files->database(), QStringLiteral("During")), 0);
+        QCOMPARE(ReadRows(m_files->database()), rows);
+
+        // Once the exit is done, the same write goes through and stays.
+        QCOMPARE(WriteAsAnotherProgram(m_files->database(), writer, QStringLiteral("After")), QString());
+        QCOMPARE(PlacesNamed(m_files->database(), QStringLiteral("After")), 1);
+        OpenCheckedDatabase(m_files->database());
+        QCOMPARE(CountRows(m_files->database()), RowCount(rows) + 1);
+    }
+
+    void writerOpenAcrossTheExitLosesNothing()
+    {
+        WriteShrinkableDatabase(m_files->database());
+        const qint64 rowsBefore = CountRows(m_files->database());
+        // A program that opened the file before the exit and writes once the
+        // compacted copy has taken its name, through its old handle.
+        Database other(m_files->database());
+        other.exec(QStringLiteral("PRAGMA busy_timeout = 0"));
+        QCOMPARE(other.scalar(QStringLiteral("SELECT count(*) FROM Place")).toInt(), 40);
+        QString outcome;
+        {
+            Database db = OpenCheckedDatabase(m_files->database());
+            const CompactionResult result = CompactAtExit(db, *m_files, [&](CompactionStep reached) {
+                if (reached == CompactionStep::Replaced) {
+                    try {
+                        other.exec(QStringLiteral("INSERT INTO Place (Name) VALUES ('Late')"));
+                        outcome = QStringLiteral("committed");
+                    } catch (const DbError &e) {
+                        outcome = e.message();
+                    }
+                }
+                return true;
+            });
+            QVERIFY2(result.compacted, qPrintable(result.error));
+        }
+        // Either refused, or the row is in the file that bears the name.
+        const qint64 late = PlacesNamed(m_files->database(), QStringLiteral("Late"));
+        QVERIFY2(outcome == QLatin1String("committed") ? late == 1 : late == 0, qPrintable(outcome));
+        QCOMPARE(CountRows(m_files->database()), rowsBefore + late);
+    }
+
+    void failedExitKeepsTheDatabase_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("disk full") << "disk full";
+        QTest::newRow("read-only file system") << "read-only";
+        QTest::newRow("another program holds a write lock") << "locked";
+    }
+    void failedExitKeepsTheDatabase()
+    {
+        QFETCH(QString, fault);
+        SmallFileSystem disk(24 << 20);
+        if (fault != QLatin1String("locked") && !disk.isMounted())
+            QSKIP(qPrintable(QStringLiteral("A full or read-only disk cannot be made: %1").arg(disk.whyNot())));
+        const DataFiles files(disk.isMounted() ? disk.path() : m_dir->path());
+        WriteShrinkableDatabase(files.database());
+        FillEveryColumn(files.database());
+        const Rows rows = ReadRows(files.database());
+        const QByteArray bytes = ReadBytes(files.database());
+        std::optional<Database> holder;
+        CompactionResult result;
+        {
+            Database db = OpenCheckedDatabase(files.database());
+            if (fault == QLatin1String("disk full"))
+                disk.fillLeaving(64 << 10);
+            else if (fault == QLatin1String("read-only")) {
+                // The system refuses to make a disk read-only while a file on
+                // it is open for writing; the exit closes the file first anyway.
+                db.close();
+                QVERIFY(disk.setReadOnly(true));
+            }
+            else {
+                holder.emplace(files.database());
+                holder->exec(QStringLiteral("BEGIN IMMEDIATE; INSERT INTO Place (Name) VALUES ('Held')"));
+            }
+            result = CompactAtExit(db, files);
+        }
+        QVERIFY(!result.compacted);
+        QVERIFY2(!result.error.isEmpty(), "a failed compaction was not reported");
+        qInfo("%s: %s", qPrintable(fault), qPrintable(result.error));
+        QVERIFY(!QFile::exists(files.compacting()));
+        QCOMPARE(ReadBytes(files.database()), bytes);
+        if (holder) {
+            // The other program's write goes through and stays.
+            holder->exec(QStringLiteral("COMMIT"));
+            holder.reset();
+            QCOMPARE(PlacesNamed(files.database(), QStringLiteral("Held")), 1);
+        } else {
+            disk.setReadOnly(false);
+            disk.makeRoom();
+            QCOMPARE(ReadRows(files.database()), rows);
+        }
+
+        // The next start works on the uncompacted file, and its exit compacts it.
+        QCOMPARE(RecoverDatabaseFile(files), Recovery::Nothing);
+        Database next = OpenCheckedDatabase(files.database());
+        const CompactionResult again = CompactAtExit(next, files);
+        QVERIFY2(again.compacted, qPrintable(again.error));
+        QCOMPARE(CountRows(files.database()), RowCount(rows) + (fault == QLatin1String("locked") ? 1 : 0));
+    }
+
+    void damagedDatabaseBesideABackup_data()
+    {
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("backup");
+        QTest::addColumn<StartUpRepair::Outcome>("outcome");
+        QTest::addColumn<bool>("copiedOverBackup");
+        // What an exit with the old order of steps left when it was cut short:
+        // the whole file renamed to the backup, its compacted copy half written.
+        QTest::newRow("half a compacted copy beside the whole file")
+            << "half" << "whole" << StartUpRepair::Outcome::FromBackup << false;
+        QTest::newRow("garbage beside the whole file") << "garbage" << "whole" << StartUpRepair::Outcome::FromBackup
+                                                       << false;
+        // A crash damaged the newer file; an older sound one lies beside it.
+        QTest::newRow("damaged page beside an older, smaller file")
+            << "damaged page" << "older" << StartUpRepair::Outcome::Repaired << false;
+        QTest::newRow("damaged index beside the same file")
+            << "damaged index" << "whole" << StartUpRepair::Outcome::Repaired << false;
+        // A backup that is itself damaged is the copy of an earlier repair.
+        QTest::newRow("damaged page beside a damaged backup")
+            << "damaged page" << "half" << StartUpRepair::Outcome::Repaired << true;
+    }
+    void damagedDatabaseBesideABackup()
+    {
+        QFETCH(QString, database);
+        QFETCH(QString, backup);
+        QFETCH(StartUpRepair::Outcome, outcome);
+        QFETCH(bool, copiedOverBackup);
+        QTemporaryDir scratch;
+        const QString whole = scratch.filePath(QStringLiteral("whole"));
+        WriteFullDatabase(whole, 3001);
+        const auto make = [&](const QString &kind, const QString &path) {
+            if (kind == QLatin1String("whole")) {
+                QVERIFY(QFile::copy(whole, path));
+            } else if (kind == QLatin1String("older")) {
+                WriteFullDatabase(path, 200);
+            } else if (kind == QLatin1String("half")) {
+                const QString compacted = scratch.filePath(QStringLiteral("compacted"));
+                {
+                    Database db(whole, Database::OpenMode::ReadOnly);
+                    db.vacuumInto(compacted);
+                }
+                const QByteArray bytes = ReadBytes(compacted);
+                WriteBytes(path, bytes.left(bytes.size() * 6 / 10 / 4096 * 4096));
+            } else if (kind == QLatin1String("garbage")) {
+                WriteBytes(path, QByteArray("Not a database at all. ").repeated(4000));
+            } else {
+                QVERIFY(QFile::copy(whole, path));
+                const QList<qint64> leaves =
+                    kind == QLatin1String("damaged index")
+                        ? PagesOf(path, QStringLiteral("Person_LastName"), QStringLiteral("leaf"))
+                        : PagesOf(path, QStringLiteral("Person"), QStringLiteral("leaf"));
+                QVERIFY(!leaves.isEmpty());
+                DamagePage(path, leaves.at(leaves.size() / 2));
+            }
+        };
+        make(database, m_files->database());
+        make(backup, m_files->backup());
+        const QByteArray damagedBytes = ReadBytes(m_files->database());
+        const QByteArray backupBytes = ReadBytes(m_files->backup());
+        const qint64 wholeRows = CountRows(whole);
+
+        const StartUpRepair done = RepairAtStartUp(*m_files);
+
+        QCOMPARE(done.outcome, outcome);
+        OpenCheckedDatabase(m_files->database());
+        if (copiedOverBackup) {
+            QCOMPARE(done.damagedCopy, m_files->backup());
+            QVERIFY(!done.backupRows);
+            QCOMPARE(ReadBytes(m_files->backup()), damagedBytes);
+            QVERIFY(!QFile::exists(m_files->damagedCopy()));
+            return;
+        }
+        // The sound backup is as it was, and the damaged file is kept too.
+        QCOMPARE(ReadBytes(m_files->backup()), backupBytes);
+        QCOMPARE(done.damagedCopy, m_files->damagedCopy());
+        QCOMPARE(ReadBytes(m_files->damagedCopy()), damagedBytes);
+        QCOMPARE(*done.backupRows, CountRows(m_files->backup()));
+        const qint64 rows = CountRows(m_files->database());
+        if (outcome == StartUpRepair::Outcome::FromBackup) {
+            QCOMPARE(ReadRows(m_files->database()), ReadRows(m_files->backup()));
+            QCOMPARE(rows, wholeRows);
+        } else {
+            QCOMPARE(rows, done.repair->rowsSaved);
+            QVERIFY2(rows > *done.backupRows || (rows == *done.backupRows && done.repair->damagedTables.isEmpty()),
+                     qPrintable(QStringLiteral("%1 rows against %2").arg(rows).arg(*done.backupRows)));
+        }
+        if (database == QLatin1String("damaged index"))
+            QCOMPARE(ReadRows(m_files->database()), ReadRows(whole));
+        QCOMPARE(RecoverDatabaseFile(*m_files), Recovery::Nothing);
+        QVERIFY(QFile::exists(m_files->backup()));
+    }
+
+    void lockFailureSaysWhy_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("read-only file system") << "read-only" << "Read-only file system";
+        QTest::newRow("full disk") << "full" << "No space left on device";
+        QTest::newRow("read-only, with a lock left by a run that crashed") << "read-only, stale" << "Read-only file system";
+    }
+    void lockFailureSaysWhy()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, cause);
+        SmallFileSystem disk(1 << 20);
+        if (!disk.isMounted())
+            QSKIP(qPrintable(QStringLiteral("A full or read-only disk cannot be made: %1").arg(disk.whyNot())));
+        if (fault.contains(QLatin1String("stale")))
+            WriteLockFile(DataFiles(disk.path()).lockFile(), ExitedProcess());
+        if (fault.startsWith(QLatin1String("read-only")))
+            QVERIFY(disk.setReadOnly(true));
+        else
+            disk.fill();
+
+        InstanceLock lock(disk.path());
+        QVERIFY(!lock.tryLock());
+        QCOMPARE(lock.failure(), InstanceLock::Failure::FolderNotWritable);
+        QVERIFY2(lock.failureCause().contains(cause), qPrintable(lock.failureCause()));
+
+        // Once the disk is mended, the same lock is taken.
+        QVERIFY(disk.setReadOnly(false));
+        disk.makeRoom();
+        QVERIFY(lock.tryLock());
+        QCOMPARE(lock.failure(), InstanceLock::Failure::None);
+    }
+
     void startUpRecovery_data()
     {
         QTest::addColumn<QString>("before");
@@ -322,6 +631,7 @@ private Q_SLOTS:
             QVERIFY(first.tryLock());
             QVERIFY(!first.previousRunEndedUncleanly());
             QVERIFY(!second.tryLock());
+            QCOMPARE(second.failure(), InstanceLock::Failure::HeldByAnother);
         }
         QVERIFY(!QFile::exists(m_files->lockFile()));
         QVERIFY(second.tryLock());

@@ -1,3 +1,4 @@
+#include "FaultFixture.h"
 #include "OldLayouts.h"
 
 #include "app/AppState.h"
@@ -483,6 +484,215 @@ private Q_SLOTS:
         QCOMPARE(filesIn(dir()), oldLayout ? QStringList({"Tovaro.Mdb", "Tovaro.Pre16.Bak"})
                                            : QStringList{QStringLiteral("Tovaro.Mdb")});
         QCOMPARE(readAll(database()), repaired);
+    }
+
+    void unwritableFolderIsNamedAsSuch_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("read-only file system") << "read-only" << "Read-only file system";
+        QTest::newRow("full disk") << "full" << "No space left on device";
+    }
+    void unwritableFolderIsNamedAsSuch()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, cause);
+        fixture::SmallFileSystem disk(4 << 20);
+        if (!disk.isMounted())
+            QSKIP(qPrintable(QStringLiteral("A full or read-only disk cannot be made: %1").arg(disk.whyNot())));
+        const QString db = disk.filePath(QStringLiteral("Tovaro.Mdb"));
+        CreateDatabaseSchema(db);
+        SeedStarterRecords(db);
+        const QByteArray before = readAll(db);
+        if (fault == QLatin1String("read-only"))
+            QVERIFY(disk.setReadOnly(true));
+        else
+            disk.fill();
+
+        Lifecycle lifecycle(quickTimings());
+        QVERIFY(!lifecycle.start(disk.path()));
+        QCOMPARE(MessageBox::asked().size(), 1);
+        const QString told = MessageBox::asked().first();
+        QVERIFY2(told.contains(QStringLiteral("The folder %1 cannot be written: %2")
+                                   .arg(QDir::toNativeSeparators(QDir(disk.path()).absolutePath() + u'/'), cause)),
+                 qPrintable(told));
+        QVERIFY2(!told.contains(QStringLiteral("already running")), qPrintable(told));
+        QVERIFY(!App().Db);
+        QCOMPARE(readAll(db), before);
+        QVERIFY(!QFile::exists(disk.filePath(QStringLiteral("Tovaro.Lock"))));
+    }
+
+    void rebuildThatLostNoRowSaysSo()
+    {
+        CreateDatabaseSchema(database());
+        SeedStarterRecords(database());
+        fixture::WriteSampleDatabase(dir() + QStringLiteral("sample"), 3000);
+        QFile::remove(database());
+        QVERIFY(QFile::rename(dir() + QStringLiteral("sample"), database()));
+        fixture::FillEveryColumn(database());
+        const fixture::Rows rows = fixture::ReadRows(database());
+        const QList<qint64> leaves =
+            fixture::PagesOf(database(), QStringLiteral("Person_LastName"), QStringLiteral("leaf"));
+        fixture::DamagePage(database(), leaves.at(leaves.size() / 2));
+
+        Lifecycle lifecycle(quickTimings());
+        QVERIFY(lifecycle.start(m_dir->path()));
+        QCOMPARE(MessageBox::asked().size(), 1);
+        const QString told = MessageBox::asked().first();
+        QVERIFY2(told.contains(QStringLiteral("was damaged and has been rebuilt")), qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("No row was lost: all %1 rows could be read.")
+                                   .arg(fixture::CountRows(database()))),
+                 qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("kept as Tovaro.Bak")), qPrintable(told));
+        lifecycle.exit();
+        QCOMPARE(fixture::ReadRows(database()), rows);
+    }
+
+    void failedExitCompactionIsReported()
+    {
+        fixture::SmallFileSystem disk(64 << 20);
+        if (!disk.isMounted())
+            QSKIP(qPrintable(QStringLiteral("A full disk cannot be made: %1").arg(disk.whyNot())));
+        const QString db = disk.filePath(QStringLiteral("Tovaro.Mdb"));
+        fixture::WriteSampleDatabase(db, 3000);
+        fixture::FillEveryColumn(db);
+        {
+            Database open(db);
+            open.exec("DELETE FROM Person WHERE RecordID % 3 = 1");
+        }
+        const fixture::Rows rows = fixture::ReadRows(db);
+
+        Lifecycle lifecycle(quickTimings());
+        QVERIFY(lifecycle.start(disk.path()));
+        QVERIFY(MessageBox::asked().isEmpty());
+        disk.fillLeaving(64 << 10);
+        const QByteArray before = readAll(db);
+        lifecycle.exit();
+        QCOMPARE(MessageBox::asked().size(), 1);
+        const QString told = MessageBox::asked().first();
+        QVERIFY2(told.contains(QStringLiteral("has not been compacted: database or disk is full")), qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("Nothing has been lost")), qPrintable(told));
+        QCOMPARE(readAll(db), before);
+        QCOMPARE(filesIn(disk.path()), QStringList({"Tovaro.Mdb", "filler"}));
+
+        // The next start works on the uncompacted file as usual.
+        disk.makeRoom();
+        MessageBox::clearAsked();
+        Lifecycle next(quickTimings());
+        QVERIFY(next.start(disk.path()));
+        QVERIFY(MessageBox::asked().isEmpty());
+        next.exit();
+        QVERIFY(MessageBox::asked().isEmpty());
+        QVERIFY(QFileInfo(db).size() < before.size());
+        QCOMPARE(fixture::ReadRows(db), rows);
+    }
+
+    void damagedDatabaseNeverReplacesASoundBackup_data()
+    {
+        // An exit cut short with the old order of steps: the whole file
+        // renamed to Tovaro.Bak, its compacted copy half written, or only begun.
+        QTest::addColumn<bool>("tablesWritten");
+        QTest::newRow("half the compacted copy") << true;
+        QTest::newRow("a compacted copy without tables yet") << false;
+    }
+    void damagedDatabaseNeverReplacesASoundBackup()
+    {
+        QFETCH(bool, tablesWritten);
+        const QString bak = dir() + QStringLiteral("Tovaro.Bak");
+        fixture::WriteSampleDatabase(bak, 3001);
+        fixture::FillEveryColumn(bak);
+        const fixture::Rows rows = fixture::ReadRows(bak);
+        const QByteArray backupBytes = readAll(bak);
+        {
+            Database whole(bak, Database::OpenMode::ReadOnly);
+            whole.vacuumInto(dir() + QStringLiteral("compacted"));
+        }
+        QByteArray half = readAll(dir() + QStringLiteral("compacted"));
+        QFile::remove(dir() + QStringLiteral("compacted"));
+        half.truncate(half.size() / 2 / 4096 * 4096);
+        if (!tablesWritten) {
+            Database empty(dir() + QStringLiteral("empty"), Database::OpenMode::Create);
+            empty.exec("PRAGMA user_version = 1");
+            empty.close();
+            half = readAll(dir() + QStringLiteral("empty"));
+            QFile::remove(dir() + QStringLiteral("empty"));
+        }
+        {
+            QFile file(database());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(half);
+        }
+
+        Lifecycle lifecycle(quickTimings());
+        QVERIFY(lifecycle.start(m_dir->path()));
+        QCOMPARE(MessageBox::asked().size(), 1);
+        const QString told = MessageBox::asked().first();
+        const QString folder = QDir::toNativeSeparators(dir());
+        QVERIFY2(told.contains(QStringLiteral("Tovaro.Mdb in %1 was damaged").arg(folder)), qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("Tovaro.Mdb has been replaced by a copy of Tovaro.Bak")),
+                 qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("holding %1 rows").arg(fixture::CountRows(bak))), qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("kept as Tovaro.Damaged.Bak")), qPrintable(told));
+        QCOMPARE(App().Db->scalar("SELECT count(*) FROM Person").toLongLong(), 2998);
+        QCOMPARE(readAll(bak), backupBytes);
+        QCOMPARE(readAll(dir() + QStringLiteral("Tovaro.Damaged.Bak")), half);
+
+        // The exit compacts as usual and keeps both copies.
+        lifecycle.exit();
+        QCOMPARE(filesIn(dir()), QStringList({"Tovaro.Bak", "Tovaro.Damaged.Bak", "Tovaro.Mdb"}));
+        QCOMPARE(fixture::ReadRows(database()), rows);
+        QCOMPARE(readAll(bak), backupBytes);
+        MessageBox::clearAsked();
+        Lifecycle next(quickTimings());
+        QVERIFY(next.start(m_dir->path()));
+        QVERIFY(MessageBox::asked().isEmpty());
+        next.exit();
+        QCOMPARE(fixture::ReadRows(database()), rows);
+    }
+
+    void copyOnAFullDiskLeavesNoPartialCopy_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("before a repair") << "repair";
+        QTest::newRow("before an upgrade") << "upgrade";
+    }
+    void copyOnAFullDiskLeavesNoPartialCopy()
+    {
+        QFETCH(QString, before);
+        fixture::SmallFileSystem disk(64 << 20);
+        if (!disk.isMounted())
+            QSKIP(qPrintable(QStringLiteral("A full disk cannot be made: %1").arg(disk.whyNot())));
+        const QString db = disk.filePath(QStringLiteral("Tovaro.Mdb"));
+        if (before == QLatin1String("repair")) {
+            fixture::WriteSampleDatabase(db, 1000);
+            fixture::FillEveryColumn(db);
+            const QList<qint64> leaves = fixture::PagesOf(db, QStringLiteral("Person"), QStringLiteral("leaf"));
+            fixture::DamagePage(db, leaves.at(leaves.size() / 2));
+        } else {
+            fixture::WriteOldDatabase(db, fixture::OldLayout::V13);
+            fixture::ExecWithoutRules(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                          "WHERE i < 20000) INSERT INTO Item (Name) SELECT 'Item ' || i FROM n");
+        }
+        const QByteArray bytes = readAll(db);
+        disk.fillLeaving(bytes.size() / 2);
+
+        Lifecycle lifecycle(quickTimings());
+        QVERIFY(!lifecycle.start(disk.path()));
+        QCOMPARE(MessageBox::asked().size(), 1);
+        const QString told = MessageBox::asked().first();
+        QVERIFY2(told.contains(QStringLiteral("space")) || told.contains(QStringLiteral("full")), qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("left as it is")), qPrintable(told));
+        lifecycle.exit();
+        App().Db.reset();
+        QCOMPARE(readAll(db), bytes);
+        QCOMPARE(filesIn(disk.path()), QStringList({"Tovaro.Mdb", "filler"}));
+
+        // With room again the same start gets through.
+        disk.makeRoom();
+        MessageBox::clearAsked();
+        Lifecycle next(quickTimings());
+        QVERIFY2(next.start(disk.path()), qPrintable(MessageBox::asked().join(u'\n')));
+        next.exit();
     }
 
     void successNoticeSitsBesideTheCurrentWindow()

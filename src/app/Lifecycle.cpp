@@ -14,9 +14,12 @@
 #include "data/StarterRecords.h"
 #include "data/Upgrade.h"
 
+#include <sqlite3.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QPointer>
 #include <QThread>
@@ -140,10 +143,17 @@ bool Lifecycle::start(const QString &startDirectory)
     // the first one; it must not touch anything.
     m_lock = std::make_unique<InstanceLock>(app.Paths.DataDir);
     if (!m_lock->tryLock()) {
+        const QString folder = QDir::toNativeSeparators(app.Paths.DataDir);
+        if (m_lock->failure() == InstanceLock::Failure::FolderNotWritable)
+            fail(QStringLiteral("The folder %1 cannot be written: %2.\n\n"
+                                "Tovaro keeps its database in this folder and has to write there. Start Tovaro "
+                                "from a folder that can be written, or make room on the disk.")
+                     .arg(folder, m_lock->failureCause()));
+        else
+            fail(QStringLiteral("Tovaro is already running in the folder %1.\n\n"
+                                "Only one Tovaro at a time can work on its database.")
+                     .arg(folder));
         m_lock.reset();
-        fail(QStringLiteral("Tovaro is already running in the folder %1.\n\n"
-                            "Only one Tovaro at a time can work on its database.")
-                 .arg(QDir::toNativeSeparators(app.Paths.DataDir)));
         return false;
     }
 
@@ -229,36 +239,76 @@ bool Lifecycle::openDatabase(const DataFiles &files)
         app.Db = std::make_unique<Database>(OpenCheckedDatabase(files.database(), StartUpDamageCheck(files, *m_lock)));
         return true;
     } catch (const NotTovaroDatabase &) {
-        fail(QStringLiteral("The file Tovaro.Mdb in %1 is not a Tovaro database.\n\n"
-                            "It has been left as it is. Move it elsewhere to start with a new database.")
-                 .arg(folder));
-        return false;
+        // An interrupted vacuum leaves a sound file without tables; beside
+        // a sound backup it is handled as damaged, which keeps both files.
+        if (!IsSoundTovaroDatabase(files.backup())) {
+            fail(QStringLiteral("The file Tovaro.Mdb in %1 is not a Tovaro database.\n\n"
+                                "It has been left as it is. Move it elsewhere to start with a new database.")
+                     .arg(folder));
+            return false;
+        }
     } catch (const DbError &) {
         // Damaged: keep a copy, rebuild from what can be read, try once more.
     }
 
-    bool copied = false;
-    try {
-        CopyDatabaseFile(files.database(), files.backup());
-        copied = true;
-        m_repairCopy = RepairCopy::Remove;
-        const RepairReport report = RepairDatabase(files.database());
-        if (!report.damagedTables.isEmpty()) {
-            MessageBox::information(
-                m_main.get(), Title,
-                QStringLiteral("Tovaro.Mdb was damaged and has been repaired. Some rows of %1 could not be read.\n\n"
-                               "The damaged file was kept as Tovaro.Bak until the next exit.")
-                    .arg(report.damagedTables.join(QStringLiteral(", "))));
-        }
-    } catch (const DbError &e) {
-        const QString kept = copied ? QStringLiteral("Tovaro.Mdb has been left as it is, and a copy of it has been kept "
-                                                     "as Tovaro.Bak. Move Tovaro.Mdb elsewhere to start with a new "
-                                                     "database; Tovaro.Bak then stays as it is.")
-                                    : QStringLiteral("Tovaro.Mdb has been left as it is. Move it elsewhere to start "
-                                                     "with a new database.");
+    const StartUpRepair done = RepairAtStartUp(files);
+    const QString copy = QFileInfo(done.damagedCopy).fileName();
+    if (done.outcome == StartUpRepair::Outcome::Failed) {
+        QString kept = done.damagedCopy.isEmpty()
+                           ? QStringLiteral("Tovaro.Mdb has been left as it is. Move it elsewhere to start with a new "
+                                            "database.")
+                           : QStringLiteral("Tovaro.Mdb has been left as it is, and a copy of it has been kept as %1. "
+                                            "Move Tovaro.Mdb elsewhere to start with a new database; %1 then stays as "
+                                            "it is.")
+                                 .arg(copy);
+        if (fileops::Exists(files.backup()) && copy != QLatin1String("Tovaro.Bak"))
+            kept += QStringLiteral(" Tovaro.Bak has been kept as it is.");
         fail(QStringLiteral("Tovaro.Mdb in %1 is damaged and cannot be repaired.\n\n%2\n\n%3")
-                 .arg(folder, engineText(e), kept));
+                 .arg(folder, done.error ? engineText(*done.error) : QString(), kept));
         return false;
+    }
+    const auto rows = [](qint64 count) { return Counted(count, QStringLiteral("row"), QStringLiteral("rows")); };
+    const QString lost = done.repair && !done.repair->damagedTables.isEmpty()
+                             ? QStringLiteral(" Some rows of %1 could not be read.")
+                                   .arg(done.repair->damagedTables.join(QStringLiteral(", ")))
+                             : QString();
+    if (done.damagedCopy == files.backup()) {
+        // The copy goes at the next exit, as the repaired file holds all it could give.
+        m_repairCopy = RepairCopy::Remove;
+        MessageBox::information(
+            m_main.get(), Title,
+            QStringLiteral("Tovaro.Mdb in %1 was damaged and has been rebuilt. %2\n\n"
+                           "The damaged file was kept as Tovaro.Bak until the next exit.")
+                .arg(folder, lost.isEmpty() ? QStringLiteral("No row was lost: all %1 could be read.")
+                                                  .arg(rows(done.repair->rowsSaved))
+                                            : lost.trimmed()));
+    } else if (!done.backupRows) {
+        MessageBox::information(
+            m_main.get(), Title,
+            QStringLiteral("Tovaro.Mdb in %1 was damaged and has been rebuilt: %2 could be read from it.%3\n\n"
+                           "Tovaro.Bak beside it could not be checked (%4) and has been kept as it is; the damaged "
+                           "file has been kept as %5. Both stay in %1 until you delete them.")
+                .arg(folder, rows(done.repair->rowsSaved), lost,
+                     done.error ? engineText(*done.error) : QStringLiteral("unknown"), copy));
+    } else if (done.outcome == StartUpRepair::Outcome::Repaired) {
+        MessageBox::information(
+            m_main.get(), Title,
+            QStringLiteral("Tovaro.Mdb in %1 was damaged and has been rebuilt: %2 could be read from it, more than "
+                           "Tovaro.Bak beside it holds (%3).%4\n\n"
+                           "Tovaro.Bak, a sound Tovaro database, has been kept as it is, and the damaged file has "
+                           "been kept as %5. Both stay in %1 until you delete them.")
+                .arg(folder, rows(done.repair->rowsSaved), rows(*done.backupRows), lost, copy));
+    } else {
+        const QString read =
+            done.repair ? QStringLiteral("only %1 could be read from it").arg(rows(done.repair->rowsSaved))
+                        : QStringLiteral("nothing could be read from it");
+        MessageBox::information(
+            m_main.get(), Title,
+            QStringLiteral("Tovaro.Mdb in %1 was damaged and %2, while Tovaro.Bak beside it is a sound Tovaro "
+                           "database holding %3. Tovaro.Mdb has been replaced by a copy of Tovaro.Bak.\n\n"
+                           "Tovaro.Bak has been kept as it is, and the damaged file has been kept as %4. Both stay "
+                           "in %1 until you delete them.")
+                .arg(folder, read, rows(*done.backupRows), copy));
     }
 
     try {
@@ -327,8 +377,18 @@ void Lifecycle::exit()
         m_intro->hide();
 
     if (app.Db) {
-        CompactAtExit(*app.Db, DataFiles(app.Paths.DataDir), {}, m_repairCopy);
+        const CompactionResult result = CompactAtExit(*app.Db, DataFiles(app.Paths.DataDir), {}, m_repairCopy);
         app.Db.reset();
+        if (!result.error.isEmpty()) {
+            const bool inUse = result.errorCode == SQLITE_BUSY || result.errorCode == SQLITE_LOCKED;
+            MessageBox::warning(
+                nullptr, Title,
+                QStringLiteral("Tovaro.Mdb in %1 has not been compacted: %2%3.\n\n"
+                               "Nothing has been lost: the database has been kept as it was, and the next start "
+                               "works on it as usual.")
+                    .arg(QDir::toNativeSeparators(app.Paths.DataDir),
+                         inUse ? QStringLiteral("another program is using the file, ") : QString(), result.error));
+        }
     }
     QDir::setCurrent(app.Paths.AppDir);
     m_lock.reset();

@@ -2,6 +2,11 @@
 #include "data/FileOps.h"
 
 #include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+
+#include <signal.h>
 
 namespace tovaro {
 
@@ -80,6 +85,11 @@ QString DataFiles::upgradeBackup() const
     return QDir(m_dir).filePath(QStringLiteral("Tovaro.Pre16.Bak"));
 }
 
+QString DataFiles::damagedCopy() const
+{
+    return QDir(m_dir).filePath(QStringLiteral("Tovaro.Damaged.Bak"));
+}
+
 QString DataFiles::compacting() const
 {
     return QDir(m_dir).filePath(QStringLiteral("Tovaro.Compact.tmp"));
@@ -88,6 +98,11 @@ QString DataFiles::compacting() const
 QString DataFiles::lockFile() const
 {
     return QDir(m_dir).filePath(QStringLiteral("Tovaro.Lock"));
+}
+
+bool IsSoundTovaroDatabase(const QString &path)
+{
+    return fileops::Exists(path) && IsSoundTovaroFileWithJournal(path);
 }
 
 Recovery RecoverDatabaseFile(const DataFiles &files)
@@ -131,10 +146,29 @@ bool InstanceLock::tryLock()
     if (m_lock.isLocked())
         return true;
     const bool leftBehind = fileops::Exists(m_lock.fileName());
-    if (!m_lock.tryLock(0))
+    m_failure = Failure::None;
+    m_cause.clear();
+    if (m_lock.tryLock(0)) {
+        m_clearedStaleLock = leftBehind;
+        return true;
+    }
+    // A lock file that cannot be made, or a stale one that cannot be
+    // removed, says nothing about another instance.
+    qint64 holder = 0;
+    QString host, application;
+    const bool held = m_lock.error() == QLockFile::LockFailedError &&
+                      m_lock.getLockInfo(&holder, &host, &application) && holder > 0 &&
+                      (::kill(static_cast<pid_t>(holder), 0) == 0 || errno == EPERM);
+    if (held) {
+        m_failure = Failure::HeldByAnother;
         return false;
-    m_clearedStaleLock = leftBehind;
-    return true;
+    }
+    m_cause = fileops::WhyNotWritable(QFileInfo(m_lock.fileName()).absolutePath());
+    m_failure = m_cause.isEmpty() && m_lock.error() == QLockFile::LockFailedError ? Failure::HeldByAnother
+                                                                                 : Failure::FolderNotWritable;
+    if (m_failure == Failure::FolderNotWritable && m_cause.isEmpty())
+        m_cause = QStringLiteral("the lock file %1 cannot be made").arg(QFileInfo(m_lock.fileName()).fileName());
+    return false;
 }
 
 } // namespace tovaro

@@ -63,11 +63,18 @@ void CopyDatabaseFile(const QString &source, const QString &dest)
     // The older copy's journal must go first: beside the new copy it would be
     // played back into it. The source's journal goes in before the copy itself.
     fileops::RemoveDatabase(dest);
-    for (const QString &suffix : fileops::JournalSuffixes())
-        if (fileops::Exists(source + suffix))
-            fileops::CopyFile(source + suffix, dest + suffix);
-    fileops::CopyFile(source, dest);
-    fileops::SyncDirectoryOf(dest);
+    try {
+        for (const QString &suffix : fileops::JournalSuffixes())
+            if (fileops::Exists(source + suffix))
+                fileops::CopyFile(source + suffix, dest + suffix);
+        fileops::CopyFile(source, dest);
+        fileops::SyncDirectoryOf(dest);
+    } catch (const DbError &) {
+        // A journal without its file, or a file cut short, must not be taken
+        // for a copy later.
+        fileops::RemoveDatabaseQuietly(dest);
+        throw;
+    }
 }
 
 void CopyOpenDatabase(Database &db, const QString &dest)

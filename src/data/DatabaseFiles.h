@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace tovaro {
 
@@ -21,6 +22,7 @@ public:
     QString database() const;      // Tovaro.Mdb
     QString backup() const;        // Tovaro.Bak, the copy taken before a repair
     QString upgradeBackup() const; // Tovaro.Pre16.Bak, the copy taken before an upgrade
+    QString damagedCopy() const;   // Tovaro.Damaged.Bak, the copy taken before a repair when Tovaro.Bak is in use
     QString compacting() const;    // the compacted copy written at exit before it replaces the database
     QString lockFile() const;      // Tovaro.Lock
 
@@ -58,6 +60,7 @@ DamageCheck StartUpDamageCheck(const DataFiles &files, const InstanceLock &lock)
 // Copies a database file to dest, replacing an older copy. A rollback journal
 // or write-ahead log of the source is copied to dest's matching name, so that
 // the copy holds what the journal holds; a journal of the older copy is removed.
+// A copy that fails part way is removed with what it wrote.
 void CopyDatabaseFile(const QString &source, const QString &dest);
 
 // Copies an open database to dest through the engine, replacing an older copy
@@ -79,6 +82,30 @@ struct RepairReport
 // copy with CopyDatabaseFile first. Throws DbError, leaving every file as it
 // was, when nothing can be read or the rebuilt file cannot be written.
 RepairReport RepairDatabase(const QString &path);
+
+// The file exists and is a sound Tovaro database. A journal of it is played
+// back into a copy for the check, so that the file stays as it is.
+bool IsSoundTovaroDatabase(const QString &path);
+
+// At start-up, for a database that failed its check: keeps a copy of the
+// damaged file and repairs it. A Tovaro.Bak that may be a sound database is
+// never replaced by that copy, which then goes to Tovaro.Damaged.Bak; of the
+// repaired file and a sound Tovaro.Bak, the one holding more rows becomes the
+// database, and Tovaro.Bak stays as it is.
+struct StartUpRepair
+{
+    enum class Outcome {
+        Failed,     // nothing usable; Tovaro.Mdb is as it was
+        Repaired,   // Tovaro.Mdb is the repaired file
+        FromBackup, // Tovaro.Mdb is a copy of Tovaro.Bak
+    };
+    Outcome outcome = Outcome::Failed;
+    QString damagedCopy;              // where the damaged file was kept; empty when no copy was made
+    std::optional<qint64> backupRows; // rows of Tovaro.Bak when it is a sound Tovaro database
+    std::optional<RepairReport> repair; // when the repair got through
+    std::optional<DbError> error;       // the first thing that failed
+};
+StartUpRepair RepairAtStartUp(const DataFiles &files);
 
 // At start-up, before anything opens the database: puts the data back under
 // its own name when an interrupted exit or repair left it only under another
@@ -103,6 +130,7 @@ struct CompactionResult
     bool compacted = false;
     bool backupRemoved = false;
     QString error; // empty when nothing failed; the database then is as it was
+    int errorCode = 0; // the engine's code of the failure
 };
 enum class RepairCopy { Remove, Keep };
 CompactionResult CompactAtExit(Database &db, const DataFiles &files,
@@ -123,9 +151,17 @@ public:
     // that run did not end normally.
     bool previousRunEndedUncleanly() const { return m_clearedStaleLock; }
 
+    // After tryLock failed: why.
+    enum class Failure { None, HeldByAnother, FolderNotWritable };
+    Failure failure() const { return m_failure; }
+    // For FolderNotWritable, the system's words for the cause ("Read-only file system").
+    QString failureCause() const { return m_cause; }
+
 private:
     QLockFile m_lock;
     bool m_clearedStaleLock = false;
+    Failure m_failure = Failure::None;
+    QString m_cause;
 };
 
 } // namespace tovaro

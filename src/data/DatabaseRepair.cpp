@@ -304,7 +304,110 @@ private:
     QStringList m_paths;
 };
 
+// Rows of the tables a repair saves.
+qint64 CountRows(Database &db)
+{
+    QStringList tables;
+    {
+        Statement stmt = db.prepare(
+            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+                           "ESCAPE '\\'"));
+        while (stmt.next())
+            tables << stmt.value(0).toString();
+    }
+    qint64 rows = 0;
+    for (const QString &table : std::as_const(tables))
+        rows += db.scalar(QStringLiteral("SELECT count(*) FROM ") + Quoted(table)).toLongLong();
+    return rows;
+}
+
+// Proves the Tovaro database at path sound and hands it to use. A journal
+// is played back into a copy, so that the file itself stays as it is.
+void ReadSoundly(const QString &path, const std::function<void(Database &)> &use)
+{
+    if (!fileops::HasJournal(path)) {
+        Database db(path, Database::OpenMode::ReadOnly);
+        ProveSound(db, DamageCheck::Full);
+        use(db);
+        return;
+    }
+    const TemporaryFiles work({RepairWorkCopy(path)});
+    CopyDatabaseFile(path, RepairWorkCopy(path));
+    Database db(RepairWorkCopy(path), Database::OpenMode::ReadWrite);
+    ProveSound(db, DamageCheck::Full);
+    use(db);
+}
+
+bool ProvesUnsound(const DbError &e)
+{
+    return e.code() == SQLITE_CORRUPT || e.code() == SQLITE_NOTADB;
+}
+
+// Puts a copy of the sound database source in place of dbPath.
+void ReplaceWithCopyOf(const QString &source, const QString &dbPath)
+{
+    const QString result = RepairResult(dbPath);
+    const TemporaryFiles temporaries({result});
+    ReadSoundly(source, [&](Database &db) { db.backupTo(result); });
+    fileops::SyncFile(result);
+    {
+        Database check(result, Database::OpenMode::ReadOnly);
+        ProveSound(check, DamageCheck::Full);
+    }
+    for (const QString &suffix : fileops::SidecarSuffixes())
+        fileops::Remove(dbPath + suffix);
+    fileops::Rename(result, dbPath);
+    fileops::SyncDirectoryOf(dbPath);
+}
+
 } // namespace
+
+StartUpRepair RepairAtStartUp(const DataFiles &files)
+{
+    StartUpRepair done;
+    const QString database = files.database();
+    // A backup that may be a sound database may be the only full copy of the
+    // data: it is not replaced unless it has been shown not to be one.
+    bool backupInUse = false;
+    if (fileops::Exists(files.backup())) {
+        try {
+            ReadSoundly(files.backup(), [&](Database &db) { done.backupRows = CountRows(db); });
+            backupInUse = true;
+        } catch (const DbError &e) {
+            backupInUse = !ProvesUnsound(e);
+            if (backupInUse)
+                done.error = e;
+        }
+    }
+    const QString copy = backupInUse ? files.damagedCopy() : files.backup();
+    try {
+        CopyDatabaseFile(database, copy);
+        done.damagedCopy = copy;
+        done.repair = RepairDatabase(database);
+        done.outcome = StartUpRepair::Outcome::Repaired;
+    } catch (const DbError &e) {
+        if (!done.error)
+            done.error = e;
+    }
+    // Without a copy of the damaged file, it stays as it is.
+    if (!done.backupRows || done.damagedCopy.isEmpty())
+        return done;
+    // The repaired file wins only when it holds more; as many rows win too
+    // when none was lost, as it is the newer file.
+    const bool repairedWins = done.repair && (done.repair->rowsSaved > *done.backupRows ||
+                                              (done.repair->rowsSaved == *done.backupRows &&
+                                               done.repair->damagedTables.isEmpty()));
+    if (repairedWins)
+        return done;
+    try {
+        ReplaceWithCopyOf(files.backup(), database);
+        done.outcome = StartUpRepair::Outcome::FromBackup;
+    } catch (const DbError &e) {
+        if (!done.error)
+            done.error = e;
+    }
+    return done;
+}
 
 RepairReport RepairDatabase(const QString &path)
 {

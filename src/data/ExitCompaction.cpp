@@ -60,6 +60,13 @@ CompactionResult CompactAtExit(Database &db, const DataFiles &files,
             return result;
         }
         fileops::RemoveDatabase(temp);
+        // Another program may write to the file (it is plain SQLite): from
+        // the count of the rows until the copy has replaced the file, no
+        // other writer may commit, or its write would be lost with the old
+        // file. A write transaction that is never used holds them off; a
+        // vacuum cannot run inside one, so it is held by a connection of its own.
+        Database guard(database);
+        guard.exec(QStringLiteral("BEGIN IMMEDIATE"));
         Contents expected;
         {
             Database live(database);
@@ -98,6 +105,7 @@ CompactionResult CompactAtExit(Database &db, const DataFiles &files,
         if (!result.compacted)
             fileops::RemoveDatabaseQuietly(temp);
         result.error = e.message();
+        result.errorCode = e.code();
     }
     return result;
 }

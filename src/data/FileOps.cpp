@@ -110,6 +110,34 @@ void RemoveDatabaseQuietly(const QString &dbPath) noexcept
     }
 }
 
+namespace {
+
+// Removes a file written in part unless the copy got through: a partial copy
+// of a database can later look like a sound one.
+class PartialFile
+{
+public:
+    explicit PartialFile(const QString &path)
+        : m_path(path)
+    {
+    }
+    ~PartialFile()
+    {
+        if (!m_done)
+            ::unlink(QFile::encodeName(m_path).constData());
+    }
+    PartialFile(const PartialFile &) = delete;
+    PartialFile &operator=(const PartialFile &) = delete;
+
+    void done() { m_done = true; }
+
+private:
+    QString m_path;
+    bool m_done = false;
+};
+
+} // namespace
+
 void CopyFile(const QString &source, const QString &dest)
 {
     Fd in(source, O_RDONLY);
@@ -118,6 +146,7 @@ void CopyFile(const QString &source, const QString &dest)
     Fd out(dest, O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (!out.ok())
         fail(QStringLiteral("Cannot create"), dest, errno);
+    PartialFile partial(dest);
     std::vector<char> buffer(1 << 20);
     for (;;) {
         const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
@@ -142,6 +171,7 @@ void CopyFile(const QString &source, const QString &dest)
         fail(QStringLiteral("Cannot flush"), dest, errno);
     if (out.release() != 0)
         fail(QStringLiteral("Cannot write"), dest, errno);
+    partial.done();
 }
 
 void SyncFile(const QString &path)
@@ -152,6 +182,29 @@ void SyncFile(const QString &path)
 void SyncDirectoryOf(const QString &path)
 {
     syncPath(QFileInfo(path).absolutePath(), O_RDONLY | O_DIRECTORY, QStringLiteral("Cannot flush the folder"));
+}
+
+QString WhyNotWritable(const QString &folder)
+{
+    const QString probe = folder + QStringLiteral("/.Tovaro.probe.%1").arg(::getpid());
+    const QByteArray name = QFile::encodeName(probe);
+    int error = 0;
+    {
+        Fd fd(probe, O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (!fd.ok()) {
+            error = errno;
+        } else {
+            // A full disk still lets a file be made; writing into it fails.
+            const std::vector<char> page(4096, 0);
+            errno = 0;
+            if (::write(fd.get(), page.data(), page.size()) != static_cast<ssize_t>(page.size()))
+                error = errno ? errno : ENOSPC;
+            else if (::fsync(fd.get()) != 0)
+                error = errno;
+            ::unlink(name.constData());
+        }
+    }
+    return error ? QString::fromLocal8Bit(std::strerror(error)) : QString();
 }
 
 void Rename(const QString &from, const QString &to)

@@ -23,10 +23,14 @@ void RemoveDatabase(const QString &dbPath);
 // As RemoveDatabase, for clean-up after a failure: errors are ignored.
 void RemoveDatabaseQuietly(const QString &dbPath) noexcept;
 
-// Writes a copy of source at dest (replacing it) and flushes it to disk.
+// Writes a copy of source at dest (replacing it) and flushes it to disk. When
+// that fails, dest is removed again.
 void CopyFile(const QString &source, const QString &dest);
 void SyncFile(const QString &path);
 void SyncDirectoryOf(const QString &path);
+// Empty when a file can be created and written in the folder; else the
+// system's words for why not ("No space left on device").
+QString WhyNotWritable(const QString &folder);
 // rename(2): atomically replaces an existing target.
 void Rename(const QString &from, const QString &to);
 
