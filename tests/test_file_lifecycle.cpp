@@ -111,7 +111,7 @@ private Q_SLOTS:
     void exitCompactsAndLeavesOnlyTheDatabase()
     {
         WriteShrinkableDatabase(m_files->database());
-        const Rows rows = ReadRows(m_files->database());
+        const Snapshot rows = TakeSnapshot(m_files->database());
         const qint64 sizeBefore = QFileInfo(m_files->database()).size();
         {
             InstanceLock lock(m_dir->path());
@@ -126,7 +126,7 @@ private Q_SLOTS:
         QCOMPARE(FilesIn(m_dir->path()), QStringList({"Tovaro.Mdb"}));
         QVERIFY(QFileInfo(m_files->database()).size() < sizeBefore * 2 / 3);
         OpenCheckedDatabase(m_files->database());
-        QCOMPARE(ReadRows(m_files->database()), rows);
+        QCOMPARE(Differences(rows, TakeSnapshot(m_files->database())), QString());
     }
 
     void exitRemovesAPreRepairBackupInstead()
@@ -196,7 +196,7 @@ private Q_SLOTS:
         QFETCH(CompactionStep, step);
         QFETCH(bool, replaced);
         WriteShrinkableDatabase(m_files->database());
-        const Rows rows = ReadRows(m_files->database());
+        const Snapshot rows = TakeSnapshot(m_files->database());
         const QByteArray bytes = ReadBytes(m_files->database());
         QList<CompactionStep> steps;
         {
@@ -216,7 +216,7 @@ private Q_SLOTS:
         QCOMPARE(RecoverDatabaseFile(*m_files), Recovery::Nothing);
         QCOMPARE(FilesIn(m_dir->path()), QStringList({"Tovaro.Mdb"}));
         OpenCheckedDatabase(m_files->database());
-        QCOMPARE(ReadRows(m_files->database()), rows);
+        QCOMPARE(Differences(rows, TakeSnapshot(m_files->database())), QString());
     }
 
     void exitRefusesAFaultyCopy_data()
