@@ -71,6 +71,13 @@ protected:
     }
 };
 
+class RecordingUpgrade : public UpgradeObserver
+{
+public:
+    void stepStarted(const QString &) override {}
+    void stepFinished() override {}
+};
+
 QWidget *visibleNotice()
 {
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -483,6 +490,49 @@ private Q_SLOTS:
         QCOMPARE(filesIn(dir()), oldLayout ? QStringList({"Tovaro.Mdb", "Tovaro.Pre16.Bak"})
                                            : QStringList{QStringLiteral("Tovaro.Mdb")});
         QCOMPARE(readAll(database()), repaired);
+    }
+
+    // A write killed half-way leaves changed pages in the file and the old
+    // ones in its journal. The start gives back the last committed state,
+    // whole, upgraded where it is old, and the exit keeps it.
+    void crashedWriteIsRolledBackAtStart_data()
+    {
+        QTest::addColumn<bool>("oldLayout");
+        QTest::newRow("current layout") << false;
+        QTest::newRow("1.3 layout") << true;
+    }
+    void crashedWriteIsRolledBackAtStart()
+    {
+        QFETCH(bool, oldLayout);
+        if (!fixture::HaveSqliteShell())
+            QSKIP("needs the sqlite3 command-line shell");
+        QTemporaryDir elsewhere;
+        const QString reference = elsewhere.filePath(QStringLiteral("Reference.Mdb"));
+        if (oldLayout)
+            fixture::WriteOldDatabase(database(), fixture::OldLayout::V13);
+        else
+            fixture::WriteSampleDatabase(database(), 2000);
+        QVERIFY(QFile::copy(database(), reference));
+        if (oldLayout) {
+            Database db(reference);
+            RecordingUpgrade observer;
+            QCOMPARE(UpgradeDatabase(db, observer), 3);
+        }
+        const QByteArray committed = readAll(database());
+        QVERIFY(fixture::LeaveHotJournal(
+            database(), oldLayout ? QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                                   "WHERE i < 3000) INSERT INTO Person (FirstName, Description) "
+                                                   "SELECT 'Crash', printf('%.500c', 'x') FROM n")
+                                  : QStringLiteral("UPDATE Person SET Description = upper(Description)")));
+        QVERIFY(readAll(database()) != committed);
+
+        Lifecycle lifecycle(quickTimings());
+        QVERIFY(lifecycle.start(m_dir->path()));
+        QVERIFY2(MessageBox::asked().isEmpty(), qPrintable(MessageBox::asked().join(u'\n')));
+        QCOMPARE(fixture::Differences(reference, database()), QString());
+        lifecycle.exit();
+        QCOMPARE(filesIn(dir()), QStringList{QStringLiteral("Tovaro.Mdb")});
+        QCOMPARE(fixture::Differences(reference, database()), QString());
     }
 
     void successNoticeSitsBesideTheCurrentWindow()

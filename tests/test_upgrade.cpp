@@ -228,6 +228,65 @@ private Q_SLOTS:
         QCOMPARE(query(db, "SELECT count(*) FROM Item_Action"), QStringList{"0"});
     }
 
+    // Apart from what the steps convert, every value of every row of every
+    // table arrives as it was, and the counters with them.
+    void upgradeKeepsEveryValue_data()
+    {
+        QTest::addColumn<OldLayout>("layout");
+        QTest::newRow("1.3") << OldLayout::V13;
+        QTest::newRow("1.4") << OldLayout::V14;
+        QTest::newRow("1.5") << OldLayout::V15;
+    }
+    void upgradeKeepsEveryValue()
+    {
+        QFETCH(OldLayout, layout);
+        fixture::WriteOldDatabase(m_path, layout);
+        fixture::Snapshot expected = fixture::TakeSnapshot(m_path);
+        {
+            Database db(m_path);
+            RecordingObserver observer;
+            UpgradeDatabase(db, observer);
+            QVERIFY(observer.fixes.isEmpty());
+        }
+
+        const auto same = [](const QString &old) { return old; };
+        const auto to = [](const QString &value) { return [value](const QString &) { return value; }; };
+        // Columns the old layout lacked arrive empty.
+        for (const TableDef &table : SchemaTables())
+            for (const ColumnDef &c : table.columns)
+                fixture::SetColumn(expected[table.name], c.name, same);
+        fixture::TableSnapshot &settings = expected[QStringLiteral("Initialization")];
+        fixture::SetColumn(settings, QStringLiteral("Version"), to(QStringLiteral("'1.6'")));
+        fixture::SetColumn(settings, QStringLiteral("Wallpaper"), to(QStringLiteral("1")));
+        fixture::SetColumn(settings, QStringLiteral("FirstNameSort"), to(QStringLiteral("1")));
+        fixture::SetColumn(settings, QStringLiteral("OpenActionLimitHours"), to(QStringLiteral("72")));
+        if (layout != OldLayout::V15)
+            for (const QString &kind : RecordKinds())
+                fixture::SetColumn(expected[kind], QStringLiteral("Picture"), to(QStringLiteral("NULL")));
+        if (layout == OldLayout::V13) {
+            const auto asText = [](const QString &old) {
+                return old == QLatin1String("NULL") ? QStringLiteral("''")
+                       : old.startsWith(u'\'')      ? old
+                                                    : u'\'' + old + u'\'';
+            };
+            for (const char *phone : {"Phone1", "Phone2"})
+                fixture::SetColumn(expected[QStringLiteral("Person")], QLatin1String(phone), asText);
+            for (const char *number : {"VoiceNumber", "FaxNumber", "DataNumber", "OtherNumber"})
+                fixture::SetColumn(expected[QStringLiteral("Place")], QLatin1String(number), asText);
+            for (const QString &kind : RecordKinds())
+                fixture::SetColumn(expected[kind], QStringLiteral("ParentChild"), [](const QString &old) {
+                    return old == QLatin1String("1") ? QStringLiteral("0") : QStringLiteral("1");
+                });
+        }
+        static const QRegularExpression number(QStringLiteral("^'[0-9.]+'$"));
+        for (const QString &link : LinkTables())
+            fixture::SetColumn(expected[link], QStringLiteral("Relation"), [](const QString &old) {
+                return number.match(old).hasMatch() ? QStringLiteral("'Parent - ") + old.mid(1) : old;
+            });
+
+        QCOMPARE(fixture::Differences(expected, fixture::TakeSnapshot(m_path)), QString());
+    }
+
     void convertedValues_data()
     {
         QTest::addColumn<OldLayout>("layout");
