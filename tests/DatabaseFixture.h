@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <map>
@@ -72,7 +73,7 @@ private:
 // item, twenty in each other table, and in each table links between the
 // first and the highest-numbered records. The last three records of each
 // kind are deleted again, so every counter stands above its highest number.
-inline void WriteSampleDatabase(const QString &path, int persons = 3000)
+inline void WriteNewSampleDatabase(const QString &path, int persons)
 {
     CreateDatabaseSchema(path);
     Database db(path);
@@ -127,6 +128,18 @@ inline void WriteSampleDatabase(const QString &path, int persons = 3000)
     for (const QString &kind : RecordKinds())
         db.execute(QStringLiteral("DELETE FROM %1 WHERE RecordID > ?1").arg(kind), {ids[kind].last()});
     transaction.commit();
+}
+
+// As WriteNewSampleDatabase. The file is written once for each number of
+// persons and copied from then on: the sanitizer build takes seconds for it.
+inline void WriteSampleDatabase(const QString &path, int persons = 3000)
+{
+    static QTemporaryDir written;
+    const QString original = written.filePath(QStringLiteral("Sample%1.Mdb").arg(persons));
+    if (!QFile::exists(original))
+        WriteNewSampleDatabase(original, persons);
+    if (QFile::exists(path) || !QFile::copy(original, path))
+        qFatal("Cannot write %s", qPrintable(path));
 }
 
 // Every row of every table, by table and rowid, each value as the engine's

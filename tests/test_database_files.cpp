@@ -260,6 +260,29 @@ private Q_SLOTS:
         QVERIFY(report.damagedTables.contains(QStringLiteral("Person")));
     }
 
+    // A table of the user's own with a column named rowid hides its row
+    // numbers: its rows that name a missing record cannot be picked out, so
+    // they stay, where links that name one go.
+    void repairOfATableThatHidesItsRowNumbers()
+    {
+        const QString path = file(QStringLiteral("Tovaro.Mdb"));
+        WriteSampleDatabase(path, 300);
+        {
+            Database db(path);
+            db.exec(QStringLiteral("PRAGMA foreign_keys = OFF;"
+                                   "CREATE TABLE Notes (rowid INTEGER, Person INTEGER REFERENCES Person (RecordID));"
+                                   "INSERT INTO Notes VALUES (7, 1), (8, 299);"
+                                   "INSERT INTO Person_Place (IDFrom, IDTo, Relation) VALUES (299, 1, 'Gone')"));
+        }
+        Snapshot expected = TakeSnapshot(path);
+        expected[QStringLiteral("Person_Place")].rows.remove(expected[QStringLiteral("Person_Place")].rows.lastKey());
+
+        const RepairReport report = RepairDatabase(path);
+
+        QCOMPARE(Differences(expected, TakeSnapshot(path)), QString());
+        QCOMPARE(report.orphansDropped, 1);
+    }
+
     void repairStartsFromTheCommittedState()
     {
         if (!HaveSqliteShell())

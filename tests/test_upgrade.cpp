@@ -530,6 +530,21 @@ private Q_SLOTS:
         QCOMPARE(query(db, "PRAGMA integrity_check"), QStringList{"ok"});
     }
 
+    // A table of the user's own with a column named rowid hides its row
+    // numbers: its rows that name a missing record stay as they are.
+    void tableThatHidesItsRowNumbersKeepsItsRows()
+    {
+        fixture::WriteOldDatabase(m_path, OldLayout::V13);
+        fixture::ExecWithoutRules(m_path, "CREATE TABLE Notes (rowid INTEGER, Person INTEGER REFERENCES Person);"
+                                          "INSERT INTO Notes VALUES (7, 1), (8, 99);"
+                                          "INSERT INTO Person_Place (IDFrom, IDTo, Relation) VALUES (99, 1, 'Gone')");
+        Database db(m_path);
+        RecordingObserver observer;
+        QCOMPARE(UpgradeDatabase(db, observer), 3);
+        QCOMPARE(describe(observer.fixes), QStringLiteral("Person_Place. removed 1"));
+        QCOMPARE(query(db, "SELECT rowid, Person FROM Notes ORDER BY rowid"), QStringList({"7 1", "8 99"}));
+    }
+
     void ownIndexesStayUnlessTheirColumnGoes()
     {
         fixture::WriteOldDatabase(m_path, OldLayout::V14);
