@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
 using namespace tovaro;
 using namespace fixture;
 
@@ -160,6 +162,30 @@ private Q_SLOTS:
             QVERIFY(opened.scalar(QStringLiteral("SELECT count(*) FROM Person")).toLongLong() > 0);
         }
         QCOMPARE(ReadRows(copy), committed);
+    }
+
+    // A pipe or a device never ends, or never opens: a copy of one would
+    // run until the disk is full.
+    void copyRefusesWhatIsNotAFile_data()
+    {
+        QTest::addColumn<bool>("pipe");
+        QTest::newRow("link to a device without end") << false;
+        QTest::newRow("named pipe without a writer") << true;
+    }
+    void copyRefusesWhatIsNotAFile()
+    {
+        QFETCH(bool, pipe);
+        const QString source = file(QStringLiteral("Tovaro.Mdb"));
+        if (pipe)
+            QCOMPARE(::mkfifo(QFile::encodeName(source).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), source));
+
+        const QString copy = file(QStringLiteral("Tovaro.Bak"));
+
+        QVERIFY_THROWS_EXCEPTION(DbError, CopyDatabaseFile(source, copy));
+
+        QVERIFY(!QFileInfo::exists(copy));
     }
 
     void repairKeepsWhatStillReads_data()
