@@ -564,7 +564,10 @@ private Q_SLOTS:
     {
         fixture::WriteOldDatabase(m_path, OldLayout::V13);
         fixture::ExecWithoutRules(m_path, "INSERT INTO Item_Item (IDFrom, IDTo, Relation) VALUES (1, 99, '1')");
+        const fixture::Snapshot written = fixture::TakeSnapshot(m_path);
         RepairDatabase(m_path);
+        // Item_Item had no rules in 1.3: nothing there names a missing record.
+        QCOMPARE(fixture::Differences(written, fixture::TakeSnapshot(m_path)), QString());
         {
             Database db(m_path);
             db.exec("PRAGMA foreign_keys = OFF");
