@@ -21,7 +21,7 @@ namespace fixture {
 
 using namespace tovaro;
 
-// Every row of every table, by table and rowid, as text.
+// Every row of every table, by table and rowid, its values joined by "|".
 using Rows = QMap<QString, QMap<qint64, QString>>;
 
 // Inserts rows with every column filled: SampleValue for each column but
@@ -80,7 +80,8 @@ inline void WriteNewSampleDatabase(const QString &path, int persons)
     Transaction transaction(db);
     SampleWriter writer(db);
     writer.insert(QStringLiteral("Initialization"), 1,
-                  {{QStringLiteral("Version"), QStringLiteral("1.6")}, {QStringLiteral("OpenActionLimitHours"), 32767}});
+                  {{QStringLiteral("Version"), QStringLiteral("1.6")},
+                   {QStringLiteral("OpenActionLimitHours"), 32767}});
 
     const QMap<QString, int> counts{{QStringLiteral("Person"), persons},
                                     {QStringLiteral("Place"), 40},

@@ -139,8 +139,9 @@ inline Snapshot TakeSnapshot(const QString &path)
         for (const QString &column : std::as_const(shot.columns))
             values << QStringLiteral("quote(%1)").arg(QuotedName(column));
         // A counter's place in its table means nothing; its name does.
-        const QString key = table == QLatin1String("sqlite_sequence") ? QStringLiteral("row_number() OVER (ORDER BY name)")
-                                                                       : QStringLiteral("rowid");
+        const QString key = table == QLatin1String("sqlite_sequence")
+                                ? QStringLiteral("row_number() OVER (ORDER BY name)")
+                                : QStringLiteral("rowid");
         Statement stmt =
             db.prepare(QStringLiteral("SELECT %1, %2 FROM %3").arg(key, values.join(u','), QuotedName(table)));
         while (stmt.next()) {
