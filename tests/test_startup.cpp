@@ -522,8 +522,13 @@ private Q_SLOTS:
             QCOMPARE(UpgradeDatabase(db, observer), 3);
         }
         const QByteArray committed = readAll(database());
+        // For the old file, as an upgrade killed half-way: the layout changed
+        // in part, and more written than the cache holds.
         QVERIFY(fixture::LeaveHotJournal(
-            database(), oldLayout ? QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+            database(), oldLayout ? QStringLiteral("ALTER TABLE Initialization ADD COLUMN Version TEXT;"
+                                                   "UPDATE Initialization SET Version = '1.4';"
+                                                   "DROP TABLE Person_Person;"
+                                                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
                                                    "WHERE i < 3000) INSERT INTO Person (FirstName, Description) "
                                                    "SELECT 'Crash', printf('%.500c', 'x') FROM n")
                                   : QStringLiteral("UPDATE Person SET Description = upper(Description)")));
