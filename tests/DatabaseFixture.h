@@ -1,77 +1,157 @@
 #pragma once
 
+#include "SampleData.h"
+
 #include "data/Database.h"
+#include "data/RecordKind.h"
 #include "data/Schema.h"
 
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <map>
 
 // Small databases for the tests of the database file's lifecycle.
 namespace fixture {
 
 using namespace tovaro;
 
-// Every row of every table, by table and rowid, as text.
+// Every row of every table, by table and rowid, its values joined by "|".
 using Rows = QMap<QString, QMap<qint64, QString>>;
 
-// Persons with a description long enough that a few dozen fill a page,
-// places, and links from every third person to a place and from every
-// fifth person to the next one. The last persons are deleted again, so the
-// counter stands above the highest record number.
-inline void WriteSampleDatabase(const QString &path, int persons = 3000)
+// Inserts rows with every column filled: SampleValue for each column but
+// the counter, unless fixed gives the value.
+class SampleWriter
+{
+public:
+    explicit SampleWriter(Database &db)
+        : m_db(db)
+    {
+    }
+
+    qint64 insert(const QString &table, qint64 seed, const QVariantMap &fixed = {})
+    {
+        const TableDef *def = FindTable(table);
+        QVariantList values;
+        QStringList names;
+        for (const ColumnDef &c : def->columns) {
+            if (c.type == ColumnType::Counter && !fixed.contains(c.name))
+                continue;
+            names << c.name;
+            values << (fixed.contains(c.name) ? fixed.value(c.name) : SampleValue(c, seed));
+        }
+        const QString key = table + u':' + names.join(u',');
+        auto it = m_inserts.find(key);
+        if (it == m_inserts.end()) {
+            QStringList params;
+            for (qsizetype i = 1; i <= names.size(); ++i)
+                params << QStringLiteral("?%1").arg(i);
+            it = m_inserts.emplace(key, m_db.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                         .arg(table, names.join(u','), params.join(u','))))
+                     .first;
+        }
+        it->second.bindAll(values).execute();
+        it->second.reset();
+        return m_db.lastInsertRowId();
+    }
+
+private:
+    Database &m_db;
+    std::map<QString, Statement> m_inserts;
+};
+
+// A file as a user's years of work leave it: every column of every row
+// filled (SampleValue), the settings row, the given number of persons, 40
+// places, 30 items and 30 actions numbered up to the end of the range a link
+// can name. Links in every link table: from every third person to a place,
+// from every fifth to the next one as its parent, from every person to an
+// item, twenty in each other table, and in each table links between the
+// first and the highest-numbered records. The last three records of each
+// kind are deleted again, so every counter stands above its highest number.
+inline void WriteNewSampleDatabase(const QString &path, int persons)
 {
     CreateDatabaseSchema(path);
     Database db(path);
     Transaction transaction(db);
-    db.exec(QStringLiteral("INSERT INTO Initialization (Version, Wallpaper, FirstNameSort, OpenActionLimitHours) "
-                           "VALUES ('1.6', 1, 1, 72)"));
-    Statement place = db.prepare(QStringLiteral("INSERT INTO Place (Name, City) VALUES (?1, ?2)"));
-    for (int i = 1; i <= 40; ++i) {
-        place.bindAll({QStringLiteral("Place %1").arg(i), QStringLiteral("Town")}).execute();
-        place.reset();
+    SampleWriter writer(db);
+    writer.insert(QStringLiteral("Initialization"), 1,
+                  {{QStringLiteral("Version"), QStringLiteral("1.6")},
+                   {QStringLiteral("OpenActionLimitHours"), 32767}});
+
+    const QMap<QString, int> counts{{QStringLiteral("Person"), persons},
+                                    {QStringLiteral("Place"), 40},
+                                    {QStringLiteral("Item"), 30},
+                                    {QStringLiteral("Action"), 30}};
+    QMap<QString, QList<qint64>> ids; // of the records that stay
+    for (const QString &kind : RecordKinds()) {
+        const qint64 order = RecordKinds().indexOf(kind);
+        for (int i = 1; i <= counts[kind]; ++i) {
+            QVariantMap fixed{{QStringLiteral("Picture"), QVariant(TextOfLength(60, i) + QStringLiteral(".bmp"))}};
+            if (kind == QLatin1String("Action") && i == 1)
+                fixed.insert(QStringLiteral("RecordID"), 2147483647LL - 40);
+            const qint64 id = writer.insert(kind, i * 4 + order, fixed);
+            if (i <= counts[kind] - 3)
+                ids[kind] << id;
+        }
     }
-    Statement person = db.prepare(
-        QStringLiteral("INSERT INTO Person (FirstName, LastName, Phone1, Description) VALUES (?1, ?2, ?3, ?4)"));
+
+    qint64 seed = 0;
+    const auto link = [&](const QString &table, qint64 from, qint64 to, const QVariant &relation = {}) {
+        ++seed;
+        writer.insert(table, seed,
+                      {{QStringLiteral("IDFrom"), from},
+                       {QStringLiteral("IDTo"), to},
+                       {QStringLiteral("Relation"), relation.isNull() ? TextOfLength(50, seed) : relation}});
+    };
     for (int i = 1; i <= persons; ++i) {
-        person
-            .bindAll({QStringLiteral("First%1").arg(i), QStringLiteral("Last%1").arg(i),
-                      QStringLiteral("(555) %1").arg(i, 7, 10, QLatin1Char('0')),
-                      QStringLiteral("Person number %1 keeps a note here. ").arg(i).repeated(3)})
-            .execute();
-        person.reset();
+        if (i % 3 == 0)
+            link(QStringLiteral("Person_Place"), i, ids[QStringLiteral("Place")].value(i % 37));
+        if (i % 5 == 0 && i < persons)
+            link(QStringLiteral("Person_Person"), i, i + 1, QStringLiteral("Parent - %1").arg(i));
+        link(QStringLiteral("Person_Item"), i, ids[QStringLiteral("Item")].value(i % 27));
     }
-    db.exec(QStringLiteral("INSERT INTO Person_Place (IDFrom, IDTo, Relation) "
-                           "SELECT RecordID, RecordID % 40 + 1, 'Home' FROM Person WHERE RecordID % 3 = 0;"
-                           "INSERT INTO Person_Person (IDFrom, IDTo, Relation) "
-                           "SELECT RecordID, RecordID + 1, 'Parent - ' || RecordID FROM Person "
-                           "WHERE RecordID % 5 = 0 AND RecordID < (SELECT max(RecordID) FROM Person)"));
-    db.execute(QStringLiteral("DELETE FROM Person WHERE RecordID > ?1"), {persons - 3});
+    for (const QString &table : LinkTables()) {
+        const QList<qint64> &from = ids[table.section(u'_', 0, 0)];
+        const QList<qint64> &to = ids[table.section(u'_', 1, 1)];
+        if (!table.startsWith(QLatin1String("Person_")))
+            for (int i = 0; i < 20; ++i)
+                link(table, from.at(i), to.at((i * 7) % to.size()));
+        link(table, from.last(), to.last());
+        link(table, from.last(), to.first());
+        link(table, from.first(), to.last());
+        link(table, from.at(from.size() - 2), to.at(to.size() - 2));
+    }
+    for (const QString &kind : RecordKinds())
+        db.execute(QStringLiteral("DELETE FROM %1 WHERE RecordID > ?1").arg(kind), {ids[kind].last()});
     transaction.commit();
 }
 
+// As WriteNewSampleDatabase. The file is written once for each number of
+// persons and copied from then on: the sanitizer build takes seconds for it.
+inline void WriteSampleDatabase(const QString &path, int persons = 3000)
+{
+    static QTemporaryDir written;
+    const QString original = written.filePath(QStringLiteral("Sample%1.Mdb").arg(persons));
+    if (!QFile::exists(original))
+        WriteNewSampleDatabase(original, persons);
+    if (QFile::exists(path) || !QFile::copy(original, path))
+        qFatal("Cannot write %s", qPrintable(path));
+}
+
+// Every row of every table, by table and rowid, each value as the engine's
+// literal of it, so that a changed type shows as well as a changed value.
 inline Rows ReadRows(const QString &path)
 {
-    Database db(path, Database::OpenMode::ReadOnly);
-    QStringList tables;
-    Statement list = db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
-    while (list.next())
-        tables << list.value(0).toString();
     Rows rows;
-    for (const QString &table : std::as_const(tables)) {
-        auto &tableRows = rows[table];
-        // A counter's place in its table means nothing; its name does.
-        const bool counters = table == QLatin1String("sqlite_sequence");
-        Statement stmt = db.prepare((counters ? QStringLiteral("SELECT row_number() OVER (ORDER BY name), * FROM %1")
-                                              : QStringLiteral("SELECT rowid, * FROM %1"))
-                                        .arg(table));
-        while (stmt.next()) {
-            QStringList values;
-            for (int i = 1; i < stmt.columnCount(); ++i)
-                values << (stmt.isNull(i) ? QStringLiteral("NULL") : stmt.value(i).toString());
-            tableRows.insert(stmt.value(0).toLongLong(), values.join(u'|'));
-        }
-    }
+    const Snapshot snapshot = TakeSnapshot(path);
+    for (auto table = snapshot.cbegin(); table != snapshot.cend(); ++table)
+        for (auto row = table->rows.cbegin(); row != table->rows.cend(); ++row)
+            rows[table.key()].insert(row.key(), row->join(u'|'));
     return rows;
 }
 
@@ -114,6 +194,37 @@ inline QList<qint64> PagesOf(const QString &path, const QString &table, const QS
     while (stmt.next())
         pages << stmt.value(0).toLongLong();
     return pages;
+}
+
+inline bool HaveSqliteShell()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty();
+}
+
+// What a crash in the middle of a write leaves: a second process runs sql in
+// a transaction too big for its cache, so that changed pages reach the file,
+// and is killed before it commits. The file then depends on its hot journal.
+// The default changes every person and no row's size, so that no page is
+// freed and the first page, with the file's header, stays out of the journal.
+inline bool LeaveHotJournal(const QString &path,
+                            const QString &sql = QStringLiteral("UPDATE Person SET Description = upper(Description)"))
+{
+    const QString marker = path + QStringLiteral(".ready");
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {path});
+    if (!shell.waitForStarted())
+        return false;
+    shell.write(QStringLiteral("PRAGMA cache_size = 5;\nBEGIN;\n%1;\nSELECT writefile('%2', 'ready');\n")
+                    .arg(sql, marker)
+                    .toUtf8());
+    if (!shell.waitForBytesWritten())
+        return false;
+    QDeadlineTimer deadline(30000);
+    while (!QFile::exists(marker) && !deadline.hasExpired())
+        QThread::msleep(10);
+    shell.kill();
+    shell.waitForFinished();
+    return QFile::remove(marker) && QFileInfo(path + QStringLiteral("-journal")).size() > 0;
 }
 
 } // namespace fixture

@@ -186,6 +186,47 @@ inline QString VersionText(OldLayout layout)
     return QStringLiteral("1.5");
 }
 
+// Gives every column that the rows written above left empty a value at its
+// limits (SampleValue, by the column of the same name in the current
+// layout, which keeps the old sizes), but for the columns whose conversion
+// those rows show by their values and their Nulls.
+inline void FillEmptyColumns(Database &db)
+{
+    static const QStringList shown{"RecordID",  "Phone1",      "Phone2",      "VoiceNumber", "DataNumber",
+                                   "FaxNumber", "OtherNumber", "ParentChild", "Picture",     "IDFrom",
+                                   "IDTo",      "Relation",    "Version"};
+    QStringList tables;
+    {
+        Statement list = db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                                   "AND name NOT LIKE 'sqlite%'"));
+        while (list.next())
+            tables << list.value(0).toString();
+    }
+    for (const QString &table : std::as_const(tables)) {
+        const QStringList columns = db.columnNames(table);
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            if (shown.contains(columns.at(i)))
+                continue;
+            const ColumnDef *def = nullptr;
+            for (const ColumnDef &c : FindTable(table)->columns)
+                if (c.name == columns.at(i))
+                    def = &c;
+            if (!def)
+                qFatal("%s.%s has no column of the current layout", qPrintable(table), qPrintable(columns.at(i)));
+            QList<qint64> empty;
+            {
+                Statement stmt = db.prepare(
+                    QStringLiteral("SELECT rowid FROM %1 WHERE %2 IS NULL").arg(table, columns.at(i)));
+                while (stmt.next())
+                    empty << stmt.value(0).toLongLong();
+            }
+            for (const qint64 row : std::as_const(empty))
+                db.execute(QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE rowid = ?2").arg(table, columns.at(i)),
+                           {SampleValue(*def, row * 32 + i), row});
+        }
+    }
+}
+
 // A file of that layout with its settings row and records that show each
 // conversion:
 // - Persons 1, 2, 3 and 5 (4 and 6 to 9 were deleted, so the counter stands
@@ -196,6 +237,7 @@ inline QString VersionText(OldLayout layout)
 // - Item 1 and Action 1.
 // - Links whose relations are 12 and 7.5 (old parent relations), "Home",
 //   the empty text and Null.
+// Every other column of these rows is filled (FillEmptyColumns).
 inline void WriteOldDatabase(const QString &path, OldLayout layout)
 {
     Database db(path, Database::OpenMode::Create);
@@ -242,6 +284,7 @@ inline void WriteOldDatabase(const QString &path, OldLayout layout)
                            "INSERT INTO Person_Place (IDFrom, IDTo, Relation) VALUES (1, 1, 'Home'), (2, 1, '');"
                            "INSERT INTO Person_Item (IDFrom, IDTo, Relation) VALUES (3, 1, NULL);"
                            "INSERT INTO Item_Action (IDFrom, IDTo, Relation) VALUES (1, 1, '12');"));
+    FillEmptyColumns(db);
     transaction.commit();
 }
 

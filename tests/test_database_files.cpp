@@ -3,13 +3,12 @@
 
 #include "data/DatabaseFiles.h"
 
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 #include <sqlite3.h>
+
+#include <sys/stat.h>
 
 using namespace tovaro;
 using namespace fixture;
@@ -17,36 +16,6 @@ using namespace fixture;
 namespace {
 
 enum class Outcome { Opens, Damaged, NotTovaro };
-
-bool HaveShell()
-{
-    return !QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty();
-}
-
-// A second process changes every person in a transaction too big for its
-// cache, so that changed pages reach the file, and is killed before it
-// commits: the file then depends on its hot journal.
-bool LeaveHotJournal(const QString &path)
-{
-    const QString marker = path + QStringLiteral(".ready");
-    QProcess shell;
-    shell.start(QStringLiteral("sqlite3"), {path});
-    if (!shell.waitForStarted())
-        return false;
-    shell.write(QStringLiteral("PRAGMA cache_size = 5;\nBEGIN;\n"
-                               "UPDATE Person SET Description = 'uncommitted ' || RecordID;\n"
-                               "SELECT writefile('%1', 'ready');\n")
-                    .arg(marker)
-                    .toUtf8());
-    if (!shell.waitForBytesWritten())
-        return false;
-    QDeadlineTimer deadline(30000);
-    while (!QFile::exists(marker) && !deadline.hasExpired())
-        QThread::msleep(10);
-    shell.kill();
-    shell.waitForFinished();
-    return QFile::remove(marker) && QFileInfo(path + QStringLiteral("-journal")).size() > 0;
-}
 
 void WriteFileOfKind(const QString &kind, const QString &path)
 {
@@ -80,7 +49,7 @@ void WriteFileOfKind(const QString &kind, const QString &path)
     }
 }
 
-QMap<QString, QByteArray> Snapshot(const QString &dir)
+QMap<QString, QByteArray> FilesAndBytes(const QString &dir)
 {
     QMap<QString, QByteArray> files;
     for (const QString &name : FilesIn(dir))
@@ -165,7 +134,7 @@ private Q_SLOTS:
         WriteBytes(copy, "an older copy");
         WriteBytes(copy + QStringLiteral("-journal"), "the older copy's journal");
         if (hotJournal) {
-            if (!HaveShell())
+            if (!HaveSqliteShell())
                 QSKIP("needs the sqlite3 command-line shell");
             QVERIFY(LeaveHotJournal(source));
             const QString bare = file(QStringLiteral("bare"));
@@ -178,7 +147,7 @@ private Q_SLOTS:
             }
             QVERIFY(!bareIsCommitted);
         }
-        const QMap<QString, QByteArray> sourceFiles = Snapshot(m_dir->path());
+        const QMap<QString, QByteArray> sourceFiles = FilesAndBytes(m_dir->path());
 
         CopyDatabaseFile(source, copy);
 
@@ -241,6 +210,30 @@ private Q_SLOTS:
         QCOMPARE(ReadRows(copy), rows);
     }
 
+    // A pipe or a device never ends, or never opens: a copy of one would
+    // run until the disk is full.
+    void copyRefusesWhatIsNotAFile_data()
+    {
+        QTest::addColumn<bool>("pipe");
+        QTest::newRow("link to a device without end") << false;
+        QTest::newRow("named pipe without a writer") << true;
+    }
+    void copyRefusesWhatIsNotAFile()
+    {
+        QFETCH(bool, pipe);
+        const QString source = file(QStringLiteral("Tovaro.Mdb"));
+        if (pipe)
+            QCOMPARE(::mkfifo(QFile::encodeName(source).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), source));
+
+        const QString copy = file(QStringLiteral("Tovaro.Bak"));
+
+        QVERIFY_THROWS_EXCEPTION(DbError, CopyDatabaseFile(source, copy));
+
+        QVERIFY(!QFileInfo::exists(copy));
+    }
+
     void repairKeepsWhatStillReads_data()
     {
         QTest::addColumn<bool>("wholeTreeLost");
@@ -253,11 +246,16 @@ private Q_SLOTS:
         const QString path = file(QStringLiteral("Tovaro.Mdb"));
         const QString backup = file(QStringLiteral("Tovaro.Bak"));
         WriteSampleDatabase(path);
-        const Rows original = ReadRows(path);
-        const QList<qint64> personPages = PagesOf(path, QStringLiteral("Person"),
-                                                  wholeTreeLost ? QStringLiteral("internal") : QStringLiteral("leaf"));
-        QCOMPARE(personPages.size() > 1, !wholeTreeLost);
-        DamagePage(path, personPages.at(personPages.size() / 2));
+        Snapshot expected = TakeSnapshot(path);
+        qint64 page = 0;
+        if (wholeTreeLost) {
+            Database db(path, Database::OpenMode::ReadOnly);
+            page = db.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'Person'")).toLongLong();
+        } else {
+            const QList<qint64> leaves = PagesOf(path, QStringLiteral("Person"), QStringLiteral("leaf"));
+            page = leaves.at(leaves.size() / 2);
+        }
+        DamagePage(path, page);
         QVERIFY_THROWS_EXCEPTION(DbError, OpenCheckedDatabase(path));
         const QByteArray damagedBytes = ReadBytes(path);
 
@@ -270,20 +268,16 @@ private Q_SLOTS:
             Database db = OpenCheckedDatabase(path);
             QVERIFY(!db.scalar(QStringLiteral("PRAGMA foreign_key_check")).isValid());
         }
-        const Rows repaired = ReadRows(path);
+        const Snapshot repaired = TakeSnapshot(path);
         QVERIFY(report.damagedTables.contains(QStringLiteral("Person")));
 
-        // Persons: whatever is left is exactly as it was; one page's run is lost, or the whole tree.
-        const auto &before = original[QStringLiteral("Person")];
-        const auto &after = repaired[QStringLiteral("Person")];
+        // Persons: one page's run is lost, or the whole tree.
+        const auto before = expected[QStringLiteral("Person")].rows;
+        const auto &after = repaired[QStringLiteral("Person")].rows;
         QSet<qint64> lost;
-        for (auto it = before.cbegin(); it != before.cend(); ++it) {
-            if (after.contains(it.key()))
-                QCOMPARE(after.value(it.key()), it.value());
-            else
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            if (!after.contains(it.key()))
                 lost.insert(it.key());
-        }
-        QVERIFY(after.keys().size() + lost.size() == before.size());
         if (wholeTreeLost) {
             QVERIFY(after.isEmpty());
         } else {
@@ -295,39 +289,24 @@ private Q_SLOTS:
                 QVERIFY2(lost.contains(keys.at(i)), "the lost rows are one page's run");
         }
 
-        QCOMPARE(repaired[QStringLiteral("Initialization")], original[QStringLiteral("Initialization")]);
-        QCOMPARE(repaired[QStringLiteral("Place")], original[QStringLiteral("Place")]);
-        // Links stay unless they name a lost person.
-        qint64 dropped = 0;
-        for (const QString &link : {QStringLiteral("Person_Place"), QStringLiteral("Person_Person")}) {
-            const bool bothEnds = link == QLatin1String("Person_Person");
-            QMap<qint64, QString> expected;
-            const auto &links = original[link];
-            for (auto it = links.cbegin(); it != links.cend(); ++it) {
-                const QStringList ids = it.value().split(u'|');
-                if (lost.contains(ids.at(0).toLongLong()) || (bothEnds && lost.contains(ids.at(1).toLongLong())))
-                    ++dropped;
-                else
-                    expected.insert(it.key(), it.value());
-            }
-            QCOMPARE(repaired[link], expected);
-        }
+        // Everything else is exactly as it was, every value of every column
+        // and the counters: no record number is given out again, not even
+        // those of the deleted records. Links go only when they name a lost
+        // person.
+        const qint64 dropped = RemoveRecords(expected, QStringLiteral("Person"), lost);
         QVERIFY(dropped > 0);
+        QCOMPARE(Differences(expected, repaired), QString());
         QCOMPARE(report.orphansDropped, dropped);
         qint64 rows = 0;
         for (auto it = repaired.cbegin(); it != repaired.cend(); ++it)
             if (it.key() != QLatin1String("sqlite_sequence"))
-                rows += it.value().size();
+                rows += it->rows.size();
         QCOMPARE(report.rowsSaved, rows);
 
-        // No record number is given out again, not even the deleted ones.
         Database db(path);
         const qint64 counter =
             db.scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'Person'")).toLongLong();
         QVERIFY(counter > before.lastKey());
-        Database old(backup, Database::OpenMode::ReadOnly);
-        QCOMPARE(counter,
-                 old.scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'Person'")).toLongLong());
         db.execute(QStringLiteral("INSERT INTO Person (FirstName) VALUES ('New')"));
         QCOMPARE(db.lastInsertRowId(), counter + 1);
     }
@@ -343,24 +322,46 @@ private Q_SLOTS:
                                    "UPDATE Person SET FirstName = 'Far longer than fifteen' "
                                    "WHERE RecordID IN (500, 1500)"));
         }
-        const Rows original = ReadRows(path);
+        Snapshot expected = TakeSnapshot(path);
 
         const RepairReport report = RepairDatabase(path);
 
-        QMap<qint64, QString> expected = original[QStringLiteral("Person")];
-        expected.remove(500);
-        expected.remove(1500);
-        QCOMPARE(ReadRows(path)[QStringLiteral("Person")], expected);
+        const qint64 links = RemoveRecords(expected, QStringLiteral("Person"), {500, 1500});
+        QCOMPARE(Differences(expected, TakeSnapshot(path)), QString());
+        QCOMPARE(report.orphansDropped, links);
         QVERIFY(report.damagedTables.contains(QStringLiteral("Person")));
+    }
+
+    // A table of the user's own with a column named rowid hides its row
+    // numbers: its rows that name a missing record cannot be picked out, so
+    // they stay, where links that name one go.
+    void repairOfATableThatHidesItsRowNumbers()
+    {
+        const QString path = file(QStringLiteral("Tovaro.Mdb"));
+        WriteSampleDatabase(path, 300);
+        {
+            Database db(path);
+            db.exec(QStringLiteral("PRAGMA foreign_keys = OFF;"
+                                   "CREATE TABLE Notes (rowid INTEGER, Person INTEGER REFERENCES Person (RecordID));"
+                                   "INSERT INTO Notes VALUES (7, 1), (8, 299);"
+                                   "INSERT INTO Person_Place (IDFrom, IDTo, Relation) VALUES (299, 1, 'Gone')"));
+        }
+        Snapshot expected = TakeSnapshot(path);
+        expected[QStringLiteral("Person_Place")].rows.remove(expected[QStringLiteral("Person_Place")].rows.lastKey());
+
+        const RepairReport report = RepairDatabase(path);
+
+        QCOMPARE(Differences(expected, TakeSnapshot(path)), QString());
+        QCOMPARE(report.orphansDropped, 1);
     }
 
     void repairStartsFromTheCommittedState()
     {
-        if (!HaveShell())
+        if (!HaveSqliteShell())
             QSKIP("needs the sqlite3 command-line shell");
         const QString path = file(QStringLiteral("Tovaro.Mdb"));
         WriteSampleDatabase(path, 2000);
-        const Rows committed = ReadRows(path);
+        const Snapshot committed = TakeSnapshot(path);
         QVERIFY(LeaveHotJournal(path));
         CopyDatabaseFile(path, file(QStringLiteral("Tovaro.Bak")));
 
@@ -368,7 +369,7 @@ private Q_SLOTS:
 
         // The old journal must not outlive its file: beside the new one it would be played back into it.
         QCOMPARE(FilesIn(m_dir->path()), QStringList({"Tovaro.Bak", "Tovaro.Bak-journal", "Tovaro.Mdb"}));
-        QCOMPARE(ReadRows(path), committed);
+        QCOMPARE(Differences(committed, TakeSnapshot(path)), QString());
         QVERIFY(report.damagedTables.isEmpty());
         QCOMPARE(report.orphansDropped, 0);
     }
@@ -385,16 +386,16 @@ private Q_SLOTS:
     void repairOfNothingReadableChangesNothing()
     {
         QFETCH(QString, kind);
-        if (kind.contains(QLatin1String("journal")) && !HaveShell())
+        if (kind.contains(QLatin1String("journal")) && !HaveSqliteShell())
             QSKIP("needs the sqlite3 command-line shell");
         const QString path = file(QStringLiteral("Tovaro.Mdb"));
         WriteFileOfKind(kind, path);
-        const QMap<QString, QByteArray> before = Snapshot(m_dir->path());
+        const QMap<QString, QByteArray> before = FilesAndBytes(m_dir->path());
         QCOMPARE(before.contains(QStringLiteral("Tovaro.Mdb-journal")), kind.contains(QLatin1String("journal")));
 
         QVERIFY_THROWS_EXCEPTION(DbError, RepairDatabase(path));
 
-        QCOMPARE(Snapshot(m_dir->path()), before);
+        QCOMPARE(FilesAndBytes(m_dir->path()), before);
     }
 };
 

@@ -160,7 +160,7 @@ private Q_SLOTS:
     void exitCompactsAndLeavesOnlyTheDatabase()
     {
         WriteShrinkableDatabase(m_files->database());
-        const Rows rows = ReadRows(m_files->database());
+        const Snapshot rows = TakeSnapshot(m_files->database());
         const qint64 sizeBefore = QFileInfo(m_files->database()).size();
         {
             InstanceLock lock(m_dir->path());
@@ -175,7 +175,7 @@ private Q_SLOTS:
         QCOMPARE(FilesIn(m_dir->path()), QStringList({"Tovaro.Mdb"}));
         QVERIFY(QFileInfo(m_files->database()).size() < sizeBefore * 2 / 3);
         OpenCheckedDatabase(m_files->database());
-        QCOMPARE(ReadRows(m_files->database()), rows);
+        QCOMPARE(Differences(rows, TakeSnapshot(m_files->database())), QString());
     }
 
     void exitRemovesAPreRepairBackupInstead()
@@ -245,7 +245,7 @@ private Q_SLOTS:
         QFETCH(CompactionStep, step);
         QFETCH(bool, replaced);
         WriteShrinkableDatabase(m_files->database());
-        const Rows rows = ReadRows(m_files->database());
+        const Snapshot rows = TakeSnapshot(m_files->database());
         const QByteArray bytes = ReadBytes(m_files->database());
         QList<CompactionStep> steps;
         {
@@ -265,7 +265,7 @@ private Q_SLOTS:
         QCOMPARE(RecoverDatabaseFile(*m_files), Recovery::Nothing);
         QCOMPARE(FilesIn(m_dir->path()), QStringList({"Tovaro.Mdb"}));
         OpenCheckedDatabase(m_files->database());
-        QCOMPARE(ReadRows(m_files->database()), rows);
+        QCOMPARE(Differences(rows, TakeSnapshot(m_files->database())), QString());
     }
 
     void exitRefusesAFaultyCopy_data()
@@ -353,9 +353,12 @@ private Q_SLOTS:
         const qint64 rowsBefore = CountRows(m_files->database());
         // A program that opened the file before the exit and writes once the
         // compacted copy has taken its name, through its old handle.
+        const qint64 places = Database(m_files->database(), Database::OpenMode::ReadOnly)
+                                  .scalar(QStringLiteral("SELECT count(*) FROM Place"))
+                                  .toLongLong();
         Database other(m_files->database());
         other.exec(QStringLiteral("PRAGMA busy_timeout = 0"));
-        QCOMPARE(other.scalar(QStringLiteral("SELECT count(*) FROM Place")).toInt(), 40);
+        QCOMPARE(other.scalar(QStringLiteral("SELECT count(*) FROM Place")).toLongLong(), places);
         QString outcome;
         {
             Database db = OpenCheckedDatabase(m_files->database());

@@ -72,6 +72,13 @@ protected:
     }
 };
 
+class RecordingUpgrade : public UpgradeObserver
+{
+public:
+    void stepStarted(const QString &) override {}
+    void stepFinished() override {}
+};
+
 QWidget *visibleNotice()
 {
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -443,39 +450,42 @@ private Q_SLOTS:
             fixture::ExecWithoutRules(database(), "INSERT INTO Item (RecordID, Name) VALUES (2, 'Desk'), (3, 'Chair'),"
                                                   "(4, 'Shelf'), (5, 'Door');"
                                                   "INSERT INTO Item_Item (IDFrom, IDTo, Relation) VALUES (1, 9, '1')");
-        } else {
-            CreateDatabaseSchema(database());
-            SeedStarterRecords(database());
-        }
-        {
             Database db(database());
             Transaction t(db);
             for (int i = 0; i < 3000; ++i)
                 db.execute("INSERT INTO Person (FirstName, LastName, Description) VALUES (?1, ?2, ?3)",
                            {QStringLiteral("F%1").arg(i), QStringLiteral("L%1").arg(i), QString(200, u'x')});
             t.commit();
+        } else {
+            fixture::WriteSampleDatabase(database());
         }
+        fixture::Snapshot expected = fixture::TakeSnapshot(database());
         // Spoil one page in the middle of the Person table.
-        QByteArray bytes = readAll(database());
-        const qsizetype middle = (bytes.size() / 2 / 4096) * 4096;
-        for (int i = 0; i < 4096; ++i)
-            bytes[middle + i] = char(0xA5);
-        {
-            QFile file(database());
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(bytes);
-        }
+        const QList<qint64> leaves = fixture::PagesOf(database(), QStringLiteral("Person"), QStringLiteral("leaf"));
+        fixture::DamagePage(database(), leaves.at(leaves.size() / 2));
+        const QByteArray bytes = readAll(database());
 
         Lifecycle lifecycle(quickTimings());
         QVERIFY(lifecycle.start(m_dir->path()));
         QCOMPARE(readAll(dir() + QStringLiteral("Tovaro.Bak")), bytes);
         const qint64 persons = App().Db->scalar("SELECT count(*) FROM Person").toLongLong();
         QVERIFY2(persons > 2000 && persons < 3001, qPrintable(QString::number(persons)));
-        QCOMPARE(App().Db->scalar("SELECT count(*) FROM Item").toInt(), 5);
-        QCOMPARE(App().Config, (Settings{true, true, 72}));
+        QCOMPARE(App().Db->scalar("SELECT count(*) FROM Item").toInt(), oldLayout ? 5 : 27);
+        QCOMPARE(App().Config, (Settings{true, true, qint16(oldLayout ? 72 : 32767)}));
         QCOMPARE(App().Db->scalar("SELECT Version FROM Initialization").toString(), QStringLiteral("1.6"));
         QCOMPARE(App().Db->scalar("SELECT count(*) FROM pragma_foreign_key_check").toInt(), 0);
         QVERIFY(!NeedsUpgrade(*App().Db));
+        if (!oldLayout) {
+            // The persons of that page are lost, with their links; nothing else.
+            const fixture::Snapshot repaired = fixture::TakeSnapshot(database());
+            QSet<qint64> lost;
+            for (const qint64 id : expected[QStringLiteral("Person")].rows.keys())
+                if (!repaired[QStringLiteral("Person")].rows.contains(id))
+                    lost.insert(id);
+            QVERIFY(!lost.isEmpty());
+            fixture::RemoveRecords(expected, QStringLiteral("Person"), lost);
+            QCOMPARE(fixture::Differences(expected, repaired), QString());
+        }
 
         // The next exit drops the copy and leaves the database uncompacted.
         const QByteArray repaired = readAll(database());
@@ -693,6 +703,54 @@ private Q_SLOTS:
         Lifecycle next(quickTimings());
         QVERIFY2(next.start(disk.path()), qPrintable(MessageBox::asked().join(u'\n')));
         next.exit();
+    }
+
+    // A write killed half-way leaves changed pages in the file and the old
+    // ones in its journal. The start gives back the last committed state,
+    // whole, upgraded where it is old, and the exit keeps it.
+    void crashedWriteIsRolledBackAtStart_data()
+    {
+        QTest::addColumn<bool>("oldLayout");
+        QTest::newRow("current layout") << false;
+        QTest::newRow("1.3 layout") << true;
+    }
+    void crashedWriteIsRolledBackAtStart()
+    {
+        QFETCH(bool, oldLayout);
+        if (!fixture::HaveSqliteShell())
+            QSKIP("needs the sqlite3 command-line shell");
+        QTemporaryDir elsewhere;
+        const QString reference = elsewhere.filePath(QStringLiteral("Reference.Mdb"));
+        if (oldLayout)
+            fixture::WriteOldDatabase(database(), fixture::OldLayout::V13);
+        else
+            fixture::WriteSampleDatabase(database(), 2000);
+        QVERIFY(QFile::copy(database(), reference));
+        if (oldLayout) {
+            Database db(reference);
+            RecordingUpgrade observer;
+            QCOMPARE(UpgradeDatabase(db, observer), 3);
+        }
+        const QByteArray committed = readAll(database());
+        // For the old file, as an upgrade killed half-way: the layout changed
+        // in part, and more written than the cache holds.
+        QVERIFY(fixture::LeaveHotJournal(
+            database(), oldLayout ? QStringLiteral("ALTER TABLE Initialization ADD COLUMN Version TEXT;"
+                                                   "UPDATE Initialization SET Version = '1.4';"
+                                                   "DROP TABLE Person_Person;"
+                                                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                                   "WHERE i < 3000) INSERT INTO Person (FirstName, Description) "
+                                                   "SELECT 'Crash', printf('%.500c', 'x') FROM n")
+                                  : QStringLiteral("UPDATE Person SET Description = upper(Description)")));
+        QVERIFY(readAll(database()) != committed);
+
+        Lifecycle lifecycle(quickTimings());
+        QVERIFY(lifecycle.start(m_dir->path()));
+        QVERIFY2(MessageBox::asked().isEmpty(), qPrintable(MessageBox::asked().join(u'\n')));
+        QCOMPARE(fixture::Differences(reference, database()), QString());
+        lifecycle.exit();
+        QCOMPARE(filesIn(dir()), QStringList{QStringLiteral("Tovaro.Mdb")});
+        QCOMPARE(fixture::Differences(reference, database()), QString());
     }
 
     void successNoticeSitsBesideTheCurrentWindow()

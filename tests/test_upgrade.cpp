@@ -228,6 +228,65 @@ private Q_SLOTS:
         QCOMPARE(query(db, "SELECT count(*) FROM Item_Action"), QStringList{"0"});
     }
 
+    // Apart from what the steps convert, every value of every row of every
+    // table arrives as it was, and the counters with them.
+    void upgradeKeepsEveryValue_data()
+    {
+        QTest::addColumn<OldLayout>("layout");
+        QTest::newRow("1.3") << OldLayout::V13;
+        QTest::newRow("1.4") << OldLayout::V14;
+        QTest::newRow("1.5") << OldLayout::V15;
+    }
+    void upgradeKeepsEveryValue()
+    {
+        QFETCH(OldLayout, layout);
+        fixture::WriteOldDatabase(m_path, layout);
+        fixture::Snapshot expected = fixture::TakeSnapshot(m_path);
+        {
+            Database db(m_path);
+            RecordingObserver observer;
+            UpgradeDatabase(db, observer);
+            QVERIFY(observer.fixes.isEmpty());
+        }
+
+        const auto same = [](const QString &old) { return old; };
+        const auto to = [](const QString &value) { return [value](const QString &) { return value; }; };
+        // Columns the old layout lacked arrive empty.
+        for (const TableDef &table : SchemaTables())
+            for (const ColumnDef &c : table.columns)
+                fixture::SetColumn(expected[table.name], c.name, same);
+        fixture::TableSnapshot &settings = expected[QStringLiteral("Initialization")];
+        fixture::SetColumn(settings, QStringLiteral("Version"), to(QStringLiteral("'1.6'")));
+        fixture::SetColumn(settings, QStringLiteral("Wallpaper"), to(QStringLiteral("1")));
+        fixture::SetColumn(settings, QStringLiteral("FirstNameSort"), to(QStringLiteral("1")));
+        fixture::SetColumn(settings, QStringLiteral("OpenActionLimitHours"), to(QStringLiteral("72")));
+        if (layout != OldLayout::V15)
+            for (const QString &kind : RecordKinds())
+                fixture::SetColumn(expected[kind], QStringLiteral("Picture"), to(QStringLiteral("NULL")));
+        if (layout == OldLayout::V13) {
+            const auto asText = [](const QString &old) {
+                return old == QLatin1String("NULL") ? QStringLiteral("''")
+                       : old.startsWith(u'\'')      ? old
+                                                    : u'\'' + old + u'\'';
+            };
+            for (const char *phone : {"Phone1", "Phone2"})
+                fixture::SetColumn(expected[QStringLiteral("Person")], QLatin1String(phone), asText);
+            for (const char *number : {"VoiceNumber", "FaxNumber", "DataNumber", "OtherNumber"})
+                fixture::SetColumn(expected[QStringLiteral("Place")], QLatin1String(number), asText);
+            for (const QString &kind : RecordKinds())
+                fixture::SetColumn(expected[kind], QStringLiteral("ParentChild"), [](const QString &old) {
+                    return old == QLatin1String("1") ? QStringLiteral("0") : QStringLiteral("1");
+                });
+        }
+        static const QRegularExpression number(QStringLiteral("^'[0-9.]+'$"));
+        for (const QString &link : LinkTables())
+            fixture::SetColumn(expected[link], QStringLiteral("Relation"), [](const QString &old) {
+                return number.match(old).hasMatch() ? QStringLiteral("'Parent - ") + old.mid(1) : old;
+            });
+
+        QCOMPARE(fixture::Differences(expected, fixture::TakeSnapshot(m_path)), QString());
+    }
+
     void convertedValues_data()
     {
         QTest::addColumn<OldLayout>("layout");
@@ -471,6 +530,21 @@ private Q_SLOTS:
         QCOMPARE(query(db, "PRAGMA integrity_check"), QStringList{"ok"});
     }
 
+    // A table of the user's own with a column named rowid hides its row
+    // numbers: its rows that name a missing record stay as they are.
+    void tableThatHidesItsRowNumbersKeepsItsRows()
+    {
+        fixture::WriteOldDatabase(m_path, OldLayout::V13);
+        fixture::ExecWithoutRules(m_path, "CREATE TABLE Notes (rowid INTEGER, Person INTEGER REFERENCES Person);"
+                                          "INSERT INTO Notes VALUES (7, 1), (8, 99);"
+                                          "INSERT INTO Person_Place (IDFrom, IDTo, Relation) VALUES (99, 1, 'Gone')");
+        Database db(m_path);
+        RecordingObserver observer;
+        QCOMPARE(UpgradeDatabase(db, observer), 3);
+        QCOMPARE(describe(observer.fixes), QStringLiteral("Person_Place. removed 1"));
+        QCOMPARE(query(db, "SELECT rowid, Person FROM Notes ORDER BY rowid"), QStringList({"7 1", "8 99"}));
+    }
+
     void ownIndexesStayUnlessTheirColumnGoes()
     {
         fixture::WriteOldDatabase(m_path, OldLayout::V14);
@@ -490,7 +564,10 @@ private Q_SLOTS:
     {
         fixture::WriteOldDatabase(m_path, OldLayout::V13);
         fixture::ExecWithoutRules(m_path, "INSERT INTO Item_Item (IDFrom, IDTo, Relation) VALUES (1, 99, '1')");
+        const fixture::Snapshot written = fixture::TakeSnapshot(m_path);
         RepairDatabase(m_path);
+        // Item_Item had no rules in 1.3: nothing there names a missing record.
+        QCOMPARE(fixture::Differences(written, fixture::TakeSnapshot(m_path)), QString());
         {
             Database db(m_path);
             db.exec("PRAGMA foreign_keys = OFF");

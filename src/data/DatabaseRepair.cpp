@@ -248,11 +248,14 @@ private:
             while (check.next())
                 if (!check.isNull(1))
                     orphans.append({check.value(0).toString(), check.value(1).toLongLong()});
-            if (orphans.isEmpty())
-                return;
+            qint64 removed = 0;
             for (const auto &[table, rowid] : std::as_const(orphans))
-                m_report.orphansDropped +=
-                    m_to.execute(QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(Quoted(table)), {rowid});
+                removed += m_to.execute(QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(Quoted(table)), {rowid});
+            m_report.orphansDropped += removed;
+            // A column named rowid hides the row numbers of its table: such
+            // rows cannot be picked out, and stay.
+            if (removed == 0)
+                return;
         }
     }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tovaro::fileops {
@@ -140,9 +141,16 @@ private:
 
 void CopyFile(const QString &source, const QString &dest)
 {
-    Fd in(source, O_RDONLY);
+    // Without O_NONBLOCK a named pipe would block the open until a writer came.
+    Fd in(source, O_RDONLY | O_NONBLOCK);
     if (!in.ok())
         fail(QStringLiteral("Cannot open"), source, errno);
+    // A pipe or a device may never end: only a file has a size to copy.
+    struct stat status;
+    if (::fstat(in.get(), &status) != 0)
+        fail(QStringLiteral("Cannot read"), source, errno);
+    if (!S_ISREG(status.st_mode))
+        throw DbError(SQLITE_IOERR, SQLITE_IOERR, QStringLiteral("Cannot copy %1: it is not a file").arg(source));
     Fd out(dest, O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (!out.ok())
         fail(QStringLiteral("Cannot create"), dest, errno);
@@ -159,11 +167,11 @@ void CopyFile(const QString &source, const QString &dest)
         }
         for (ssize_t done = 0; done < got;) {
             const ssize_t put = ::write(out.get(), buffer.data() + done, static_cast<size_t>(got - done));
-            if (put < 0) {
-                if (errno == EINTR)
-                    continue;
-                fail(QStringLiteral("Cannot write"), dest, errno);
-            }
+            if (put < 0 && errno == EINTR)
+                continue;
+            // Nothing written and no error: retrying would never end.
+            if (put <= 0)
+                fail(QStringLiteral("Cannot write"), dest, put < 0 ? errno : ENOSPC);
             done += put;
         }
     }

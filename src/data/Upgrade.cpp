@@ -80,10 +80,16 @@ void RemoveOrphanedLinks(Database &db, UpgradeFixes *fixes)
                 if (!check.isNull(1))
                     orphans.append({check.value(0).toString(), check.value(1).toLongLong()});
         }
-        if (orphans.isEmpty())
+        qint64 round = 0;
+        for (const auto &[table, rowid] : std::as_const(orphans)) {
+            const int count = db.execute(QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(Quoted(table)), {rowid});
+            removed[table] += count;
+            round += count;
+        }
+        // A column named rowid hides the row numbers of its table: such rows
+        // cannot be picked out, and stay.
+        if (round == 0)
             break;
-        for (const auto &[table, rowid] : std::as_const(orphans))
-            removed[table] += db.execute(QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(Quoted(table)), {rowid});
     }
     for (const QString &link : LinkTables())
         for (auto it = removed.cbegin(); it != removed.cend(); ++it)
