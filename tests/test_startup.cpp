@@ -9,6 +9,7 @@
 #include "app/NoticePlacement.h"
 #include "app/PopUp.h"
 #include "app/Twips.h"
+#include "data/Backups.h"
 #include "data/Database.h"
 #include "data/DatabaseFiles.h"
 #include "data/Schema.h"
@@ -92,6 +93,14 @@ private:
 
     QString dir() const { return m_dir->path() + u'/'; }
     QString database() const { return dir() + QStringLiteral("Tovaro.Mdb"); }
+    int exitBackups() const
+    {
+        const QStringList names = QDir(dir() + QStringLiteral("Backups")).entryList(QDir::Files);
+        return int(std::count_if(names.cbegin(), names.cend(), [](const QString &name) {
+            const std::optional<BackupName> parsed = ParseBackupFileName(name);
+            return parsed && parsed->kind == BackupKind::Exit;
+        }));
+    }
 
     StartupTimings quickTimings()
     {
@@ -169,7 +178,8 @@ private Q_SLOTS:
 
         lifecycle.exit();
         QVERIFY(!App().Db);
-        QCOMPARE(filesIn(dir()), QStringList{QStringLiteral("Tovaro.Mdb")});
+        QCOMPARE(filesIn(dir()), QStringList({"Backups", "Tovaro.Mdb"}));
+        QCOMPARE(exitBackups(), 1);
         Database reopened(database());
         QCOMPARE(reopened.scalar("SELECT count(*) FROM Item").toInt(), 5);
     }
@@ -202,7 +212,7 @@ private Q_SLOTS:
         QCOMPARE(readAll(database()), before);
         QCOMPARE(filesIn(dir()), (QStringList{QStringLiteral("Tovaro.Lock"), QStringLiteral("Tovaro.Mdb")}));
         lifecycle.exit();
-        QCOMPARE(filesIn(dir()), QStringList{QStringLiteral("Tovaro.Mdb")});
+        QCOMPARE(filesIn(dir()), QStringList({"Backups", "Tovaro.Mdb"}));
     }
 
     void oldFileIsUpgradedInOneNotice()
@@ -231,7 +241,7 @@ private Q_SLOTS:
         QVERIFY(m_events.isEmpty());
         QVERIFY(!QFile::exists(dir() + QStringLiteral("Tovaro.Pre16.Bak")));
         lifecycle.exit();
-        QCOMPARE(filesIn(dir()), QStringList{QStringLiteral("Tovaro.Mdb")});
+        QCOMPARE(filesIn(dir()), QStringList({"Backups", "Tovaro.Mdb"}));
     }
 
     void upgradeThatChangedRowsTellsAndKeepsTheCopy()
@@ -258,7 +268,7 @@ private Q_SLOTS:
                  qPrintable(told));
         QVERIFY2(told.contains(QStringLiteral("kept as Tovaro.Pre16.Bak")), qPrintable(told));
         lifecycle.exit();
-        QCOMPARE(filesIn(dir()), (QStringList{QStringLiteral("Tovaro.Mdb"), QStringLiteral("Tovaro.Pre16.Bak")}));
+        QCOMPARE(filesIn(dir()), QStringList({"Backups", "Tovaro.Mdb", "Tovaro.Pre16.Bak"}));
         QCOMPARE(fixture::Contents(dir() + QStringLiteral("Tovaro.Pre16.Bak")), original);
     }
 
@@ -416,7 +426,7 @@ private Q_SLOTS:
 
         // Kept at exit too, and left alone at the following start.
         next.exit();
-        QCOMPARE(filesIn(dir()), QStringList({"Damaged.Mdb", "Tovaro.Bak", "Tovaro.Mdb"}));
+        QCOMPARE(filesIn(dir()), QStringList({"Backups", "Damaged.Mdb", "Tovaro.Bak", "Tovaro.Mdb"}));
         QCOMPARE(readAll(dir() + QStringLiteral("Tovaro.Bak")), garbage);
         MessageBox::clearAsked();
         Lifecycle third(quickTimings());
@@ -480,9 +490,14 @@ private Q_SLOTS:
         const QByteArray repaired = readAll(database());
         lifecycle.exit();
         // The upgrade removed the link to a missing item, so its copy stays.
-        QCOMPARE(filesIn(dir()), oldLayout ? QStringList({"Tovaro.Mdb", "Tovaro.Pre16.Bak"})
-                                           : QStringList{QStringLiteral("Tovaro.Mdb")});
+        QCOMPARE(filesIn(dir()), oldLayout ? QStringList({"Backups", "Tovaro.Mdb", "Tovaro.Pre16.Bak"})
+                                           : QStringList({"Backups", "Tovaro.Mdb"}));
         QCOMPARE(readAll(database()), repaired);
+        // The copy with what the repair could not read is kept among the backups.
+        const QStringList kept = QDir(dir() + QStringLiteral("Backups")).entryList(QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QVERIFY2(kept.first().endsWith(QStringLiteral(" Damaged.Mdb")), qPrintable(kept.first()));
+        QCOMPARE(readAll(dir() + QStringLiteral("Backups/") + kept.first()), bytes);
     }
 
     void successNoticeSitsBesideTheCurrentWindow()

@@ -7,7 +7,9 @@
 #include "app/MessageBox.h"
 #include "app/PopUp.h"
 #include "app/WindowFactory.h"
+#include "data/Backups.h"
 #include "data/DatabaseFiles.h"
+#include "data/DatabaseLink.h"
 #include "data/DbError.h"
 #include "data/FileOps.h"
 #include "data/Schema.h"
@@ -18,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QLocale>
 #include <QPointer>
 #include <QThread>
 
@@ -134,7 +137,6 @@ bool Lifecycle::start(const QString &startDirectory)
     app.Paths = AppPaths::FromStartDirectory(startDirectory);
     app.Config = Settings{};
     app.Config.Wallpaper = true;
-    const DataFiles files(app.Paths.DataDir);
 
     // A second Tovaro on the same folder would compact the file from under
     // the first one; it must not touch anything.
@@ -146,6 +148,9 @@ bool Lifecycle::start(const QString &startDirectory)
                  .arg(QDir::toNativeSeparators(app.Paths.DataDir)));
         return false;
     }
+    if (!resolveDatabaseLink(app.Paths.DataDir))
+        return false;
+    const DataFiles &files = *m_files;
 
     m_intro = std::make_unique<IntroWindow>(app.Paths.AppDir, m_timings.splashMilliseconds);
     app.Intro = m_intro.get();
@@ -160,6 +165,7 @@ bool Lifecycle::start(const QString &startDirectory)
     m_main->show();
 
     const Recovery recovery = RecoverDatabaseFile(files);
+    tellRecovery(recovery, files);
     if (!FileExists(files.database())) {
         if (!createDatabase(files))
             return false;
@@ -210,6 +216,13 @@ bool Lifecycle::createDatabase(const DataFiles &files)
                  .arg(QDir::toNativeSeparators(files.database())));
         return false;
     }
+    try {
+        fileops::SyncDirectoryOf(files.database());
+    } catch (const DbError &e) {
+        notice->close();
+        fail(engineText(e));
+        return false;
+    }
 
     notice->setMessage(QStringLiteral("Database Creation Successful"));
     notice->paintNow();
@@ -226,7 +239,8 @@ bool Lifecycle::openDatabase(const DataFiles &files)
     AppState &app = App();
     const QString folder = QDir::toNativeSeparators(app.Paths.DataDir);
     try {
-        app.Db = std::make_unique<Database>(OpenCheckedDatabase(files.database(), StartUpDamageCheck(files, *m_lock)));
+        app.Db = std::make_unique<Database>(OpenCheckedDatabase(
+            files.database(), m_salvaging ? DamageCheck::Full : StartUpDamageCheck(files, *m_lock)));
         return true;
     } catch (const NotTovaroDatabase &) {
         fail(QStringLiteral("The file Tovaro.Mdb in %1 is not a Tovaro database.\n\n"
@@ -234,7 +248,17 @@ bool Lifecycle::openDatabase(const DataFiles &files)
                  .arg(folder));
         return false;
     } catch (const DbError &) {
-        // Damaged: keep a copy, rebuild from what can be read, try once more.
+        // Damaged: go back to a backup, or keep a copy, rebuild from what
+        // can be read, try once more.
+    }
+    if (restoreOfferedBackup(files)) {
+        try {
+            app.Db = std::make_unique<Database>(OpenCheckedDatabase(files.database()));
+            return true;
+        } catch (const DbError &e) {
+            fail(engineText(e));
+            return false;
+        }
     }
 
     bool copied = false;
@@ -247,7 +271,7 @@ bool Lifecycle::openDatabase(const DataFiles &files)
             MessageBox::information(
                 m_main.get(), Title,
                 QStringLiteral("Tovaro.Mdb was damaged and has been repaired. Some rows of %1 could not be read.\n\n"
-                               "The damaged file was kept as Tovaro.Bak until the next exit.")
+                               "The damaged file was kept as Tovaro.Bak; at exit it moves to the folder Backups.")
                     .arg(report.damagedTables.join(QStringLiteral(", "))));
         }
     } catch (const DbError &e) {
@@ -312,6 +336,98 @@ bool Lifecycle::upgradeDatabase(const DataFiles &files)
     return true;
 }
 
+bool Lifecycle::resolveDatabaseLink(const QString &dataDir)
+{
+    const DatabaseLink link = ResolveDatabaseLink(DataFiles(dataDir));
+    if (link.state == DatabaseLink::State::Dangling) {
+        // Creating a database would write it wherever the link points.
+        fail(QStringLiteral("Tovaro.Mdb in %1 is a link to %2, which does not exist.\n\n"
+                            "Nothing has been changed. Bring the file back where the link points, or remove the "
+                            "link to start with a new database.")
+                 .arg(QDir::toNativeSeparators(dataDir), QDir::toNativeSeparators(link.target)));
+        return false;
+    }
+    m_files = link.files;
+    return true;
+}
+
+void Lifecycle::tellRecovery(Recovery recovery, const DataFiles &files)
+{
+    const QString folder = QDir::toNativeSeparators(files.dataDir());
+    switch (recovery) {
+    case Recovery::SalvagingCompacted:
+    case Recovery::SalvagingUpgradeBackup:
+        m_salvaging = true;
+        MessageBox::information(
+            m_main.get(), Title,
+            QStringLiteral("Tovaro.Mdb is missing in %1. %2 was there instead, but it is not complete.\n\n"
+                           "It has been renamed Tovaro.Mdb, and Tovaro now saves what can be read from it.")
+                .arg(folder, recovery == Recovery::SalvagingCompacted
+                                 ? QStringLiteral("Tovaro.Compact.tmp, the copy written while Tovaro ended,")
+                                 : QStringLiteral("Tovaro.Pre16.Bak, the copy taken before an update,")));
+        break;
+    case Recovery::RestoredUpgradeBackup:
+        MessageBox::information(m_main.get(), Title,
+                                QStringLiteral("Tovaro.Mdb is missing in %1. The copy taken before an update, "
+                                               "Tovaro.Pre16.Bak, has been renamed Tovaro.Mdb.")
+                                    .arg(folder));
+        break;
+    case Recovery::KeptUnfinished:
+        MessageBox::information(
+            m_main.get(), Title,
+            QStringLiteral("Tovaro.Mdb is missing in %1. A copy that Tovaro left there cannot be read as a Tovaro "
+                           "database; it has been kept in the folder %2.\n\nA new database Tovaro.Mdb is created.")
+                .arg(folder, QDir::toNativeSeparators(BackupsFolder(files))));
+        break;
+    default:
+        break;
+    }
+}
+
+// A backup loses only what changed since the exit that kept it; a repair may
+// lose rows anywhere. The user chooses.
+bool Lifecycle::restoreOfferedBackup(const DataFiles &files)
+{
+    const std::optional<FoundBackup> found = NewestSoundBackup(files);
+    if (!found)
+        return false;
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString kept = QDir(BackupsFolder(files)).filePath(BackupFileName(now, BackupKind::Damaged));
+    const QMessageBox::StandardButton answer = MessageBox::question(
+        m_main.get(), Title,
+        QStringLiteral("Tovaro.Mdb in %1 is damaged.\n\n"
+                       "A sound backup of it from %2 is in %3. Go back to that backup?\n\n"
+                       "Yes puts the backup in place of Tovaro.Mdb; changes made after %2 are not in it. The "
+                       "damaged file is kept as %4.\n"
+                       "No repairs the damaged file from what can still be read.")
+            .arg(QDir::toNativeSeparators(files.dataDir()), QLocale().toString(found->taken, QLocale::LongFormat),
+                 QDir::toNativeSeparators(found->path), QDir::toNativeSeparators(kept)),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    if (answer != QMessageBox::Yes)
+        return false;
+    try {
+        RestoreBackup(files, found->path, now);
+        return true;
+    } catch (const DbError &e) {
+        MessageBox::warning(m_main.get(), Title,
+                            QStringLiteral("The backup could not be put in place of Tovaro.Mdb.\n\n%1\n\n"
+                                           "Tovaro.Mdb is repaired instead.")
+                                .arg(engineText(e)));
+        return false;
+    }
+}
+
+void Lifecycle::tellExitBackupFailed(const CompactionResult &result)
+{
+    if (result.backupError.isEmpty())
+        return;
+    MessageBox::warning(nullptr, Title,
+                        QStringLiteral("Tovaro could not keep a backup of Tovaro.Mdb this time, or could not remove "
+                                       "older backups:\n\n%1\n\nNothing has been lost: Tovaro.Mdb holds every "
+                                       "record.")
+                            .arg(result.backupError));
+}
+
 void Lifecycle::exit()
 {
     if (m_exiting)
@@ -327,8 +443,10 @@ void Lifecycle::exit()
         m_intro->hide();
 
     if (app.Db) {
-        CompactAtExit(*app.Db, DataFiles(app.Paths.DataDir), {}, m_repairCopy);
+        const CompactionResult result =
+            CompactAtExit(*app.Db, m_files ? *m_files : DataFiles(app.Paths.DataDir), {}, m_repairCopy);
         app.Db.reset();
+        tellExitBackupFailed(result);
     }
     QDir::setCurrent(app.Paths.AppDir);
     m_lock.reset();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tovaro::fileops {
@@ -158,6 +159,30 @@ void Rename(const QString &from, const QString &to)
 {
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
         fail(QStringLiteral("Cannot rename %1 to").arg(from), to, errno);
+}
+
+void MakeDirectory(const QString &path)
+{
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0 && errno != EEXIST)
+        fail(QStringLiteral("Cannot create the folder"), path, errno);
+}
+
+bool LinkOrCopy(const QString &source, const QString &dest)
+{
+    if (::link(QFile::encodeName(source).constData(), QFile::encodeName(dest).constData()) == 0)
+        return true;
+    const int error = errno;
+    if (error != EXDEV && error != EPERM && error != EOPNOTSUPP && error != EMLINK && error != ENOSYS)
+        fail(QStringLiteral("Cannot link %1 to").arg(source), dest, error);
+    if (Exists(dest))
+        fail(QStringLiteral("Cannot copy %1 to").arg(source), dest, EEXIST);
+    try {
+        CopyFile(source, dest);
+    } catch (const DbError &) {
+        ::unlink(QFile::encodeName(dest).constData());
+        throw;
+    }
+    return false;
 }
 
 } // namespace tovaro::fileops
