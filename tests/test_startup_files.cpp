@@ -104,8 +104,9 @@ private Q_SLOTS:
 
         QVERIFY(!MessageBox::asked().isEmpty());
         const QString offer = MessageBox::asked().first();
-        QVERIFY2(offer.contains(QLocale().toString(soundTaken, QLocale::LongFormat)), qPrintable(offer));
-        QVERIFY2(offer.contains(QDir::toNativeSeparators(sound)), qPrintable(offer));
+        QVERIFY2(offer.contains(QLocale().toString(soundTaken.date(), QLocale::LongFormat)), qPrintable(offer));
+        QVERIFY2(offer.contains(QLocale().toString(soundTaken.time(), QLocale::ShortFormat)), qPrintable(offer));
+        QVERIFY2(offer.contains(QFileInfo(sound).fileName()), qPrintable(offer));
         if (restore) {
             QCOMPARE(Persons(), 297);
             QCOMPARE(MessageBox::asked().size(), 1);

@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QLocale>
 #include <QPointer>
@@ -392,16 +393,18 @@ bool Lifecycle::restoreOfferedBackup(const DataFiles &files)
     if (!found)
         return false;
     const QDateTime now = QDateTime::currentDateTime();
-    const QString kept = QDir(BackupsFolder(files)).filePath(BackupFileName(now, BackupKind::Damaged));
+    const QString taken = QLocale().toString(found->taken.date(), QLocale::LongFormat) + u' ' +
+                          QLocale().toString(found->taken.time(), QLocale::ShortFormat);
     const QMessageBox::StandardButton answer = MessageBox::question(
         m_main.get(), Title,
         QStringLiteral("Tovaro.Mdb in %1 is damaged.\n\n"
-                       "A sound backup of it from %2 is in %3. Go back to that backup?\n\n"
-                       "Yes puts the backup in place of Tovaro.Mdb; changes made after %2 are not in it. The "
-                       "damaged file is kept as %4.\n"
+                       "A sound backup of it from %2 is kept in the folder Backups beside it. Go back to that "
+                       "backup?\n\n"
+                       "Yes puts the backup \"%3\" in place of Tovaro.Mdb; changes made after %2 are not in it. "
+                       "The damaged file is kept in Backups as \"%4\".\n"
                        "No repairs the damaged file from what can still be read.")
-            .arg(QDir::toNativeSeparators(files.dataDir()), QLocale().toString(found->taken, QLocale::LongFormat),
-                 QDir::toNativeSeparators(found->path), QDir::toNativeSeparators(kept)),
+            .arg(QDir::toNativeSeparators(files.dataDir()), taken, QFileInfo(found->path).fileName(),
+                 BackupFileName(now, BackupKind::Damaged)),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     if (answer != QMessageBox::Yes)
         return false;
