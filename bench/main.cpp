@@ -157,25 +157,30 @@ void ExitBackupSteps(benchmark::State &state)
     QTemporaryDir dir;
     const DataFiles files(dir.path());
     QDir().mkpath(BackupsFolder(files));
+    double linkMs = 0, pruneMs = 0;
     for (auto _ : state) {
         fileops::CopyFile(TheSample().path, files.database());
         fileops::CopyFile(TheSample().path,
                           QDir(BackupsFolder(files)).filePath(BackupFileName(QDateTime::currentDateTime().addDays(-60))));
         Database db(files.database());
         QElapsedTimer timer;
-        qint64 ns = 0;
+        qint64 linkNs = 0;
         const CompactionResult result = CompactAtExit(db, files, [&](CompactionStep step) {
             if (step == CompactionStep::Verified || step == CompactionStep::Replaced)
                 timer.start();
             else if (step == CompactionStep::BackedUp)
-                ns += timer.nsecsElapsed();
+                linkNs = timer.nsecsElapsed();
             return true;
         });
-        ns += timer.nsecsElapsed();
+        const qint64 pruneNs = timer.nsecsElapsed();
         if (!result.compacted || !result.backupError.isEmpty())
             state.SkipWithError(qPrintable(result.error + result.backupError));
-        state.SetIterationTime(double(ns) / 1e9);
+        state.SetIterationTime(double(linkNs + pruneNs) / 1e9);
+        linkMs += linkNs / 1e6;
+        pruneMs += pruneNs / 1e6;
     }
+    state.counters["link ms"] = benchmark::Counter(linkMs, benchmark::Counter::kAvgIterations);
+    state.counters["prune ms"] = benchmark::Counter(pruneMs, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(ExitBackupSteps)
     ->Unit(benchmark::kMillisecond)

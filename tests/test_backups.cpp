@@ -296,15 +296,27 @@ private Q_SLOTS:
     void exitWithBackupsKilledAtEveryStepLosesNothing_data()
     {
         QTest::addColumn<CompactionStep>("step");
-        QTest::newRow("written") << CompactionStep::Written;
-        QTest::newRow("synced") << CompactionStep::Synced;
-        QTest::newRow("verified") << CompactionStep::Verified;
-        QTest::newRow("backed up") << CompactionStep::BackedUp;
-        QTest::newRow("replaced") << CompactionStep::Replaced;
+        QTest::addColumn<bool>("copied");
+        const std::pair<const char *, CompactionStep> steps[] = {{"written", CompactionStep::Written},
+                                                                  {"synced", CompactionStep::Synced},
+                                                                  {"verified", CompactionStep::Verified},
+                                                                  {"backed up", CompactionStep::BackedUp},
+                                                                  {"replaced", CompactionStep::Replaced}};
+        for (const auto &[name, step] : steps) {
+            QTest::addRow("%s", name) << step << false;
+            QTest::addRow("%s, backups on another file system", name) << step << true;
+        }
     }
     void exitWithBackupsKilledAtEveryStepLosesNothing()
     {
         QFETCH(CompactionStep, step);
+        QFETCH(bool, copied);
+        QTemporaryDir other(QStringLiteral("/dev/shm/tovaro-backups-XXXXXX"));
+        if (copied) {
+            if (!other.isValid() || Device(other.path()) == Device(m_dir->path()))
+                QSKIP("No second file system (/dev/shm) to put the backups folder on");
+            QVERIFY(QFile::link(other.path(), BackupsFolder(*m_files)));
+        }
         WriteFullSample(m_files->database());
         QVERIFY(QDir().mkpath(BackupsFolder(*m_files)));
         const QString older =
@@ -318,7 +330,9 @@ private Q_SLOTS:
         }
 
         QCOMPARE(RecoverDatabaseFile(*m_files), Recovery::Nothing);
-        QCOMPARE(FilesIn(m_dir->path()), QStringList({"Tovaro.Mdb"}));
+        QStringList left = FilesIn(m_dir->path());
+        left.removeAll(QStringLiteral("Backups")); // the link to the other file system
+        QCOMPARE(left, QStringList({"Tovaro.Mdb"}));
         OpenCheckedDatabase(m_files->database());
         QCOMPARE(RowsLost(rows, ReadRows(m_files->database())), 0);
         for (const QString &name : BackupsOf(*m_files))

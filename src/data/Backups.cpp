@@ -148,8 +148,10 @@ QString KeepExitBackup(const DataFiles &files, const QDateTime &now)
 {
     fileops::MakeDirectory(BackupsFolder(files));
     const QString path = FreeBackupPath(files, now, BackupKind::Exit);
+    // No flush of its own: the flush of the database's folder after the
+    // rename writes this name out with it where the file system keeps its
+    // changes in order, and a backup lost in a crash loses no data.
     fileops::LinkOrCopy(files.database(), path);
-    fileops::SyncDirectoryOf(path);
     return path;
 }
 
@@ -161,6 +163,11 @@ void PruneBackups(const DataFiles &files, const QDate &today)
     const QStringList names = folder.entryList(QDir::Files, QDir::Name);
     for (const QString &name : BackupsToRemove(names, today))
         fileops::RemoveDatabase(folder.filePath(name));
+    // What a copy cut short by a kill left behind.
+    for (const QString &name : names)
+        if (name.endsWith(QStringLiteral(".Mdb") + fileops::PartialCopySuffix()) &&
+            ParseBackupFileName(name.chopped(fileops::PartialCopySuffix().size())))
+            fileops::Remove(folder.filePath(name));
 }
 
 QString MoveIntoBackups(const DataFiles &files, const QString &path, BackupKind kind, const QDateTime &now)
@@ -191,10 +198,15 @@ std::optional<FoundBackup> NewestSoundBackup(const DataFiles &files)
     return std::nullopt;
 }
 
+QString RestoreWorkCopy(const DataFiles &files)
+{
+    return files.database() + QStringLiteral(".Restore.tmp");
+}
+
 QString RestoreBackup(const DataFiles &files, const QString &backup, const QDateTime &now)
 {
     const QString database = files.database();
-    const QString fresh = database + QStringLiteral(".Restore.tmp");
+    const QString fresh = RestoreWorkCopy(files);
     fileops::RemoveDatabase(fresh);
     try {
         fileops::CopyFile(backup, fresh);

@@ -62,5 +62,7 @@ std::optional<FoundBackup> NewestSoundBackup(const DataFiles &files);
 // in the folder first, journal and all. Gives the path where it was kept. A
 // kill at any point leaves either the damaged database in place or the copy.
 QString RestoreBackup(const DataFiles &files, const QString &backup, const QDateTime &now);
+// Where RestoreBackup writes the copy before it takes the database's name.
+QString RestoreWorkCopy(const DataFiles &files);
 
 } // namespace tovaro

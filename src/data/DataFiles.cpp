@@ -161,6 +161,7 @@ Recovery RecoverDatabaseFile(const DataFiles &files)
         fileops::RemoveDatabase(files.compacting());
         fileops::RemoveDatabase(RepairResult(database));
         fileops::RemoveDatabase(RepairWorkCopy(database));
+        fileops::RemoveDatabase(RestoreWorkCopy(files));
         return Recovery::Nothing;
     }
     const bool backup = fileops::Exists(files.backup());

@@ -77,6 +77,11 @@ const QStringList &SidecarSuffixes()
     return suffixes;
 }
 
+QString PartialCopySuffix()
+{
+    return QStringLiteral(".part");
+}
+
 bool Exists(const QString &path)
 {
     return QFileInfo::exists(path);
@@ -176,10 +181,13 @@ bool LinkOrCopy(const QString &source, const QString &dest)
         fail(QStringLiteral("Cannot link %1 to").arg(source), dest, error);
     if (Exists(dest))
         fail(QStringLiteral("Cannot copy %1 to").arg(source), dest, EEXIST);
+    // Written under another name, so that a copy cut short never looks whole.
+    const QString part = dest + PartialCopySuffix();
     try {
-        CopyFile(source, dest);
+        CopyFile(source, part);
+        Rename(part, dest);
     } catch (const DbError &) {
-        ::unlink(QFile::encodeName(dest).constData());
+        ::unlink(QFile::encodeName(part).constData());
         throw;
     }
     return false;

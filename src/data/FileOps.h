@@ -33,7 +33,9 @@ void Rename(const QString &from, const QString &to);
 void MakeDirectory(const QString &path);
 // Gives the file a second name at dest, which must not exist; where the file
 // system cannot do that (another file system, no hard links), writes a copy.
-// True when a link was made.
+// True when a link was made. A copy is written as dest + PartialCopySuffix()
+// and renamed when complete.
+QString PartialCopySuffix();
 bool LinkOrCopy(const QString &source, const QString &dest);
 
 } // namespace tovaro::fileops
