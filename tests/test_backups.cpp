@@ -330,6 +330,10 @@ private Q_SLOTS:
         }
 
         QCOMPARE(RecoverDatabaseFile(*m_files), Recovery::Nothing);
+        // No backup is the live file under a second name, which the next run would change.
+        for (const QString &name : BackupsOf(*m_files))
+            QVERIFY2(Inode(QDir(BackupsFolder(*m_files)).filePath(name)) != Inode(m_files->database()),
+                     qPrintable(name));
         QStringList left = FilesIn(m_dir->path());
         left.removeAll(QStringLiteral("Backups")); // the link to the other file system
         QCOMPARE(left, QStringList({"Tovaro.Mdb"}));

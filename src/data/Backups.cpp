@@ -12,6 +12,9 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace tovaro {
 
 namespace {
@@ -153,6 +156,21 @@ QString KeepExitBackup(const DataFiles &files, const QDateTime &now)
     // changes in order, and a backup lost in a crash loses no data.
     fileops::LinkOrCopy(files.database(), path);
     return path;
+}
+
+void RemoveBackupsOfTheLiveFile(const DataFiles &files) noexcept
+{
+    struct stat live {};
+    if (::stat(QFile::encodeName(files.database()).constData(), &live) != 0 || live.st_nlink < 2)
+        return;
+    const QDir folder(BackupsFolder(files));
+    for (const QString &name : folder.entryList(QDir::Files)) {
+        struct stat st {};
+        const QByteArray path = QFile::encodeName(folder.filePath(name));
+        if (ParseBackupFileName(name) && ::stat(path.constData(), &st) == 0 && st.st_dev == live.st_dev &&
+            st.st_ino == live.st_ino)
+            ::unlink(path.constData());
+    }
 }
 
 void PruneBackups(const DataFiles &files, const QDate &today)

@@ -42,6 +42,11 @@ QStringList BackupsToRemove(const QStringList &fileNames, const QDate &today);
 // hard links). Gives the backup's path.
 QString KeepExitBackup(const DataFiles &files, const QDateTime &now);
 
+// A kill between KeepExitBackup and the rename, or a rename that failed,
+// leaves a backup that is a second name of the live database: the next run's
+// writes would change it. Such names are removed; the database keeps its own.
+void RemoveBackupsOfTheLiveFile(const DataFiles &files) noexcept;
+
 // Removes what BackupsToRemove names, with their journals. Throws DbError.
 void PruneBackups(const DataFiles &files, const QDate &today);
 

@@ -162,6 +162,7 @@ Recovery RecoverDatabaseFile(const DataFiles &files)
         fileops::RemoveDatabase(RepairResult(database));
         fileops::RemoveDatabase(RepairWorkCopy(database));
         fileops::RemoveDatabase(RestoreWorkCopy(files));
+        RemoveBackupsOfTheLiveFile(files);
         return Recovery::Nothing;
     }
     const bool backup = fileops::Exists(files.backup());

@@ -136,8 +136,11 @@ CompactionResult CompactAtExit(Database &db, const DataFiles &files,
         if (result.backupError.isEmpty())
             PruneOldBackups(files, now, result);
     } catch (const DbError &e) {
-        if (!result.compacted)
+        if (!result.compacted) {
             fileops::RemoveDatabaseQuietly(temp);
+            RemoveBackupsOfTheLiveFile(files);
+            result.backup.clear();
+        }
         result.error = e.message();
     }
     return result;
