@@ -43,7 +43,8 @@ void FillEveryColumn(const QString &path)
                 value = QStringLiteral("printf('2026-12-%02d 08:15:00', rowid % 28 + 1)");
                 break;
             case ColumnType::Text:
-                value = QStringLiteral("substr(rowid || ' ' || replace(hex(zeroblob(%1)), '00', 'ä'), 1, %1)").arg(c.size);
+                value = QStringLiteral("substr(rowid || ' ' || replace(hex(zeroblob(%1)), '00', 'ä'), 1, %1)")
+                            .arg(c.size);
                 break;
             case ColumnType::Memo:
                 value = QStringLiteral("rowid || replace(hex(zeroblob(100)), '00', ' Notiz über alles')");
@@ -87,13 +88,13 @@ qint64 RowsLost(const Rows &before, const Rows &after)
 
 ino_t Inode(const QString &path)
 {
-    struct stat st {};
+    struct stat st { };
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
 dev_t Device(const QString &path)
 {
-    struct stat st {};
+    struct stat st { };
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_dev : 0;
 }
 
@@ -116,8 +117,7 @@ QStringList Names(const QString &spaced)
 
 } // namespace
 
-class TestBackups : public QObject
-{
+class TestBackups : public QObject {
     Q_OBJECT
 
 private:
@@ -137,7 +137,7 @@ private Q_SLOTS:
         const QDateTime taken(QDate(2026, 12, 20), QTime(8, 15, 0));
         QCOMPARE(BackupFileName(taken), QStringLiteral("Tovaro 2026-12-20 081500.Mdb"));
         QCOMPARE(BackupFileName(taken, BackupKind::Damaged), QStringLiteral("Tovaro 2026-12-20 081500 Damaged.Mdb"));
-        for (const BackupKind kind : {BackupKind::Exit, BackupKind::Damaged, BackupKind::Unfinished}) {
+        for (const BackupKind kind : { BackupKind::Exit, BackupKind::Damaged, BackupKind::Unfinished }) {
             const std::optional<BackupName> parsed = ParseBackupFileName(BackupFileName(taken, kind));
             QVERIFY(parsed);
             QCOMPARE(parsed->taken, taken);
@@ -213,8 +213,8 @@ private Q_SLOTS:
 
         QVERIFY2(result.error.isEmpty() && result.backupError.isEmpty(), qPrintable(result.error + result.backupError));
         QVERIFY(result.compacted);
-        QCOMPARE(FilesIn(m_dir->path()), QStringList({"Tovaro.Mdb"}));
-        QCOMPARE(BackupsOf(*m_files), QStringList({QFileInfo(result.backup).fileName()}));
+        QCOMPARE(FilesIn(m_dir->path()), QStringList({ "Tovaro.Mdb" }));
+        QCOMPARE(BackupsOf(*m_files), QStringList({ QFileInfo(result.backup).fileName() }));
         const std::optional<BackupName> name = ParseBackupFileName(QFileInfo(result.backup).fileName());
         QVERIFY(name);
         QCOMPARE(name->kind, BackupKind::Exit);
@@ -267,7 +267,7 @@ private Q_SLOTS:
         QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
         QVERIFY(result.compacted);
         QCOMPARE(ReadBytes(BackupsFolder(*m_files)), QByteArray("not a folder"));
-        QCOMPARE(FilesIn(m_dir->path()), QStringList({"Backups", "Tovaro.Mdb"}));
+        QCOMPARE(FilesIn(m_dir->path()), QStringList({ "Backups", "Tovaro.Mdb" }));
         QCOMPARE(ReadRows(m_files->database()), rows);
     }
 
@@ -286,7 +286,7 @@ private Q_SLOTS:
 
         QVERIFY2(result.backupError.isEmpty(), qPrintable(result.backupError));
         QVERIFY(result.compacted);
-        QCOMPARE(QDir(other.path()).entryList(QDir::Files), QStringList({QFileInfo(result.backup).fileName()}));
+        QCOMPARE(QDir(other.path()).entryList(QDir::Files), QStringList({ QFileInfo(result.backup).fileName() }));
         QCOMPARE(ReadBytes(result.backup), bytes);
         QCOMPARE(ReadRows(m_files->database()), rows);
     }
@@ -297,11 +297,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<CompactionStep>("step");
         QTest::addColumn<bool>("copied");
-        const std::pair<const char *, CompactionStep> steps[] = {{"written", CompactionStep::Written},
-                                                                  {"synced", CompactionStep::Synced},
-                                                                  {"verified", CompactionStep::Verified},
-                                                                  {"backed up", CompactionStep::BackedUp},
-                                                                  {"replaced", CompactionStep::Replaced}};
+        const std::pair<const char *, CompactionStep> steps[] = { { "written", CompactionStep::Written },
+            { "synced", CompactionStep::Synced }, { "verified", CompactionStep::Verified },
+            { "backed up", CompactionStep::BackedUp }, { "replaced", CompactionStep::Replaced } };
         for (const auto &[name, step] : steps) {
             QTest::addRow("%s", name) << step << false;
             QTest::addRow("%s, backups on another file system", name) << step << true;
@@ -319,8 +317,8 @@ private Q_SLOTS:
         }
         WriteFullSample(m_files->database());
         QVERIFY(QDir().mkpath(BackupsFolder(*m_files)));
-        const QString older =
-            QDir(BackupsFolder(*m_files)).filePath(BackupFileName(QDateTime::currentDateTime().addDays(-1)));
+        const QString older
+            = QDir(BackupsFolder(*m_files)).filePath(BackupFileName(QDateTime::currentDateTime().addDays(-1)));
         WriteSampleDatabase(older, 100);
         const Rows rows = ReadRows(m_files->database());
         QVERIFY(CountRows(rows) > 500);
@@ -332,11 +330,11 @@ private Q_SLOTS:
         QCOMPARE(RecoverDatabaseFile(*m_files), Recovery::Nothing);
         // No backup is the live file under a second name, which the next run would change.
         for (const QString &name : BackupsOf(*m_files))
-            QVERIFY2(Inode(QDir(BackupsFolder(*m_files)).filePath(name)) != Inode(m_files->database()),
-                     qPrintable(name));
+            QVERIFY2(
+                Inode(QDir(BackupsFolder(*m_files)).filePath(name)) != Inode(m_files->database()), qPrintable(name));
         QStringList left = FilesIn(m_dir->path());
         left.removeAll(QStringLiteral("Backups")); // the link to the other file system
-        QCOMPARE(left, QStringList({"Tovaro.Mdb"}));
+        QCOMPARE(left, QStringList({ "Tovaro.Mdb" }));
         OpenCheckedDatabase(m_files->database());
         QCOMPARE(RowsLost(rows, ReadRows(m_files->database())), 0);
         for (const QString &name : BackupsOf(*m_files))
@@ -362,10 +360,10 @@ private Q_SLOTS:
 
         QVERIFY2(result.error.isEmpty() && result.backupError.isEmpty(), qPrintable(result.error + result.backupError));
         QVERIFY(result.backupRemoved);
-        QCOMPARE(FilesIn(m_dir->path()), QStringList({"Tovaro.Mdb"}));
+        QCOMPARE(FilesIn(m_dir->path()), QStringList({ "Tovaro.Mdb" }));
         QCOMPARE(ReadBytes(m_files->database()), bytes);
         const QString kept = QFileInfo(result.keptDamaged).fileName();
-        QCOMPARE(BackupsOf(*m_files), QStringList({kept, kept + QStringLiteral("-journal")}));
+        QCOMPARE(BackupsOf(*m_files), QStringList({ kept, kept + QStringLiteral("-journal") }));
         QCOMPARE(ParseBackupFileName(kept)->kind, BackupKind::Damaged);
         QCOMPARE(ReadBytes(result.keptDamaged), damaged);
         QCOMPARE(ReadBytes(result.keptDamaged + QStringLiteral("-journal")), QByteArray("journal bytes"));
@@ -410,11 +408,12 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(files.database()).canonicalFilePath(), QFileInfo(target).canonicalFilePath());
         QVERIFY(QFileInfo(target).size() < sizeBefore);
         QCOMPARE(ReadRows(files.database()), rows);
-        QCOMPARE(QFileInfo(result.backup).absolutePath(), QFileInfo(elsewhere + QStringLiteral("/Backups")).canonicalFilePath());
+        QCOMPARE(QFileInfo(result.backup).absolutePath(),
+            QFileInfo(elsewhere + QStringLiteral("/Backups")).canonicalFilePath());
         QCOMPARE(ReadRows(result.backup), rows);
         QStringList inData = FilesIn(data);
         inData.removeAll(QStringLiteral("Second.lnk"));
-        QCOMPARE(inData, QStringList({"Tovaro.Mdb"}));
+        QCOMPARE(inData, QStringList({ "Tovaro.Mdb" }));
     }
 
     void danglingLinkIsReported()
@@ -423,8 +422,8 @@ private Q_SLOTS:
         const DatabaseLink resolved = ResolveDatabaseLink(*m_files);
         QCOMPARE(resolved.state, DatabaseLink::State::Dangling);
         QCOMPARE(resolved.target, m_dir->filePath(QStringLiteral("gone/Real.Mdb")));
-        QCOMPARE(ResolveDatabaseLink(DataFiles(m_dir->filePath(QStringLiteral("none")))).state,
-                 DatabaseLink::State::NoLink);
+        QCOMPARE(
+            ResolveDatabaseLink(DataFiles(m_dir->filePath(QStringLiteral("none")))).state, DatabaseLink::State::NoLink);
     }
 
     void loneCopiesAreSalvagedOrKept_data()
@@ -432,13 +431,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("copy");
         QTest::addColumn<QString>("content");
         QTest::addColumn<Recovery>("recovery");
-        QTest::newRow("partial compacted copy") << "Tovaro.Compact.tmp" << "truncated" << Recovery::SalvagingCompacted;
-        QTest::newRow("compacted copy with a damaged page")
-            << "Tovaro.Compact.tmp" << "damaged" << Recovery::SalvagingCompacted;
-        QTest::newRow("compacted copy without tables") << "Tovaro.Compact.tmp" << "empty" << Recovery::KeptUnfinished;
-        QTest::newRow("compacted copy of garbage") << "Tovaro.Compact.tmp" << "garbage" << Recovery::KeptUnfinished;
-        QTest::newRow("sound upgrade copy") << "Tovaro.Pre16.Bak" << "sound" << Recovery::RestoredUpgradeBackup;
-        QTest::newRow("partial upgrade copy") << "Tovaro.Pre16.Bak" << "truncated" << Recovery::SalvagingUpgradeBackup;
+        QTest::newRow("partial compacted copy") << "Tovaro.Compact.tmp"
+                                                << "truncated" << Recovery::SalvagingCompacted;
+        QTest::newRow("compacted copy with a damaged page") << "Tovaro.Compact.tmp"
+                                                            << "damaged" << Recovery::SalvagingCompacted;
+        QTest::newRow("compacted copy without tables") << "Tovaro.Compact.tmp"
+                                                       << "empty" << Recovery::KeptUnfinished;
+        QTest::newRow("compacted copy of garbage") << "Tovaro.Compact.tmp"
+                                                   << "garbage" << Recovery::KeptUnfinished;
+        QTest::newRow("sound upgrade copy") << "Tovaro.Pre16.Bak"
+                                            << "sound" << Recovery::RestoredUpgradeBackup;
+        QTest::newRow("partial upgrade copy") << "Tovaro.Pre16.Bak"
+                                              << "truncated" << Recovery::SalvagingUpgradeBackup;
     }
     void loneCopiesAreSalvagedOrKept()
     {
@@ -473,7 +477,7 @@ private Q_SLOTS:
             // Nothing that a later exit does removes it.
             QVERIFY(BackupsToRemove(kept, QDate::currentDate().addYears(5)).isEmpty());
         } else {
-            QCOMPARE(FilesIn(m_dir->path()), QStringList({"Tovaro.Mdb"}));
+            QCOMPARE(FilesIn(m_dir->path()), QStringList({ "Tovaro.Mdb" }));
             QCOMPARE(ReadBytes(m_files->database()), bytes);
         }
     }

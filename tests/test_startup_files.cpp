@@ -49,8 +49,7 @@ QStringList BackupsIn(const QString &dir, BackupKind kind)
 
 } // namespace
 
-class TestStartupFiles : public QObject
-{
+class TestStartupFiles : public QObject {
     Q_OBJECT
 
 private:
@@ -124,7 +123,7 @@ private Q_SLOTS:
         lifecycle.exit();
         QCOMPARE(ReadRows(database()), opened);
         QCOMPARE(BackupsIn(dir(), BackupKind::Damaged).size(), 1);
-        QCOMPARE(FilesIn(dir()), QStringList({"Tovaro.Mdb"}));
+        QCOMPARE(FilesIn(dir()), QStringList({ "Tovaro.Mdb" }));
     }
 
     void noSoundBackupMeansNoQuestion()
@@ -162,7 +161,7 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(database()).symLinkTarget(), target);
         QVERIFY(QFileInfo(target).size() < size);
         QCOMPARE(ReadRows(target), rows);
-        QCOMPARE(FilesIn(dir()), QStringList({"Tovaro.Mdb"}));
+        QCOMPARE(FilesIn(dir()), QStringList({ "Tovaro.Mdb" }));
         QVERIFY(!QFile::exists(backups()));
         const QStringList kept = QDir(elsewhere.filePath(QStringLiteral("Backups"))).entryList(QDir::Files);
         QCOMPARE(kept.size(), 1);
@@ -184,11 +183,11 @@ private Q_SLOTS:
         QVERIFY2(told.contains(QStringLiteral("does not exist")) && told.contains(target), qPrintable(told));
         QVERIFY(!QFileInfo::exists(target));
         QCOMPARE(QDir(elsewhere.filePath(QStringLiteral("gone"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-                 QStringList());
+            QStringList());
         QVERIFY(QFileInfo(database()).isSymLink());
         QStringList left = QDir(dir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
         left.removeAll(QStringLiteral("Tovaro.Lock"));
-        QCOMPARE(left, QStringList({"Tovaro.Mdb"}));
+        QCOMPARE(left, QStringList({ "Tovaro.Mdb" }));
     }
 
     void partialCompactedCopyAloneIsRepaired()
@@ -201,13 +200,13 @@ private Q_SLOTS:
 
         QVERIFY(!MessageBox::asked().isEmpty());
         QVERIFY2(MessageBox::asked().first().contains(QStringLiteral("Tovaro.Compact.tmp")),
-                 qPrintable(MessageBox::asked().first()));
+            qPrintable(MessageBox::asked().first()));
         // Only the damaged page's rows are gone.
         QVERIFY2(Persons() > 2000 && Persons() < 2997, qPrintable(QString::number(Persons())));
         QCOMPARE(App().Db->scalar(QStringLiteral("SELECT count(*) FROM Place")).toInt(), 40);
         lifecycle.exit();
 
-        QCOMPARE(FilesIn(dir()), QStringList({"Tovaro.Mdb"}));
+        QCOMPARE(FilesIn(dir()), QStringList({ "Tovaro.Mdb" }));
         const QStringList kept = BackupsIn(dir(), BackupKind::Damaged);
         QCOMPARE(kept.size(), 1);
         QCOMPARE(ReadBytes(QDir(backups()).filePath(kept.first())), bytes);
@@ -224,7 +223,7 @@ private Q_SLOTS:
         lifecycle.exit();
         QCOMPARE(MessageBox::asked().size(), 1);
         QVERIFY2(MessageBox::asked().first().contains(QStringLiteral("Nothing has been lost")),
-                 qPrintable(MessageBox::asked().first()));
+            qPrintable(MessageBox::asked().first()));
         QCOMPARE(ReadRows(database()), rows);
     }
 };

@@ -49,7 +49,8 @@ QString FreeBackupPath(const DataFiles &files, QDateTime taken, BackupKind kind)
         if (!fileops::Exists(path) && !fileops::HasJournal(path))
             return path;
         if (tries == 100)
-            throw DbError(SQLITE_CANTOPEN, SQLITE_CANTOPEN, QStringLiteral("No free name for a backup in %1").arg(folder.path()));
+            throw DbError(
+                SQLITE_CANTOPEN, SQLITE_CANTOPEN, QStringLiteral("No free name for a backup in %1").arg(folder.path()));
         taken = taken.addSecs(1);
     }
 }
@@ -122,8 +123,8 @@ QStringList BackupsToRemove(const QStringList &fileNames, const QDate &today)
     for (auto it = named.cbegin(); it != named.cend(); ++it) {
         if (it->kind != BackupKind::Exit)
             continue;
-        for (auto [newest, key] : {std::pair{&newestOfDay, it->taken.date()},
-                                   std::pair{&newestOfWeek, WeekStart(it->taken.date())}}) {
+        for (auto [newest, key] : { std::pair { &newestOfDay, it->taken.date() },
+                 std::pair { &newestOfWeek, WeekStart(it->taken.date()) } }) {
             const auto current = newest->constFind(key);
             if (current == newest->cend() || named.value(*current).taken < it->taken)
                 newest->insert(key, it.key());
@@ -139,8 +140,8 @@ QStringList BackupsToRemove(const QStringList &fileNames, const QDate &today)
         if (it->kind == BackupKind::Damaged)
             keep = keptDays.contains(date) || inKeptWeek(date);
         else
-            keep = (keptDays.contains(date) && newestOfDay.value(date) == it.key()) ||
-                   (inKeptWeek(date) && newestOfWeek.value(WeekStart(date)) == it.key());
+            keep = (keptDays.contains(date) && newestOfDay.value(date) == it.key())
+                || (inKeptWeek(date) && newestOfWeek.value(WeekStart(date)) == it.key());
         if (!keep)
             remove << it.key();
     }
@@ -160,15 +161,15 @@ QString KeepExitBackup(const DataFiles &files, const QDateTime &now)
 
 void RemoveBackupsOfTheLiveFile(const DataFiles &files) noexcept
 {
-    struct stat live {};
+    struct stat live { };
     if (::stat(QFile::encodeName(files.database()).constData(), &live) != 0 || live.st_nlink < 2)
         return;
     const QDir folder(BackupsFolder(files));
     for (const QString &name : folder.entryList(QDir::Files)) {
-        struct stat st {};
+        struct stat st { };
         const QByteArray path = QFile::encodeName(folder.filePath(name));
-        if (ParseBackupFileName(name) && ::stat(path.constData(), &st) == 0 && st.st_dev == live.st_dev &&
-            st.st_ino == live.st_ino)
+        if (ParseBackupFileName(name) && ::stat(path.constData(), &st) == 0 && st.st_dev == live.st_dev
+            && st.st_ino == live.st_ino)
             ::unlink(path.constData());
     }
 }
@@ -183,8 +184,8 @@ void PruneBackups(const DataFiles &files, const QDate &today)
         fileops::RemoveDatabase(folder.filePath(name));
     // What a copy cut short by a kill left behind.
     for (const QString &name : names)
-        if (name.endsWith(QStringLiteral(".Mdb") + fileops::PartialCopySuffix()) &&
-            ParseBackupFileName(name.chopped(fileops::PartialCopySuffix().size())))
+        if (name.endsWith(QStringLiteral(".Mdb") + fileops::PartialCopySuffix())
+            && ParseBackupFileName(name.chopped(fileops::PartialCopySuffix().size())))
             fileops::Remove(folder.filePath(name));
 }
 
@@ -207,12 +208,13 @@ std::optional<FoundBackup> NewestSoundBackup(const DataFiles &files)
     const QDir folder(BackupsFolder(files));
     QList<std::pair<QDateTime, QString>> exits;
     for (const QString &name : folder.entryList(QDir::Files, QDir::Name))
-        if (const std::optional<BackupName> parsed = ParseBackupFileName(name); parsed && parsed->kind == BackupKind::Exit)
-            exits.append({parsed->taken, folder.filePath(name)});
+        if (const std::optional<BackupName> parsed = ParseBackupFileName(name);
+            parsed && parsed->kind == BackupKind::Exit)
+            exits.append({ parsed->taken, folder.filePath(name) });
     std::sort(exits.begin(), exits.end(), std::greater<>());
     for (const auto &[taken, path] : std::as_const(exits))
         if (IsSoundBackup(path))
-            return FoundBackup{path, taken};
+            return FoundBackup { path, taken };
     return std::nullopt;
 }
 
