@@ -1,5 +1,6 @@
 #include "Generator.h"
 
+#include "data/Backups.h"
 #include "data/DatabaseFiles.h"
 #include "data/FileOps.h"
 
@@ -115,6 +116,79 @@ BENCHMARK(CompactAtExitOfCopy)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+// The exit with and without its backup (arg 1 and 0; without, a file takes
+// the backups folder's name, so that no backup can be made). Each exit finds
+// one old backup that it removes, as a daily user's exit does.
+void CompactAtExitBackup(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const DataFiles files(dir.path());
+    const QString folder = BackupsFolder(files);
+    if (state.range(0))
+        QDir().mkpath(folder);
+    else
+        fileops::CopyFile(TheSample().path, folder);
+    for (auto _ : state) {
+        state.PauseTiming();
+        fileops::CopyFile(TheSample().path, files.database());
+        if (state.range(0))
+            fileops::CopyFile(TheSample().path,
+                              QDir(folder).filePath(BackupFileName(QDateTime::currentDateTime().addDays(-60))));
+        Database db(files.database());
+        state.ResumeTiming();
+        const CompactionResult result = CompactAtExit(db, files);
+        if (!result.compacted || result.backupError.isEmpty() != bool(state.range(0)))
+            state.SkipWithError(qPrintable(result.error + result.backupError));
+    }
+    SetFileCounters(state);
+}
+BENCHMARK(CompactAtExitBackup)
+    ->DenseRange(0, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The backup's own steps alone: from the checked copy to the kept link, and
+// the removal of old backups after the rename.
+void ExitBackupSteps(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const DataFiles files(dir.path());
+    QDir().mkpath(BackupsFolder(files));
+    double linkMs = 0, pruneMs = 0;
+    for (auto _ : state) {
+        fileops::CopyFile(TheSample().path, files.database());
+        fileops::CopyFile(TheSample().path,
+                          QDir(BackupsFolder(files)).filePath(BackupFileName(QDateTime::currentDateTime().addDays(-60))));
+        Database db(files.database());
+        QElapsedTimer timer;
+        qint64 linkNs = 0;
+        const CompactionResult result = CompactAtExit(db, files, [&](CompactionStep step) {
+            if (step == CompactionStep::Verified || step == CompactionStep::Replaced)
+                timer.start();
+            else if (step == CompactionStep::BackedUp)
+                linkNs = timer.nsecsElapsed();
+            return true;
+        });
+        const qint64 pruneNs = timer.nsecsElapsed();
+        if (!result.compacted || !result.backupError.isEmpty())
+            state.SkipWithError(qPrintable(result.error + result.backupError));
+        state.SetIterationTime(double(linkNs + pruneNs) / 1e9);
+        linkMs += linkNs / 1e6;
+        pruneMs += pruneNs / 1e6;
+    }
+    state.counters["link ms"] = benchmark::Counter(linkMs, benchmark::Counter::kAvgIterations);
+    state.counters["prune ms"] = benchmark::Counter(pruneMs, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(ExitBackupSteps)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
 // The floor of any compaction through VACUUM INTO: writing and flushing the copy, nothing checked.
 void VacuumIntoAlone(benchmark::State &state)
 {
@@ -182,11 +256,16 @@ public:
         const double compact = value("CompactAtExitOfCopy/");
         const double vacuum = value("VacuumIntoAlone/");
         const double copy = value("PlainCopy/");
+        const double withBackup = value("CompactAtExitBackup/1");
+        const double withoutBackup = value("CompactAtExitBackup/0");
+        const double backupSteps = value("ExitBackupSteps/");
         std::printf("\nSummary (medians, %.1f MB): open with damage check %.1f ms (target < 100 ms: %s), "
                     "schema-only open %.2f ms; exit compaction %.0f ms against copy+fsync %.0f ms = %.2fx "
                     "(target <= 3x: %s); VACUUM INTO+fsync alone %.0f ms = %.2fx\n",
                     TheSample().bytes / 1e6, open, open < 100 ? "met" : "missed", schemaOnly, compact, copy,
                     compact / copy, compact <= 3 * copy ? "met" : "missed", vacuum, vacuum / copy);
+        std::printf("Exit with its backup %.0f ms, without %.0f ms; the backup's own steps %.1f ms\n", withBackup,
+                    withoutBackup, backupSteps);
     }
 
 private:

@@ -238,6 +238,7 @@ private Q_SLOTS:
         QTest::newRow("written") << CompactionStep::Written << false;
         QTest::newRow("synced") << CompactionStep::Synced << false;
         QTest::newRow("verified") << CompactionStep::Verified << false;
+        QTest::newRow("backed up") << CompactionStep::BackedUp << false;
         QTest::newRow("replaced") << CompactionStep::Replaced << true;
     }
     void exitKilledAfterAnyStepLosesNothing()
@@ -602,10 +603,11 @@ private Q_SLOTS:
             << "Tovaro.Compact.tmp=db" << Recovery::RestoredCompacted << "Tovaro.Mdb=db";
         QTest::newRow("sound compacted copy and a journal of a lost database")
             << "Tovaro.Compact.tmp=db Tovaro.Mdb-journal=journal" << Recovery::RestoredCompacted << "Tovaro.Mdb=db";
+        // Renamed to be repaired at start-up, or kept among the backups; never deleted.
         QTest::newRow("partial compacted copy alone")
-            << "Tovaro.Compact.tmp=truncated" << Recovery::Nothing << "Tovaro.Compact.tmp=truncated";
+            << "Tovaro.Compact.tmp=truncated" << Recovery::SalvagingCompacted << "Tovaro.Mdb=truncated";
         QTest::newRow("compacted copy without tables alone")
-            << "Tovaro.Compact.tmp=empty_db" << Recovery::Nothing << "Tovaro.Compact.tmp=empty_db";
+            << "Tovaro.Compact.tmp=empty_db" << Recovery::KeptUnfinished << "";
         QTest::newRow("journal of a lost database alone") << "Tovaro.Mdb-journal=journal" << Recovery::Nothing << "";
     }
     void startUpRecovery()

@@ -10,6 +10,7 @@
 #include "app/NoticePlacement.h"
 #include "app/PopUp.h"
 #include "app/Twips.h"
+#include "data/Backups.h"
 #include "data/Database.h"
 #include "data/DatabaseFiles.h"
 #include "data/Schema.h"
@@ -100,6 +101,14 @@ private:
 
     QString dir() const { return m_dir->path() + u'/'; }
     QString database() const { return dir() + QStringLiteral("Tovaro.Mdb"); }
+    int exitBackups() const
+    {
+        const QStringList names = QDir(dir() + QStringLiteral("Backups")).entryList(QDir::Files);
+        return int(std::count_if(names.cbegin(), names.cend(), [](const QString &name) {
+            const std::optional<BackupName> parsed = ParseBackupFileName(name);
+            return parsed && parsed->kind == BackupKind::Exit;
+        }));
+    }
 
     StartupTimings quickTimings()
     {
@@ -177,7 +186,8 @@ private Q_SLOTS:
 
         lifecycle.exit();
         QVERIFY(!App().Db);
-        QCOMPARE(filesIn(dir()), QStringList{QStringLiteral("Tovaro.Mdb")});
+        QCOMPARE(filesIn(dir()), QStringList({"Backups", "Tovaro.Mdb"}));
+        QCOMPARE(exitBackups(), 1);
         Database reopened(database());
         QCOMPARE(reopened.scalar("SELECT count(*) FROM Item").toInt(), 5);
     }
@@ -210,7 +220,7 @@ private Q_SLOTS:
         QCOMPARE(readAll(database()), before);
         QCOMPARE(filesIn(dir()), (QStringList{QStringLiteral("Tovaro.Lock"), QStringLiteral("Tovaro.Mdb")}));
         lifecycle.exit();
-        QCOMPARE(filesIn(dir()), QStringList{QStringLiteral("Tovaro.Mdb")});
+        QCOMPARE(filesIn(dir()), QStringList({"Backups", "Tovaro.Mdb"}));
     }
 
     void oldFileIsUpgradedInOneNotice()
@@ -239,7 +249,7 @@ private Q_SLOTS:
         QVERIFY(m_events.isEmpty());
         QVERIFY(!QFile::exists(dir() + QStringLiteral("Tovaro.Pre16.Bak")));
         lifecycle.exit();
-        QCOMPARE(filesIn(dir()), QStringList{QStringLiteral("Tovaro.Mdb")});
+        QCOMPARE(filesIn(dir()), QStringList({"Backups", "Tovaro.Mdb"}));
     }
 
     void upgradeThatChangedRowsTellsAndKeepsTheCopy()
@@ -266,7 +276,7 @@ private Q_SLOTS:
                  qPrintable(told));
         QVERIFY2(told.contains(QStringLiteral("kept as Tovaro.Pre16.Bak")), qPrintable(told));
         lifecycle.exit();
-        QCOMPARE(filesIn(dir()), (QStringList{QStringLiteral("Tovaro.Mdb"), QStringLiteral("Tovaro.Pre16.Bak")}));
+        QCOMPARE(filesIn(dir()), QStringList({"Backups", "Tovaro.Mdb", "Tovaro.Pre16.Bak"}));
         QCOMPARE(fixture::Contents(dir() + QStringLiteral("Tovaro.Pre16.Bak")), original);
     }
 
@@ -424,7 +434,7 @@ private Q_SLOTS:
 
         // Kept at exit too, and left alone at the following start.
         next.exit();
-        QCOMPARE(filesIn(dir()), QStringList({"Damaged.Mdb", "Tovaro.Bak", "Tovaro.Mdb"}));
+        QCOMPARE(filesIn(dir()), QStringList({"Backups", "Damaged.Mdb", "Tovaro.Bak", "Tovaro.Mdb"}));
         QCOMPARE(readAll(dir() + QStringLiteral("Tovaro.Bak")), garbage);
         MessageBox::clearAsked();
         Lifecycle third(quickTimings());
@@ -491,9 +501,14 @@ private Q_SLOTS:
         const QByteArray repaired = readAll(database());
         lifecycle.exit();
         // The upgrade removed the link to a missing item, so its copy stays.
-        QCOMPARE(filesIn(dir()), oldLayout ? QStringList({"Tovaro.Mdb", "Tovaro.Pre16.Bak"})
-                                           : QStringList{QStringLiteral("Tovaro.Mdb")});
+        QCOMPARE(filesIn(dir()), oldLayout ? QStringList({"Backups", "Tovaro.Mdb", "Tovaro.Pre16.Bak"})
+                                           : QStringList({"Backups", "Tovaro.Mdb"}));
         QCOMPARE(readAll(database()), repaired);
+        // The copy with what the repair could not read is kept among the backups.
+        const QStringList kept = QDir(dir() + QStringLiteral("Backups")).entryList(QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QVERIFY2(kept.first().endsWith(QStringLiteral(" Damaged.Mdb")), qPrintable(kept.first()));
+        QCOMPARE(readAll(dir() + QStringLiteral("Backups/") + kept.first()), bytes);
     }
 
     void unwritableFolderIsNamedAsSuch_data()
@@ -649,7 +664,7 @@ private Q_SLOTS:
 
         // The exit compacts as usual and keeps both copies.
         lifecycle.exit();
-        QCOMPARE(filesIn(dir()), QStringList({"Tovaro.Bak", "Tovaro.Damaged.Bak", "Tovaro.Mdb"}));
+        QCOMPARE(filesIn(dir()), QStringList({"Backups", "Tovaro.Bak", "Tovaro.Damaged.Bak", "Tovaro.Mdb"}));
         QCOMPARE(fixture::ReadRows(database()), rows);
         QCOMPARE(readAll(bak), backupBytes);
         MessageBox::clearAsked();
@@ -749,7 +764,7 @@ private Q_SLOTS:
         QVERIFY2(MessageBox::asked().isEmpty(), qPrintable(MessageBox::asked().join(u'\n')));
         QCOMPARE(fixture::Differences(reference, database()), QString());
         lifecycle.exit();
-        QCOMPARE(filesIn(dir()), QStringList{QStringLiteral("Tovaro.Mdb")});
+        QCOMPARE(filesIn(dir()), QStringList({"Backups", "Tovaro.Mdb"}));
         QCOMPARE(fixture::Differences(reference, database()), QString());
     }
 

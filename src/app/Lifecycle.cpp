@@ -7,7 +7,9 @@
 #include "app/MessageBox.h"
 #include "app/PopUp.h"
 #include "app/WindowFactory.h"
+#include "data/Backups.h"
 #include "data/DatabaseFiles.h"
+#include "data/DatabaseLink.h"
 #include "data/DbError.h"
 #include "data/FileOps.h"
 #include "data/Schema.h"
@@ -21,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 #include <QPointer>
 #include <QThread>
 
@@ -137,7 +140,6 @@ bool Lifecycle::start(const QString &startDirectory)
     app.Paths = AppPaths::FromStartDirectory(startDirectory);
     app.Config = Settings{};
     app.Config.Wallpaper = true;
-    const DataFiles files(app.Paths.DataDir);
 
     // A second Tovaro on the same folder would compact the file from under
     // the first one; it must not touch anything.
@@ -156,6 +158,9 @@ bool Lifecycle::start(const QString &startDirectory)
         m_lock.reset();
         return false;
     }
+    if (!resolveDatabaseLink(app.Paths.DataDir))
+        return false;
+    const DataFiles &files = *m_files;
 
     m_intro = std::make_unique<IntroWindow>(app.Paths.AppDir, m_timings.splashMilliseconds);
     app.Intro = m_intro.get();
@@ -170,6 +175,7 @@ bool Lifecycle::start(const QString &startDirectory)
     m_main->show();
 
     const Recovery recovery = RecoverDatabaseFile(files);
+    tellRecovery(recovery, files);
     if (!FileExists(files.database())) {
         if (!createDatabase(files))
             return false;
@@ -220,6 +226,13 @@ bool Lifecycle::createDatabase(const DataFiles &files)
                  .arg(QDir::toNativeSeparators(files.database())));
         return false;
     }
+    try {
+        fileops::SyncDirectoryOf(files.database());
+    } catch (const DbError &e) {
+        notice->close();
+        fail(engineText(e));
+        return false;
+    }
 
     notice->setMessage(QStringLiteral("Database Creation Successful"));
     notice->paintNow();
@@ -236,7 +249,8 @@ bool Lifecycle::openDatabase(const DataFiles &files)
     AppState &app = App();
     const QString folder = QDir::toNativeSeparators(app.Paths.DataDir);
     try {
-        app.Db = std::make_unique<Database>(OpenCheckedDatabase(files.database(), StartUpDamageCheck(files, *m_lock)));
+        app.Db = std::make_unique<Database>(OpenCheckedDatabase(
+            files.database(), m_salvaging ? DamageCheck::Full : StartUpDamageCheck(files, *m_lock)));
         return true;
     } catch (const NotTovaroDatabase &) {
         // An interrupted vacuum leaves a sound file without tables; beside
@@ -248,7 +262,17 @@ bool Lifecycle::openDatabase(const DataFiles &files)
             return false;
         }
     } catch (const DbError &) {
-        // Damaged: keep a copy, rebuild from what can be read, try once more.
+        // Damaged: go back to a backup, or keep a copy, rebuild from what
+        // can be read, try once more.
+    }
+    if (restoreOfferedBackup(files)) {
+        try {
+            app.Db = std::make_unique<Database>(OpenCheckedDatabase(files.database()));
+            return true;
+        } catch (const DbError &e) {
+            fail(engineText(e));
+            return false;
+        }
     }
 
     const StartUpRepair done = RepairAtStartUp(files);
@@ -278,7 +302,7 @@ bool Lifecycle::openDatabase(const DataFiles &files)
         MessageBox::information(
             m_main.get(), Title,
             QStringLiteral("Tovaro.Mdb in %1 was damaged and has been rebuilt. %2\n\n"
-                           "The damaged file was kept as Tovaro.Bak until the next exit.")
+                           "The damaged file was kept as Tovaro.Bak; at exit it moves to the folder Backups.")
                 .arg(folder, lost.isEmpty() ? QStringLiteral("No row was lost: all %1 could be read.")
                                                   .arg(rows(done.repair->rowsSaved))
                                             : lost.trimmed()));
@@ -362,6 +386,100 @@ bool Lifecycle::upgradeDatabase(const DataFiles &files)
     return true;
 }
 
+bool Lifecycle::resolveDatabaseLink(const QString &dataDir)
+{
+    const DatabaseLink link = ResolveDatabaseLink(DataFiles(dataDir));
+    if (link.state == DatabaseLink::State::Dangling) {
+        // Creating a database would write it wherever the link points.
+        fail(QStringLiteral("Tovaro.Mdb in %1 is a link to %2, which does not exist.\n\n"
+                            "Nothing has been changed. Bring the file back where the link points, or remove the "
+                            "link to start with a new database.")
+                 .arg(QDir::toNativeSeparators(dataDir), QDir::toNativeSeparators(link.target)));
+        return false;
+    }
+    m_files = link.files;
+    return true;
+}
+
+void Lifecycle::tellRecovery(Recovery recovery, const DataFiles &files)
+{
+    const QString folder = QDir::toNativeSeparators(files.dataDir());
+    switch (recovery) {
+    case Recovery::SalvagingCompacted:
+    case Recovery::SalvagingUpgradeBackup:
+        m_salvaging = true;
+        MessageBox::information(
+            m_main.get(), Title,
+            QStringLiteral("Tovaro.Mdb is missing in %1. %2 was there instead, but it is not complete.\n\n"
+                           "It has been renamed Tovaro.Mdb, and Tovaro now saves what can be read from it.")
+                .arg(folder, recovery == Recovery::SalvagingCompacted
+                                 ? QStringLiteral("Tovaro.Compact.tmp, the copy written while Tovaro ended,")
+                                 : QStringLiteral("Tovaro.Pre16.Bak, the copy taken before an update,")));
+        break;
+    case Recovery::RestoredUpgradeBackup:
+        MessageBox::information(m_main.get(), Title,
+                                QStringLiteral("Tovaro.Mdb is missing in %1. The copy taken before an update, "
+                                               "Tovaro.Pre16.Bak, has been renamed Tovaro.Mdb.")
+                                    .arg(folder));
+        break;
+    case Recovery::KeptUnfinished:
+        MessageBox::information(
+            m_main.get(), Title,
+            QStringLiteral("Tovaro.Mdb is missing in %1. A copy that Tovaro left there cannot be read as a Tovaro "
+                           "database; it has been kept in the folder %2.\n\nA new database Tovaro.Mdb is created.")
+                .arg(folder, QDir::toNativeSeparators(BackupsFolder(files))));
+        break;
+    default:
+        break;
+    }
+}
+
+// A backup loses only what changed since the exit that kept it; a repair may
+// lose rows anywhere. The user chooses.
+bool Lifecycle::restoreOfferedBackup(const DataFiles &files)
+{
+    const std::optional<FoundBackup> found = NewestSoundBackup(files);
+    if (!found)
+        return false;
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString taken = QLocale().toString(found->taken.date(), QLocale::LongFormat) + u' ' +
+                          QLocale().toString(found->taken.time(), QLocale::ShortFormat);
+    const QMessageBox::StandardButton answer = MessageBox::question(
+        m_main.get(), Title,
+        QStringLiteral("Tovaro.Mdb in %1 is damaged.\n\n"
+                       "A sound backup of it from %2 is kept in the folder Backups beside it. Go back to that "
+                       "backup?\n\n"
+                       "Yes puts the backup \"%3\" in place of Tovaro.Mdb; changes made after %2 are not in it. "
+                       "The damaged file is kept in Backups as \"%4\".\n"
+                       "No repairs the damaged file from what can still be read.")
+            .arg(QDir::toNativeSeparators(files.dataDir()), taken, QFileInfo(found->path).fileName(),
+                 BackupFileName(now, BackupKind::Damaged)),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    if (answer != QMessageBox::Yes)
+        return false;
+    try {
+        RestoreBackup(files, found->path, now);
+        return true;
+    } catch (const DbError &e) {
+        MessageBox::warning(m_main.get(), Title,
+                            QStringLiteral("The backup could not be put in place of Tovaro.Mdb.\n\n%1\n\n"
+                                           "Tovaro.Mdb is repaired instead.")
+                                .arg(engineText(e)));
+        return false;
+    }
+}
+
+void Lifecycle::tellExitBackupFailed(const CompactionResult &result)
+{
+    if (result.backupError.isEmpty())
+        return;
+    MessageBox::warning(nullptr, Title,
+                        QStringLiteral("Tovaro could not keep a backup of Tovaro.Mdb this time, or could not remove "
+                                       "older backups:\n\n%1\n\nNothing has been lost: Tovaro.Mdb holds every "
+                                       "record.")
+                            .arg(result.backupError));
+}
+
 void Lifecycle::exit()
 {
     if (m_exiting)
@@ -377,7 +495,8 @@ void Lifecycle::exit()
         m_intro->hide();
 
     if (app.Db) {
-        const CompactionResult result = CompactAtExit(*app.Db, DataFiles(app.Paths.DataDir), {}, m_repairCopy);
+        const CompactionResult result =
+            CompactAtExit(*app.Db, m_files ? *m_files : DataFiles(app.Paths.DataDir), {}, m_repairCopy);
         app.Db.reset();
         if (!result.error.isEmpty()) {
             const bool inUse = result.errorCode == SQLITE_BUSY || result.errorCode == SQLITE_LOCKED;
@@ -389,6 +508,7 @@ void Lifecycle::exit()
                     .arg(QDir::toNativeSeparators(app.Paths.DataDir),
                          inUse ? QStringLiteral("another program is using the file, ") : QString(), result.error));
         }
+        tellExitBackupFailed(result);
     }
     QDir::setCurrent(app.Paths.AppDir);
     m_lock.reset();

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tovaro {
 
@@ -44,11 +45,19 @@ private:
     bool createDatabase(const DataFiles &files);
     bool openDatabase(const DataFiles &files);
     bool upgradeDatabase(const DataFiles &files);
+    bool resolveDatabaseLink(const QString &dataDir);
+    void tellRecovery(Recovery recovery, const DataFiles &files);
+    bool restoreOfferedBackup(const DataFiles &files);
+    void tellExitBackupFailed(const CompactionResult &result);
     void fail(const QString &text);
     void sleep(int milliseconds);
 
     StartupTimings m_timings;
     std::unique_ptr<InstanceLock> m_lock;
+    // Beside the file that Tovaro.Mdb names when it is a link.
+    std::optional<DataFiles> m_files;
+    // The file took the database's name to be repaired: every page is read.
+    bool m_salvaging = false;
     std::unique_ptr<IntroWindow> m_intro;
     std::unique_ptr<MainWindow> m_main;
     bool m_exiting = false;

@@ -1,5 +1,9 @@
+#include "data/Backups.h"
 #include "data/DatabaseFilesPrivate.h"
 #include "data/FileOps.h"
+#include "data/Schema.h"
+
+#include <sqlite3.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -63,16 +67,73 @@ void RemoveOrphanedSidecars(const QString &dbPath)
         fileops::Remove(dbPath + suffix);
 }
 
+// Whether the repair may find rows in a file that does not check as sound: a
+// garbage file, or one whose readable schema names none of Tovaro's tables
+// (what an interrupted compaction can leave), holds none it could read.
+bool MayHoldTovaroRows(const QString &path)
+{
+    try {
+        Database db(path, Database::OpenMode::ReadOnly);
+        Statement stmt = db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+        while (stmt.next())
+            if (FindTable(stmt.value(0).toString()))
+                return true;
+        return false;
+    } catch (const DbError &e) {
+        return e.code() != SQLITE_NOTADB;
+    }
+}
+
+// The database is gone and a copy of it is all there is: a sound copy takes
+// the database's name; one that is not sound takes it too, so that start-up
+// repairs it; one that the repair could not read either is kept among the
+// backups. None is ever removed.
+std::optional<Recovery> RecoverLoneCopy(const DataFiles &files)
+{
+    struct Copy
+    {
+        QString path;
+        Recovery restored, salvaging;
+    };
+    const Copy copies[] = {
+        {files.compacting(), Recovery::RestoredCompacted, Recovery::SalvagingCompacted},
+        {files.upgradeBackup(), Recovery::RestoredUpgradeBackup, Recovery::SalvagingUpgradeBackup},
+    };
+    for (const Copy &copy : copies) {
+        if (!fileops::Exists(copy.path))
+            continue;
+        if (IsSoundTovaroFile(copy.path)) {
+            MoveDatabase(copy.path, files.database());
+            return copy.restored;
+        }
+        if (MayHoldTovaroRows(copy.path)) {
+            MoveDatabase(copy.path, files.database());
+            return copy.salvaging;
+        }
+        MoveIntoBackups(files, copy.path, BackupKind::Unfinished, QDateTime::currentDateTime());
+        return Recovery::KeptUnfinished;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 DataFiles::DataFiles(const QString &dataDir)
     : m_dir(dataDir)
+    , m_database(QDir(dataDir).filePath(QStringLiteral("Tovaro.Mdb")))
 {
+}
+
+DataFiles DataFiles::Beside(const QString &database)
+{
+    DataFiles files(QFileInfo(database).absolutePath());
+    files.m_database = QFileInfo(database).absoluteFilePath();
+    return files;
 }
 
 QString DataFiles::database() const
 {
-    return QDir(m_dir).filePath(QStringLiteral("Tovaro.Mdb"));
+    return m_database;
 }
 
 QString DataFiles::backup() const
@@ -114,6 +175,8 @@ Recovery RecoverDatabaseFile(const DataFiles &files)
         fileops::RemoveDatabase(files.compacting());
         fileops::RemoveDatabase(RepairResult(database));
         fileops::RemoveDatabase(RepairWorkCopy(database));
+        fileops::RemoveDatabase(RestoreWorkCopy(files));
+        RemoveBackupsOfTheLiveFile(files);
         return Recovery::Nothing;
     }
     const bool backup = fileops::Exists(files.backup());
@@ -127,10 +190,8 @@ Recovery RecoverDatabaseFile(const DataFiles &files)
     // Otherwise the backup is the copy of a file that could not be repaired:
     // restored, it would fail again at every start. It stays as it is.
     RemoveOrphanedSidecars(database);
-    if (fileops::Exists(files.compacting()) && IsSoundTovaroFile(files.compacting())) {
-        MoveDatabase(files.compacting(), database);
-        return Recovery::RestoredCompacted;
-    }
+    if (const std::optional<Recovery> lone = RecoverLoneCopy(files))
+        return *lone;
     return backup ? Recovery::KeptBackup : Recovery::Nothing;
 }
 

@@ -17,6 +17,8 @@ class DataFiles
 {
 public:
     explicit DataFiles(const QString &dataDir);
+    // The files that work on the database at `database` in place, beside it.
+    static DataFiles Beside(const QString &database);
 
     QString dataDir() const { return m_dir; }
     QString database() const;      // Tovaro.Mdb
@@ -28,6 +30,7 @@ public:
 
 private:
     QString m_dir;
+    QString m_database;
 };
 
 class InstanceLock;
@@ -108,29 +111,45 @@ struct StartUpRepair
 StartUpRepair RepairAtStartUp(const DataFiles &files);
 
 // At start-up, before anything opens the database: puts the data back under
-// its own name when an interrupted exit or repair left it only under another
-// one, and removes what such an interruption left beside a database. Never
-// removes the only copy of the data. A lone backup that is not a sound Tovaro
-// database is kept as it is (KeptBackup), so that a new database can be made.
-enum class Recovery { Nothing, RestoredBackup, RestoredCompacted, KeptBackup };
+// its own name when an interrupted exit, repair or upgrade left it only under
+// another one, and removes what such an interruption left beside a database.
+// Never removes the only copy of the data. A lone backup that is not a sound
+// Tovaro database is kept as it is (KeptBackup), so that a new database can be
+// made. A lone copy of an exit or an upgrade that is not sound takes the
+// database's name to be repaired (Salvaging...), or, when no Tovaro table of
+// it can be read, goes among the backups (KeptUnfinished).
+enum class Recovery {
+    Nothing,
+    RestoredBackup,
+    RestoredCompacted,
+    KeptBackup,
+    RestoredUpgradeBackup,
+    SalvagingCompacted,
+    SalvagingUpgradeBackup,
+    KeptUnfinished,
+};
 Recovery RecoverDatabaseFile(const DataFiles &files);
 
-// At exit: closes db and compacts the database file. When the pre-repair
-// backup of this run exists (RepairCopy::Remove), it is removed instead and
-// the database is left as it is; a backup kept from an earlier run stays, and
+// At exit: closes db and compacts the database file, keeping the file it
+// replaces among the backups. When the pre-repair
+// backup of this run exists (RepairCopy::Remove), it is moved among the
+// backups instead and the database is left as it is; a backup kept from an earlier run stays, and
 // the database is compacted as usual. Nothing
 // that happens at any point, a crash or kill included, loses data. Every
 // Statement of db must be gone; while one exists nothing is done and db stays
 // open.
 // continueAfter is called after each step; returning false stops right there,
 // leaving the files as a killed process would.
-enum class CompactionStep { Written, Synced, Verified, Replaced };
+enum class CompactionStep { Written, Synced, Verified, BackedUp, Replaced };
 struct CompactionResult
 {
     bool compacted = false;
-    bool backupRemoved = false;
+    bool backupRemoved = false; // the pre-repair copy has left the folder, for keptDamaged
     QString error; // empty when nothing failed; the database then is as it was
-    int errorCode = 0; // the engine's code of the failure
+    int errorCode = 0;   // the engine's code of the failure
+    QString backup;      // the file kept in the backups folder before the database was replaced
+    QString keptDamaged; // where the pre-repair copy is kept now
+    QString backupError; // why no backup was kept, or old ones could not be removed; nothing was lost
 };
 enum class RepairCopy { Remove, Keep };
 CompactionResult CompactAtExit(Database &db, const DataFiles &files,

@@ -1,3 +1,4 @@
+#include "data/Backups.h"
 #include "data/DatabaseFilesPrivate.h"
 #include "data/FileOps.h"
 
@@ -39,6 +40,40 @@ Contents ReadContents(Database &db)
     return contents;
 }
 
+// A backup is never worth the data: a failure to keep one is reported and
+// the exit goes on.
+void KeepBackupBeforeReplacing(const DataFiles &files, const QDateTime &now, CompactionResult &result)
+{
+    try {
+        result.backup = KeepExitBackup(files, now);
+    } catch (const DbError &e) {
+        result.backupError = e.message();
+    }
+}
+
+void PruneOldBackups(const DataFiles &files, const QDateTime &now, CompactionResult &result)
+{
+    try {
+        PruneBackups(files, now.date());
+    } catch (const DbError &e) {
+        if (result.backupError.isEmpty())
+            result.backupError = e.message();
+    }
+}
+
+// The copy taken before this run's repair holds what the repair could not
+// read; it stays among the backups for as long as they reach back to its day.
+void KeepRepairCopy(const DataFiles &files, const QDateTime &now, CompactionResult &result)
+{
+    try {
+        result.keptDamaged = MoveIntoBackups(files, files.backup(), BackupKind::Damaged, now);
+        result.backupRemoved = true;
+        PruneOldBackups(files, now, result);
+    } catch (const DbError &e) {
+        result.backupError = e.message();
+    }
+}
+
 } // namespace
 
 CompactionResult CompactAtExit(Database &db, const DataFiles &files,
@@ -48,15 +83,14 @@ CompactionResult CompactAtExit(Database &db, const DataFiles &files,
     const QString database = files.database();
     const QString temp = files.compacting();
     CompactionResult result;
+    const QDateTime now = QDateTime::currentDateTime();
     try {
         // VACUUM fails while a statement runs, and the connection cannot be
         // closed while one exists: the caller must have finished them all.
         db.close();
         if (repairCopy == RepairCopy::Remove && fileops::Exists(files.backup())) {
-            // The copy taken before this run's repair has served its purpose;
-            // the repaired file gets compacted at the next exit.
-            fileops::RemoveDatabase(files.backup());
-            result.backupRemoved = true;
+            // The repaired file is freshly written; it gets compacted at the next exit.
+            KeepRepairCopy(files, now, result);
             return result;
         }
         fileops::RemoveDatabase(temp);
@@ -97,13 +131,23 @@ CompactionResult CompactAtExit(Database &db, const DataFiles &files,
         if (fileops::HasJournal(database))
             throw DbError(SQLITE_BUSY, SQLITE_BUSY,
                           QStringLiteral("%1 still has a journal; it is left uncompacted").arg(database));
+        KeepBackupBeforeReplacing(files, now, result);
+        if (!proceed(CompactionStep::BackedUp))
+            return result;
+
         fileops::Rename(temp, database);
         result.compacted = true;
         fileops::SyncDirectoryOf(database);
-        proceed(CompactionStep::Replaced);
+        if (!proceed(CompactionStep::Replaced))
+            return result;
+        if (result.backupError.isEmpty())
+            PruneOldBackups(files, now, result);
     } catch (const DbError &e) {
-        if (!result.compacted)
+        if (!result.compacted) {
             fileops::RemoveDatabaseQuietly(temp);
+            RemoveBackupsOfTheLiveFile(files);
+            result.backup.clear();
+        }
         result.error = e.message();
         result.errorCode = e.code();
     }

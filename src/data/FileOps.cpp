@@ -77,6 +77,11 @@ const QStringList &SidecarSuffixes()
     return suffixes;
 }
 
+QString PartialCopySuffix()
+{
+    return QStringLiteral(".part");
+}
+
 bool Exists(const QString &path)
 {
     return QFileInfo::exists(path);
@@ -219,6 +224,33 @@ void Rename(const QString &from, const QString &to)
 {
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
         fail(QStringLiteral("Cannot rename %1 to").arg(from), to, errno);
+}
+
+void MakeDirectory(const QString &path)
+{
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0 && errno != EEXIST)
+        fail(QStringLiteral("Cannot create the folder"), path, errno);
+}
+
+bool LinkOrCopy(const QString &source, const QString &dest)
+{
+    if (::link(QFile::encodeName(source).constData(), QFile::encodeName(dest).constData()) == 0)
+        return true;
+    const int error = errno;
+    if (error != EXDEV && error != EPERM && error != EOPNOTSUPP && error != EMLINK && error != ENOSYS)
+        fail(QStringLiteral("Cannot link %1 to").arg(source), dest, error);
+    if (Exists(dest))
+        fail(QStringLiteral("Cannot copy %1 to").arg(source), dest, EEXIST);
+    // Written under another name, so that a copy cut short never looks whole.
+    const QString part = dest + PartialCopySuffix();
+    try {
+        CopyFile(source, part);
+        Rename(part, dest);
+    } catch (const DbError &) {
+        ::unlink(QFile::encodeName(part).constData());
+        throw;
+    }
+    return false;
 }
 
 } // namespace tovaro::fileops

@@ -33,5 +33,13 @@ void SyncDirectoryOf(const QString &path);
 QString WhyNotWritable(const QString &folder);
 // rename(2): atomically replaces an existing target.
 void Rename(const QString &from, const QString &to);
+// Creates a folder unless it exists.
+void MakeDirectory(const QString &path);
+// Gives the file a second name at dest, which must not exist; where the file
+// system cannot do that (another file system, no hard links), writes a copy.
+// True when a link was made. A copy is written as dest + PartialCopySuffix()
+// and renamed when complete.
+QString PartialCopySuffix();
+bool LinkOrCopy(const QString &source, const QString &dest);
 
 } // namespace tovaro::fileops

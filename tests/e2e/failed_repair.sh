@@ -98,5 +98,5 @@ quit_tovaro
 cmp -s "$data/Tovaro.Bak" "$work/garbage" || fail "the damaged Tovaro.Bak was not kept"
 [ "$(sql "$data" "SELECT count(*) FROM Item")" = 5 ] || fail "the new database lacks its starter items"
 left=$(ls -A "$data" | tr '\n' ' ')
-[ "$left" = "Tovaro.Bak Tovaro.Mdb " ] || fail "files in the folder: $left"
+[ "$left" = "Backups Tovaro.Bak Tovaro.Mdb " ] || fail "files in the folder: $left"
 echo "PASS: a failed repair is followed by a fresh start that keeps the damaged copy"

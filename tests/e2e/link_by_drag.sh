@@ -33,6 +33,8 @@ quit_tovaro
 
 links=$(sql "$data" "SELECT count(*) FROM Person_Place WHERE IDFrom = 1 AND IDTo = 1 AND Relation = 'Neighbour'")
 [ "$links" = 1 ] || fail "expected the new link row, found $links"
-left=$(ls -A "$data")
-[ "$left" = "Tovaro.Mdb" ] || fail "files left beside the database: $left"
+left=$(ls -A "$data" | tr '\n' ' ')
+[ "$left" = "Backups Tovaro.Mdb " ] || fail "files left beside the database: $left"
+backups=$(ls -A "$data/Backups" | tr '\n' ' ')
+[[ "$backups" =~ ^"Tovaro "[0-9-]{10}" "[0-9]{6}".Mdb "$ ]] || fail "not one backup of the exit: $backups"
 echo "PASS: the dragged link is in the file"

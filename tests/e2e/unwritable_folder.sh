@@ -101,5 +101,5 @@ quit_tovaro
 [ "$(sql "$data" "SELECT count(*) FROM Person")" = "$persons" ] || fail "persons were lost at the next exit"
 [ "$(stat -c %s "$data/Tovaro.Mdb")" -lt "$(stat -c %s "$work/before.Mdb")" ] || fail "the next exit did not compact"
 left=$(ls -A "$data" | tr '\n' ' ')
-[ "$left" = "Tovaro.Mdb " ] || fail "files in the folder: $left"
+[ "$left" = "Backups Tovaro.Mdb " ] || fail "files in the folder: $left"
 echo "PASS: a read-only folder and a full disk at exit are named as such, and nothing is lost"

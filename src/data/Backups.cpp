@@ -1,0 +1,253 @@
+#include "data/Backups.h"
+
+#include "data/DatabaseFilesPrivate.h"
+#include "data/FileOps.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tovaro {
+
+namespace {
+
+const QString DateFormat = QStringLiteral("yyyy-MM-dd HHmmss");
+
+QString KindSuffix(BackupKind kind)
+{
+    switch (kind) {
+    case BackupKind::Exit:
+        return {};
+    case BackupKind::Damaged:
+        return QStringLiteral(" Damaged");
+    case BackupKind::Unfinished:
+        return QStringLiteral(" Unfinished");
+    }
+    return {};
+}
+
+QDate WeekStart(const QDate &date)
+{
+    return date.addDays(1 - date.dayOfWeek());
+}
+
+// Two exits within one second, or a file kept at the moment of an exit's
+// backup, take the next free second.
+QString FreeBackupPath(const DataFiles &files, QDateTime taken, BackupKind kind)
+{
+    const QDir folder(BackupsFolder(files));
+    for (int tries = 0;; ++tries) {
+        const QString path = folder.filePath(BackupFileName(taken, kind));
+        if (!fileops::Exists(path) && !fileops::HasJournal(path))
+            return path;
+        if (tries == 100)
+            throw DbError(
+                SQLITE_CANTOPEN, SQLITE_CANTOPEN, QStringLiteral("No free name for a backup in %1").arg(folder.path()));
+        taken = taken.addSecs(1);
+    }
+}
+
+bool IsSoundBackup(const QString &path)
+{
+    if (fileops::HasJournal(path))
+        return false;
+    try {
+        Database db(path, Database::OpenMode::ReadOnly);
+        ProveSound(db, DamageCheck::Full);
+        return true;
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
+} // namespace
+
+QString BackupsFolder(const DataFiles &files)
+{
+    return QDir(files.dataDir()).filePath(QStringLiteral("Backups"));
+}
+
+QString BackupFileName(const QDateTime &taken, BackupKind kind)
+{
+    return QStringLiteral("Tovaro %1%2.Mdb").arg(taken.toString(DateFormat), KindSuffix(kind));
+}
+
+std::optional<BackupName> ParseBackupFileName(const QString &fileName)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^Tovaro (\\d{4}-\\d\\d-\\d\\d \\d{6})( Damaged| Unfinished)?\\.Mdb$"));
+    const QRegularExpressionMatch match = pattern.match(fileName);
+    if (!match.hasMatch())
+        return std::nullopt;
+    BackupName name;
+    name.taken = QDateTime::fromString(match.captured(1), DateFormat);
+    if (!name.taken.isValid())
+        return std::nullopt;
+    if (match.captured(2) == KindSuffix(BackupKind::Damaged))
+        name.kind = BackupKind::Damaged;
+    else if (match.captured(2) == KindSuffix(BackupKind::Unfinished))
+        name.kind = BackupKind::Unfinished;
+    return name;
+}
+
+QStringList BackupsToRemove(const QStringList &fileNames, const QDate &today)
+{
+    QMap<QString, BackupName> named;
+    for (const QString &fileName : fileNames)
+        if (const std::optional<BackupName> name = ParseBackupFileName(fileName))
+            named.insert(fileName, *name);
+
+    QSet<QDate> ranOn;
+    for (const BackupName &name : std::as_const(named))
+        if (name.kind != BackupKind::Unfinished)
+            ranOn.insert(name.taken.date());
+    QList<QDate> days(ranOn.cbegin(), ranOn.cend());
+    std::sort(days.begin(), days.end(), std::greater<>());
+    const QSet<QDate> keptDays(days.cbegin(), days.cbegin() + std::min<qsizetype>(days.size(), 7));
+    const QDate thisWeek = WeekStart(today);
+    const auto inKeptWeek = [&](const QDate &date) {
+        const qint64 weeksAgo = WeekStart(date).daysTo(thisWeek) / 7;
+        return weeksAgo >= 0 && weeksAgo < 4;
+    };
+
+    // The newest exit backup of each day and of each week.
+    QMap<QDate, QString> newestOfDay, newestOfWeek;
+    for (auto it = named.cbegin(); it != named.cend(); ++it) {
+        if (it->kind != BackupKind::Exit)
+            continue;
+        for (auto [newest, key] : { std::pair { &newestOfDay, it->taken.date() },
+                 std::pair { &newestOfWeek, WeekStart(it->taken.date()) } }) {
+            const auto current = newest->constFind(key);
+            if (current == newest->cend() || named.value(*current).taken < it->taken)
+                newest->insert(key, it.key());
+        }
+    }
+
+    QStringList remove;
+    for (auto it = named.cbegin(); it != named.cend(); ++it) {
+        const QDate date = it->taken.date();
+        if (it->kind == BackupKind::Unfinished || date > today)
+            continue;
+        bool keep = false;
+        if (it->kind == BackupKind::Damaged)
+            keep = keptDays.contains(date) || inKeptWeek(date);
+        else
+            keep = (keptDays.contains(date) && newestOfDay.value(date) == it.key())
+                || (inKeptWeek(date) && newestOfWeek.value(WeekStart(date)) == it.key());
+        if (!keep)
+            remove << it.key();
+    }
+    return remove;
+}
+
+QString KeepExitBackup(const DataFiles &files, const QDateTime &now)
+{
+    fileops::MakeDirectory(BackupsFolder(files));
+    const QString path = FreeBackupPath(files, now, BackupKind::Exit);
+    // No flush of its own: the flush of the database's folder after the
+    // rename writes this name out with it where the file system keeps its
+    // changes in order, and a backup lost in a crash loses no data.
+    fileops::LinkOrCopy(files.database(), path);
+    return path;
+}
+
+void RemoveBackupsOfTheLiveFile(const DataFiles &files) noexcept
+{
+    struct stat live { };
+    if (::stat(QFile::encodeName(files.database()).constData(), &live) != 0 || live.st_nlink < 2)
+        return;
+    const QDir folder(BackupsFolder(files));
+    for (const QString &name : folder.entryList(QDir::Files)) {
+        struct stat st { };
+        const QByteArray path = QFile::encodeName(folder.filePath(name));
+        if (ParseBackupFileName(name) && ::stat(path.constData(), &st) == 0 && st.st_dev == live.st_dev
+            && st.st_ino == live.st_ino)
+            ::unlink(path.constData());
+    }
+}
+
+void PruneBackups(const DataFiles &files, const QDate &today)
+{
+    const QDir folder(BackupsFolder(files));
+    if (!folder.exists())
+        return;
+    const QStringList names = folder.entryList(QDir::Files, QDir::Name);
+    for (const QString &name : BackupsToRemove(names, today))
+        fileops::RemoveDatabase(folder.filePath(name));
+    // What a copy cut short by a kill left behind.
+    for (const QString &name : names)
+        if (name.endsWith(QStringLiteral(".Mdb") + fileops::PartialCopySuffix())
+            && ParseBackupFileName(name.chopped(fileops::PartialCopySuffix().size())))
+            fileops::Remove(folder.filePath(name));
+}
+
+QString MoveIntoBackups(const DataFiles &files, const QString &path, BackupKind kind, const QDateTime &now)
+{
+    fileops::MakeDirectory(BackupsFolder(files));
+    const QString dest = FreeBackupPath(files, now, kind);
+    for (const QString &suffix : fileops::JournalSuffixes())
+        if (fileops::Exists(path + suffix))
+            fileops::Rename(path + suffix, dest + suffix);
+    fileops::Remove(path + QStringLiteral("-shm"));
+    fileops::Rename(path, dest);
+    fileops::SyncDirectoryOf(dest);
+    fileops::SyncDirectoryOf(path);
+    return dest;
+}
+
+std::optional<FoundBackup> NewestSoundBackup(const DataFiles &files)
+{
+    const QDir folder(BackupsFolder(files));
+    QList<std::pair<QDateTime, QString>> exits;
+    for (const QString &name : folder.entryList(QDir::Files, QDir::Name))
+        if (const std::optional<BackupName> parsed = ParseBackupFileName(name);
+            parsed && parsed->kind == BackupKind::Exit)
+            exits.append({ parsed->taken, folder.filePath(name) });
+    std::sort(exits.begin(), exits.end(), std::greater<>());
+    for (const auto &[taken, path] : std::as_const(exits))
+        if (IsSoundBackup(path))
+            return FoundBackup { path, taken };
+    return std::nullopt;
+}
+
+QString RestoreWorkCopy(const DataFiles &files)
+{
+    return files.database() + QStringLiteral(".Restore.tmp");
+}
+
+QString RestoreBackup(const DataFiles &files, const QString &backup, const QDateTime &now)
+{
+    const QString database = files.database();
+    const QString fresh = RestoreWorkCopy(files);
+    fileops::RemoveDatabase(fresh);
+    try {
+        fileops::CopyFile(backup, fresh);
+        // The damaged file stays under its name until the copy replaces it;
+        // its journal is kept beside the kept file, never played into the copy.
+        fileops::MakeDirectory(BackupsFolder(files));
+        const QString kept = FreeBackupPath(files, now, BackupKind::Damaged);
+        for (const QString &suffix : fileops::JournalSuffixes())
+            if (fileops::Exists(database + suffix))
+                fileops::LinkOrCopy(database + suffix, kept + suffix);
+        fileops::LinkOrCopy(database, kept);
+        fileops::SyncDirectoryOf(kept);
+        for (const QString &suffix : fileops::SidecarSuffixes())
+            fileops::Remove(database + suffix);
+        fileops::Rename(fresh, database);
+        fileops::SyncDirectoryOf(database);
+        return kept;
+    } catch (const DbError &) {
+        fileops::RemoveDatabaseQuietly(fresh);
+        throw;
+    }
+}
+
+} // namespace tovaro

@@ -1,0 +1,232 @@
+#include "DatabaseFixture.h"
+
+#include "app/AppState.h"
+#include "app/Help.h"
+#include "app/Lifecycle.h"
+#include "app/MessageBox.h"
+#include "data/Backups.h"
+#include "data/DatabaseFiles.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tovaro;
+using namespace fixture;
+
+namespace {
+
+StartupTimings NoPauses()
+{
+    StartupTimings timings;
+    timings.sleep = [](int) {};
+    return timings;
+}
+
+// A sample whose Person table has one page that cannot be read.
+QByteArray WriteDamaged(const QString &path, int persons = 3000)
+{
+    WriteSampleDatabase(path, persons);
+    const QList<qint64> leaves = PagesOf(path, QStringLiteral("Person"), QStringLiteral("leaf"));
+    DamagePage(path, leaves.at(leaves.size() / 2));
+    return ReadBytes(path);
+}
+
+qint64 Persons()
+{
+    return App().Db->scalar(QStringLiteral("SELECT count(*) FROM Person")).toLongLong();
+}
+
+QStringList BackupsIn(const QString &dir, BackupKind kind)
+{
+    QStringList names;
+    for (const QString &name : QDir(dir + QStringLiteral("/Backups")).entryList(QDir::Files, QDir::Name))
+        if (const std::optional<BackupName> parsed = ParseBackupFileName(name); parsed && parsed->kind == kind)
+            names << name;
+    return names;
+}
+
+} // namespace
+
+class TestStartupFiles : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    QString dir() const { return m_dir->path(); }
+    QString database() const { return m_dir->filePath(QStringLiteral("Tovaro.Mdb")); }
+    QString backups() const { return m_dir->filePath(QStringLiteral("Backups")); }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        MessageBox::setSilent(true);
+        MessageBox::clearAsked();
+        SetHelpLauncher([](const QString &) { return true; });
+        App().Registry.reset();
+    }
+
+    void cleanup()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("frmPopUp"))
+                delete w;
+        App().Db.reset();
+    }
+
+    void damagedDatabaseOffersTheNewestSoundBackup_data()
+    {
+        QTest::addColumn<bool>("restore");
+        QTest::newRow("yes: the backup") << true;
+        QTest::newRow("no: the repair") << false;
+    }
+    void damagedDatabaseOffersTheNewestSoundBackup()
+    {
+        QFETCH(bool, restore);
+        QVERIFY(QDir().mkpath(backups()));
+        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime soundTaken(now.date().addDays(-1), QTime(8, 15, 0));
+        WriteSampleDatabase(QDir(backups()).filePath(BackupFileName(soundTaken.addDays(-1))), 100);
+        const QString sound = QDir(backups()).filePath(BackupFileName(soundTaken));
+        WriteSampleDatabase(sound, 300);
+        const Rows soundRows = ReadRows(sound);
+        // Newer, but damaged itself.
+        WriteDamaged(QDir(backups()).filePath(BackupFileName(now.addSecs(-3600))), 600);
+        const QByteArray damaged = WriteDamaged(database());
+
+        MessageBox::setNextAnswer(restore ? QMessageBox::Yes : QMessageBox::No);
+        Lifecycle lifecycle(NoPauses());
+        QVERIFY(lifecycle.start(dir()));
+
+        QVERIFY(!MessageBox::asked().isEmpty());
+        const QString offer = MessageBox::asked().first();
+        QVERIFY2(offer.contains(QLocale().toString(soundTaken.date(), QLocale::LongFormat)), qPrintable(offer));
+        QVERIFY2(offer.contains(QLocale().toString(soundTaken.time(), QLocale::ShortFormat)), qPrintable(offer));
+        QVERIFY2(offer.contains(QFileInfo(sound).fileName()), qPrintable(offer));
+        if (restore) {
+            QCOMPARE(Persons(), 297);
+            QCOMPARE(MessageBox::asked().size(), 1);
+            QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("Tovaro.Bak"))));
+            const QStringList kept = BackupsIn(dir(), BackupKind::Damaged);
+            QCOMPARE(kept.size(), 1);
+            QVERIFY2(offer.contains(kept.first()), qPrintable(offer));
+            QCOMPARE(ReadBytes(QDir(backups()).filePath(kept.first())), damaged);
+        } else {
+            QVERIFY2(Persons() > 2000 && Persons() < 2997, qPrintable(QString::number(Persons())));
+            QCOMPARE(ReadBytes(m_dir->filePath(QStringLiteral("Tovaro.Bak"))), damaged);
+        }
+        QCOMPARE(ReadRows(sound), soundRows);
+        const Rows opened = ReadRows(database());
+        lifecycle.exit();
+        QCOMPARE(ReadRows(database()), opened);
+        QCOMPARE(BackupsIn(dir(), BackupKind::Damaged).size(), 1);
+        QCOMPARE(FilesIn(dir()), QStringList({ "Tovaro.Mdb" }));
+    }
+
+    void noSoundBackupMeansNoQuestion()
+    {
+        QVERIFY(QDir().mkpath(backups()));
+        WriteDamaged(QDir(backups()).filePath(BackupFileName(QDateTime::currentDateTime().addDays(-1))), 600);
+        WriteDamaged(database());
+        Lifecycle lifecycle(NoPauses());
+        QVERIFY(lifecycle.start(dir()));
+        for (const QString &asked : MessageBox::asked())
+            QVERIFY2(!asked.contains(QStringLiteral("Go back")), qPrintable(asked));
+        QVERIFY(Persons() > 2000);
+        lifecycle.exit();
+    }
+
+    void linkedDatabaseStaysALink()
+    {
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath(QStringLiteral("Private.Mdb"));
+        WriteSampleDatabase(target);
+        {
+            Database db(target);
+            db.exec(QStringLiteral("DELETE FROM Person WHERE RecordID % 2 = 0"));
+        }
+        const Rows rows = ReadRows(target);
+        const qint64 size = QFileInfo(target).size();
+        QVERIFY(QFile::link(target, database()));
+
+        Lifecycle lifecycle(NoPauses());
+        QVERIFY(lifecycle.start(dir()));
+        QCOMPARE(Persons(), 1499);
+        lifecycle.exit();
+
+        QVERIFY(QFileInfo(database()).isSymLink());
+        QCOMPARE(QFileInfo(database()).symLinkTarget(), target);
+        QVERIFY(QFileInfo(target).size() < size);
+        QCOMPARE(ReadRows(target), rows);
+        QCOMPARE(FilesIn(dir()), QStringList({ "Tovaro.Mdb" }));
+        QVERIFY(!QFile::exists(backups()));
+        const QStringList kept = QDir(elsewhere.filePath(QStringLiteral("Backups"))).entryList(QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(ReadRows(elsewhere.filePath(QStringLiteral("Backups/")) + kept.first()), rows);
+    }
+
+    void danglingLinkCreatesNothing()
+    {
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath(QStringLiteral("gone/Private.Mdb"));
+        QVERIFY(QDir().mkpath(elsewhere.filePath(QStringLiteral("gone"))));
+        QVERIFY(QFile::link(target, database()));
+
+        Lifecycle lifecycle(NoPauses());
+        QVERIFY(!lifecycle.start(dir()));
+
+        QCOMPARE(MessageBox::asked().size(), 1);
+        const QString told = MessageBox::asked().first();
+        QVERIFY2(told.contains(QStringLiteral("does not exist")) && told.contains(target), qPrintable(told));
+        QVERIFY(!QFileInfo::exists(target));
+        QCOMPARE(QDir(elsewhere.filePath(QStringLiteral("gone"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            QStringList());
+        QVERIFY(QFileInfo(database()).isSymLink());
+        QStringList left = QDir(dir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+        left.removeAll(QStringLiteral("Tovaro.Lock"));
+        QCOMPARE(left, QStringList({ "Tovaro.Mdb" }));
+    }
+
+    void partialCompactedCopyAloneIsRepaired()
+    {
+        const QString copy = m_dir->filePath(QStringLiteral("Tovaro.Compact.tmp"));
+        const QByteArray bytes = WriteDamaged(copy);
+
+        Lifecycle lifecycle(NoPauses());
+        QVERIFY(lifecycle.start(dir()));
+
+        QVERIFY(!MessageBox::asked().isEmpty());
+        QVERIFY2(MessageBox::asked().first().contains(QStringLiteral("Tovaro.Compact.tmp")),
+            qPrintable(MessageBox::asked().first()));
+        // Only the damaged page's rows are gone.
+        QVERIFY2(Persons() > 2000 && Persons() < 2997, qPrintable(QString::number(Persons())));
+        QCOMPARE(App().Db->scalar(QStringLiteral("SELECT count(*) FROM Place")).toInt(), 37);
+        lifecycle.exit();
+
+        QCOMPARE(FilesIn(dir()), QStringList({ "Tovaro.Mdb" }));
+        const QStringList kept = BackupsIn(dir(), BackupKind::Damaged);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(ReadBytes(QDir(backups()).filePath(kept.first())), bytes);
+    }
+
+    void failedBackupIsToldAtExit()
+    {
+        WriteSampleDatabase(database(), 300);
+        const Rows rows = ReadRows(database());
+        WriteBytes(backups(), "not a folder");
+        Lifecycle lifecycle(NoPauses());
+        QVERIFY(lifecycle.start(dir()));
+        QVERIFY(MessageBox::asked().isEmpty());
+        lifecycle.exit();
+        QCOMPARE(MessageBox::asked().size(), 1);
+        QVERIFY2(MessageBox::asked().first().contains(QStringLiteral("Nothing has been lost")),
+            qPrintable(MessageBox::asked().first()));
+        QCOMPARE(ReadRows(database()), rows);
+    }
+};
+
+QTEST_MAIN(TestStartupFiles)
+#include "test_startup_files.moc"
