@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace tovaro;
 using namespace fixture;
 
@@ -185,6 +187,35 @@ private Q_SLOTS:
         QCOMPARE(QDir(elsewhere.filePath(QStringLiteral("gone"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
             QStringList());
         QVERIFY(QFileInfo(database()).isSymLink());
+        QStringList left = QDir(dir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+        left.removeAll(QStringLiteral("Tovaro.Lock"));
+        QCOMPARE(left, QStringList({ "Tovaro.Mdb" }));
+    }
+
+    void databaseThatIsNoFileIsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("named pipe") << "pipe";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("link to a device") << "device";
+    }
+    void databaseThatIsNoFileIsLeftAlone()
+    {
+        QFETCH(QString, what);
+        if (what == QLatin1String("pipe"))
+            QCOMPARE(::mkfifo(QFile::encodeName(database()).constData(), 0600), 0);
+        else if (what == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(database()));
+        else
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), database()));
+
+        Lifecycle lifecycle(NoPauses());
+        QVERIFY(!lifecycle.start(dir()));
+
+        QCOMPARE(MessageBox::asked().size(), 1);
+        const QString told = MessageBox::asked().first();
+        QVERIFY2(told.contains(QStringLiteral("is not a file")), qPrintable(told));
+        QVERIFY(!App().Db);
         QStringList left = QDir(dir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
         left.removeAll(QStringLiteral("Tovaro.Lock"));
         QCOMPARE(left, QStringList({ "Tovaro.Mdb" }));

@@ -397,6 +397,13 @@ bool Lifecycle::resolveDatabaseLink(const QString &dataDir)
                  .arg(QDir::toNativeSeparators(dataDir), QDir::toNativeSeparators(link.target)));
         return false;
     }
+    if (fileops::IsOtherThanFile(link.files.database())) {
+        // Opening a named pipe would wait for a writer for ever.
+        fail(QStringLiteral("Tovaro.Mdb in %1 is not a file: it is a folder, a pipe or a device.\n\n"
+                            "Nothing has been changed. Move it elsewhere to start with a new database.")
+                 .arg(QDir::toNativeSeparators(dataDir)));
+        return false;
+    }
     m_files = link.files;
     return true;
 }

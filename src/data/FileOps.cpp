@@ -87,6 +87,12 @@ bool Exists(const QString &path)
     return QFileInfo::exists(path);
 }
 
+bool IsOtherThanFile(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
 bool HasJournal(const QString &dbPath)
 {
     for (const QString &suffix : JournalSuffixes())

@@ -13,6 +13,9 @@ const QStringList &JournalSuffixes();
 const QStringList &SidecarSuffixes();
 
 bool Exists(const QString &path);
+// Something is at path (after following links) that is not a regular file:
+// a folder, a named pipe, a device. The engine would block or fail on it.
+bool IsOtherThanFile(const QString &path);
 bool HasJournal(const QString &dbPath);
 
 // Removes a file if it exists.
