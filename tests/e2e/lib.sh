@@ -68,8 +68,16 @@ window() { # <name pattern> [tenths of a second, 200 unless told]
     return 1
 }
 
-# True while a window of that whole name is visible.
-visible() { xdotool search --onlyvisible --name "^$1\$" > /dev/null 2>&1; }
+# True while a window of that whole name is visible.  A search fails now and
+# then when another window (a notice) goes away while it runs; asked again.
+visible() {
+    local _
+    for _ in 1 2 3; do
+        xdotool search --onlyvisible --name "^$1\$" > /dev/null 2>&1 && return 0
+        sleep 0.2
+    done
+    return 1
+}
 
 # Moves the pointer to x y of a window's client area.
 at() { xdotool mousemove --window "$1" "$2" "$3"; }
