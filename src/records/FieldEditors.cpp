@@ -1,10 +1,14 @@
 #include "records/FieldEditors.h"
 
+#include <QCalendarWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QStyle>
+#include <QTableView>
+#include <QTextCharFormat>
 
 #include <cmath>
 
@@ -111,6 +115,52 @@ void SpinnerCoupling::textChanged(const QString &text)
         return;
     const QScopedValueRollback following(m_followingText, true);
     m_spinner->setValue(static_cast<int>(-number));
+}
+
+namespace {
+
+constexpr double SmallestHeaderPoints = 6;
+
+// Whether every day name in the header row fits its column in the font
+// given, with the margin the cells keep on each side of their text.
+bool dayNamesFit(const QTableView *view, const QFont &font)
+{
+    const QAbstractItemModel *model = view->model();
+    const QFontMetrics metrics(font);
+    const int inset = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    for (int column = 0; column < model->columnCount(); ++column) {
+        const QString name = model->index(0, column).data(Qt::DisplayRole).toString();
+        if (metrics.horizontalAdvance(name) > view->columnWidth(column) - inset)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void FitCalendarHeader(QCalendarWidget *calendar)
+{
+    auto *view = calendar->findChild<QTableView *>();
+    if (!view || !view->model())
+        return;
+    calendar->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
+    QTextCharFormat format = calendar->headerTextFormat();
+    format.clearProperty(QTextFormat::FontPointSize);
+    calendar->setHeaderTextFormat(format);
+    QFont font = view->font();
+    if (font.pointSizeF() <= 0)
+        return;
+    for (double points = font.pointSizeF(); points >= SmallestHeaderPoints; points -= 0.5) {
+        font.setPointSizeF(points);
+        if (dayNamesFit(view, font)) {
+            if (points < view->font().pointSizeF()) {
+                format.setFontPointSize(points);
+                calendar->setHeaderTextFormat(format);
+            }
+            return;
+        }
+    }
+    calendar->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
 }
 
 } // namespace tovaro

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QValidator>
 
+class QCalendarWidget;
 class QKeyEvent;
 class QLineEdit;
 class QScrollBar;
@@ -61,5 +62,11 @@ private:
 // The number a text begins with: digits with an optional sign and decimal
 // point, rounded half to even; 0 when the text does not begin with one.
 double LeadingNumber(const QString &text);
+
+// Makes the day names above the calendar's columns show whole in the
+// calendar's locale: the header's font is taken down in half points, to no
+// less than 6, and where even that is too wide the names become one letter.
+// Call it with the calendar laid out.
+void FitCalendarHeader(QCalendarWidget *calendar);
 
 } // namespace tovaro
