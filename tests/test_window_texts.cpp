@@ -162,7 +162,10 @@ void checkItems(const QWidget *form, const QAbstractItemView *view, QStringList 
             const int needed = option.fontMetrics.horizontalAdvance(text);
             // The item's text is drawn inset by the focus frame's margin on each side.
             const int inset = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
-            const int room = (table ? table->columnWidth(column) : view->viewport()->width()) - inset;
+            // A table's grid line takes a pixel of every cell.
+            const int room = (table ? table->columnWidth(column) - (table->showGrid() ? 1 : 0)
+                                    : view->viewport()->width())
+                             - inset;
             if (needed > room)
                 problems << describe(form, view, text, needed, room);
         }

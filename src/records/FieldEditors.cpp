@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <QTextCharFormat>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tovaro {
@@ -128,15 +129,36 @@ bool dayNamesFit(const QTableView *view, const QFont &font)
     const QAbstractItemModel *model = view->model();
     const QFontMetrics metrics(font);
     const int inset = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    // The columns share the width evenly, less a grid line; the header lays
+    // them out only later, so their own widths may not be current yet.
+    const int room = view->viewport()->width() / std::max(1, model->columnCount()) - (view->showGrid() ? 1 : 0);
     for (int column = 0; column < model->columnCount(); ++column) {
         const QString name = model->index(0, column).data(Qt::DisplayRole).toString();
-        if (metrics.horizontalAdvance(name) > view->columnWidth(column) - inset)
+        if (metrics.horizontalAdvance(name) > room - inset)
             return false;
     }
     return true;
 }
 
 } // namespace
+
+CalendarHeaderFit::CalendarHeaderFit(QCalendarWidget *calendar)
+    : QObject(calendar)
+    , m_calendar(calendar)
+{
+    calendar->installEventFilter(this);
+    if (auto *view = calendar->findChild<QTableView *>())
+        view->viewport()->installEventFilter(this);
+}
+
+bool CalendarHeaderFit::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if ((watched == m_calendar && (type == QEvent::LocaleChange || type == QEvent::FontChange))
+        || (watched != m_calendar && type == QEvent::Resize))
+        FitCalendarHeader(m_calendar);
+    return QObject::eventFilter(watched, event);
+}
 
 void FitCalendarHeader(QCalendarWidget *calendar)
 {

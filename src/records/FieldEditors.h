@@ -66,7 +66,21 @@ double LeadingNumber(const QString &text);
 // Makes the day names above the calendar's columns show whole in the
 // calendar's locale: the header's font is taken down in half points, to no
 // less than 6, and where even that is too wide the names become one letter.
-// Call it with the calendar laid out.
 void FitCalendarHeader(QCalendarWidget *calendar);
+
+// Fits the calendar's header again whenever its size, font or locale changes.
+class CalendarHeaderFit : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CalendarHeaderFit(QCalendarWidget *calendar);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QCalendarWidget *m_calendar;
+};
 
 } // namespace tovaro

@@ -105,6 +105,7 @@ void RecordWindow::setUpControls(QTabWidget *tabs)
 
     if (m_calendar) {
         m_calendar->setSelectedDate(QDate::currentDate());
+        new CalendarHeaderFit(m_calendar);
         m_fraCalendar->hide();
         m_fraCalendar->installEventFilter(this);
         connect(m_calendar, &QCalendarWidget::clicked, this, &RecordWindow::dayPicked);
