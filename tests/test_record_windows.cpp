@@ -3,6 +3,7 @@
 #include "app/PopUp.h"
 #include "data/Values.h"
 #include "print/Printing.h"
+#include "records/FieldText.h"
 
 #include <QCalendarWidget>
 #include <QClipboard>
@@ -544,6 +545,64 @@ private Q_SLOTS:
                  march3.toString("yyyy-MM-dd") + " 00:00:00");
     }
 
+    // The shown calendar has the keyboard: arrows move the day, Enter picks
+    // it; Tab stays among its own controls and nothing typed reaches the
+    // boxes it covers; Esc hides it and keeps the window's edits.
+    void calendarByKeyboard()
+    {
+        f->db().exec("INSERT INTO Item (RecordID, Name, ParentChild) VALUES (1, 'Computer', 0)");
+        RecordWindow *w = f->open("Item", "1");
+        auto *frame = w->findChild<QFrame *>("fraCalendar");
+        auto *calendar = w->findChild<QCalendarWidget *>("Calendar");
+        QLineEdit *name = f->box(w, "txtName");
+        QLineEdit *date = f->box(w, "txtDate");
+        auto *button = w->findChild<QPushButton *>("cmdDateStarted");
+        const QDate today = QDate::currentDate();
+
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(frame->isVisible());
+        QVERIFY(calendar->isAncestorOf(QApplication::focusWidget()));
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Tab}) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            QVERIFY2(frame->isAncestorOf(QApplication::focusWidget()),
+                     qPrintable(QApplication::focusWidget()->objectName()));
+        }
+        QTest::keyClicks(QApplication::focusWidget(), "Q");
+        // A key sent to a covered box, as after a label's access key.
+        QTest::keyClicks(name, "Z");
+        QCOMPARE(name->text(), QStringLiteral("Computer"));
+        QVERIFY(!w->Changed);
+        QVERIFY(calendar->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!frame->isVisible());
+
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(calendar->isAncestorOf(QApplication::focusWidget()));
+        calendar->setSelectedDate(today);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QCOMPARE(calendar->selectedDate(), today.addDays(1));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(!frame->isVisible());
+        QCOMPARE(date->text(), DateText(today.addDays(1)));
+        QVERIFY(w->Changed);
+        QVERIFY(!calendar->isAncestorOf(QApplication::focusWidget()));
+
+        name->setFocus(Qt::MouseFocusReason);
+        name->end(false);
+        QTest::keyClicks(name, "s");
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!frame->isVisible());
+        QCOMPARE(name->text(), QStringLiteral("Computers"));
+        QCOMPARE(date->text(), DateText(today.addDays(1)));
+        QCOMPARE(w->ownRef().RecordID, QStringLiteral("1"));
+        QVERIFY(!calendar->isAncestorOf(QApplication::focusWidget()));
+
+        // Without the calendar Esc keeps its rule.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(name->text(), QString());
+    }
+
     void doubleClickOnActualStampsBothDates()
     {
         RecordWindow *w = f->open("Action");
@@ -560,13 +619,18 @@ private Q_SLOTS:
         RecordWindow *w = f->open("Action", "1");
         QLineEdit *actual = f->box(w, "txtDateCompletedActual");
         QCOMPARE(actual->text(), QStringLiteral("  Pending Completion"));
-        QVERIFY(actual->styleSheet().contains("#00ffff"));
+        const QFont formFont = f->box(w, "txtDateCompletedEstimate")->font();
+        QCOMPARE(actual->palette().color(QPalette::Base), QColor(0, 255, 255));
+        QCOMPARE(actual->font(), formFont);
         f->type(f->box(w, "txtName"), "s");
         QTest::mouseClick(w->findChild<QPushButton *>("cmdOk"), Qt::LeftButton);
         QVERIFY(stored("SELECT DateCompletedActual FROM Action").isNull());
         actual->setFocus();
         QTest::keyClick(actual, Qt::Key_Shift);
-        QVERIFY(actual->styleSheet().contains("#ffffff"));
+        QCOMPARE(actual->palette().color(QPalette::Base), QColor(255, 255, 255));
+        // The colour leaves the box in the form's font.
+        QCOMPARE(actual->font(), formFont);
+        QCOMPARE(actual->fontInfo().pointSizeF(), f->box(w, "txtDateCompletedEstimate")->fontInfo().pointSizeF());
     }
 
     void engineErrorKeepsWhatWasTyped()

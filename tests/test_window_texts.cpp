@@ -162,7 +162,10 @@ void checkItems(const QWidget *form, const QAbstractItemView *view, QStringList 
             const int needed = option.fontMetrics.horizontalAdvance(text);
             // The item's text is drawn inset by the focus frame's margin on each side.
             const int inset = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
-            const int room = (table ? table->columnWidth(column) : view->viewport()->width()) - inset;
+            // A table's grid line takes a pixel of every cell.
+            const int room = (table ? table->columnWidth(column) - (table->showGrid() ? 1 : 0)
+                                    : view->viewport()->width())
+                             - inset;
             if (needed > room)
                 problems << describe(form, view, text, needed, room);
         }
@@ -265,7 +268,7 @@ void TestWindowTexts::recordWindows_data()
                            << QStringList{"txtState",       "WV",      "txtZipCode",     "0599912345",
                                           "txtVoiceNumber", LongPhone, "txtFaxNumber",   LongPhone,
                                           "txtDataNumber",  LongPhone, "txtOtherNumber", LongPhone};
-    for (const char *locale : {"C", "en_US", "de_DE", "ja_JP"}) {
+    for (const char *locale : {"C", "en_US", "de_DE", "ja_JP", "fr_FR", "es_ES", "it_IT", "ru_RU", "pt_BR"}) {
         QTest::addRow("Item %s", locale) << QStringLiteral("Item") << QString::fromLatin1(locale)
                                          << QStringLiteral("cmdDateStarted") << item;
         QTest::addRow("Action %s", locale) << QStringLiteral("Action") << QString::fromLatin1(locale)
@@ -290,6 +293,9 @@ void TestWindowTexts::recordWindows()
     RecordWindowFixture fixture;
     fixture.db().exec(QStringLiteral("INSERT INTO Action (Name, ParentChild) VALUES ('Renew the policy', 0)"));
     QWidget *window = fixture.open(kind, content.isEmpty() ? QStringLiteral("1") : QString());
+    // The completion box as a stamp or a typed key leaves it, on white.
+    if (kind == QLatin1String("Action") && !content.isEmpty())
+        QTest::mouseDClick(RecordWindowFixture::box(window, QStringLiteral("txtDateCompletedActual")), Qt::LeftButton);
     for (qsizetype i = 0; i + 1 < content.size(); i += 2) {
         QLineEdit *box = RecordWindowFixture::box(window, content.at(i));
         QVERIFY2(box, qPrintable(content.at(i)));
@@ -298,7 +304,14 @@ void TestWindowTexts::recordWindows()
     }
     if (!calendarButton.isEmpty())
         showCalendar(window, calendarButton);
-    const QStringList problems = textsThatDoNotFit(window);
+    QStringList problems = textsThatDoNotFit(window);
+    // The fit is made for the form's font; a box drawn in another would not show it.
+    for (const QLineEdit *edit : window->findChildren<QLineEdit *>())
+        if (edit->fontInfo().pointSizeF() != window->fontInfo().pointSizeF())
+            problems << QStringLiteral("%1/%2 is drawn in %3 pt, the form in %4 pt")
+                            .arg(window->objectName(), edit->objectName())
+                            .arg(edit->fontInfo().pointSizeF())
+                            .arg(window->fontInfo().pointSizeF());
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
 }
 

@@ -1,11 +1,16 @@
 #include "records/FieldEditors.h"
 
+#include <QCalendarWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QStyle>
+#include <QTableView>
+#include <QTextCharFormat>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tovaro {
@@ -111,6 +116,73 @@ void SpinnerCoupling::textChanged(const QString &text)
         return;
     const QScopedValueRollback following(m_followingText, true);
     m_spinner->setValue(static_cast<int>(-number));
+}
+
+namespace {
+
+constexpr double SmallestHeaderPoints = 6;
+
+// Whether every day name in the header row fits its column in the font
+// given, with the margin the cells keep on each side of their text.
+bool dayNamesFit(const QTableView *view, const QFont &font)
+{
+    const QAbstractItemModel *model = view->model();
+    const QFontMetrics metrics(font);
+    const int inset = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    // The columns share the width evenly, less a grid line; the header lays
+    // them out only later, so their own widths may not be current yet.
+    const int room = view->viewport()->width() / std::max(1, model->columnCount()) - (view->showGrid() ? 1 : 0);
+    for (int column = 0; column < model->columnCount(); ++column) {
+        const QString name = model->index(0, column).data(Qt::DisplayRole).toString();
+        if (metrics.horizontalAdvance(name) > room - inset)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+CalendarHeaderFit::CalendarHeaderFit(QCalendarWidget *calendar)
+    : QObject(calendar)
+    , m_calendar(calendar)
+{
+    calendar->installEventFilter(this);
+    if (auto *view = calendar->findChild<QTableView *>())
+        view->viewport()->installEventFilter(this);
+}
+
+bool CalendarHeaderFit::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if ((watched == m_calendar && (type == QEvent::LocaleChange || type == QEvent::FontChange))
+        || (watched != m_calendar && type == QEvent::Resize))
+        FitCalendarHeader(m_calendar);
+    return QObject::eventFilter(watched, event);
+}
+
+void FitCalendarHeader(QCalendarWidget *calendar)
+{
+    auto *view = calendar->findChild<QTableView *>();
+    if (!view || !view->model())
+        return;
+    calendar->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
+    QTextCharFormat format = calendar->headerTextFormat();
+    format.clearProperty(QTextFormat::FontPointSize);
+    calendar->setHeaderTextFormat(format);
+    QFont font = view->font();
+    if (font.pointSizeF() <= 0)
+        return;
+    for (double points = font.pointSizeF(); points >= SmallestHeaderPoints; points -= 0.5) {
+        font.setPointSizeF(points);
+        if (dayNamesFit(view, font)) {
+            if (points < view->font().pointSizeF()) {
+                format.setFontPointSize(points);
+                calendar->setHeaderTextFormat(format);
+            }
+            return;
+        }
+    }
+    calendar->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
 }
 
 } // namespace tovaro

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QValidator>
 
+class QCalendarWidget;
 class QKeyEvent;
 class QLineEdit;
 class QScrollBar;
@@ -61,5 +62,25 @@ private:
 // The number a text begins with: digits with an optional sign and decimal
 // point, rounded half to even; 0 when the text does not begin with one.
 double LeadingNumber(const QString &text);
+
+// Makes the day names above the calendar's columns show whole in the
+// calendar's locale: the header's font is taken down in half points, to no
+// less than 6, and where even that is too wide the names become one letter.
+void FitCalendarHeader(QCalendarWidget *calendar);
+
+// Fits the calendar's header again whenever its size, font or locale changes.
+class CalendarHeaderFit : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CalendarHeaderFit(QCalendarWidget *calendar);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QCalendarWidget *m_calendar;
+};
 
 } // namespace tovaro

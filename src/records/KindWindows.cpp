@@ -74,7 +74,10 @@ ActionWindow::~ActionWindow() = default;
 
 void ActionWindow::setActualBackground(const QColor &colour)
 {
-    m_ui->txtDateCompletedActual->setStyleSheet(QStringLiteral("background-color: %1;").arg(colour.name()));
+    // Through the palette: a style sheet would drop the font fitted to the form.
+    QPalette palette = m_ui->txtDateCompletedActual->palette();
+    palette.setColor(QPalette::Base, colour);
+    m_ui->txtDateCompletedActual->setPalette(palette);
 }
 
 void ActionWindow::rowShown()

@@ -105,6 +105,7 @@ void RecordWindow::setUpControls(QTabWidget *tabs)
 
     if (m_calendar) {
         m_calendar->setSelectedDate(QDate::currentDate());
+        new CalendarHeaderFit(m_calendar);
         m_fraCalendar->hide();
         m_fraCalendar->installEventFilter(this);
         connect(m_calendar, &QCalendarWidget::clicked, this, &RecordWindow::dayPicked);
@@ -336,14 +337,35 @@ void RecordWindow::deleteClicked()
 void RecordWindow::showCalendar(QLineEdit *target)
 {
     m_calendarTarget = target;
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && focus->window() == this && !m_fraCalendar->isAncestorOf(focus))
+        m_focusBeforeCalendar = focus;
     m_fraCalendar->move(TwipsToPixels(QPoint(60, 60)));
     m_fraCalendar->show();
     m_fraCalendar->raise();
+    FitCalendarHeader(m_calendar);
+    m_calendar->setFocus(Qt::OtherFocusReason);
+}
+
+bool RecordWindow::calendarShown() const
+{
+    return m_fraCalendar && m_fraCalendar->isVisible();
+}
+
+void RecordWindow::hideCalendar()
+{
+    // The focus goes back before the frame hides, or Qt would hand it to
+    // whatever control follows the calendar in the tab order.
+    QWidget *back = m_focusBeforeCalendar ? m_focusBeforeCalendar.data() : m_calendarTarget;
+    if (back && back->isVisible() && back->isEnabled())
+        back->setFocus(Qt::OtherFocusReason);
+    m_focusBeforeCalendar = nullptr;
+    m_fraCalendar->hide();
 }
 
 void RecordWindow::dayPicked(const QDate &date)
 {
-    m_fraCalendar->hide();
+    hideCalendar();
     if (!m_calendarTarget)
         return;
     m_calendarTarget->setText(DateText(date));

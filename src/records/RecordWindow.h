@@ -4,6 +4,7 @@
 #include "records/FieldTable.h"
 #include "records/RecordLookup.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class QCheckBox;
@@ -97,6 +98,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
     void handleKeyRelease(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     void handleOwnKey(int key);
@@ -112,6 +114,8 @@ protected:
     QFrame *m_fraCalendar = nullptr;
     QCalendarWidget *m_calendar = nullptr;
     QLineEdit *m_calendarTarget = nullptr;
+    // Where the focus goes back to when the calendar is hidden.
+    QPointer<QWidget> m_focusBeforeCalendar;
     QList<QLineEdit *> m_stampBoxes;
     QList<FieldControls> m_fields;
     // Controls that take part in neither dragging nor dropping.
@@ -129,6 +133,10 @@ private:
     void enlarge(bool description);
     void showCalendar(QLineEdit *target);
     void dayPicked(const QDate &date);
+    void hideCalendar();
+    bool calendarShown() const;
+    // Whether a key sent to the control would edit it behind the shown calendar.
+    bool hiddenByCalendar(const QObject *control) const;
     void reportEngineError(const QString &what, const QString &message);
     void setUpDragAndDrop();
     bool acceptsDropAt(const QPoint &pos) const;

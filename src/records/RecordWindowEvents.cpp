@@ -9,6 +9,7 @@
 #include "relations/DropLink.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -143,7 +144,11 @@ void RecordWindow::handleOwnKey(int key)
     QWidget *focus = QApplication::focusWidget();
     switch (key) {
     case Qt::Key_Escape:
-        ClearWindow();
+        // Esc dismisses the calendar, not the record.
+        if (calendarShown())
+            hideCalendar();
+        else
+            ClearWindow();
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -174,9 +179,50 @@ void RecordWindow::handleOwnKey(int key)
     }
 }
 
+bool RecordWindow::hiddenByCalendar(const QObject *control) const
+{
+    const auto *widget = qobject_cast<const QWidget *>(control);
+    if (!widget || !calendarShown() || widget == m_fraCalendar || m_fraCalendar->isAncestorOf(widget)
+        || !isAncestorOf(widget))
+        return false;
+    const QRect place(widget->mapTo(this, QPoint(0, 0)), widget->size());
+    return place.intersects(m_fraCalendar->geometry());
+}
+
+// While the calendar is shown, Tab goes round its own controls only.
+bool RecordWindow::focusNextPrevChild(bool next)
+{
+    if (!calendarShown())
+        return QWidget::focusNextPrevChild(next);
+    QWidget *start = QApplication::focusWidget();
+    if (!start || !m_fraCalendar->isAncestorOf(start)) {
+        m_calendar->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    for (QWidget *w = start;;) {
+        w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (!w || w == start)
+            break;
+        if (m_fraCalendar->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)
+            && !w->focusProxy()) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            break;
+        }
+    }
+    return true;
+}
+
 bool RecordWindow::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::InputMethod:
+        // A key must not edit a box the user cannot see.
+        if (hiddenByCalendar(watched)) {
+            m_calendar->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+        break;
     case QEvent::KeyRelease: {
         auto *key = static_cast<QKeyEvent *>(event);
         // Only the widget the key went to, not the parents it propagates to.
@@ -217,7 +263,7 @@ bool RecordWindow::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::MouseButtonPress:
         if (watched == m_fraCalendar) {
-            m_fraCalendar->hide();
+            hideCalendar();
             return true;
         }
         break;
