@@ -1,11 +1,15 @@
 #include "app/Help.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QVBoxLayout>
 
 using namespace tovaro;
 
@@ -78,6 +82,39 @@ private Q_SLOTS:
         QVERIFY(first);
         OpenHelp();
         QCOMPARE(helpWindows(), QList<QWidget *>{first});
+    }
+
+    void f1OpensTheHelpFromAnyControl_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("text box") << QStringLiteral("line");
+        QTest::newRow("multi-line box") << QStringLiteral("memo");
+        QTest::newRow("button") << QStringLiteral("button");
+    }
+    void f1OpensTheHelpFromAnyControl()
+    {
+        QFETCH(QString, control);
+        HelpKey helpKey;
+        qApp->installEventFilter(&helpKey);
+        QDialog window;
+        auto *line = new QLineEdit(&window);
+        auto *memo = new QPlainTextEdit(&window);
+        auto *button = new QPushButton(QStringLiteral("&OK"), &window);
+        line->setObjectName("line");
+        memo->setObjectName("memo");
+        button->setObjectName("button");
+        new QVBoxLayout(&window);
+        for (QWidget *w : {static_cast<QWidget *>(line), static_cast<QWidget *>(memo), static_cast<QWidget *>(button)})
+            window.layout()->addWidget(w);
+        window.show();
+        QWidget *target = window.findChild<QWidget *>(control);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_F1);
+        QCOMPARE(helpWindows().size(), 1);
+        QCOMPARE(helpWindows().first()->windowTitle(), QStringLiteral("Tovaro Help"));
+        QVERIFY(line->text().isEmpty());
+        QVERIFY(memo->toPlainText().isEmpty());
+        QVERIFY(window.isVisible());
     }
 
     void theBrowserIsOfferedFromTheWindow()

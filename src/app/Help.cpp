@@ -8,6 +8,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -91,6 +92,19 @@ void OpenHelp(QWidget *)
 void SetHelpLauncher(std::function<bool(const QString &)> open)
 {
     launcher() = std::move(open);
+}
+
+bool HelpKey::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        const auto *press = static_cast<QKeyEvent *>(event);
+        if (press->key() == Qt::Key_F1) {
+            if (!press->isAutoRepeat())
+                OpenHelp(static_cast<QWidget *>(watched)->window());
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace tovaro

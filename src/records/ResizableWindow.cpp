@@ -5,10 +5,12 @@
 #include "app/Wallpaper.h"
 #include "ui_frmResizable.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QSizeGrip>
 
 #include <cstdlib>
 
@@ -25,9 +27,12 @@ std::function<bool(ResizableWindow &)> &answer()
 ResizableWindow::ResizableWindow(Mode mode, const QString &recordName, const QString &description,
                                  const QPixmap &picture, QWidget *parent)
     // No close button and no system menu: the window is left through OK,
-    // Cancel or a double-click.
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    // Cancel or a double-click. A window manager that draws a title bar puts
+    // its own buttons on it whatever the window asks, so there is none; the
+    // size grip keeps the border sizable.
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint)
     , m_ui(std::make_unique<Ui::frmResizable>())
+    , m_grip(new QSizeGrip(this))
 {
     m_ui->setupUi(this);
     if (mode == Mode::Description) {
@@ -78,6 +83,8 @@ void ResizableWindow::resizeEvent(QResizeEvent *event)
     const int top = TwipsToPixels(std::abs(size.height() - 750));
     m_ui->cmdOk->move(m_ui->cmdOk->x(), top);
     m_ui->cmdCancel->move(m_ui->cmdCancel->x(), top);
+    m_grip->move(event->size().width() - m_grip->width(), event->size().height() - m_grip->height());
+    m_grip->raise();
     SendWallpaperBack();
     QDialog::resizeEvent(event);
 }
@@ -89,6 +96,13 @@ bool ResizableWindow::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+// OK, Cancel and a double-click hide the window; a close request, from the
+// window manager for instance, is refused.
+void ResizableWindow::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
 }
 
 // Left only through OK, Cancel or a double-click: Esc does not close it.

@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+class QSizeGrip;
+
 namespace Ui {
 class frmResizable;
 }
@@ -34,6 +36,7 @@ public:
     static void setAnswer(std::function<bool(ResizableWindow &)> answer);
 
 protected:
+    void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -41,6 +44,7 @@ protected:
 
 private:
     std::unique_ptr<Ui::frmResizable> m_ui;
+    QSizeGrip *m_grip;
 };
 
 } // namespace tovaro
