@@ -5,6 +5,7 @@
 
 #include "ui_frmHelp.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -84,6 +85,14 @@ void OpenHelp(QWidget *)
     static QPointer<QDialog> window;
     if (!window)
         window = createHelpWindow();
+    // Opened from a modal dialog, the help must be modal too, or the dialog
+    // would block it from every key and click, its close button included.
+    const QWidget *modal = QApplication::activeModalWidget();
+    const Qt::WindowModality modality = modal && modal != window ? Qt::ApplicationModal : Qt::NonModal;
+    if (window->windowModality() != modality && !(window->isVisible() && modality == Qt::NonModal)) {
+        window->hide();
+        window->setWindowModality(modality);
+    }
     window->show();
     window->raise();
     window->activateWindow();
