@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -115,6 +116,26 @@ private Q_SLOTS:
         QVERIFY(line->text().isEmpty());
         QVERIFY(memo->toPlainText().isEmpty());
         QVERIFY(window.isVisible());
+    }
+
+    // A modal dialog blocks every other window; help opened from it must
+    // still take clicks, or it could not even be closed.
+    void helpFromAModalDialogCanBeUsed()
+    {
+        QDialog dialog;
+        dialog.setModal(true);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(QApplication::activeModalWidget(), &dialog);
+        OpenHelp(&dialog);
+        QWidget *help = helpWindows().value(0);
+        QVERIFY(help);
+        QVERIFY(QTest::qWaitForWindowExposed(help));
+        auto *buttons = help->findChild<QDialogButtonBox *>("cmdClose");
+        QVERIFY(buttons && !buttons->buttons().isEmpty());
+        QTest::mouseClick(buttons->buttons().first(), Qt::LeftButton);
+        QTRY_VERIFY(helpWindows().isEmpty());
+        QVERIFY(dialog.isVisible());
     }
 
     void theBrowserIsOfferedFromTheWindow()

@@ -19,8 +19,8 @@ namespace tovaro {
 
 PopUp::PopUp()
     // A window manager puts close and minimise buttons on any title bar it
-    // draws, whatever the window asks; a splash window gets neither.
-    : QDialog(nullptr, Qt::SplashScreen)
+    // draws, whatever the window asks; so the notice has none.
+    : QDialog(nullptr, Qt::Tool | Qt::FramelessWindowHint)
     , m_ui(std::make_unique<Ui::frmPopUp>())
 {
     m_ui->setupUi(this);
