@@ -1,5 +1,6 @@
 #include "app/Help.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -11,6 +12,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+#include <QWindow>
 
 using namespace tovaro;
 
@@ -133,7 +135,10 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(help));
         auto *buttons = help->findChild<QDialogButtonBox *>("cmdClose");
         QVERIFY(buttons && !buttons->buttons().isEmpty());
-        QTest::mouseClick(buttons->buttons().first(), Qt::LeftButton);
+        // Through the window system, which drops the input of blocked windows.
+        QAbstractButton *close = buttons->buttons().first();
+        const QPoint at = close->mapTo(help, close->rect().center());
+        QTest::mouseClick(help->windowHandle(), Qt::LeftButton, {}, at);
         QTRY_VERIFY(helpWindows().isEmpty());
         QVERIFY(dialog.isVisible());
     }
