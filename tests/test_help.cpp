@@ -1,11 +1,18 @@
 #include "app/Help.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QVBoxLayout>
+#include <QWindow>
 
 using namespace tovaro;
 
@@ -78,6 +85,62 @@ private Q_SLOTS:
         QVERIFY(first);
         OpenHelp();
         QCOMPARE(helpWindows(), QList<QWidget *>{first});
+    }
+
+    void f1OpensTheHelpFromAnyControl_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("text box") << QStringLiteral("line");
+        QTest::newRow("multi-line box") << QStringLiteral("memo");
+        QTest::newRow("button") << QStringLiteral("button");
+    }
+    void f1OpensTheHelpFromAnyControl()
+    {
+        QFETCH(QString, control);
+        HelpKey helpKey;
+        qApp->installEventFilter(&helpKey);
+        QDialog window;
+        auto *line = new QLineEdit(&window);
+        auto *memo = new QPlainTextEdit(&window);
+        auto *button = new QPushButton(QStringLiteral("&OK"), &window);
+        line->setObjectName("line");
+        memo->setObjectName("memo");
+        button->setObjectName("button");
+        new QVBoxLayout(&window);
+        for (QWidget *w : {static_cast<QWidget *>(line), static_cast<QWidget *>(memo), static_cast<QWidget *>(button)})
+            window.layout()->addWidget(w);
+        window.show();
+        QWidget *target = window.findChild<QWidget *>(control);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_F1);
+        QCOMPARE(helpWindows().size(), 1);
+        QCOMPARE(helpWindows().first()->windowTitle(), QStringLiteral("Tovaro Help"));
+        QVERIFY(line->text().isEmpty());
+        QVERIFY(memo->toPlainText().isEmpty());
+        QVERIFY(window.isVisible());
+    }
+
+    // A modal dialog blocks every other window; help opened from it must
+    // still take clicks, or it could not even be closed.
+    void helpFromAModalDialogCanBeUsed()
+    {
+        QDialog dialog;
+        dialog.setModal(true);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(QApplication::activeModalWidget(), &dialog);
+        OpenHelp(&dialog);
+        QWidget *help = helpWindows().value(0);
+        QVERIFY(help);
+        QVERIFY(QTest::qWaitForWindowExposed(help));
+        auto *buttons = help->findChild<QDialogButtonBox *>("cmdClose");
+        QVERIFY(buttons && !buttons->buttons().isEmpty());
+        // Through the window system, which drops the input of blocked windows.
+        QAbstractButton *close = buttons->buttons().first();
+        const QPoint at = close->mapTo(help, close->rect().center());
+        QTest::mouseClick(help->windowHandle(), Qt::LeftButton, {}, at);
+        QTRY_VERIFY(helpWindows().isEmpty());
+        QVERIFY(dialog.isVisible());
     }
 
     void theBrowserIsOfferedFromTheWindow()

@@ -38,6 +38,31 @@ private Q_SLOTS:
         QCOMPARE(NoticePosition(screen, anchor), expected);
     }
 
+    // The edges hold the whole notice, the frame the window manager draws
+    // around it included.
+    void framedNoticeStaysOnScreen_data()
+    {
+        QTest::addColumn<QPoint>("window");
+        QTest::addColumn<QSize>("outer");
+        QTest::addColumn<QPoint>("expected");
+        const QSize framed(4455 + 2 * 15, 690 + 20 * 15 + 15);
+        QTest::newRow("bottom-right corner") << QPoint(19000, 14000) << framed
+                                             << QPoint(19200 - framed.width(), 14400 - framed.height());
+        QTest::newRow("right edge only") << QPoint(19000, 0) << framed << QPoint(19200 - framed.width(), 1300);
+        QTest::newRow("inside, the frame changes nothing") << QPoint(2000, 1000) << framed << QPoint(1570, 2300);
+        QTest::newRow("no frame") << QPoint(19000, 14000) << NoticeSize << QPoint(19200 - 4455, 14400 - 690);
+    }
+    void framedNoticeStaysOnScreen()
+    {
+        QFETCH(QPoint, window);
+        QFETCH(QSize, outer);
+        QFETCH(QPoint, expected);
+        const QSize screen(19200, 14400);
+        const QPoint at = NoticePosition(screen, window, outer);
+        QCOMPARE(at, expected);
+        QVERIFY(QRect(at, outer).intersected(QRect(QPoint(0, 0), screen)) == QRect(at, outer));
+    }
+
     void twipsConversion_data()
     {
         QTest::addColumn<int>("twips");

@@ -284,6 +284,24 @@ private Q_SLOTS:
         QVERIFY(!w->Changed);
     }
 
+    // Only OK, Cancel and a double-click end it; the window manager's close
+    // request, or a close() from anywhere, leaves it open.
+    void aCloseRequestIsRefused()
+    {
+        ResizableWindow window(ResizableWindow::Mode::Description, "Harbour", "text", QPixmap());
+        window.show();
+        QTRY_VERIFY(window.isVisible());
+        QVERIFY(!window.close());
+        QCloseEvent request;
+        QCoreApplication::sendEvent(&window, &request);
+        QVERIFY(!request.isAccepted());
+        QVERIFY(window.isVisible());
+        QCOMPARE(window.result(), 0);
+        QTest::mouseClick(window.findChild<QPushButton *>("cmdOk"), Qt::LeftButton);
+        QVERIFY(!window.isVisible());
+        QCOMPARE(window.result(), int(QDialog::Accepted));
+    }
+
     void tinySizesStayPositive()
     {
         ResizableWindow window(ResizableWindow::Mode::Description, "Harbour", "text", QPixmap());

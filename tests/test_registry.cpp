@@ -3,6 +3,7 @@
 #include "app/Twips.h"
 #include "app/WindowRegistry.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -160,6 +161,23 @@ private Q_SLOTS:
         // Every release opens a further window.
         QTest::mouseClick(target, Qt::MouseButton(mouse));
         QCOMPARE(registry().openWindows().size(), 2);
+    }
+
+    // Tab walks the buttons in reading order: Help lies left of Setup.
+    void tabFollowsTheLayout()
+    {
+        MainWindow main;
+        main.show();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        QCOMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(),
+                 QStringLiteral("cmdPerson"));
+        QStringList order;
+        for (int i = 0; i < 6; ++i) {
+            order << QApplication::focusWidget()->objectName();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QCOMPARE(order, (QStringList{"cmdPerson", "cmdPlace", "cmdItem", "cmdAction", "cmdHelp", "cmdSetup"}));
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("cmdPerson"));
     }
 
     void minimisingTheMainWindowMinimisesAll()

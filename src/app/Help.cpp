@@ -5,9 +5,11 @@
 
 #include "ui_frmHelp.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -83,6 +85,14 @@ void OpenHelp(QWidget *)
     static QPointer<QDialog> window;
     if (!window)
         window = createHelpWindow();
+    // Opened from a modal dialog, the help must be modal too, or the dialog
+    // would block it from every key and click, its close button included.
+    const QWidget *modal = QApplication::activeModalWidget();
+    const Qt::WindowModality modality = modal && modal != window ? Qt::ApplicationModal : Qt::NonModal;
+    if (window->windowModality() != modality && !(window->isVisible() && modality == Qt::NonModal)) {
+        window->hide();
+        window->setWindowModality(modality);
+    }
     window->show();
     window->raise();
     window->activateWindow();
@@ -91,6 +101,19 @@ void OpenHelp(QWidget *)
 void SetHelpLauncher(std::function<bool(const QString &)> open)
 {
     launcher() = std::move(open);
+}
+
+bool HelpKey::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        const auto *press = static_cast<QKeyEvent *>(event);
+        if (press->key() == Qt::Key_F1) {
+            if (!press->isAutoRepeat())
+                OpenHelp(static_cast<QWidget *>(watched)->window());
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace tovaro

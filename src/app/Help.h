@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -19,5 +20,16 @@ QString HelpPagePath();
 // Test seam: called with the page's path when help is opened; when it gives
 // true, no window is shown. An empty one restores the help window.
 void SetHelpLauncher(std::function<bool(const QString &pagePath)> launcher);
+
+// F1 opens the help from every window and dialog of the program, as the
+// Help buttons do. Installed on the application.
+class HelpKey : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
 
 } // namespace tovaro

@@ -4,7 +4,7 @@
 
 namespace tovaro {
 
-QPoint NoticePosition(QSize screen, std::optional<QPoint> currentWindow)
+QPoint NoticePosition(QSize screen, std::optional<QPoint> currentWindow, QSize outerSize)
 {
     if (!currentWindow) {
         return {(screen.width() - StartupNoticeSize.width()) / 2,
@@ -12,10 +12,10 @@ QPoint NoticePosition(QSize screen, std::optional<QPoint> currentWindow)
     }
     const int x = currentWindow->x() + 400;
     const int y = currentWindow->y() + 300;
-    const int left = x < 830 ? 0 : std::min(x - 830, screen.width() - NoticeSize.width());
+    const int left = x < 830 ? 0 : std::min(x - 830, screen.width() - outerSize.width());
     int top = y + 1000;
-    if (top + NoticeSize.height() > screen.height())
-        top = screen.height() - NoticeSize.height();
+    if (top + outerSize.height() > screen.height())
+        top = screen.height() - outerSize.height();
     return {left, top};
 }
 

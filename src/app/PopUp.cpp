@@ -4,6 +4,7 @@
 #include "app/FunctionKeys.h"
 #include "app/NoticePlacement.h"
 #include "app/Twips.h"
+#include "app/WindowFrame.h"
 #include "ui_frmPopUp.h"
 
 #include <QCoreApplication>
@@ -17,6 +18,8 @@
 namespace tovaro {
 
 PopUp::PopUp()
+    // A title bar for its caption, and no buttons asked for (openbox draws
+    // its own close button on every title bar all the same).
     : QDialog(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , m_ui(std::make_unique<Ui::frmPopUp>())
 {
@@ -52,7 +55,8 @@ void PopUp::place()
     m_ui->fraPopUp->setGeometry(TwipsToPixels(QRect(120, 0, 4245, frameHeight)));
     m_ui->lblPopUp->setGeometry(TwipsToPixels(QRect(240, 240, 3855, labelHeight)));
     setFixedSize(TwipsToPixels(size));
-    move(screen.topLeft() + TwipsToPixels(NoticePosition(PixelsToTwips(screen.size()), anchor)));
+    const QSize outer = PixelsToTwips(this->size().grownBy(WindowFrameMargins(this)));
+    move(screen.topLeft() + TwipsToPixels(NoticePosition(PixelsToTwips(screen.size()), anchor, outer)));
 }
 
 PopUp *PopUp::showNotice(const QString &message)

@@ -8,9 +8,16 @@ namespace tovaro {
 
 namespace {
 
+bool unframed(const QWidget *window)
+{
+    const Qt::WindowFlags flags = window->windowFlags();
+    return (flags & Qt::FramelessWindowHint) || window->windowType() == Qt::SplashScreen
+        || ((flags & Qt::CustomizeWindowHint) && !(flags & Qt::WindowTitleHint));
+}
+
 QMargins framedMargins(const QWidget *window)
 {
-    if (!window->isVisible() || !window->windowHandle() || (window->windowFlags() & Qt::FramelessWindowHint))
+    if (!window->isVisible() || !window->windowHandle() || unframed(window))
         return {};
     return window->windowHandle()->frameMargins();
 }
@@ -19,6 +26,8 @@ QMargins framedMargins(const QWidget *window)
 
 QMargins WindowFrameMargins(const QWidget *window)
 {
+    if (unframed(window))
+        return {};
     const QMargins own = framedMargins(window);
     if (!own.isNull())
         return own;

@@ -1,5 +1,6 @@
 #include "app/KeyReleaseRule.h"
 #include "app/Appearance.h"
+#include "app/Help.h"
 #include "app/Lifecycle.h"
 
 #include <QApplication>
@@ -14,6 +15,8 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     tovaro::KeyReleaseRule keyReleases;
     app.installEventFilter(&keyReleases);
+    tovaro::HelpKey helpKey;
+    app.installEventFilter(&helpKey);
     tovaro::UseProgramAppearance();
 
     tovaro::Lifecycle lifecycle;

@@ -5,6 +5,7 @@
 #include "app/Wallpaper.h"
 #include "ui_frmResizable.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QResizeEvent>
@@ -24,8 +25,9 @@ std::function<bool(ResizableWindow &)> &answer()
 
 ResizableWindow::ResizableWindow(Mode mode, const QString &recordName, const QString &description,
                                  const QPixmap &picture, QWidget *parent)
-    // No close button and no system menu: the window is left through OK,
-    // Cancel or a double-click.
+    // No close button and no system menu asked for: the window is left
+    // through OK, Cancel or a double-click. A window manager that draws a
+    // close button all the same gets its close request refused.
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , m_ui(std::make_unique<Ui::frmResizable>())
 {
@@ -89,6 +91,13 @@ bool ResizableWindow::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+// OK, Cancel and a double-click hide the window; a close request, from the
+// window manager for instance, is refused.
+void ResizableWindow::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
 }
 
 // Left only through OK, Cancel or a double-click: Esc does not close it.

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+
 namespace Ui {
 class frmResizable;
 }
@@ -34,6 +35,7 @@ public:
     static void setAnswer(std::function<bool(ResizableWindow &)> answer);
 
 protected:
+    void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
