@@ -7,43 +7,6 @@
 source "$(dirname "$0")/lib.sh"
 e2e_setup "$1"
 
-# A message box: a window named Tovaro wider than the main window and
-# narrower than the backdrop.
-message_box() {
-    local id w _
-    for _ in $(seq 150); do
-        for id in $(xdotool search --onlyvisible --name '^Tovaro$' 2>/dev/null); do
-            w=$(xdotool getwindowgeometry --shell "$id" | awk -F= '/^WIDTH=/ {print $2}')
-            [ "$w" -ge 200 ] && [ "$w" -lt 1000 ] && { echo "$id"; return 0; }
-        done
-        sleep 0.1
-    done
-    return 1
-}
-
-# The text of a message box, selected with the mouse as a person would copy
-# it; then Enter closes the box.
-read_and_close() { # <window>
-    local w h x y text=""
-    xdotool windowactivate --sync "$1" 2>/dev/null || true
-    eval "$(xdotool getwindowgeometry --shell "$1")"
-    w=$WIDTH; h=$HEIGHT
-    # The text begins right of the icon; where exactly depends on the style.
-    for y in 14 18 22 10 26 30; do
-        for x in 56 62 68 74 50 44 80 88 96 104; do
-            xdotool mousemove --window "$1" "$x" "$y" mousedown 1
-            xdotool mousemove --window "$1" $((w / 2)) $((h / 2))
-            xdotool mousemove --window "$1" $((w - 8)) $((h - 45))
-            xdotool mouseup 1
-            sleep 0.1
-            text=$(xclip -o -selection primary 2>/dev/null || true)
-            [ -n "$text" ] && break 2
-        done
-    done
-    xdotool key Return
-    echo "$text"
-}
-
 data="$work/data"
 start_tovaro "$data"
 wait_started "$data"
