@@ -114,8 +114,10 @@ caption=$(xprop -id "$reopened" _NET_WM_NAME)
 # Every window of the program carries the icon.
 for id in $(xdotool search --onlyvisible --pid "$tovaro_pid" 2>/dev/null) "$backdrop"; do
     xprop -id "$id" WM_STATE 2>/dev/null | grep -q 'window state' || continue
-    xprop -id "$id" _NET_WM_ICON | grep -q 'Icon (' ||
-        fail "window $(hex "$id") ($(xdotool getwindowname "$id")) has no icon"
+    # A window that went away meanwhile (a notice) cannot be asked.
+    icon=$(xprop -id "$id" _NET_WM_ICON 2>/dev/null) || continue
+    grep -q 'Icon (' <<< "$icon" ||
+        fail "window $(hex "$id") ($(xdotool getwindowname "$id" 2>/dev/null)) has no icon: ${icon:0:80}"
 done
 
 quit_tovaro
