@@ -265,7 +265,8 @@ bool Lifecycle::openDatabase(const DataFiles &files)
         // Damaged: go back to a backup, or keep a copy, rebuild from what
         // can be read, try once more.
     }
-    if (restoreOfferedBackup(files)) {
+    // A file just restored or rebuilt is opened once more, with the check.
+    const auto reopen = [&] {
         try {
             app.Db = std::make_unique<Database>(OpenCheckedDatabase(files.database()));
             return true;
@@ -273,7 +274,9 @@ bool Lifecycle::openDatabase(const DataFiles &files)
             fail(engineText(e));
             return false;
         }
-    }
+    };
+    if (restoreOfferedBackup(files))
+        return reopen();
 
     const StartUpRepair done = RepairAtStartUp(files);
     const QString copy = QFileInfo(done.damagedCopy).fileName();
@@ -334,14 +337,7 @@ bool Lifecycle::openDatabase(const DataFiles &files)
                            "in %1 until you delete them.")
                 .arg(folder, read, rows(*done.backupRows), copy));
     }
-
-    try {
-        app.Db = std::make_unique<Database>(OpenCheckedDatabase(files.database()));
-        return true;
-    } catch (const DbError &e) {
-        fail(engineText(e));
-        return false;
-    }
+    return reopen();
 }
 
 bool Lifecycle::upgradeDatabase(const DataFiles &files)

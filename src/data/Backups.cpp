@@ -57,15 +57,7 @@ QString FreeBackupPath(const DataFiles &files, QDateTime taken, BackupKind kind)
 
 bool IsSoundBackup(const QString &path)
 {
-    if (fileops::HasJournal(path))
-        return false;
-    try {
-        Database db(path, Database::OpenMode::ReadOnly);
-        ProveSound(db, DamageCheck::Full);
-        return true;
-    } catch (const DbError &) {
-        return false;
-    }
+    return !fileops::HasJournal(path) && IsSoundTovaroFile(path);
 }
 
 } // namespace

@@ -14,8 +14,6 @@
 
 namespace tovaro {
 
-namespace {
-
 bool IsSoundTovaroFile(const QString &path)
 {
     // Read-only, so that checking changes nothing, not even a hot journal.
@@ -27,6 +25,8 @@ bool IsSoundTovaroFile(const QString &path)
         return false;
     }
 }
+
+namespace {
 
 // As above for a file that may have a journal: the check plays the journal
 // back into a copy, so that the file itself stays as it is.
