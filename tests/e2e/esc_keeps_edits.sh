@@ -120,11 +120,7 @@ sleep 1
 # The relation dialog: neither Esc nor Enter closes it.
 open_record 70 20 Place "Home"
 place=$(window "Home")
-xdotool windowmove "$person" 400 100
-xdotool windowmove "$place" 800 100
-sleep 0.5
-xdotool windowactivate --sync "$person"
-sleep 0.3
+side_by_side "$person" "$place"
 dialog=$(drop_onto "$person" 150 14 "$place") || fail "no relation dialog after the drop"
 focused "$dialog" "the relation dialog"
 xdotool type --delay 50 "Pen Pal"

@@ -14,13 +14,9 @@ open_record 20 20 Person "Marten Okonkwo-Hale"
 open_record 70 20 Place "Home"
 person=$(window "Marten Okonkwo-Hale")
 place=$(window "Home")
-xdotool windowmove "$person" 400 100
-xdotool windowmove "$place" 800 100
-sleep 0.5
 
 # "Home" is a known relation between the two; "Ho" is typed and kept.
-xdotool windowactivate --sync "$person"
-sleep 0.3
+side_by_side "$person" "$place"
 dialog=$(drop_onto "$person" 150 14 "$place") || fail "no relation dialog after the drop"
 xdotool windowactivate --sync "$dialog" 2>/dev/null || true
 xdotool type --delay 80 "Ho"

@@ -138,6 +138,16 @@ quit_tovaro() {
 # Asks the database file of a folder.
 sql() { sqlite3 "$1/Tovaro.Mdb" "$2"; }
 
+# Puts two windows side by side, so that one can be dragged onto the other,
+# and activates the first.
+side_by_side() { # <left window> <right window>
+    xdotool windowmove "$1" 400 100
+    xdotool windowmove "$2" 800 100
+    sleep 0.5
+    xdotool windowactivate --sync "$1"
+    sleep 0.3
+}
+
 # Drags from x y of one window onto another window, as a hand would: a press,
 # a run of small moves out of the source, a short rest over the target, a
 # release; then waits for the relation dialog and prints its id (fails without one).

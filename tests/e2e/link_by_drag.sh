@@ -15,12 +15,7 @@ open_record 70 20 Place "Home"
 
 person=$(window "Marten Okonkwo-Hale")
 place=$(window "Home")
-# Side by side, so that one can be dragged onto the other.
-xdotool windowmove "$person" 400 100
-xdotool windowmove "$place" 800 100
-sleep 0.5
-xdotool windowactivate --sync "$person"
-sleep 0.3
+side_by_side "$person" "$place"
 
 # Drag the Person window by its tab strip onto the Place window.
 dialog=$(drop_onto "$person" 150 14 "$place") || fail "no relation dialog after the drop"
