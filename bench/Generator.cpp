@@ -1,9 +1,9 @@
 #include "Generator.h"
 
 #include "data/Database.h"
-#include "data/RecordKind.h"
+#include "fields/RecordKind.h"
 #include "data/Schema.h"
-#include "data/Values.h"
+#include "fields/Values.h"
 
 #include <QStringList>
 

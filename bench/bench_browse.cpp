@@ -2,11 +2,11 @@
 // the related records of one record with many links.
 #include "Generator.h"
 
-#include "browse/ListOrder.h"
+#include "fields/ListOrder.h"
 #include "browse/SearchEntries.h"
 #include "browse/SearchListModel.h"
 #include "data/Database.h"
-#include "data/RecordKind.h"
+#include "fields/RecordKind.h"
 
 #include <benchmark/benchmark.h>
 

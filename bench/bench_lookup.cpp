@@ -2,9 +2,9 @@
 // the same statement run bare through the data layer.
 #include "data/Database.h"
 #include "data/Schema.h"
-#include "records/PhoneMask.h"
+#include "fields/PhoneMask.h"
 #include "records/RecordLookup.h"
-#include "records/TextMatch.h"
+#include "fields/TextMatch.h"
 
 #include <benchmark/benchmark.h>
 

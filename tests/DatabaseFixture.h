@@ -3,7 +3,7 @@
 #include "SampleData.h"
 
 #include "data/Database.h"
-#include "data/RecordKind.h"
+#include "fields/RecordKind.h"
 #include "data/Schema.h"
 
 #include <QDir>

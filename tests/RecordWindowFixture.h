@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/AppState.h"
-#include "app/MessageBox.h"
+#include "widgets/MessageBox.h"
 #include "app/WindowFactory.h"
 #include "data/Database.h"
 #include "data/Schema.h"

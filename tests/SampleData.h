@@ -2,7 +2,7 @@
 
 #include "data/Database.h"
 #include "data/Schema.h"
-#include "data/Values.h"
+#include "fields/Values.h"
 
 #include <QDateTime>
 #include <QMap>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/AppState.h"
-#include "app/FunctionKeys.h"
+#include "widgets/FunctionKeys.h"
 #include "app/IntroWindow.h"
-#include "app/MessageBox.h"
+#include "widgets/MessageBox.h"
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "data/Settings.h"

@@ -1,6 +1,6 @@
 #include "data/Schema.h"
-#include "records/FieldTable.h"
-#include "records/FieldText.h"
+#include "fields/FieldTable.h"
+#include "fields/FieldText.h"
 
 #include <QTest>
 

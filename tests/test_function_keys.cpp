@@ -1,9 +1,9 @@
 #include "ShellFixture.h"
 
 #include "app/AboutBox.h"
-#include "app/FunctionKeys.h"
+#include "widgets/FunctionKeys.h"
 #include "app/MainWindow.h"
-#include "app/PopUp.h"
+#include "widgets/PopUp.h"
 #include "app/SetupDialog.h"
 
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "app/Help.h"
+#include "widgets/Help.h"
 
 #include <QAbstractButton>
 #include <QApplication>

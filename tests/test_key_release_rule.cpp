@@ -1,4 +1,4 @@
-#include "app/KeyReleaseRule.h"
+#include "widgets/KeyReleaseRule.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>

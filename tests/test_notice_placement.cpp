@@ -1,5 +1,5 @@
-#include "app/NoticePlacement.h"
-#include "app/Twips.h"
+#include "widgets/NoticePlacement.h"
+#include "widgets/Twips.h"
 
 #include <QTest>
 

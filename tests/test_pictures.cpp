@@ -1,8 +1,8 @@
 #include "RecordWindowFixture.h"
 
 #include "records/PictureChooser.h"
-#include "records/PictureFiles.h"
-#include "app/Twips.h"
+#include "fields/PictureFiles.h"
+#include "widgets/Twips.h"
 #include "records/ResizableWindow.h"
 #include "records/StoredPicture.h"
 

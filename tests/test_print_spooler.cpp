@@ -1,7 +1,7 @@
 #include "CupsServer.h"
 #include "RecordWindowFixture.h"
 
-#include "app/PopUp.h"
+#include "widgets/PopUp.h"
 #include "print/PrintSpooler.h"
 #include "print/Printing.h"
 

@@ -1,6 +1,6 @@
 #include "RecordWindowFixture.h"
 
-#include "app/PopUp.h"
+#include "widgets/PopUp.h"
 #include "print/ListPrintout.h"
 #include "print/Printing.h"
 #include "print/PrintoutPainter.h"

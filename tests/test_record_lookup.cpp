@@ -1,13 +1,13 @@
 #include "data/Database.h"
 #include "data/DbError.h"
-#include "data/RecordServices.h"
+#include "fields/TextFunctions.h"
 #include "data/Schema.h"
-#include "data/Values.h"
-#include "records/FieldTable.h"
-#include "records/FieldText.h"
+#include "fields/Values.h"
+#include "fields/FieldTable.h"
+#include "fields/FieldText.h"
 #include "records/RecordLookup.h"
 #include "records/RecordWriter.h"
-#include "records/TextMatch.h"
+#include "fields/TextMatch.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,5 +1,6 @@
 #include "data/Database.h"
 #include "data/RecordServices.h"
+#include "fields/TextFunctions.h"
 #include "data/Schema.h"
 
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
 #include "RecordWindowFixture.h"
 
-#include "app/PopUp.h"
-#include "data/Values.h"
+#include "widgets/PopUp.h"
+#include "fields/Values.h"
 #include "print/Printing.h"
-#include "records/FieldText.h"
+#include "fields/FieldText.h"
 
 #include <QCalendarWidget>
 #include <QClipboard>

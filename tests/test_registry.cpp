@@ -1,6 +1,6 @@
 #include "app/AppState.h"
 #include "app/MainWindow.h"
-#include "app/Twips.h"
+#include "widgets/Twips.h"
 #include "app/WindowRegistry.h"
 
 #include <QApplication>

@@ -1,8 +1,9 @@
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/RecordServices.h"
+#include "fields/TextFunctions.h"
 #include "data/Schema.h"
-#include "data/Values.h"
+#include "fields/Values.h"
 #include "relations/RelationStore.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "data/Database.h"
 #include "data/DbError.h"
-#include "data/RecordKind.h"
+#include "fields/RecordKind.h"
 #include "data/Schema.h"
 
 #include <QRegularExpression>

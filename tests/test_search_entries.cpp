@@ -1,4 +1,4 @@
-#include "browse/ListOrder.h"
+#include "fields/ListOrder.h"
 #include "browse/SearchEntries.h"
 #include "browse/SearchListModel.h"
 #include "data/Database.h"

@@ -2,7 +2,7 @@
 
 #include "browse/SearchWindow.h"
 #include "relations/DropLink.h"
-#include "app/FunctionKeys.h"
+#include "widgets/FunctionKeys.h"
 #include "print/Printing.h"
 
 #include <QDir>
@@ -11,7 +11,7 @@
 #include <QMimeData>
 #include <QPushButton>
 
-#include "app/Twips.h"
+#include "widgets/Twips.h"
 #include "relations/DragLink.h"
 #include "relations/RelationDialog.h"
 

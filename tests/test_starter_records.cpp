@@ -2,7 +2,7 @@
 #include "data/DbError.h"
 #include "data/Schema.h"
 #include "data/StarterRecords.h"
-#include "data/Values.h"
+#include "fields/Values.h"
 #include "relations/RelationStore.h"
 
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
 #include "DatabaseFixture.h"
 
 #include "app/AppState.h"
-#include "app/Help.h"
+#include "widgets/Help.h"
 #include "app/Lifecycle.h"
-#include "app/MessageBox.h"
+#include "widgets/MessageBox.h"
 #include "data/Backups.h"
 #include "data/DatabaseFiles.h"
 

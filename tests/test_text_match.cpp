@@ -1,5 +1,5 @@
-#include "records/PhoneMask.h"
-#include "records/TextMatch.h"
+#include "fields/PhoneMask.h"
+#include "fields/TextMatch.h"
 
 #include <QTest>
 

@@ -4,7 +4,7 @@
 #include "data/DatabaseFiles.h"
 #include "data/DbError.h"
 #include "data/FileOps.h"
-#include "data/RecordKind.h"
+#include "fields/RecordKind.h"
 #include "data/Schema.h"
 #include "data/Settings.h"
 #include "data/Upgrade.h"

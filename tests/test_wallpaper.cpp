@@ -3,8 +3,8 @@
 #include "app/AboutBox.h"
 #include "app/Lifecycle.h"
 #include "app/MainWindow.h"
-#include "app/Twips.h"
-#include "app/Wallpaper.h"
+#include "widgets/Twips.h"
+#include "widgets/Wallpaper.h"
 
 #include <QImage>
 #include <QLabel>

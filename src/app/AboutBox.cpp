@@ -1,11 +1,11 @@
 #include "app/AboutBox.h"
 
 #include "app/AppState.h"
-#include "app/Clicks.h"
-#include "app/FormFont.h"
-#include "app/FunctionKeys.h"
-#include "app/Twips.h"
-#include "app/Wallpaper.h"
+#include "widgets/Clicks.h"
+#include "widgets/FormFont.h"
+#include "widgets/FunctionKeys.h"
+#include "widgets/Twips.h"
+#include "widgets/Wallpaper.h"
 #include "ui_frmAbout.h"
 
 #include <QApplication>

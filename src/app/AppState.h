@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Paths.h"
+#include "data/Paths.h"
 #include "app/WindowRegistry.h"
 #include "data/Database.h"
 #include "data/Settings.h"

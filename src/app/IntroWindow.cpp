@@ -1,10 +1,10 @@
 #include "app/IntroWindow.h"
 
 #include "app/AppState.h"
-#include "app/Clicks.h"
-#include "app/FunctionKeys.h"
-#include "app/MessageBox.h"
-#include "app/Wallpaper.h"
+#include "widgets/Clicks.h"
+#include "widgets/FunctionKeys.h"
+#include "widgets/MessageBox.h"
+#include "widgets/Wallpaper.h"
 #include "ui_frmIntro.h"
 
 #include <QGuiApplication>

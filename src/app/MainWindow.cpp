@@ -1,11 +1,11 @@
 #include "app/MainWindow.h"
 
 #include "app/AppState.h"
-#include "app/FunctionKeys.h"
-#include "app/Help.h"
+#include "widgets/FunctionKeys.h"
+#include "widgets/Help.h"
 #include "app/SetupDialog.h"
-#include "app/Twips.h"
-#include "app/Wallpaper.h"
+#include "widgets/Twips.h"
+#include "widgets/Wallpaper.h"
 #include "ui_frmMain.h"
 
 #include <QCloseEvent>

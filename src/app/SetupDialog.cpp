@@ -1,12 +1,12 @@
 #include "app/SetupDialog.h"
 
 #include "app/AppState.h"
-#include "app/FormFont.h"
-#include "app/MessageBox.h"
-#include "app/Twips.h"
-#include "app/Wallpaper.h"
+#include "widgets/FormFont.h"
+#include "widgets/MessageBox.h"
+#include "widgets/Twips.h"
+#include "widgets/Wallpaper.h"
 #include "data/DbError.h"
-#include "records/FieldEditors.h"
+#include "widgets/FieldEditors.h"
 #include "ui_frmSetup.h"
 
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 #include "app/WindowRegistry.h"
 
-#include "app/Twips.h"
-#include "app/WindowFrame.h"
-#include "app/WindowPlacement.h"
+#include "widgets/Twips.h"
+#include "widgets/WindowFrame.h"
+#include "widgets/WindowPlacement.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>

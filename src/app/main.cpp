@@ -1,6 +1,6 @@
-#include "app/KeyReleaseRule.h"
-#include "app/Appearance.h"
-#include "app/Help.h"
+#include "widgets/KeyReleaseRule.h"
+#include "widgets/Appearance.h"
+#include "widgets/Help.h"
 #include "app/Lifecycle.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "data/Database.h"
 #include "data/DbError.h"
-#include "data/Values.h"
+#include "fields/Values.h"
 
 namespace tovaro {
 

@@ -1,7 +1,7 @@
 #include "browse/SearchEntries.h"
 
 #include "data/Database.h"
-#include "data/RecordServices.h"
+#include "fields/TextFunctions.h"
 #include "relations/RelationStore.h"
 
 #include <algorithm>
@@ -102,40 +102,6 @@ std::optional<ViewedRecord> viewedRecord(const WindowRef &view)
 
 } // namespace
 
-SearchEntry UpEntry()
-{
-    return SearchEntry { UpEntryText, 0 };
-}
-
-QString PersonName(const QVariant &first, const QVariant &middle, const QVariant &last, bool firstNameSort)
-{
-    return firstNameSort ? textOf(first) + u' ' + textOf(middle) + u' ' + textOf(last)
-                         : textOf(last) + u' ' + textOf(first) + u' ' + textOf(middle);
-}
-
-std::optional<qint32> ItemDataFromRecordId(const QVariant &recordId)
-{
-    bool ok = false;
-    const qint64 id = recordId.toLongLong(&ok);
-    if (!ok || id <= 0 || id > std::numeric_limits<qint32>::max())
-        return std::nullopt;
-    return static_cast<qint32>(id);
-}
-
-WindowRef EntryRef(const SearchEntry &entry)
-{
-    const QString start = entry.text.left(6);
-    QString kind = start;
-    if (start == u"Person")
-        kind = u"Person"_s;
-    else if (start == u"Place ")
-        kind = u"Place"_s;
-    else if (start == u"Item -")
-        kind = u"Item"_s;
-    else if (start == u"Action")
-        kind = u"Action"_s;
-    return WindowRef { kind, 0, QString::number(entry.itemData) };
-}
 
 QList<SearchEntry> KindViewEntries(Database &db, const QString &kind, bool firstNameSort)
 {
@@ -229,14 +195,6 @@ std::optional<QString> RecordViewCaption(Database &db, const WindowRef &view)
     return u"Relations to ("_s + row.value(0).toString() + u')';
 }
 
-qsizetype CharacterCount(const QString &text)
-{
-    qsizetype count = text.size();
-    for (qsizetype i = 1; i < text.size(); ++i)
-        if (text.at(i).isLowSurrogate() && text.at(i - 1).isHighSurrogate())
-            --count;
-    return count;
-}
 
 int SearchListWidth(const QList<SearchEntry> &entries, int windowLeft, int screenWidth)
 {

@@ -1,6 +1,6 @@
 #include "browse/SearchListModel.h"
 
-#include "browse/ListOrder.h"
+#include "fields/ListOrder.h"
 
 namespace tovaro {
 

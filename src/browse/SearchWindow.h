@@ -2,7 +2,7 @@
 
 #include "browse/SearchEntries.h"
 #include "browse/SearchListModel.h"
-#include "data/RecordKind.h"
+#include "fields/RecordKind.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #include "data/Backups.h"
 #include "data/DatabaseFilesPrivate.h"
 #include "data/FileOps.h"
-#include "data/Schema.h"
+#include "fields/Tables.h"
 
 #include <sqlite3.h>
 

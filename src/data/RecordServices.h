@@ -2,41 +2,12 @@
 
 #include <QString>
 
-#include <optional>
-
 namespace tovaro {
 
 class Database;
 
-// The name stamped into LastReadBy and LastWriteBy: upper case, at most 50
-// characters, empty when the system names no user.
-QString CurrentUserName();
-
-// The value of a record number held as text: ASCII digits only, no sign, no
-// blanks, within the range of the RecordID column. Anything else is no number.
-std::optional<qint32> RecordNumberFromText(const QString &text);
-
 // True when the table of kind holds the record. A text that is not a record
 // kind or not a record number gives false without touching the database.
 bool RecordExists(Database &db, const QString &kind, const QString &recordId);
-
-// Removes leading and trailing spaces (U+0020 only).
-QString TrimSpaces(const QString &text);
-
-// Tidies a name typed all in one case: "JOHN SMITH" -> "John Smith". Text in
-// mixed case is only trimmed. Each character keeps to one character, so a
-// name that fits its column when typed still fits when stored.
-QString ProperCase(const QString &text);
-
-// Upper and lower case character by character (Unicode's simple case
-// mapping): "aß" stays two characters ("Aß"), "İ" lowers to "i". The
-// number of characters, as the engine counts them, never changes.
-QString SimpleUpper(const QString &text);
-QString SimpleLower(const QString &text);
-
-// The ASCII digits 0 to 9 of text, in order.
-QString DigitsOnly(const QString &text);
-
-qint16 MaxInt(qint16 first, qint16 second);
 
 } // namespace tovaro

@@ -1,9 +1,9 @@
 #include "data/SqlFunctions.h"
 
 #include "data/DbError.h"
-#include "data/Schema.h"
-#include "records/FieldText.h"
-#include "records/TextMatch.h"
+#include "fields/Tables.h"
+#include "fields/FieldText.h"
+#include "fields/TextMatch.h"
 
 #include <sqlite3.h>
 

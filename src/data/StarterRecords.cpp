@@ -2,8 +2,8 @@
 
 #include "data/Database.h"
 #include "data/DbError.h"
-#include "data/Schema.h"
-#include "data/Values.h"
+#include "fields/Tables.h"
+#include "fields/Values.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #include "print/ListPrintout.h"
 
-#include "data/RecordServices.h"
+#include "fields/TextFunctions.h"
 #include "print/PrintedRow.h"
 #include "print/TextLayout.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "browse/SearchEntries.h"
-#include "data/RecordKind.h"
+#include "fields/SearchEntry.h"
+#include "fields/RecordKind.h"
 
 #include <QStringList>
 

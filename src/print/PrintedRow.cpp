@@ -1,9 +1,9 @@
 #include "print/PrintedRow.h"
 
 #include "data/Database.h"
-#include "data/RecordServices.h"
-#include "records/FieldTable.h"
-#include "records/FieldText.h"
+#include "fields/TextFunctions.h"
+#include "fields/FieldTable.h"
+#include "fields/FieldText.h"
 
 namespace tovaro {
 

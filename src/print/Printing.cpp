@@ -1,10 +1,10 @@
 #include "print/Printing.h"
 
 #include "app/AppState.h"
-#include "app/MessageBox.h"
-#include "app/PopUp.h"
+#include "widgets/MessageBox.h"
+#include "widgets/PopUp.h"
 #include "data/DbError.h"
-#include "data/RecordServices.h"
+#include "fields/TextFunctions.h"
 #include "print/ListPrintout.h"
 #include "print/PrintSpooler.h"
 #include "print/PrintoutPainter.h"

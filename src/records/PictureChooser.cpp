@@ -1,6 +1,6 @@
 #include "records/PictureChooser.h"
 
-#include "records/PictureFiles.h"
+#include "fields/PictureFiles.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -2,12 +2,12 @@
 
 #include "data/Database.h"
 #include "data/DbError.h"
-#include "data/RecordKind.h"
-#include "data/RecordServices.h"
+#include "fields/RecordKind.h"
+#include "fields/TextFunctions.h"
 #include "data/SqlFunctions.h"
-#include "records/FieldTable.h"
+#include "fields/FieldTable.h"
 #include "records/RecordWriter.h"
-#include "records/TextMatch.h"
+#include "fields/TextMatch.h"
 
 #include <QHash>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/RecordKind.h"
-#include "records/FieldTable.h"
+#include "fields/RecordKind.h"
+#include "fields/FieldTable.h"
 #include "records/RecordLookup.h"
 
 #include <QPointer>

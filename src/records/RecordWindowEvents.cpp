@@ -1,10 +1,10 @@
 #include "records/RecordWindow.h"
 
 #include "app/AppState.h"
-#include "app/FunctionKeys.h"
-#include "app/Wallpaper.h"
-#include "data/RecordServices.h"
-#include "records/PhoneMask.h"
+#include "widgets/FunctionKeys.h"
+#include "widgets/Wallpaper.h"
+#include "fields/TextFunctions.h"
+#include "fields/PhoneMask.h"
 #include "relations/DragLink.h"
 #include "relations/DropLink.h"
 

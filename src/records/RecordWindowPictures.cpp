@@ -2,7 +2,7 @@
 
 #include "app/AppState.h"
 #include "records/PictureChooser.h"
-#include "records/PictureFiles.h"
+#include "fields/PictureFiles.h"
 #include "records/ResizableWindow.h"
 #include "records/StoredPicture.h"
 #include "print/Printing.h"

@@ -2,10 +2,10 @@
 
 #include "data/Database.h"
 #include "data/DbError.h"
-#include "data/RecordKind.h"
-#include "data/RecordServices.h"
-#include "data/Values.h"
-#include "records/FieldTable.h"
+#include "fields/RecordKind.h"
+#include "fields/TextFunctions.h"
+#include "fields/Values.h"
+#include "fields/FieldTable.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
 #include "records/ResizableWindow.h"
 
-#include "app/FunctionKeys.h"
-#include "app/Twips.h"
-#include "app/Wallpaper.h"
+#include "widgets/FunctionKeys.h"
+#include "widgets/Twips.h"
+#include "widgets/Wallpaper.h"
 #include "ui_frmResizable.h"
 
 #include <QCloseEvent>

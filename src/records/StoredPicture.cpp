@@ -1,6 +1,6 @@
 #include "records/StoredPicture.h"
 
-#include "records/PictureFiles.h"
+#include "fields/PictureFiles.h"
 
 #include <QFileInfo>
 

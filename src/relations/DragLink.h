@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/RecordKind.h"
+#include "fields/RecordKind.h"
 
 #include <QObject>
 #include <QPoint>

@@ -1,9 +1,10 @@
 #include "relations/RelationChoices.h"
 
-#include "browse/ListOrder.h"
-#include "browse/SearchEntries.h"
+#include "fields/ListOrder.h"
+#include "fields/SearchEntry.h"
 #include "data/Database.h"
 #include "data/RecordServices.h"
+#include "fields/TextFunctions.h"
 
 #include <QSet>
 

@@ -1,9 +1,9 @@
 #include "relations/RelationDialog.h"
 
-#include "app/FunctionKeys.h"
-#include "app/MessageBox.h"
-#include "app/Twips.h"
-#include "app/Wallpaper.h"
+#include "widgets/FunctionKeys.h"
+#include "widgets/MessageBox.h"
+#include "widgets/Twips.h"
+#include "widgets/Wallpaper.h"
 #include "relations/RelationChoices.h"
 #include "ui_frmRelation.h"
 

@@ -1,10 +1,10 @@
 #include "relations/RelationStore.h"
 
-#include "records/PictureFiles.h"
+#include "fields/PictureFiles.h"
 
 #include "data/Database.h"
-#include "data/RecordServices.h"
-#include "data/Values.h"
+#include "fields/TextFunctions.h"
+#include "fields/Values.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,0 +1,29 @@
+#include "fields/PhoneMask.h"
+
+namespace tovaro {
+
+namespace {
+constexpr int ExtensionPlaces = 24;
+}
+
+QString ApplyPhoneMask(const QString &digits)
+{
+    if (digits.isEmpty())
+        return {};
+    auto place = [&digits](int index) { return index < digits.size() ? digits.at(index) : QChar(u' '); };
+    QString text;
+    text += u'(';
+    for (int i = 0; i < 3; ++i)
+        text += place(i);
+    text += QStringLiteral(")-");
+    for (int i = 3; i < 6; ++i)
+        text += place(i);
+    text += u'-';
+    for (int i = 6; i < 10; ++i)
+        text += place(i);
+    text += QStringLiteral(" x");
+    text += digits.mid(10, ExtensionPlaces);
+    return text;
+}
+
+} // namespace tovaro

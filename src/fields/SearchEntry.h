@@ -1,0 +1,47 @@
+#pragma once
+
+#include "fields/RecordKind.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+namespace tovaro {
+
+// One line of a Search window's list.
+struct SearchEntry {
+    QString text;
+    qint32 itemData = 0; // the record's RecordID; 0 for "..", headings and sub-list entries
+
+    bool operator==(const SearchEntry &) const = default;
+};
+
+inline const QString UpEntryText = QStringLiteral("..");
+inline const QString OpenActionsHeading = QStringLiteral("Action - **Non-Completed Actions");
+inline const QString WithinLimitEntryText = QStringLiteral("Actions Within The Normal Completion Time");
+inline const QString BeyondLimitEntryText = QStringLiteral("Actions Beyond The Normal Completion Time");
+
+// The entry that leads back one view.
+SearchEntry UpEntry();
+
+// A RecordID read from a table as item data; nullopt for a number that is no
+// positive 32-bit value, which only a change from outside the program
+// writes and which would name another record or none.
+std::optional<qint32> ItemDataFromRecordId(const QVariant &recordId);
+
+// "First Middle Last" when firstNameSort is on, else "Last First Middle";
+// Null parts count as empty, so an empty middle name leaves two spaces.
+QString PersonName(const QVariant &first, const QVariant &middle, const QVariant &last, bool firstNameSort);
+
+// The record an entry names: Kind from the entry's first six characters
+// ("Person", "Place", "Item", "Action"; any other text is kept as it is and
+// names no kind), RecordID the item data in decimal ("0" for an entry without
+// a record), Slot 0.
+WindowRef EntryRef(const SearchEntry &entry);
+
+// Characters as the database engine counts them: code points, so a letter
+// beyond the Basic Multilingual Plane counts once.
+qsizetype CharacterCount(const QString &text);
+
+} // namespace tovaro

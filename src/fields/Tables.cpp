@@ -1,0 +1,124 @@
+#include "fields/Tables.h"
+
+#include "fields/RecordKind.h"
+
+namespace tovaro {
+
+namespace {
+
+ColumnDef text(const char *name, int size) { return {QString::fromLatin1(name), ColumnType::Text, size}; }
+ColumnDef column(const char *name, ColumnType type) { return {QString::fromLatin1(name), type, 0}; }
+
+QList<ColumnDef> auditColumns()
+{
+    return {column("LastRead", ColumnType::DateTime), text("LastReadBy", 50), column("LastWrite", ColumnType::DateTime),
+            text("LastWriteBy", 50)};
+}
+
+TableDef recordTable(const char *name, const QList<ColumnDef> &kindColumns)
+{
+    TableDef table{QString::fromLatin1(name), {column("RecordID", ColumnType::Counter)}};
+    table.columns << kindColumns;
+    table.columns << column("Description", ColumnType::Memo) << column("Picture", ColumnType::Memo)
+                  << column("ParentChild", ColumnType::Integer) << auditColumns();
+    return table;
+}
+
+QList<TableDef> buildTables()
+{
+    TableDef init{QStringLiteral("Initialization"),
+                  {text("Version", 10), column("Wallpaper", ColumnType::Boolean),
+                   column("FirstNameSort", ColumnType::Boolean), column("OpenActionLimitHours", ColumnType::Integer),
+                   text("ApplicationDrive", 1), text("ApplicationDirectory", 255), text("DataDrive", 1),
+                   text("DataDirectory", 255)}};
+    for (int key = 4; key <= 12; ++key)
+        init.columns << ColumnDef{QStringLiteral("F%1Function").arg(key), ColumnType::Memo, 0};
+    init.columns << auditColumns();
+
+    QList<TableDef> tables{init};
+    tables << recordTable("Person", {text("FirstName", 15), text("MiddleName", 15), text("LastName", 15),
+                                     text("JobTitle", 50), text("Alias", 50), column("DateOfBirth", ColumnType::DateTime),
+                                     text("Phone1", 40), text("Phone2", 40)});
+    tables << recordTable("Place", {text("Name", 50), text("Street", 60), text("City", 30), text("State", 2),
+                                    text("ZipCode", 10), text("GPSLocation", 30), text("VoiceNumber", 40),
+                                    text("DataNumber", 40), text("FaxNumber", 40), text("OtherNumber", 40)});
+    tables << recordTable("Item", {text("Name", 50), text("IDNumber", 50), column("Date", ColumnType::DateTime),
+                                   column("WarrantyDuration", ColumnType::Integer), column("Cost", ColumnType::Currency),
+                                   text("GPSLocation", 30)});
+    tables << recordTable("Action", {text("Name", 50), column("Priority", ColumnType::Integer),
+                                     column("DateStarted", ColumnType::DateTime),
+                                     column("DateCompletedEstimate", ColumnType::DateTime),
+                                     column("DateCompletedActual", ColumnType::DateTime)});
+    for (const QString &link : LinkTables()) {
+        TableDef table{link, {column("IDFrom", ColumnType::Long), column("IDTo", ColumnType::Long), text("Relation", 50)}};
+        table.columns << auditColumns();
+        tables << table;
+    }
+    return tables;
+}
+
+QList<ForeignKeyDef> buildForeignKeys()
+{
+    // Per record kind: its same-kind table first (From, To), then the tables
+    // it shares with the other kinds in kind order.
+    QList<ForeignKeyDef> keys;
+    for (const QString &kind : RecordKinds()) {
+        const QString own = kind + u'_' + kind;
+        keys << ForeignKeyDef{kind + QStringLiteral("From"), kind, own, QStringLiteral("IDFrom")};
+        keys << ForeignKeyDef{kind + QStringLiteral("To"), kind, own, QStringLiteral("IDTo")};
+        for (const QString &other : RecordKinds()) {
+            if (other == kind)
+                continue;
+            const bool kindFirst = KindOrder(kind) < KindOrder(other);
+            keys << ForeignKeyDef{kind + other, kind, LinkTableName(kind, other),
+                                  kindFirst ? QStringLiteral("IDFrom") : QStringLiteral("IDTo")};
+        }
+    }
+    return keys;
+}
+
+QList<LookupIndexDef> buildLookupIndexes()
+{
+    QList<LookupIndexDef> indexes;
+    for (const QString &kind : RecordKinds()) {
+        const TableDef *table = FindTable(kind);
+        for (const ColumnDef &c : table->columns) {
+            // The kind's own columns lie between RecordID and Description.
+            if (c.name == QLatin1String("Description"))
+                break;
+            if (c.type == ColumnType::Text)
+                indexes << LookupIndexDef{kind + u'_' + c.name, kind, c.name};
+        }
+    }
+    return indexes;
+}
+
+} // namespace
+
+const QList<TableDef> &SchemaTables()
+{
+    static const QList<TableDef> tables = buildTables();
+    return tables;
+}
+
+const TableDef *FindTable(const QString &name)
+{
+    for (const TableDef &table : SchemaTables())
+        if (table.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &table;
+    return nullptr;
+}
+
+const QList<ForeignKeyDef> &SchemaForeignKeys()
+{
+    static const QList<ForeignKeyDef> keys = buildForeignKeys();
+    return keys;
+}
+
+const QList<LookupIndexDef> &LookupIndexes()
+{
+    static const QList<LookupIndexDef> indexes = buildLookupIndexes();
+    return indexes;
+}
+
+} // namespace tovaro

@@ -1,0 +1,162 @@
+#include "widgets/FunctionKeys.h"
+
+#include "app/AboutBox.h"
+#include "app/AppState.h"
+#include "widgets/MessageBox.h"
+#include "widgets/PopUp.h"
+#include "data/Database.h"
+#include "data/DbError.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QProcess>
+
+namespace tovaro {
+
+namespace {
+
+std::optional<std::optional<QString>> nextAnswer;
+QList<CommandQuestion> askedQuestions;
+
+// Shift, Ctrl and Alt count; the keypad and group-switch flags are not keys
+// the user holds down.
+constexpr Qt::KeyboardModifiers HeldModifiers
+    = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+
+// A notice closes itself and would take its child dialog with it.
+QWidget *dialogParent()
+{
+    QWidget *active = QApplication::activeWindow();
+    return qobject_cast<PopUp *>(active) ? App().Main.data() : active;
+}
+
+std::optional<QString> askForCommand(const CommandQuestion &question)
+{
+    askedQuestions << question;
+    if (nextAnswer) {
+        const std::optional<QString> answer = *nextAnswer;
+        nextAnswer.reset();
+        return answer;
+    }
+    bool ok = false;
+    const QString answer = QInputDialog::getText(dialogParent(), question.title, question.prompt, QLineEdit::Normal,
+                                                 question.defaultAnswer, &ok);
+    if (!ok)
+        return std::nullopt;
+    return answer;
+}
+
+QString readCommand(Database &db, const QString &column)
+{
+    return db.scalar(QStringLiteral("SELECT %1 AS Function FROM Initialization").arg(column)).toString();
+}
+
+void writeCommand(Database &db, const QString &column, const QString &command)
+{
+    db.execute(QStringLiteral("UPDATE Initialization SET %1 = ?1").arg(column), {command});
+}
+
+// Started as the user's own program, not through a shell; whatever cannot
+// be started is left alone without a word.
+void startCommand(const QString &command)
+{
+    QStringList arguments = QProcess::splitCommand(command);
+    if (arguments.isEmpty())
+        return;
+    const QString program = arguments.takeFirst();
+    QProcess::startDetached(program, arguments);
+}
+
+void runUserCommand(int n, Qt::KeyboardModifiers modifiers)
+{
+    // A key released while the database is still being opened finds none.
+    if (!App().Db)
+        return;
+    Database &db = *App().Db;
+    const QString column = QStringLiteral("F%1Function").arg(n);
+    try {
+        QString command = readCommand(db, column);
+        if ((modifiers & HeldModifiers) || command.isEmpty()) {
+            const CommandQuestion question{QStringLiteral("Enter User Defined Command (F%1)").arg(n), CommandPrompt(n),
+                                           command};
+            command = askForCommand(question).value_or(QString());
+            writeCommand(db, column, command);
+        }
+        startCommand(command);
+    } catch (const DbError &e) {
+        MessageBox::critical(dialogParent(), QStringLiteral("Tovaro"), e.message());
+    }
+}
+
+void minimiseActiveWindow()
+{
+    if (QWidget *active = QApplication::activeWindow())
+        active->showMinimized();
+}
+
+} // namespace
+
+void RunFunctionKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    switch (key) {
+    case Qt::Key_F2:
+        AboutBox::showModal();
+        return;
+    case Qt::Key_F3:
+        minimiseActiveWindow();
+        return;
+    case Qt::Key_F4:
+    case Qt::Key_F5:
+    case Qt::Key_F6:
+    case Qt::Key_F7:
+    case Qt::Key_F8:
+    case Qt::Key_F9:
+    case Qt::Key_F10:
+    case Qt::Key_F11:
+    case Qt::Key_F12:
+        runUserCommand(key - Qt::Key_F1 + 1, modifiers);
+        return;
+    default:
+        return;
+    }
+}
+
+bool RunFunctionKey(const QKeyEvent &release)
+{
+    const int key = release.key();
+    if (key < Qt::Key_F2 || key > Qt::Key_F12)
+        return false;
+    if (!release.isAutoRepeat())
+        RunFunctionKey(key, release.modifiers());
+    return true;
+}
+
+QString CommandPrompt(int n)
+{
+    const QString crlf = QStringLiteral("\r\n");
+    return QStringLiteral("If you would like the F%1 Key to run a command ").arg(n)
+        + QStringLiteral("that you define, then enter that command here.") + crlf + crlf
+        + QStringLiteral("For Example:  'WinHlp32.Exe MyHelpFile.Hlp'") + crlf + crlf
+        + QStringLiteral("This command will run your own personal help file from within Tovaro.") + crlf + crlf
+        + QStringLiteral("NOTE: Hold down the Shift Key with the Function Key to change or delete ")
+        + QStringLiteral("an existing command.");
+}
+
+void SetNextCommandAnswer(std::optional<QString> answer)
+{
+    nextAnswer.emplace(std::move(answer));
+}
+
+QList<CommandQuestion> AskedCommands()
+{
+    return askedQuestions;
+}
+
+void ResetCommandInput()
+{
+    askedQuestions.clear();
+    nextAnswer.reset();
+}
+
+} // namespace tovaro

@@ -1,0 +1,119 @@
+#include "widgets/Help.h"
+
+#include "app/AppState.h"
+#include "widgets/MessageBox.h"
+
+#include "ui_frmHelp.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace tovaro {
+
+namespace {
+
+const QString HelpResource = QStringLiteral(":/help/Tovaro.html");
+
+std::function<bool(const QString &)> &launcher()
+{
+    static std::function<bool(const QString &)> open;
+    return open;
+}
+
+// Never waits for the browser: where the desktop's default is a console
+// program, xdg-open starts it without a terminal and does not return.
+void openInBrowser(QWidget *window)
+{
+    const QString path = HelpPagePath();
+    bool started = false;
+    if (!path.isEmpty()) {
+        const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+        started = opener.isEmpty() ? QDesktopServices::openUrl(QUrl::fromLocalFile(path))
+                                   : QProcess::startDetached(opener, {path});
+    }
+    if (!started)
+        MessageBox::warning(window, QStringLiteral("Tovaro Help"),
+                            QStringLiteral("No browser could be started to show the help page."));
+}
+
+QDialog *createHelpWindow()
+{
+    LoadResources();
+    auto *window = new QDialog(nullptr);
+    Ui::frmHelp ui;
+    ui.setupUi(window);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    QFile page(HelpResource);
+    if (page.open(QIODevice::ReadOnly))
+        ui.txtHelp->setHtml(QString::fromUtf8(page.readAll()));
+    QObject::connect(ui.cmdClose, &QDialogButtonBox::rejected, window, &QDialog::close);
+    QObject::connect(ui.cmdBrowser, &QPushButton::clicked, window, [window] { openInBrowser(window); });
+    return window;
+}
+
+} // namespace
+
+QString HelpPagePath()
+{
+    LoadResources();
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/help");
+    if (!QDir().mkpath(folder))
+        return {};
+    const QString path = folder + QStringLiteral("/Tovaro.html");
+    QFile source(HelpResource);
+    QFile target(path);
+    if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    if (target.write(source.readAll()) < 0)
+        return {};
+    return path;
+}
+
+void OpenHelp(QWidget *)
+{
+    if (launcher() && launcher()(HelpPagePath()))
+        return;
+    // Of its own, so that it stays when the window it was opened from closes.
+    static QPointer<QDialog> window;
+    if (!window)
+        window = createHelpWindow();
+    // Opened from a modal dialog, the help must be modal too, or the dialog
+    // would block it from every key and click, its close button included.
+    const QWidget *modal = QApplication::activeModalWidget();
+    const Qt::WindowModality modality = modal && modal != window ? Qt::ApplicationModal : Qt::NonModal;
+    if (window->windowModality() != modality && !(window->isVisible() && modality == Qt::NonModal)) {
+        window->hide();
+        window->setWindowModality(modality);
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void SetHelpLauncher(std::function<bool(const QString &)> open)
+{
+    launcher() = std::move(open);
+}
+
+bool HelpKey::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        const auto *press = static_cast<QKeyEvent *>(event);
+        if (press->key() == Qt::Key_F1) {
+            if (!press->isAutoRepeat())
+                OpenHelp(static_cast<QWidget *>(watched)->window());
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace tovaro

@@ -1,0 +1,124 @@
+#include "widgets/PopUp.h"
+
+#include "app/AppState.h"
+#include "widgets/FunctionKeys.h"
+#include "widgets/NoticePlacement.h"
+#include "widgets/Twips.h"
+#include "widgets/WindowFrame.h"
+#include "ui_frmPopUp.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QThread>
+#include <QWindow>
+
+namespace tovaro {
+
+PopUp::PopUp()
+    // A title bar for its caption, and no buttons asked for (openbox draws
+    // its own close button on every title bar all the same).
+    : QDialog(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , m_ui(std::make_unique<Ui::frmPopUp>())
+{
+    m_ui->setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    m_tmrPopUp.setObjectName(QStringLiteral("tmrPopUp"));
+    m_tmrPopUp.setSingleShot(true);
+    connect(&m_tmrPopUp, &QTimer::timeout, this, &QWidget::close);
+    place();
+    m_tmrPopUp.start(NoticeMilliseconds);
+}
+
+PopUp::~PopUp() = default;
+
+void PopUp::place()
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const WindowRegistry &registry = App().Registry;
+    const QWidget *current = registry.WindowCount > 0 ? registry.window(registry.CurrentRecord.Slot) : nullptr;
+
+    std::optional<QPoint> anchor;
+    QSize size = NoticeSize;
+    int frameHeight = 645;
+    int labelHeight = 375;
+    if (current) {
+        anchor = PixelsToTwips(current->pos());
+    } else {
+        size = StartupNoticeSize;
+        frameHeight = 1005;
+        labelHeight = 600;
+    }
+    m_ui->fraPopUp->setGeometry(TwipsToPixels(QRect(120, 0, 4245, frameHeight)));
+    m_ui->lblPopUp->setGeometry(TwipsToPixels(QRect(240, 240, 3855, labelHeight)));
+    setFixedSize(TwipsToPixels(size));
+    const QSize outer = PixelsToTwips(this->size().grownBy(WindowFrameMargins(this)));
+    move(screen.topLeft() + TwipsToPixels(NoticePosition(PixelsToTwips(screen.size()), anchor, outer)));
+}
+
+PopUp *PopUp::showNotice(const QString &message)
+{
+    auto *popUp = new PopUp;
+    popUp->setMessage(message);
+    popUp->show();
+    return popUp;
+}
+
+PopUp *PopUp::showBusy(const QString &firstLine)
+{
+    auto *popUp = new PopUp;
+    popUp->setBusy(firstLine);
+    return popUp;
+}
+
+void PopUp::setBusy(const QString &firstLine)
+{
+    m_tmrPopUp.stop();
+    setWindowTitle(QStringLiteral("Busy - Please Wait"));
+    setMessage(firstLine + u'\n' + QStringLiteral("DO NOT INTERRUPT!"));
+    paintNow();
+}
+
+void PopUp::paintNow()
+{
+    // A window manager maps a new window, and the X server exposes it, some
+    // time after show(); until then nothing painted reaches the screen.
+    constexpr int ExposeWaitMilliseconds = 2000;
+    show();
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        QCoreApplication::processEvents();
+        if ((windowHandle() && windowHandle()->isExposed()) || waited.elapsed() >= ExposeWaitMilliseconds)
+            break;
+        QThread::msleep(5);
+    }
+    repaint();
+    QCoreApplication::processEvents();
+}
+
+QString PopUp::message() const
+{
+    return m_ui->lblPopUp->text();
+}
+
+void PopUp::setMessage(const QString &text)
+{
+    m_ui->lblPopUp->setText(text);
+}
+
+void PopUp::closeAfter(int milliseconds)
+{
+    m_tmrPopUp.start(milliseconds);
+}
+
+void PopUp::keyReleaseEvent(QKeyEvent *event)
+{
+    QDialog::keyReleaseEvent(event);
+    RunFunctionKey(*event);
+}
+
+} // namespace tovaro
