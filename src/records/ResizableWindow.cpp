@@ -24,14 +24,13 @@ ResizableWindow::ResizableWindow(Mode mode, const QString &recordName, const QSt
     , m_ui(std::make_unique<Ui::frmResizable>())
 {
     m_ui->setupUi(this);
+    setWindowTitle(title(mode, recordName));
     if (mode == Mode::Description) {
         m_ui->txtMemo->setPlainText(description);
         m_ui->txtMemo->show();
-        setWindowTitle(title(mode, recordName));
     } else {
         m_ui->picPicture->setPixmap(picture);
         m_ui->picPicture->show();
-        setWindowTitle(title(mode, recordName));
     }
     m_ui->txtMemo->viewport()->installEventFilter(this);
     m_ui->picPicture->installEventFilter(this);
