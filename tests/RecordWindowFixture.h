@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/AppState.h"
-#include "widgets/MessageBox.h"
+#include "ScriptedDialogs.h"
 #include "app/WindowFactory.h"
 #include "data/Database.h"
 #include "data/Schema.h"
@@ -31,8 +31,6 @@ public:
         App().Db = std::make_unique<Database>(path);
         App().Registry.reset();
         App().Registry.setWindowFactory(CreateWindowForKind);
-        MessageBox::setSilent(true);
-        MessageBox::clearAsked();
     }
     ~RecordWindowFixture()
     {
@@ -46,6 +44,8 @@ public:
     }
 
     tovaro::Database &db() { return *tovaro::App().Db; }
+
+    ScriptedDialogs dialogs;
 
     tovaro::RecordWindow *open(const QString &kind, const QString &recordId = {})
     {

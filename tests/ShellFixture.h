@@ -1,9 +1,8 @@
 #pragma once
 
 #include "app/AppState.h"
-#include "widgets/FunctionKeys.h"
 #include "app/IntroWindow.h"
-#include "widgets/MessageBox.h"
+#include "ScriptedDialogs.h"
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "data/Settings.h"
@@ -34,13 +33,9 @@ public:
         m_intro = std::make_unique<IntroWindow>(App().Paths.AppDir, 60 * 60 * 1000);
         App().Intro = m_intro.get();
         m_intro->show();
-        MessageBox::setSilent(true);
-        MessageBox::clearAsked();
-        ResetCommandInput();
     }
     ~ShellFixture()
     {
-        tovaro::ResetCommandInput();
         m_intro.reset();
         tovaro::App().Db.reset();
     }
@@ -49,6 +44,8 @@ public:
     QString file(const QString &name) const { return m_dir.filePath(name); }
     tovaro::Database &db() { return *tovaro::App().Db; }
     tovaro::IntroWindow *intro() { return m_intro.get(); }
+
+    ScriptedDialogs dialogs;
 
     // The three settings as a second connection reads them from the file.
     tovaro::Settings storedSettings() const

@@ -70,6 +70,9 @@ private:
     std::unique_ptr<ShellFixture> m_shell;
     std::unique_ptr<ModalGuard> m_guard;
 
+    // The input boxes asked for a command.
+    QList<Asked> commands() const { return m_shell->dialogs.asked(Asked::Kind::Input); }
+
 private Q_SLOTS:
     void init()
     {
@@ -95,12 +98,13 @@ private Q_SLOTS:
         QFETCH(int, key);
         QFETCH(int, n);
         const QString ran = m_shell->file(QStringLiteral("ran"));
-        SetNextCommandAnswer(touchCommand(ran));
+        m_shell->dialogs.answerInput(touchCommand(ran));
         RunFunctionKey(key, Qt::NoModifier);
 
-        const CommandQuestion asked{QStringLiteral("Enter User Defined Command (F%1)").arg(n), CommandPrompt(n),
-                                    QString()};
-        QCOMPARE(AskedCommands(), QList<CommandQuestion>{asked});
+        QCOMPARE(commands().size(), 1);
+        QCOMPARE(commands().first().title, QStringLiteral("Enter User Defined Command (F%1)").arg(n));
+        QCOMPARE(commands().first().text, CommandPrompt(n));
+        QCOMPARE(commands().first().defaultText, QString());
         QVERIFY(
             CommandPrompt(n).startsWith(QStringLiteral("If you would like the F%1 Key to run a command that").arg(n)));
         QCOMPARE(storedCommand(m_shell->db(), n).toString(), touchCommand(ran));
@@ -108,9 +112,9 @@ private Q_SLOTS:
 
         // The next press runs the stored command without asking.
         QVERIFY(QFile::remove(ran));
-        ResetCommandInput();
+        m_shell->dialogs.clear();
         RunFunctionKey(key, Qt::NoModifier);
-        QVERIFY(AskedCommands().isEmpty());
+        QVERIFY(commands().isEmpty());
         QTRY_VERIFY(QFile::exists(ran));
         QVERIFY(m_guard->closed.isEmpty());
     }
@@ -140,11 +144,11 @@ private Q_SLOTS:
         const QString after = m_shell->file(QStringLiteral("after"));
         storeCommand(m_shell->db(), 7, before);
 
-        SetNextCommandAnswer(touchCommand(after));
+        m_shell->dialogs.answerInput(touchCommand(after));
         RunFunctionKey(Qt::Key_F7, modifiers);
-        QCOMPARE(AskedCommands().size(), 1);
-        QCOMPARE(AskedCommands().first().title, QStringLiteral("Enter User Defined Command (F7)"));
-        QCOMPARE(AskedCommands().first().defaultAnswer, before);
+        QCOMPARE(commands().size(), 1);
+        QCOMPARE(commands().first().title, QStringLiteral("Enter User Defined Command (F7)"));
+        QCOMPARE(commands().first().defaultText, before);
         QCOMPARE(storedCommand(m_shell->db(), 7).toString(), touchCommand(after));
         QTRY_VERIFY(QFile::exists(after));
     }
@@ -154,25 +158,25 @@ private Q_SLOTS:
         const QString ran = m_shell->file(QStringLiteral("ran"));
         storeCommand(m_shell->db(), 8, touchCommand(ran));
         RunFunctionKey(Qt::Key_F8, Qt::KeypadModifier);
-        QVERIFY(AskedCommands().isEmpty());
+        QVERIFY(commands().isEmpty());
         QTRY_VERIFY(QFile::exists(ran));
     }
 
     void cancelStoresTheEmptyText()
     {
         storeCommand(m_shell->db(), 5, touchCommand(m_shell->file(QStringLiteral("old"))));
-        SetNextCommandAnswer(std::nullopt);
+        m_shell->dialogs.answerInput(std::nullopt);
         RunFunctionKey(Qt::Key_F5, Qt::ShiftModifier);
-        QCOMPARE(AskedCommands().size(), 1);
+        QCOMPARE(commands().size(), 1);
         QCOMPARE(storedCommand(m_shell->db(), 5), QVariant(QString()));
 
         // With no command left, the next plain press asks again.
-        ResetCommandInput();
-        SetNextCommandAnswer(std::nullopt);
+        m_shell->dialogs.clear();
+        m_shell->dialogs.answerInput(std::nullopt);
         RunFunctionKey(Qt::Key_F5, Qt::NoModifier);
-        QCOMPARE(AskedCommands().size(), 1);
-        QCOMPARE(AskedCommands().first().defaultAnswer, QString());
-        QVERIFY(MessageBox::asked().isEmpty());
+        QCOMPARE(commands().size(), 1);
+        QCOMPARE(commands().first().defaultText, QString());
+        QVERIFY(m_shell->dialogs.boxes().isEmpty());
     }
 
     void commandThatCannotStartIsIgnored_data()
@@ -185,10 +189,10 @@ private Q_SLOTS:
     void commandThatCannotStartIsIgnored()
     {
         QFETCH(QString, command);
-        SetNextCommandAnswer(command);
+        m_shell->dialogs.answerInput(command);
         RunFunctionKey(Qt::Key_F9, Qt::NoModifier);
         QCOMPARE(storedCommand(m_shell->db(), 9).toString(), command);
-        QVERIFY(MessageBox::asked().isEmpty());
+        QVERIFY(m_shell->dialogs.boxes().isEmpty());
         QVERIFY(m_guard->closed.isEmpty());
     }
 
@@ -213,9 +217,9 @@ private Q_SLOTS:
         QWidget window;
         QVERIFY(activate(&window));
         RunFunctionKey(key, modifiers);
-        QVERIFY(AskedCommands().isEmpty());
+        QVERIFY(commands().isEmpty());
         QVERIFY(m_guard->closed.isEmpty());
-        QVERIFY(MessageBox::asked().isEmpty());
+        QVERIFY(m_shell->dialogs.boxes().isEmpty());
         QVERIFY(!window.isMinimized());
         QCOMPARE(allCommands(m_shell->db()), QStringList(9, QStringLiteral("(none)")));
     }
@@ -308,10 +312,10 @@ private Q_SLOTS:
         }
 
         // Shift asks every time, so a key passed on twice would ask twice.
-        SetNextCommandAnswer(QString());
+        m_shell->dialogs.answerInput(QString());
         QTest::keyRelease(receiver, Qt::Key_F6, Qt::ShiftModifier);
-        QCOMPARE(AskedCommands().size(), 1);
-        QCOMPARE(AskedCommands().first().title, QStringLiteral("Enter User Defined Command (F6)"));
+        QCOMPARE(commands().size(), 1);
+        QCOMPARE(commands().first().title, QStringLiteral("Enter User Defined Command (F6)"));
         QVERIFY(m_guard->closed.isEmpty());
         if (window == QLatin1String("notice"))
             delete receiver;
@@ -321,12 +325,12 @@ private Q_SLOTS:
     {
         MainWindow main;
         QVERIFY(activate(&main));
-        SetNextCommandAnswer(QString());
+        m_shell->dialogs.answerInput(QString());
         QKeyEvent repeated(QEvent::KeyRelease, Qt::Key_F6, Qt::ShiftModifier, QString(), true);
         QApplication::sendEvent(&main, &repeated);
-        QVERIFY(AskedCommands().isEmpty());
+        QVERIFY(commands().isEmpty());
         QTest::keyRelease(&main, Qt::Key_F6, Qt::ShiftModifier);
-        QCOMPARE(AskedCommands().size(), 1);
+        QCOMPARE(commands().size(), 1);
     }
 
     void setupWindowHasNoKeys()
@@ -340,7 +344,7 @@ private Q_SLOTS:
             QTest::keyClick(receiver, Qt::Key_F2);
             QTest::keyClick(receiver, Qt::Key_F3);
         }
-        QVERIFY(AskedCommands().isEmpty());
+        QVERIFY(commands().isEmpty());
         QVERIFY(m_guard->closed.isEmpty());
         QVERIFY(setup.isVisible() && !setup.isMinimized());
         QCOMPARE(allCommands(m_shell->db()), QStringList(9, QStringLiteral("(none)")));
@@ -350,18 +354,18 @@ private Q_SLOTS:
     {
         m_shell->db().exec(QStringLiteral("DROP TABLE Initialization"));
         RunFunctionKey(Qt::Key_F4, Qt::NoModifier);
-        QCOMPARE(MessageBox::asked().size(), 1);
-        QVERIFY2(MessageBox::asked().first().contains(QStringLiteral("no such table")),
-                 qPrintable(MessageBox::asked().first()));
-        QVERIFY(AskedCommands().isEmpty());
+        QCOMPARE(m_shell->dialogs.boxes().size(), 1);
+        QVERIFY2(m_shell->dialogs.boxes().first().contains(QStringLiteral("no such table")),
+                 qPrintable(m_shell->dialogs.boxes().first()));
+        QVERIFY(commands().isEmpty());
     }
 
     void noDatabaseYetDoesNothing()
     {
         App().Db.reset();
         RunFunctionKey(Qt::Key_F5, Qt::ShiftModifier);
-        QVERIFY(AskedCommands().isEmpty());
-        QVERIFY(MessageBox::asked().isEmpty());
+        QVERIFY(commands().isEmpty());
+        QVERIFY(m_shell->dialogs.boxes().isEmpty());
     }
 };
 

@@ -56,7 +56,6 @@ private Q_SLOTS:
     {
         m_path = qgetenv("PATH");
         qputenv("PATH", m_bin.path().toUtf8() + ':' + m_path);
-        SetHelpLauncher({});
     }
     void cleanupTestCase() { qputenv("PATH", m_path); }
     void cleanup()

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 
 using namespace tovaro;
 
@@ -42,7 +43,7 @@ private:
     {
         auto *tabs = w->findChild<QTabWidget *>();
         tabs->setCurrentIndex(2);
-        SetNextPictureFile(file);
+        f->dialogs.answerPictureFile(file);
         QTest::mouseClick(w->findChild<QPushButton *>("cmdNewPicture"), Qt::LeftButton);
     }
     void save(RecordWindow *w) { QTest::mouseClick(w->findChild<QPushButton *>("cmdOk"), Qt::LeftButton); }
@@ -53,11 +54,7 @@ private Q_SLOTS:
         f = std::make_unique<RecordWindowFixture>();
         m_elsewhere = std::make_unique<QTemporaryDir>();
     }
-    void cleanup()
-    {
-        ResizableWindow::setAnswer({});
-        f.reset();
-    }
+    void cleanup() { f.reset(); }
 
     void pictureFilePath_data()
     {
@@ -169,7 +166,7 @@ private Q_SLOTS:
         choose(w, picture("new.bmp", Qt::green));
         App().Db = std::make_unique<Database>(path, Database::OpenMode::ReadOnly);
         save(w);
-        QCOMPARE(MessageBox::asked().size(), 1);
+        QCOMPARE(f->dialogs.boxes().size(), 1);
         QVERIFY(QFile::exists(folder() + "old.bmp"));
         QVERIFY(!QFile::exists(folder() + "new.bmp"));
         QCOMPARE(w->OldPictureName, QStringLiteral("\\old.bmp"));
@@ -248,19 +245,14 @@ private Q_SLOTS:
         QFETCH(bool, ok);
         f->db().exec("INSERT INTO Place (RecordID, Name, Description, ParentChild) VALUES (1, 'Harbour', 'Old', 0)");
         RecordWindow *w = f->open("Place", "1");
-        QString title;
-        bool descriptionMode = false;
-        ResizableWindow::setAnswer([&title, &descriptionMode, ok](ResizableWindow &window) {
-            title = window.windowTitle();
-            window.findChild<QPlainTextEdit *>("txtMemo")->setPlainText("New text");
-            descriptionMode = window.findChild<QPlainTextEdit *>("txtMemo")->isVisibleTo(&window)
-                && !window.findChild<QLabel *>("picPicture")->isVisibleTo(&window);
-            return ok;
-        });
+        f->dialogs.answerEnlarged(ok ? std::optional<QString>(QStringLiteral("New text")) : std::nullopt);
         auto *description = w->findChild<QPlainTextEdit *>("txtDescription");
         QTest::mouseDClick(description->viewport(), Qt::LeftButton);
-        QCOMPARE(title, QStringLiteral("Harbour (Resizable Description)"));
-        QVERIFY(descriptionMode);
+        const QList<Asked> shown = f->dialogs.asked(Asked::Kind::Enlarged);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().title, QStringLiteral("Harbour (Resizable Description)"));
+        QCOMPARE(shown.first().text, QStringLiteral("Old"));
+        QVERIFY(shown.first().description);
         QCOMPARE(description->toPlainText(), ok ? QStringLiteral("New text") : QStringLiteral("Old"));
         QCOMPARE(w->Changed, ok);
     }
@@ -271,17 +263,60 @@ private Q_SLOTS:
         RecordWindow *w = f->open("Person", "1");
         choose(w, picture("ann.bmp", Qt::red));
         w->Changed = false;
-        QString title;
-        QSize shown;
-        ResizableWindow::setAnswer([&](ResizableWindow &window) {
-            title = window.windowTitle();
-            shown = window.findChild<QLabel *>("picPicture")->pixmap().size();
-            return true;
-        });
+        f->dialogs.answerEnlarged(QString());
         QTest::mouseDClick(w->findChild<QLabel *>("picPicture"), Qt::LeftButton);
-        QCOMPARE(title, QStringLiteral("Ann Lee (Resizable Picture)"));
-        QCOMPARE(shown, QSize(8, 6));
+        const QList<Asked> shown = f->dialogs.asked(Asked::Kind::Enlarged);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().title, QStringLiteral("Ann Lee (Resizable Picture)"));
+        QVERIFY(!shown.first().description);
+        QCOMPARE(shown.first().pictureSize, QSize(8, 6));
         QVERIFY(!w->Changed);
+    }
+
+    void enlargedWindowShowsWhatItWasMadeFor()
+    {
+        QPixmap pixmap(8, 6);
+        pixmap.fill(Qt::red);
+        ResizableWindow description(ResizableWindow::Mode::Description, "Harbour", "Old", pixmap);
+        QCOMPARE(description.windowTitle(), QStringLiteral("Harbour (Resizable Description)"));
+        auto *memo = description.findChild<QPlainTextEdit *>("txtMemo");
+        QVERIFY(memo->isVisibleTo(&description));
+        QVERIFY(!description.findChild<QLabel *>("picPicture")->isVisibleTo(&description));
+        QCOMPARE(memo->toPlainText(), QStringLiteral("Old"));
+        memo->setPlainText("New text");
+        QCOMPARE(description.memo(), QStringLiteral("New text"));
+
+        ResizableWindow picture(ResizableWindow::Mode::Picture, "Ann Lee", QString(), pixmap);
+        QCOMPARE(picture.windowTitle(), QStringLiteral("Ann Lee (Resizable Picture)"));
+        QVERIFY(picture.findChild<QLabel *>("picPicture")->isVisibleTo(&picture));
+        QVERIFY(!picture.findChild<QPlainTextEdit *>("txtMemo")->isVisibleTo(&picture));
+        QCOMPARE(picture.findChild<QLabel *>("picPicture")->pixmap().size(), QSize(8, 6));
+    }
+
+    // The view shown on the screen gives back what was typed there.
+    void theShownViewEditsTheDescription()
+    {
+        f->db().exec("INSERT INTO Place (RecordID, Name, Description, ParentChild) VALUES (1, 'Harbour', 'Old', 0)");
+        RecordWindow *w = f->open("Place", "1");
+        InstallDialogs(nullptr);
+        QString seen;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto *view = qobject_cast<ResizableWindow *>(QApplication::activeModalWidget());
+            if (!view)
+                return;
+            answer.stop();
+            seen = view->windowTitle();
+            auto *memo = view->findChild<QPlainTextEdit *>("txtMemo");
+            memo->setPlainText(memo->toPlainText() + " and new");
+            QTest::mouseClick(view->findChild<QPushButton *>("cmdOk"), Qt::LeftButton);
+        });
+        answer.start(10);
+        QTest::mouseDClick(w->findChild<QPlainTextEdit *>("txtDescription")->viewport(), Qt::LeftButton);
+        InstallDialogs(&f->dialogs);
+        QCOMPARE(seen, QStringLiteral("Harbour (Resizable Description)"));
+        QCOMPARE(w->findChild<QPlainTextEdit *>("txtDescription")->toPlainText(), QStringLiteral("Old and new"));
+        QVERIFY(w->Changed);
     }
 
     // Only OK, Cancel and a double-click end it; the window manager's close

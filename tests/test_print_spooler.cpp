@@ -103,7 +103,8 @@ private Q_SLOTS:
     {
         f = std::make_unique<RecordWindowFixture>();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-        SetPrintDestinationForTesting(std::nullopt);
+        // To the print system, which the test's own print server stands in for.
+        f->dialogs.printTo(std::nullopt);
         addAnnLee();
     }
 
@@ -157,7 +158,7 @@ private Q_SLOTS:
 
         print(list);
         QCOMPARE(notices(), QStringList { notice });
-        QCOMPARE(MessageBox::asked(), QStringList());
+        QCOMPARE(f->dialogs.boxes(), QStringList());
 
         const QString expected = list ? u"Records of type Person"_s : u"Name: Ann Lee"_s;
         if (printer == u"accepts") {
@@ -193,8 +194,8 @@ private Q_SLOTS:
 
         print(false);
         QCOMPARE(notices(), QStringList());
-        QCOMPARE(MessageBox::asked().size(), 1);
-        const QString message = MessageBox::asked().first();
+        QCOMPARE(f->dialogs.boxes().size(), 1);
+        const QString message = f->dialogs.boxes().first();
         QVERIFY2(message.startsWith(u"The printer did not take the job, and the printout could not be saved"_s),
             qPrintable(message));
         QVERIFY2(message.contains(u"Closed"_s) && message.contains(u"accepting"_s), qPrintable(message));

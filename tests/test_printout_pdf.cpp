@@ -132,8 +132,8 @@ private:
     // A path no one can write, root included: its parent is a regular file.
     QString unwritable(const QString &name) const { return m_out->filePath(u"plain-file/"_s + name); }
 
-    void toPrinter() { SetPrintDestinationForTesting(PrintDestination { printerFile(), {} }); }
-    void toNoPrinter() { SetPrintDestinationForTesting(PrintDestination {}); }
+    void toPrinter() { f->dialogs.printTo(PrintDestination { printerFile(), {} }); }
+    void toNoPrinter() { f->dialogs.printTo(PrintDestination {}); }
 
     void addAnnLee()
     {
@@ -165,7 +165,6 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        SetPrintDestinationForTesting(std::nullopt);
         f.reset();
         m_out.reset();
         QLocale::setDefault(QLocale::c());
@@ -392,7 +391,7 @@ private Q_SLOTS:
             destination.printerFile = unwritable(u"printer.pdf"_s);
         if (!folderWritable)
             destination.pdfFolder = unwritable(u"Printouts"_s);
-        SetPrintDestinationForTesting(destination);
+        f->dialogs.printTo(destination);
 
         if (list)
             PrintSearchSelection(u"Persons"_s, { { u"Person - Lee Ann"_s, 1 } });
@@ -400,7 +399,7 @@ private Q_SLOTS:
             PrintRecordWindow(WindowRef { u"Person"_s, 0, u"1"_s }, QImage());
 
         QCOMPARE(notices(), notice.isEmpty() ? QStringList() : QStringList { notice });
-        const QStringList asked = MessageBox::asked();
+        const QStringList asked = f->dialogs.boxes();
         if (message.isEmpty()) {
             QCOMPARE(asked, QStringList());
         } else {
@@ -456,8 +455,8 @@ private Q_SLOTS:
         f->db().exec(u"PRAGMA foreign_keys = OFF; DROP TABLE Person"_s);
         PrintRecordWindow(WindowRef { u"Person"_s, 0, u"1"_s }, QImage());
         QCOMPARE(notices(), QStringList());
-        QCOMPARE(MessageBox::asked().size(), 1);
-        QVERIFY(MessageBox::asked().first().startsWith(u"Nothing was printed: the record could not be read.\n\n"_s));
+        QCOMPARE(f->dialogs.boxes().size(), 1);
+        QVERIFY(f->dialogs.boxes().first().startsWith(u"Nothing was printed: the record could not be read.\n\n"_s));
         QVERIFY(!QFile::exists(printerFile()));
     }
 };

@@ -269,12 +269,12 @@ private Q_SLOTS:
         QCOMPARE(f->box(w, "txtDateOfBirth")->text(), birthday);
         QVERIFY(w->isVisible());
         if (reported) {
-            QCOMPARE(MessageBox::asked().size(), 1);
-            QVERIFY2(MessageBox::asked().first().contains("Birthday: \"" + birthday + "\""),
-                     qPrintable(MessageBox::asked().first()));
+            QCOMPARE(f->dialogs.boxes().size(), 1);
+            QVERIFY2(f->dialogs.boxes().first().contains("Birthday: \"" + birthday + "\""),
+                     qPrintable(f->dialogs.boxes().first()));
             QVERIFY(!notices().contains("Record Updated Successfully"));
         } else {
-            QVERIFY(MessageBox::asked().isEmpty());
+            QVERIFY(f->dialogs.boxes().isEmpty());
             QCOMPARE(notices(), QStringList{"Record Updated Successfully"});
         }
     }
@@ -348,7 +348,7 @@ private Q_SLOTS:
         RecordWindow *w = f->open(kind);
         f->type(f->box(w, "txt" + column), typed);
         QTest::mouseClick(w->findChild<QPushButton *>("cmdOk"), Qt::LeftButton);
-        QVERIFY2(MessageBox::asked().isEmpty(), qPrintable(MessageBox::asked().join(u'\n')));
+        QVERIFY2(f->dialogs.boxes().isEmpty(), qPrintable(f->dialogs.boxes().join(u'\n')));
         QTEST(stored(QStringLiteral("SELECT %1 FROM %2").arg(column, kind)).toString(), "saved");
     }
 
@@ -357,15 +357,15 @@ private Q_SLOTS:
         addPersons();
         RecordWindow *empty = f->open("Person");
         QTest::mouseClick(empty->findChild<QPushButton *>("cmdDelete"), Qt::LeftButton);
-        QVERIFY(MessageBox::asked().isEmpty());
+        QVERIFY(f->dialogs.boxes().isEmpty());
 
         RecordWindow *w = f->open("Person", "3");
-        MessageBox::setNextAnswer(QMessageBox::No);
+        f->dialogs.answer(QMessageBox::No);
         QTest::mouseClick(w->findChild<QPushButton *>("cmdDelete"), Qt::LeftButton);
-        QCOMPARE(MessageBox::asked().size(), 1);
+        QCOMPARE(f->dialogs.boxes().size(), 1);
         QCOMPARE(stored("SELECT count(*) FROM Person WHERE RecordID = 3").toInt(), 1);
 
-        MessageBox::setNextAnswer(QMessageBox::Yes);
+        f->dialogs.answer(QMessageBox::Yes);
         QTest::mouseClick(w->findChild<QPushButton *>("cmdDelete"), Qt::LeftButton);
         QCOMPARE(stored("SELECT count(*) FROM Person WHERE RecordID = 3").toInt(), 0);
         QVERIFY(w->isVisible());
@@ -404,7 +404,7 @@ private Q_SLOTS:
         first->setText("Bo");
         f->box(w, "txtLastName")->setFocus(Qt::MouseFocusReason);
         QCOMPARE(first->text(), QStringLiteral("Bo"));
-        QVERIFY(MessageBox::asked().isEmpty());
+        QVERIFY(f->dialogs.boxes().isEmpty());
     }
 
     void phoneMaskAsTyped()
@@ -641,14 +641,14 @@ private Q_SLOTS:
         App().Db = std::make_unique<Database>(App().Db->path(), Database::OpenMode::ReadOnly);
         f->type(f->box(w, "txtFirstName"), "nie");
         QTest::mouseClick(w->findChild<QPushButton *>("cmdOk"), Qt::LeftButton);
-        QCOMPARE(MessageBox::asked().size(), 1);
-        QVERIFY(MessageBox::asked().first().contains("readonly"));
+        QCOMPARE(f->dialogs.boxes().size(), 1);
+        QVERIFY(f->dialogs.boxes().first().contains("readonly"));
         QCOMPARE(f->box(w, "txtFirstName")->text(), QStringLiteral("Annnie"));
         QVERIFY(w->isVisible());
 
-        MessageBox::setNextAnswer(QMessageBox::Yes);
+        f->dialogs.answer(QMessageBox::Yes);
         QTest::mouseClick(w->findChild<QPushButton *>("cmdDelete"), Qt::LeftButton);
-        QCOMPARE(MessageBox::asked().size(), 3);
+        QCOMPARE(f->dialogs.boxes().size(), 3);
         QCOMPARE(w->ownRef().RecordID, QStringLiteral("1"));
     }
 
@@ -700,14 +700,13 @@ private Q_SLOTS:
     {
         addPersons();
         QTemporaryDir out;
-        SetPrintDestinationForTesting(PrintDestination{QString(), out.path()});
+        f->dialogs.printTo(PrintDestination{QString(), out.path()});
         RecordWindow *w = f->open("Person", "1");
         QTest::mouseClick(w->findChild<QPushButton *>("cmdPrint"), Qt::LeftButton);
         f->box(w, "txtFirstName")->setFocus();
         QTest::keyClick(f->box(w, "txtFirstName"), Qt::Key_Print);
-        SetPrintDestinationForTesting(std::nullopt);
         QCOMPARE(QDir(out.path()).entryList({"*.pdf"}, QDir::Files).size(), 2);
-        QVERIFY(MessageBox::asked().isEmpty());
+        QVERIFY(f->dialogs.boxes().isEmpty());
     }
 
     void trackingNumberLooksUpByEquality()

@@ -81,11 +81,7 @@ private Q_SLOTS:
         f = std::make_unique<RecordWindowFixture>();
         App().Config = Settings{};
     }
-    void cleanup()
-    {
-        SetRelationAnswer({});
-        f.reset();
-    }
+    void cleanup() { f.reset(); }
 
     void kindViewWalksAlongRelations()
     {
@@ -161,7 +157,7 @@ private Q_SLOTS:
         seed();
         QWidget *search = f->openKindSearch("Person");
         select(search, {"Person - Bob  Jones"});
-        MessageBox::setNextAnswer(QMessageBox::Yes);
+        f->dialogs.answer(QMessageBox::Yes);
         click(search, "cmdDeleteLink");
         QCOMPARE(f->db().scalar("SELECT count(*) FROM Person_Place").toInt(), 1);
         QCOMPARE(f->db().scalar("SELECT count(*) FROM Person_Person").toInt(), 1);
@@ -173,7 +169,7 @@ private Q_SLOTS:
         QWidget *search = f->openKindSearch("Person");
         doubleClick(search, "Person - Bob  Jones");
         select(search, {"Person - Ann  Smith"});
-        MessageBox::setNextAnswer(QMessageBox::Yes);
+        f->dialogs.answer(QMessageBox::Yes);
         click(search, "cmdDeleteLink");
         QCOMPARE(f->db().scalar("SELECT count(*) FROM Person_Person").toInt(), 0);
         QCOMPARE(f->db().scalar("SELECT ParentChild FROM Person WHERE RecordID = 5").toInt(), 0);
@@ -203,16 +199,13 @@ private Q_SLOTS:
         seed();
         RecordWindow *person = f->open("Person", "9");
         RecordWindow *place = f->open("Place", "2");
-        QStringList offered;
-        SetRelationAnswer([&offered](const QStringList &choices) {
-            offered = choices;
-            return QStringLiteral("Friend");
-        });
+        f->dialogs.answerRelation(QStringLiteral("Friend"));
         DropOnto(person->ownRef(), place->ownRef());
-        QCOMPARE(offered, QStringList{"Home"});
+        QCOMPARE(f->dialogs.asked(Asked::Kind::Relation).value(0, Asked(Asked::Kind::Relation)).choices,
+                 QStringList{"Home"});
         QCOMPARE(f->db().scalar("SELECT Relation FROM Person_Place WHERE IDFrom = 9 AND IDTo = 2").toString(),
                  QStringLiteral("Friend"));
-        QVERIFY(MessageBox::asked().isEmpty());
+        QVERIFY(f->dialogs.boxes().isEmpty());
     }
 
     void dropRules_data()
@@ -229,19 +222,16 @@ private Q_SLOTS:
         RecordWindow *person = f->open("Person", "9");
         QPointer<RecordWindow> guard(person);
         RecordWindow *target = rule == "own" ? person : f->open("Place", rule == "empty" ? QString() : "2");
-        bool asked = false;
-        SetRelationAnswer([&asked](const QStringList &) {
-            asked = true;
-            return QStringLiteral("Friend");
-        });
-        if (rule == "gone")
+        if (rule == "gone") {
+            f->dialogs.answerRelation(QStringLiteral("Friend"));
             f->db().exec("DELETE FROM Person WHERE RecordID = 9");
+        }
         DropOnto(person->ownRef(), target->ownRef());
         QCOMPARE(f->db().scalar("SELECT count(*) FROM Person_Place").toInt(), 1);
-        QCOMPARE(asked, rule == "gone");
+        QCOMPARE(f->dialogs.asked(Asked::Kind::Relation).size(), rule == "gone" ? 1 : 0);
         if (rule == "gone")
             QTRY_VERIFY(guard.isNull());
-        QVERIFY(MessageBox::asked().isEmpty());
+        QVERIFY(f->dialogs.boxes().isEmpty());
     }
 
     void dropOfASearchSelection()
@@ -250,14 +240,14 @@ private Q_SLOTS:
         RecordWindow *place = f->open("Place", "2");
         QWidget *search = f->openKindSearch("Person");
         select(search, {"..", "Person - Bob  Jones", "Person - Cy  Stone"});
-        SetRelationAnswer([](const QStringList &choices) {
-            return choices.contains("..Child (Special)..") ? QStringLiteral("Visitor") : QString();
-        });
+        f->dialogs.answerRelation(QStringLiteral("Visitor"));
         const WindowRef before = App().Registry.CurrentRecord;
         DropOnto(static_cast<SearchWindow *>(search)->ownRef(), place->ownRef());
+        QCOMPARE(f->dialogs.asked(Asked::Kind::Relation).size(), 1);
+        QVERIFY(f->dialogs.asked(Asked::Kind::Relation).first().choices.contains("..Child (Special).."));
         QCOMPARE(f->db().scalar("SELECT count(*) FROM Person_Place WHERE IDTo = 2 AND Relation = 'Visitor'").toInt(), 2);
         QCOMPARE(App().Registry.CurrentRecord, before);
-        QVERIFY(MessageBox::asked().isEmpty());
+        QVERIFY(f->dialogs.boxes().isEmpty());
     }
 
     void aPressOnTheSelectionKeepsItForTheDrag()
@@ -294,7 +284,7 @@ private Q_SLOTS:
         seed();
         RecordWindow *child = f->open("Person", "9");
         RecordWindow *parent = f->open("Person", "15");
-        SetRelationAnswer([](const QStringList &) { return QStringLiteral("..Child (Special).."); });
+        f->dialogs.answerRelation(QStringLiteral("..Child (Special).."));
         DropOnto(child->ownRef(), parent->ownRef());
         QCOMPARE(f->db().scalar("SELECT Relation FROM Person_Person WHERE IDFrom = 9 AND IDTo = 15").toString(),
                  QStringLiteral("Parent - 15"));
@@ -307,12 +297,10 @@ private Q_SLOTS:
         RecordWindow *bob = f->open("Person", "15");
         QWidget *search = f->openKindSearch("Person");
         select(search, {"Person - Bob  Jones", "Person - Cy  Stone"});
-        QStringList offered;
-        SetRelationAnswer([&offered](const QStringList &choices) {
-            offered = choices;
-            return QStringLiteral("Cousin");
-        });
+        f->dialogs.answerRelation(QStringLiteral("Cousin"));
         DropOnto(static_cast<SearchWindow *>(search)->ownRef(), bob->ownRef());
+        QCOMPARE(f->dialogs.asked(Asked::Kind::Relation).size(), 1);
+        const QStringList offered = f->dialogs.asked(Asked::Kind::Relation).first().choices;
         QVERIFY(offered.contains("..Child (Special).."));
         QVERIFY(offered.contains("..Employee (Special).."));
         QCOMPARE(f->db().scalar("SELECT count(*) FROM Person_Person WHERE Relation = 'Cousin'").toInt(), 1);
@@ -325,9 +313,9 @@ private Q_SLOTS:
         RecordWindow *place = f->open("Place", "1");
         QWidget *search = f->openKindSearch("Person");
         select(search, {".."});
-        SetRelationAnswer([](const QStringList &) { return QStringLiteral("Visitor"); });
+        f->dialogs.answerRelation(QStringLiteral("Visitor"));
         DropOnto(static_cast<SearchWindow *>(search)->ownRef(), place->ownRef());
-        QCOMPARE(MessageBox::asked(), QStringList{"Relation Failed to be Established"});
+        QCOMPARE(f->dialogs.boxes(), QStringList{"Relation Failed to be Established"});
     }
 
     void dragStartsOnlyFromAShownRecordOutsideTheBoxes()
@@ -366,9 +354,9 @@ private Q_SLOTS:
         QPointer<QWidget> guard(search);
         auto *list = search->findChild<QListView *>("lstSearch");
         list->setFocus();
-        MessageBox::setNextAnswer(QMessageBox::No);
+        f->dialogs.answer(QMessageBox::No);
         QTest::keyClick(list, Qt::Key_Delete);
-        QCOMPARE(MessageBox::asked(), QStringList{"Are you sure you want to Delete this link ?"});
+        QCOMPARE(f->dialogs.boxes(), QStringList{"Are you sure you want to Delete this link ?"});
         QTest::keyClick(list, Qt::Key_Insert);
         QTRY_VERIFY(guard.isNull());
         bool placeWindow = false;
@@ -381,13 +369,12 @@ private Q_SLOTS:
     {
         seed();
         QTemporaryDir out;
-        SetPrintDestinationForTesting(PrintDestination{QString(), out.path()});
+        f->dialogs.printTo(PrintDestination{QString(), out.path()});
         QWidget *search = f->openKindSearch("Person");
         select(search, {"Person - Bob  Jones"});
         click(search, "cmdPrint");
         search->findChild<QListView *>("lstSearch")->setFocus();
         QTest::keyClick(search->findChild<QListView *>("lstSearch"), Qt::Key_Print);
-        SetPrintDestinationForTesting(std::nullopt);
         QCOMPARE(QDir(out.path()).entryList({"*.pdf"}, QDir::Files).size(), 2);
     }
 
@@ -409,7 +396,7 @@ private Q_SLOTS:
         target->setFocus();
         const QString ran = QDir::temp().filePath(QStringLiteral("tovaro-f5-%1").arg(QCoreApplication::applicationPid()));
         QFile::remove(ran);
-        SetNextCommandAnswer(QStringLiteral("touch ") + ran);
+        f->dialogs.answerInput(QStringLiteral("touch ") + ran);
         QTest::keyClick(target, Qt::Key_F5);
         QTRY_VERIFY(QFile::exists(ran));
         QFile::remove(ran);
@@ -445,7 +432,7 @@ private Q_SLOTS:
         QCOMPARE(!dialog.isVisible(), closed);
         if (!closed) {
             QCOMPARE(combo->currentText(), typed);
-            QCOMPARE(MessageBox::asked().size(), 1);
+            QCOMPARE(f->dialogs.boxes().size(), 1);
         }
     }
 
@@ -502,7 +489,7 @@ private Q_SLOTS:
         seed();
         RecordWindow *person = f->open("Person", "9");
         RecordWindow *place = f->open("Place", "1");
-        SetRelationAnswer([](const QStringList &) { return QStringLiteral("Owner"); });
+        f->dialogs.answerRelation(QStringLiteral("Owner"));
         std::unique_ptr<QMimeData> data(DragLink::mimeDataFor(person->ownRef()));
         QWidget *onto = f->box(place, "txtName");
         const QPoint at = onto->mapTo(place, onto->rect().center());

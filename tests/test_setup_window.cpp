@@ -322,7 +322,7 @@ private Q_SLOTS:
         }
         // A second connection sees what a restart would load.
         QCOMPARE(m_shell->storedSettings(), chosen);
-        QVERIFY(MessageBox::asked().isEmpty());
+        QVERIFY(m_shell->dialogs.boxes().isEmpty());
     }
 
     void okRefusesALimitThatIsNoWholeNumber_data()
@@ -345,7 +345,7 @@ private Q_SLOTS:
         setup.click("cmdOk");
 
         QCOMPARE(
-            MessageBox::asked(),
+            m_shell->dialogs.boxes(),
             QStringList{QStringLiteral("The completion limit must be a whole number of hours from -32768 to 32767.")});
         QVERIFY(setup.dialog.isVisible());
         QCOMPARE(App().Config, before);

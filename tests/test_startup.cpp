@@ -6,7 +6,7 @@
 #include "app/IntroWindow.h"
 #include "app/Lifecycle.h"
 #include "app/MainWindow.h"
-#include "widgets/MessageBox.h"
+#include "ScriptedDialogs.h"
 #include "widgets/NoticePlacement.h"
 #include "widgets/PopUp.h"
 #include "widgets/Twips.h"
@@ -96,6 +96,7 @@ class TestStartup : public QObject
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
     QStringList m_events;
     NoticeWatcher m_painting;
 
@@ -135,12 +136,11 @@ private Q_SLOTS:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         m_events.clear();
-        MessageBox::setSilent(true);
-        MessageBox::clearAsked();
-        SetHelpLauncher([this](const QString &page) {
-            m_events << QStringLiteral("help %1").arg(QFileInfo(page).fileName());
-            return true;
-        });
+        m_dialogs = std::make_unique<ScriptedDialogs>();
+        m_dialogs->onAsked = [this](const Asked &asked) {
+            if (asked.kind == Asked::Kind::Help)
+                m_events << QStringLiteral("help");
+        };
         App().Registry.reset();
         m_painting.painted.clear();
         qApp->installEventFilter(&m_painting);
@@ -153,6 +153,7 @@ private Q_SLOTS:
             if (w->objectName() == QLatin1String("frmPopUp"))
                 delete w;
         App().Db.reset();
+        m_dialogs.reset();
     }
 
     void firstLaunchCreatesSeedsAndOpens()
@@ -171,7 +172,7 @@ private Q_SLOTS:
         QCOMPARE(busy.pos, screen.topLeft() + TwipsToPixels(NoticePosition(PixelsToTwips(screen.size()), std::nullopt)));
 
         QCOMPARE(m_events, QStringList({QStringLiteral("sleep 3000: Database Creation Successful"),
-                                        QStringLiteral("sleep 1000: (hidden)"), QStringLiteral("help Tovaro.html")}));
+                                        QStringLiteral("sleep 1000: (hidden)"), QStringLiteral("help")}));
         QTRY_VERIFY(!visibleNotice());
 
         QVERIFY(lifecycle.mainWindow()->isVisible());
@@ -182,7 +183,7 @@ private Q_SLOTS:
         QCOMPARE(App().Db->scalar("SELECT count(*) FROM Person").toInt(), 1);
         QCOMPARE(App().Paths.AppDir, dir());
         QCOMPARE(App().Paths.PictureDir, dir() + QStringLiteral("BMP/"));
-        QVERIFY(MessageBox::asked().isEmpty());
+        QVERIFY(m_dialogs->boxes().isEmpty());
 
         lifecycle.exit();
         QVERIFY(!App().Db);
@@ -245,7 +246,7 @@ private Q_SLOTS:
         QCOMPARE(App().Config, (Settings{true, true, 72}));
         QCOMPARE(App().Db->scalar("SELECT Version FROM Initialization").toString(), QStringLiteral("1.6"));
         QCOMPARE(App().Db->scalar("SELECT group_concat(RecordID) FROM Person").toString(), QStringLiteral("1,2,3,5"));
-        QVERIFY(MessageBox::asked().isEmpty());
+        QVERIFY(m_dialogs->boxes().isEmpty());
         QVERIFY(m_events.isEmpty());
         QVERIFY(!QFile::exists(dir() + QStringLiteral("Tovaro.Pre16.Bak")));
         lifecycle.exit();
@@ -268,8 +269,8 @@ private Q_SLOTS:
         QVERIFY(lifecycle.start(m_dir->path()));
         QCOMPARE(App().Db->scalar("SELECT Version FROM Initialization").toString(), QStringLiteral("1.6"));
         QCOMPARE(App().Db->scalar("SELECT count(*) FROM Item_Item").toInt(), 0);
-        QCOMPARE(MessageBox::asked().size(), 1);
-        const QString told = MessageBox::asked().first();
+        QCOMPARE(m_dialogs->boxes().size(), 1);
+        const QString told = m_dialogs->boxes().first();
         QVERIFY2(told.contains(QStringLiteral("Item_Item: 2 links to records that no longer exist were removed.")),
                  qPrintable(told));
         QVERIFY2(told.contains(QStringLiteral("Person_Person: 1 text of Relation longer than 50 characters was cut.")),
@@ -306,8 +307,8 @@ private Q_SLOTS:
         QCOMPARE(watcher.painted.last(),
                  QStringLiteral("Busy - Please Wait: Updating Database 1.5 to 1.6\nDO NOT INTERRUPT!"));
         QVERIFY(!visibleNotice());
-        QCOMPARE(MessageBox::asked().size(), 1);
-        const QString message = MessageBox::asked().first();
+        QCOMPARE(m_dialogs->boxes().size(), 1);
+        const QString message = m_dialogs->boxes().first();
         QVERIFY2(message.contains(QStringLiteral("refused by a rule")), qPrintable(message));
         QVERIFY2(message.contains(QStringLiteral("Tovaro.Pre16.Bak")), qPrintable(message));
         QCOMPARE(fixture::Contents(dir() + QStringLiteral("Tovaro.Pre16.Bak")), original);
@@ -362,8 +363,8 @@ private Q_SLOTS:
 
         Lifecycle second(quickTimings());
         QVERIFY(!second.start(m_dir->path()));
-        QCOMPARE(MessageBox::asked().size(), 1);
-        QVERIFY(MessageBox::asked().first().contains(QStringLiteral("already running")));
+        QCOMPARE(m_dialogs->boxes().size(), 1);
+        QVERIFY(m_dialogs->boxes().first().contains(QStringLiteral("already running")));
         QVERIFY(!second.mainWindow());
         QVERIFY(!App().Db);
         QCOMPARE(readAll(database()), before);
@@ -392,8 +393,8 @@ private Q_SLOTS:
 
         Lifecycle lifecycle(quickTimings());
         QVERIFY(!lifecycle.start(m_dir->path()));
-        QCOMPARE(MessageBox::asked().size(), 1);
-        QVERIFY(MessageBox::asked().first().contains(QStringLiteral("not a Tovaro database")));
+        QCOMPARE(m_dialogs->boxes().size(), 1);
+        QVERIFY(m_dialogs->boxes().first().contains(QStringLiteral("not a Tovaro database")));
         QCOMPARE(readAll(database()), before);
         QVERIFY(!QFile::exists(dir() + QStringLiteral("Tovaro.Bak")));
     }
@@ -410,11 +411,11 @@ private Q_SLOTS:
         }
         Lifecycle lifecycle(quickTimings());
         QVERIFY(!lifecycle.start(m_dir->path()));
-        QCOMPARE(MessageBox::asked().size(), 1);
-        QVERIFY(MessageBox::asked().first().contains(QStringLiteral("cannot be repaired")));
+        QCOMPARE(m_dialogs->boxes().size(), 1);
+        QVERIFY(m_dialogs->boxes().first().contains(QStringLiteral("cannot be repaired")));
         QCOMPARE(readAll(database()), garbage);
         QCOMPARE(readAll(dir() + QStringLiteral("Tovaro.Bak")), garbage);
-        const QString refused = MessageBox::asked().first();
+        const QString refused = m_dialogs->boxes().first();
         QVERIFY2(refused.contains(QStringLiteral("kept as Tovaro.Bak")), qPrintable(refused));
         QVERIFY2(refused.contains(QStringLiteral("Move Tovaro.Mdb elsewhere")), qPrintable(refused));
         lifecycle.exit();
@@ -423,12 +424,12 @@ private Q_SLOTS:
         // The user moves Tovaro.Mdb away, as told: the copy of the damaged
         // file is not restored, so the next start makes a new database.
         QVERIFY(QFile::rename(database(), m_dir->filePath(QStringLiteral("Damaged.Mdb"))));
-        MessageBox::clearAsked();
+        m_dialogs->clear();
         Lifecycle next(quickTimings());
         QVERIFY(next.start(m_dir->path()));
         QCOMPARE(App().Db->scalar("SELECT count(*) FROM Item").toInt(), 5);
-        QCOMPARE(MessageBox::asked().size(), 1);
-        const QString told = MessageBox::asked().first();
+        QCOMPARE(m_dialogs->boxes().size(), 1);
+        const QString told = m_dialogs->boxes().first();
         QVERIFY2(told.contains(QStringLiteral("Tovaro.Bak")) && told.contains(QStringLiteral("kept")), qPrintable(told));
         QCOMPARE(readAll(dir() + QStringLiteral("Tovaro.Bak")), garbage);
 
@@ -436,10 +437,10 @@ private Q_SLOTS:
         next.exit();
         QCOMPARE(filesIn(dir()), QStringList({"Backups", "Damaged.Mdb", "Tovaro.Bak", "Tovaro.Mdb"}));
         QCOMPARE(readAll(dir() + QStringLiteral("Tovaro.Bak")), garbage);
-        MessageBox::clearAsked();
+        m_dialogs->clear();
         Lifecycle third(quickTimings());
         QVERIFY(third.start(m_dir->path()));
-        QVERIFY(MessageBox::asked().isEmpty());
+        QVERIFY(m_dialogs->boxes().isEmpty());
         third.exit();
         QCOMPARE(readAll(dir() + QStringLiteral("Tovaro.Bak")), garbage);
     }
@@ -536,8 +537,8 @@ private Q_SLOTS:
 
         Lifecycle lifecycle(quickTimings());
         QVERIFY(!lifecycle.start(disk.path()));
-        QCOMPARE(MessageBox::asked().size(), 1);
-        const QString told = MessageBox::asked().first();
+        QCOMPARE(m_dialogs->boxes().size(), 1);
+        const QString told = m_dialogs->boxes().first();
         QVERIFY2(told.contains(QStringLiteral("The folder %1 cannot be written: %2")
                                    .arg(QDir::toNativeSeparators(QDir(disk.path()).absolutePath() + u'/'), cause)),
                  qPrintable(told));
@@ -562,8 +563,8 @@ private Q_SLOTS:
 
         Lifecycle lifecycle(quickTimings());
         QVERIFY(lifecycle.start(m_dir->path()));
-        QCOMPARE(MessageBox::asked().size(), 1);
-        const QString told = MessageBox::asked().first();
+        QCOMPARE(m_dialogs->boxes().size(), 1);
+        const QString told = m_dialogs->boxes().first();
         QVERIFY2(told.contains(QStringLiteral("was damaged and has been rebuilt")), qPrintable(told));
         QVERIFY2(told.contains(QStringLiteral("No row was lost: all %1 rows could be read.")
                                    .arg(fixture::CountRows(database()))),
@@ -589,12 +590,12 @@ private Q_SLOTS:
 
         Lifecycle lifecycle(quickTimings());
         QVERIFY(lifecycle.start(disk.path()));
-        QVERIFY(MessageBox::asked().isEmpty());
+        QVERIFY(m_dialogs->boxes().isEmpty());
         disk.fillLeaving(64 << 10);
         const QByteArray before = readAll(db);
         lifecycle.exit();
-        QCOMPARE(MessageBox::asked().size(), 1);
-        const QString told = MessageBox::asked().first();
+        QCOMPARE(m_dialogs->boxes().size(), 1);
+        const QString told = m_dialogs->boxes().first();
         QVERIFY2(told.contains(QStringLiteral("has not been compacted: database or disk is full")), qPrintable(told));
         QVERIFY2(told.contains(QStringLiteral("Nothing has been lost")), qPrintable(told));
         QCOMPARE(readAll(db), before);
@@ -602,12 +603,12 @@ private Q_SLOTS:
 
         // The next start works on the uncompacted file as usual.
         disk.makeRoom();
-        MessageBox::clearAsked();
+        m_dialogs->clear();
         Lifecycle next(quickTimings());
         QVERIFY(next.start(disk.path()));
-        QVERIFY(MessageBox::asked().isEmpty());
+        QVERIFY(m_dialogs->boxes().isEmpty());
         next.exit();
-        QVERIFY(MessageBox::asked().isEmpty());
+        QVERIFY(m_dialogs->boxes().isEmpty());
         QVERIFY(QFileInfo(db).size() < before.size());
         QCOMPARE(fixture::ReadRows(db), rows);
     }
@@ -650,8 +651,8 @@ private Q_SLOTS:
 
         Lifecycle lifecycle(quickTimings());
         QVERIFY(lifecycle.start(m_dir->path()));
-        QCOMPARE(MessageBox::asked().size(), 1);
-        const QString told = MessageBox::asked().first();
+        QCOMPARE(m_dialogs->boxes().size(), 1);
+        const QString told = m_dialogs->boxes().first();
         const QString folder = QDir::toNativeSeparators(dir());
         QVERIFY2(told.contains(QStringLiteral("Tovaro.Mdb in %1 was damaged").arg(folder)), qPrintable(told));
         QVERIFY2(told.contains(QStringLiteral("Tovaro.Mdb has been replaced by a copy of Tovaro.Bak")),
@@ -667,10 +668,10 @@ private Q_SLOTS:
         QCOMPARE(filesIn(dir()), QStringList({"Backups", "Tovaro.Bak", "Tovaro.Damaged.Bak", "Tovaro.Mdb"}));
         QCOMPARE(fixture::ReadRows(database()), rows);
         QCOMPARE(readAll(bak), backupBytes);
-        MessageBox::clearAsked();
+        m_dialogs->clear();
         Lifecycle next(quickTimings());
         QVERIFY(next.start(m_dir->path()));
-        QVERIFY(MessageBox::asked().isEmpty());
+        QVERIFY(m_dialogs->boxes().isEmpty());
         next.exit();
         QCOMPARE(fixture::ReadRows(database()), rows);
     }
@@ -703,8 +704,8 @@ private Q_SLOTS:
 
         Lifecycle lifecycle(quickTimings());
         QVERIFY(!lifecycle.start(disk.path()));
-        QCOMPARE(MessageBox::asked().size(), 1);
-        const QString told = MessageBox::asked().first();
+        QCOMPARE(m_dialogs->boxes().size(), 1);
+        const QString told = m_dialogs->boxes().first();
         QVERIFY2(told.contains(QStringLiteral("space")) || told.contains(QStringLiteral("full")), qPrintable(told));
         QVERIFY2(told.contains(QStringLiteral("left as it is")), qPrintable(told));
         lifecycle.exit();
@@ -714,9 +715,9 @@ private Q_SLOTS:
 
         // With room again the same start gets through.
         disk.makeRoom();
-        MessageBox::clearAsked();
+        m_dialogs->clear();
         Lifecycle next(quickTimings());
-        QVERIFY2(next.start(disk.path()), qPrintable(MessageBox::asked().join(u'\n')));
+        QVERIFY2(next.start(disk.path()), qPrintable(m_dialogs->boxes().join(u'\n')));
         next.exit();
     }
 
@@ -761,7 +762,7 @@ private Q_SLOTS:
 
         Lifecycle lifecycle(quickTimings());
         QVERIFY(lifecycle.start(m_dir->path()));
-        QVERIFY2(MessageBox::asked().isEmpty(), qPrintable(MessageBox::asked().join(u'\n')));
+        QVERIFY2(m_dialogs->boxes().isEmpty(), qPrintable(m_dialogs->boxes().join(u'\n')));
         QCOMPARE(fixture::Differences(reference, database()), QString());
         lifecycle.exit();
         QCOMPARE(filesIn(dir()), QStringList({"Backups", "Tovaro.Mdb"}));

@@ -3,7 +3,7 @@
 #include "app/AppState.h"
 #include "widgets/Help.h"
 #include "app/Lifecycle.h"
-#include "widgets/MessageBox.h"
+#include "ScriptedDialogs.h"
 #include "data/Backups.h"
 #include "data/DatabaseFiles.h"
 
@@ -56,6 +56,7 @@ class TestStartupFiles : public QObject {
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
 
     QString dir() const { return m_dir->path(); }
     QString database() const { return m_dir->filePath(QStringLiteral("Tovaro.Mdb")); }
@@ -65,9 +66,7 @@ private Q_SLOTS:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        MessageBox::setSilent(true);
-        MessageBox::clearAsked();
-        SetHelpLauncher([](const QString &) { return true; });
+        m_dialogs = std::make_unique<ScriptedDialogs>();
         App().Registry.reset();
     }
 
@@ -77,6 +76,7 @@ private Q_SLOTS:
             if (w->objectName() == QLatin1String("frmPopUp"))
                 delete w;
         App().Db.reset();
+        m_dialogs.reset();
     }
 
     void damagedDatabaseOffersTheNewestSoundBackup_data()
@@ -99,18 +99,18 @@ private Q_SLOTS:
         WriteDamaged(QDir(backups()).filePath(BackupFileName(now.addSecs(-3600))), 600);
         const QByteArray damaged = WriteDamaged(database());
 
-        MessageBox::setNextAnswer(restore ? QMessageBox::Yes : QMessageBox::No);
+        m_dialogs->answer(restore ? QMessageBox::Yes : QMessageBox::No);
         Lifecycle lifecycle(NoPauses());
         QVERIFY(lifecycle.start(dir()));
 
-        QVERIFY(!MessageBox::asked().isEmpty());
-        const QString offer = MessageBox::asked().first();
+        QVERIFY(!m_dialogs->boxes().isEmpty());
+        const QString offer = m_dialogs->boxes().first();
         QVERIFY2(offer.contains(QLocale().toString(soundTaken.date(), QLocale::LongFormat)), qPrintable(offer));
         QVERIFY2(offer.contains(QLocale().toString(soundTaken.time(), QLocale::ShortFormat)), qPrintable(offer));
         QVERIFY2(offer.contains(QFileInfo(sound).fileName()), qPrintable(offer));
         if (restore) {
             QCOMPARE(Persons(), 297);
-            QCOMPARE(MessageBox::asked().size(), 1);
+            QCOMPARE(m_dialogs->boxes().size(), 1);
             QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("Tovaro.Bak"))));
             const QStringList kept = BackupsIn(dir(), BackupKind::Damaged);
             QCOMPARE(kept.size(), 1);
@@ -135,7 +135,7 @@ private Q_SLOTS:
         WriteDamaged(database());
         Lifecycle lifecycle(NoPauses());
         QVERIFY(lifecycle.start(dir()));
-        for (const QString &asked : MessageBox::asked())
+        for (const QString &asked : m_dialogs->boxes())
             QVERIFY2(!asked.contains(QStringLiteral("Go back")), qPrintable(asked));
         QVERIFY(Persons() > 2000);
         lifecycle.exit();
@@ -180,8 +180,8 @@ private Q_SLOTS:
         Lifecycle lifecycle(NoPauses());
         QVERIFY(!lifecycle.start(dir()));
 
-        QCOMPARE(MessageBox::asked().size(), 1);
-        const QString told = MessageBox::asked().first();
+        QCOMPARE(m_dialogs->boxes().size(), 1);
+        const QString told = m_dialogs->boxes().first();
         QVERIFY2(told.contains(QStringLiteral("does not exist")) && told.contains(target), qPrintable(told));
         QVERIFY(!QFileInfo::exists(target));
         QCOMPARE(QDir(elsewhere.filePath(QStringLiteral("gone"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
@@ -212,8 +212,8 @@ private Q_SLOTS:
         Lifecycle lifecycle(NoPauses());
         QVERIFY(!lifecycle.start(dir()));
 
-        QCOMPARE(MessageBox::asked().size(), 1);
-        const QString told = MessageBox::asked().first();
+        QCOMPARE(m_dialogs->boxes().size(), 1);
+        const QString told = m_dialogs->boxes().first();
         QVERIFY2(told.contains(QStringLiteral("is not a file")), qPrintable(told));
         QVERIFY(!App().Db);
         QStringList left = QDir(dir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
@@ -229,9 +229,9 @@ private Q_SLOTS:
         Lifecycle lifecycle(NoPauses());
         QVERIFY(lifecycle.start(dir()));
 
-        QVERIFY(!MessageBox::asked().isEmpty());
-        QVERIFY2(MessageBox::asked().first().contains(QStringLiteral("Tovaro.Compact.tmp")),
-            qPrintable(MessageBox::asked().first()));
+        QVERIFY(!m_dialogs->boxes().isEmpty());
+        QVERIFY2(m_dialogs->boxes().first().contains(QStringLiteral("Tovaro.Compact.tmp")),
+            qPrintable(m_dialogs->boxes().first()));
         // Only the damaged page's rows are gone.
         QVERIFY2(Persons() > 2000 && Persons() < 2997, qPrintable(QString::number(Persons())));
         QCOMPARE(App().Db->scalar(QStringLiteral("SELECT count(*) FROM Place")).toInt(), 37);
@@ -250,11 +250,11 @@ private Q_SLOTS:
         WriteBytes(backups(), "not a folder");
         Lifecycle lifecycle(NoPauses());
         QVERIFY(lifecycle.start(dir()));
-        QVERIFY(MessageBox::asked().isEmpty());
+        QVERIFY(m_dialogs->boxes().isEmpty());
         lifecycle.exit();
-        QCOMPARE(MessageBox::asked().size(), 1);
-        QVERIFY2(MessageBox::asked().first().contains(QStringLiteral("Nothing has been lost")),
-            qPrintable(MessageBox::asked().first()));
+        QCOMPARE(m_dialogs->boxes().size(), 1);
+        QVERIFY2(m_dialogs->boxes().first().contains(QStringLiteral("Nothing has been lost")),
+            qPrintable(m_dialogs->boxes().first()));
         QCOMPARE(ReadRows(database()), rows);
     }
 };

@@ -51,12 +51,12 @@ private Q_SLOTS:
         QFETCH(bool, answered);
         QFETCH(QMessageBox::StandardButton, answer);
         QFETCH(bool, staysOn);
-        if (answered)
-            MessageBox::setNextAnswer(answer);
+        m_shell->dialogs.answer(answered ? answer : QMessageBox::NoButton);
         LowerCounter lowered(m_shell->intro());
         QTest::mouseClick(label(m_shell->intro(), "picIntro"), Qt::LeftButton, {}, QPoint(300, 200));
 
-        QCOMPARE(MessageBox::asked(), QStringList{QStringLiteral("Remove Wallpaper?")});
+        QCOMPARE(m_shell->dialogs.boxes(), QStringList{QStringLiteral("Remove Wallpaper?")});
+        QCOMPARE(m_shell->dialogs.asked().first().defaultButton, QMessageBox::No);
         QCOMPARE(App().Config.Wallpaper, staysOn);
         QCOMPARE(m_shell->intro()->isVisible(), staysOn);
         QCOMPARE(lowered.count, 1);
@@ -67,7 +67,7 @@ private Q_SLOTS:
     void backdropIgnoresOtherButtons()
     {
         QTest::mouseClick(label(m_shell->intro(), "picIntro"), Qt::RightButton);
-        QVERIFY(MessageBox::asked().isEmpty());
+        QVERIFY(m_shell->dialogs.boxes().isEmpty());
         QVERIFY(m_shell->intro()->isVisible());
     }
 
@@ -145,7 +145,7 @@ private Q_SLOTS:
         QVERIFY(!box.isVisible());
         QVERIFY(m_shell->intro()->isVisible());
         QVERIFY(lowered.count > 0);
-        QVERIFY(MessageBox::asked().isEmpty());
+        QVERIFY(m_shell->dialogs.boxes().isEmpty());
         QVERIFY(m_shell->storedSettings().Wallpaper);
     }
 

@@ -387,9 +387,7 @@ void TestWindowTexts::dialogs()
         problems << textsThatDoNotFit(&enlarged);
     }
 
-    SetHelpLauncher([](const QString &) { return false; });
-    OpenHelp();
-    SetHelpLauncher({});
+    ShowHelpWindow();
     QWidget *help = nullptr;
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->objectName() == QLatin1String("frmHelp"))

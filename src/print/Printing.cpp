@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "widgets/MessageBox.h"
 #include "widgets/PopUp.h"
+#include "widgets/UserDialogs.h"
 #include "data/DbError.h"
 #include "fields/TextFunctions.h"
 #include "print/ListPrintout.h"
@@ -25,8 +26,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-std::optional<PrintDestination> testDestination;
-
 struct PrintJob {
     Printout printout;
     QString fileBaseName; // "Person 12", before the time stamp
@@ -43,10 +42,10 @@ struct Delivery {
     QString reason; // why it failed
 };
 
-QString printoutFolder()
+QString printoutFolder(const std::optional<PrintDestination> &destination)
 {
-    if (testDestination && !testDestination->pdfFolder.isEmpty())
-        return QDir::cleanPath(testDestination->pdfFolder) + u'/';
+    if (destination && !destination->pdfFolder.isEmpty())
+        return QDir::cleanPath(destination->pdfFolder) + u'/';
     return App().Paths.AppDir + u"Printouts/"_s;
 }
 
@@ -83,12 +82,12 @@ enum class PrinterAnswer { NoPrinter, Accepted, Refused };
 // Qt's print engine does not tell whether the spooler took the job, so the
 // printout goes to the spooler as a PDF file, and only a job that it numbered
 // counts as printed. A stopped printer would hold the job unseen: refused.
-PrinterAnswer tryPrinter(const PrintJob &job, QString &refusal)
+PrinterAnswer tryPrinter(const PrintJob &job, const std::optional<PrintDestination> &destination, QString &refusal)
 {
-    if (testDestination) {
-        if (testDestination->printerFile.isEmpty())
+    if (destination) {
+        if (destination->printerFile.isEmpty())
             return PrinterAnswer::NoPrinter;
-        if (paintPdf(testDestination->printerFile, job))
+        if (paintPdf(destination->printerFile, job))
             return PrinterAnswer::Accepted;
         refusal = u"The file could not be written."_s;
         return PrinterAnswer::Refused;
@@ -121,7 +120,8 @@ PrinterAnswer tryPrinter(const PrintJob &job, QString &refusal)
 Delivery deliver(const PrintJob &job)
 {
     Delivery result;
-    switch (tryPrinter(job, result.printerAnswer)) {
+    const std::optional<PrintDestination> destination = Dialogs().printDestination();
+    switch (tryPrinter(job, destination, result.printerAnswer)) {
     case PrinterAnswer::Accepted:
         result.outcome = Outcome::Printed;
         return result;
@@ -131,7 +131,7 @@ Delivery deliver(const PrintJob &job)
     case PrinterAnswer::NoPrinter:
         break;
     }
-    const QString folder = printoutFolder();
+    const QString folder = printoutFolder(destination);
     if (!QDir().mkpath(folder)) {
         result.path = QDir::toNativeSeparators(folder);
         result.reason = u"The folder could not be made."_s;
@@ -227,11 +227,6 @@ void PrintSearchSelection(const QString &caption, const QList<SearchEntry> &sele
         return;
     }
     report(job, deliver(job));
-}
-
-void SetPrintDestinationForTesting(std::optional<PrintDestination> destination)
-{
-    testDestination = std::move(destination);
 }
 
 } // namespace tovaro

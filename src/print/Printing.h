@@ -6,8 +6,6 @@
 #include <QImage>
 #include <QString>
 
-#include <optional>
-
 namespace tovaro {
 
 // The record window's Print button and Print Screen key: prints the stored
@@ -26,16 +24,5 @@ void PrintRecordWindow(const WindowRef &ownRef, const QImage &picture);
 // A selected ".." entry is left out. Goes to the printer or a PDF file as
 // PrintRecordWindow does.
 void PrintSearchSelection(const QString &caption, const QList<SearchEntry> &selectedInListOrder);
-
-// Where printouts go in a test, which must never reach a real printer.
-struct PrintDestination {
-    // Stands in for the default printer: the job is written to this PDF
-    // file. Empty: there is no printer.
-    QString printerFile;
-    // The folder for PDF printouts; empty: the start directory's "Printouts".
-    QString pdfFolder;
-};
-// Test seam: std::nullopt goes back to the print system.
-void SetPrintDestinationForTesting(std::optional<PrintDestination> destination);
 
 } // namespace tovaro

@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <optional>
-
 class QLabel;
 class QWidget;
 
@@ -14,9 +12,5 @@ namespace tovaro {
 // neither copied nor changed; it is written into the picture folder when the
 // record is saved.
 bool ChoosePicture(QString &pictureName, QLabel *picture, const QString &pictureDir, QWidget *parent);
-
-// Test seam: the next file dialog is not shown and gives this file, or
-// nothing for Cancel.
-void SetNextPictureFile(std::optional<QString> file);
 
 } // namespace tovaro

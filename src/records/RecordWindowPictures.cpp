@@ -6,6 +6,7 @@
 #include "records/ResizableWindow.h"
 #include "records/StoredPicture.h"
 #include "print/Printing.h"
+#include "widgets/UserDialogs.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,10 +88,18 @@ void RecordWindow::writePictureFiles()
 
 void RecordWindow::enlarge(bool description)
 {
-    ResizableWindow window(description ? ResizableWindow::Mode::Description : ResizableWindow::Mode::Picture,
-                           caption(), m_txtDescription->toPlainText(), m_picPicture->pixmap(), this);
-    if (window.run() && description) {
-        m_txtDescription->setPlainText(window.memo());
+    const auto mode = description ? ResizableWindow::Mode::Description : ResizableWindow::Mode::Picture;
+    EnlargedView view{description, ResizableWindow::title(mode, caption()), m_txtDescription->toPlainText(),
+                      m_picPicture->pixmap(), {}};
+    view.show = [&]() -> std::optional<QString> {
+        ResizableWindow window(mode, caption(), view.text, view.picture, this);
+        if (!window.run())
+            return std::nullopt;
+        return window.memo();
+    };
+    const std::optional<QString> edited = Dialogs().editEnlarged(view);
+    if (edited && description) {
+        m_txtDescription->setPlainText(*edited);
         Changed = true;
     }
 }

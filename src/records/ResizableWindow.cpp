@@ -15,14 +15,6 @@
 
 namespace tovaro {
 
-namespace {
-std::function<bool(ResizableWindow &)> &answer()
-{
-    static std::function<bool(ResizableWindow &)> a;
-    return a;
-}
-} // namespace
-
 ResizableWindow::ResizableWindow(Mode mode, const QString &recordName, const QString &description,
                                  const QPixmap &picture, QWidget *parent)
     // No close button and no system menu asked for: the window is left
@@ -32,14 +24,13 @@ ResizableWindow::ResizableWindow(Mode mode, const QString &recordName, const QSt
     , m_ui(std::make_unique<Ui::frmResizable>())
 {
     m_ui->setupUi(this);
+    setWindowTitle(title(mode, recordName));
     if (mode == Mode::Description) {
         m_ui->txtMemo->setPlainText(description);
         m_ui->txtMemo->show();
-        setWindowTitle(recordName + QStringLiteral(" (Resizable Description)"));
     } else {
         m_ui->picPicture->setPixmap(picture);
         m_ui->picPicture->show();
-        setWindowTitle(recordName + QStringLiteral(" (Resizable Picture)"));
     }
     m_ui->txtMemo->viewport()->installEventFilter(this);
     m_ui->picPicture->installEventFilter(this);
@@ -53,21 +44,20 @@ ResizableWindow::ResizableWindow(Mode mode, const QString &recordName, const QSt
 
 ResizableWindow::~ResizableWindow() = default;
 
+QString ResizableWindow::title(Mode mode, const QString &recordName)
+{
+    return recordName
+        + (mode == Mode::Description ? QStringLiteral(" (Resizable Description)") : QStringLiteral(" (Resizable Picture)"));
+}
+
 bool ResizableWindow::run()
 {
-    if (answer())
-        return answer()(*this);
     return exec() == QDialog::Accepted;
 }
 
 QString ResizableWindow::memo() const
 {
     return m_ui->txtMemo->toPlainText();
-}
-
-void ResizableWindow::setAnswer(std::function<bool(ResizableWindow &)> a)
-{
-    answer() = std::move(a);
 }
 
 // Absolute differences, so that a very small window never gets a negative size.

@@ -3,7 +3,6 @@
 #include <QDialog>
 #include <QPixmap>
 
-#include <functional>
 #include <memory>
 
 
@@ -30,9 +29,8 @@ public:
     bool run();
     QString memo() const;
 
-    // Test seam: called instead of the modal show, with the window set up;
-    // gives the answer OK (true) or Cancel (false).
-    static void setAnswer(std::function<bool(ResizableWindow &)> answer);
+    // "Harbour (Resizable Description)"
+    static QString title(Mode mode, const QString &recordName);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

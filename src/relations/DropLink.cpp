@@ -4,6 +4,7 @@
 #include "widgets/MessageBox.h"
 #include "widgets/PopUp.h"
 #include "widgets/Twips.h"
+#include "widgets/UserDialogs.h"
 #include "fields/SearchEntry.h"
 #include "browse/SearchWindow.h"
 #include "data/DbError.h"
@@ -18,12 +19,6 @@
 namespace tovaro {
 
 namespace {
-
-std::function<QString(const QStringList &)> &relationAnswer()
-{
-    static std::function<QString(const QStringList &)> answer;
-    return answer;
-}
 
 QString targetRecordText(const WindowRef &target)
 {
@@ -51,25 +46,17 @@ bool linkSearchSelection(Database &db, const WindowRef &source, const WindowRef 
 
 } // namespace
 
-void SetRelationAnswer(std::function<QString(const QStringList &)> answer)
-{
-    relationAnswer() = std::move(answer);
-}
-
 QString AskRelation(const WindowRef &source, const WindowRef &target)
 {
-    const QStringList choices = FillRelationChoices(*App().Db, source.Kind, target.Kind);
-    QString choice;
-    if (relationAnswer()) {
-        choice = relationAnswer()(choices);
-    } else {
-        RelationDialog dialog(choices);
+    RelationQuestion question{FillRelationChoices(*App().Db, source.Kind, target.Kind), {}};
+    question.show = [&question, &target] {
+        RelationDialog dialog(question.choices);
         if (QWidget *window = App().Registry.window(target.Slot))
             dialog.move(window->pos() + TwipsToPixels(QPoint(450, 800)));
         dialog.exec();
-        choice = dialog.relation();
-    }
-    return TranslateRelation(choice, target.RecordID);
+        return dialog.relation();
+    };
+    return TranslateRelation(Dialogs().chooseRelation(question), target.RecordID);
 }
 
 void ReportLinkResult(bool linked)

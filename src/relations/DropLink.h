@@ -4,8 +4,6 @@
 
 #include <QString>
 
-#include <functional>
-
 namespace tovaro {
 
 // A record window or a Search window's selection was dropped on the record
@@ -17,9 +15,5 @@ void DropOnto(const WindowRef &source, const WindowRef &target);
 QString AskRelation(const WindowRef &source, const WindowRef &target);
 
 void ReportLinkResult(bool linked);
-
-// Test seam: answers the relation dialog instead of the user, with the
-// choices it would have offered.
-void SetRelationAnswer(std::function<QString(const QStringList &choices)> answer);
 
 } // namespace tovaro

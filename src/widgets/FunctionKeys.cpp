@@ -4,20 +4,17 @@
 #include "app/AppState.h"
 #include "widgets/MessageBox.h"
 #include "widgets/PopUp.h"
+#include "widgets/UserDialogs.h"
 #include "data/Database.h"
 #include "data/DbError.h"
 
 #include <QApplication>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QProcess>
 
 namespace tovaro {
 
 namespace {
-
-std::optional<std::optional<QString>> nextAnswer;
-QList<CommandQuestion> askedQuestions;
 
 // Shift, Ctrl and Alt count; the keypad and group-switch flags are not keys
 // the user holds down.
@@ -29,22 +26,6 @@ QWidget *dialogParent()
 {
     QWidget *active = QApplication::activeWindow();
     return qobject_cast<PopUp *>(active) ? App().Main.data() : active;
-}
-
-std::optional<QString> askForCommand(const CommandQuestion &question)
-{
-    askedQuestions << question;
-    if (nextAnswer) {
-        const std::optional<QString> answer = *nextAnswer;
-        nextAnswer.reset();
-        return answer;
-    }
-    bool ok = false;
-    const QString answer = QInputDialog::getText(dialogParent(), question.title, question.prompt, QLineEdit::Normal,
-                                                 question.defaultAnswer, &ok);
-    if (!ok)
-        return std::nullopt;
-    return answer;
 }
 
 QString readCommand(Database &db, const QString &column)
@@ -78,9 +59,10 @@ void runUserCommand(int n, Qt::KeyboardModifiers modifiers)
     try {
         QString command = readCommand(db, column);
         if ((modifiers & HeldModifiers) || command.isEmpty()) {
-            const CommandQuestion question{QStringLiteral("Enter User Defined Command (F%1)").arg(n), CommandPrompt(n),
-                                           command};
-            command = askForCommand(question).value_or(QString());
+            command = Dialogs()
+                          .inputText(dialogParent(), QStringLiteral("Enter User Defined Command (F%1)").arg(n),
+                                     CommandPrompt(n), command)
+                          .value_or(QString());
             writeCommand(db, column, command);
         }
         startCommand(command);
@@ -141,22 +123,6 @@ QString CommandPrompt(int n)
         + QStringLiteral("This command will run your own personal help file from within Tovaro.") + crlf + crlf
         + QStringLiteral("NOTE: Hold down the Shift Key with the Function Key to change or delete ")
         + QStringLiteral("an existing command.");
-}
-
-void SetNextCommandAnswer(std::optional<QString> answer)
-{
-    nextAnswer.emplace(std::move(answer));
-}
-
-QList<CommandQuestion> AskedCommands()
-{
-    return askedQuestions;
-}
-
-void ResetCommandInput()
-{
-    askedQuestions.clear();
-    nextAnswer.reset();
 }
 
 } // namespace tovaro

@@ -1,10 +1,7 @@
 #pragma once
 
-#include <QList>
 #include <QString>
 #include <Qt>
-
-#include <optional>
 
 class QKeyEvent;
 
@@ -24,23 +21,5 @@ bool RunFunctionKey(const QKeyEvent &release);
 
 // The prompt of the input box that asks for the command of key Fn.
 QString CommandPrompt(int n);
-
-// What an input box for a command asked, shown or not.
-struct CommandQuestion
-{
-    QString title;
-    QString prompt;
-    QString defaultAnswer;
-
-    bool operator==(const CommandQuestion &) const = default;
-};
-
-// Test seam: the next input box is not shown and gives this answer;
-// std::nullopt answers as Cancel does.
-void SetNextCommandAnswer(std::optional<QString> answer);
-// Test seam: the input boxes asked since the last reset.
-QList<CommandQuestion> AskedCommands();
-// Test seam: forgets the boxes asked and an answer not yet given.
-void ResetCommandInput();
 
 } // namespace tovaro

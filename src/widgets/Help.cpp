@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "widgets/MessageBox.h"
+#include "widgets/UserDialogs.h"
 
 #include "ui_frmHelp.h"
 
@@ -21,12 +22,6 @@ namespace tovaro {
 namespace {
 
 const QString HelpResource = QStringLiteral(":/help/Tovaro.html");
-
-std::function<bool(const QString &)> &launcher()
-{
-    static std::function<bool(const QString &)> open;
-    return open;
-}
 
 // Never waits for the browser: where the desktop's default is a console
 // program, xdg-open starts it without a terminal and does not return.
@@ -77,10 +72,13 @@ QString HelpPagePath()
     return path;
 }
 
-void OpenHelp(QWidget *)
+void OpenHelp(QWidget *parent)
 {
-    if (launcher() && launcher()(HelpPagePath()))
-        return;
+    Dialogs().showHelp(parent);
+}
+
+void ShowHelpWindow(QWidget *)
+{
     // Of its own, so that it stays when the window it was opened from closes.
     static QPointer<QDialog> window;
     if (!window)
@@ -96,11 +94,6 @@ void OpenHelp(QWidget *)
     window->show();
     window->raise();
     window->activateWindow();
-}
-
-void SetHelpLauncher(std::function<bool(const QString &)> open)
-{
-    launcher() = std::move(open);
 }
 
 bool HelpKey::eventFilter(QObject *watched, QEvent *event)

@@ -3,23 +3,20 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
-
 class QWidget;
 
 namespace tovaro {
 
-// Shows the program's help in a window of its own, which a person always
-// sees; from there the page can also be opened in the desktop's browser.
-// A second call brings the open help window to the front.
+// Shows the program's help through the installed dialogs.
 void OpenHelp(QWidget *parent = nullptr);
+
+// The help in a window of its own, which a person always sees; from there
+// the page can also be opened in the desktop's browser. A second call
+// brings the open help window to the front.
+void ShowHelpWindow(QWidget *parent = nullptr);
 
 // The help page, written out from the program's resources; empty on failure.
 QString HelpPagePath();
-
-// Test seam: called with the page's path when help is opened; when it gives
-// true, no window is shown. An empty one restores the help window.
-void SetHelpLauncher(std::function<bool(const QString &pagePath)> launcher);
 
 // F1 opens the help from every window and dialog of the program, as the
 // Help buttons do. Installed on the application.

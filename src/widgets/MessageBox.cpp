@@ -1,77 +1,34 @@
 #include "widgets/MessageBox.h"
 
+#include "widgets/UserDialogs.h"
+
 namespace tovaro {
-
-namespace {
-std::optional<QMessageBox::StandardButton> nextAnswer;
-bool silent = false;
-QStringList askedTexts;
-} // namespace
-
-QMessageBox::StandardButton MessageBox::show(QWidget *parent, QMessageBox::Icon icon, const QString &title,
-                                             const QString &text, QMessageBox::StandardButtons buttons,
-                                             QMessageBox::StandardButton defaultButton)
-{
-    askedTexts << text;
-    if (nextAnswer) {
-        const QMessageBox::StandardButton answer = *nextAnswer;
-        nextAnswer.reset();
-        return answer;
-    }
-    if (silent)
-        return defaultButton;
-    QMessageBox box(icon, title, text, buttons, parent);
-    box.setDefaultButton(defaultButton);
-    // A message names files and folders that the user may want to copy.
-    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
-}
 
 QMessageBox::StandardButton MessageBox::question(QWidget *parent, const QString &title, const QString &text,
                                                  QMessageBox::StandardButtons buttons,
                                                  QMessageBox::StandardButton defaultButton)
 {
-    return show(parent, QMessageBox::Question, title, text, buttons, defaultButton);
+    return Dialogs().question(parent, title, text, buttons, defaultButton);
 }
 
 void MessageBox::critical(QWidget *parent, const QString &title, const QString &text)
 {
-    show(parent, QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::Ok);
+    Dialogs().message(parent, QMessageBox::Critical, title, text);
 }
 
 void MessageBox::information(QWidget *parent, const QString &title, const QString &text)
 {
-    show(parent, QMessageBox::Information, title, text, QMessageBox::Ok, QMessageBox::Ok);
+    Dialogs().message(parent, QMessageBox::Information, title, text);
 }
 
 void MessageBox::warning(QWidget *parent, const QString &title, const QString &text)
 {
-    show(parent, QMessageBox::Warning, title, text, QMessageBox::Ok, QMessageBox::Ok);
+    Dialogs().message(parent, QMessageBox::Warning, title, text);
 }
 
 void MessageBox::plain(QWidget *parent, const QString &title, const QString &text)
 {
-    show(parent, QMessageBox::NoIcon, title, text, QMessageBox::Ok, QMessageBox::Ok);
-}
-
-void MessageBox::setNextAnswer(QMessageBox::StandardButton answer)
-{
-    nextAnswer = answer;
-}
-
-void MessageBox::setSilent(bool on)
-{
-    silent = on;
-}
-
-QStringList MessageBox::asked()
-{
-    return askedTexts;
-}
-
-void MessageBox::clearAsked()
-{
-    askedTexts.clear();
+    Dialogs().message(parent, QMessageBox::NoIcon, title, text);
 }
 
 bool ConfirmDeleteRecord(QWidget *parent)

@@ -1,0 +1,100 @@
+#include "widgets/UserDialogs.h"
+
+#include "widgets/Help.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+
+namespace tovaro {
+
+namespace {
+
+ShownDialogs &shownDialogs()
+{
+    static ShownDialogs shown;
+    return shown;
+}
+
+UserDialogs *installed = nullptr;
+
+QMessageBox::StandardButton showBox(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                    const QString &text, QMessageBox::StandardButtons buttons,
+                                    QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(icon, title, text, buttons, parent);
+    box.setDefaultButton(defaultButton);
+    // A message names files and folders that the user may want to copy.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+} // namespace
+
+UserDialogs::~UserDialogs() = default;
+
+UserDialogs &Dialogs()
+{
+    return installed ? *installed : shownDialogs();
+}
+
+void InstallDialogs(UserDialogs *dialogs)
+{
+    installed = dialogs;
+}
+
+QMessageBox::StandardButton ShownDialogs::question(QWidget *parent, const QString &title, const QString &text,
+                                                   QMessageBox::StandardButtons buttons,
+                                                   QMessageBox::StandardButton defaultButton)
+{
+    return showBox(parent, QMessageBox::Question, title, text, buttons, defaultButton);
+}
+
+void ShownDialogs::message(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text)
+{
+    showBox(parent, icon, title, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+std::optional<QString> ShownDialogs::inputText(QWidget *parent, const QString &title, const QString &prompt,
+                                               const QString &defaultText)
+{
+    bool ok = false;
+    const QString answer = QInputDialog::getText(parent, title, prompt, QLineEdit::Normal, defaultText, &ok);
+    if (!ok)
+        return std::nullopt;
+    return answer;
+}
+
+std::optional<QString> ShownDialogs::choosePictureFile(QWidget *parent)
+{
+    QFileDialog dialog(parent, QStringLiteral("Open Picture"), QString(), QStringLiteral("Pictures (*.Bmp)"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    // dog.bmp and DOG.BMP are bitmaps as much as dog.Bmp.
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    dialog.setDefaultSuffix(QStringLiteral("Bmp"));
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        return dialog.selectedFiles().first();
+    return std::nullopt;
+}
+
+QString ShownDialogs::chooseRelation(const RelationQuestion &question)
+{
+    return question.show();
+}
+
+std::optional<QString> ShownDialogs::editEnlarged(const EnlargedView &view)
+{
+    return view.show();
+}
+
+std::optional<PrintDestination> ShownDialogs::printDestination()
+{
+    return std::nullopt;
+}
+
+void ShownDialogs::showHelp(QWidget *parent)
+{
+    ShowHelpWindow(parent);
+}
+
+} // namespace tovaro

@@ -1,0 +1,140 @@
+#include "ScriptedDialogs.h"
+
+#include "widgets/MessageBox.h"
+#include "widgets/UserDialogs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace tovaro;
+
+namespace {
+
+// Runs act on the next modal dialog as soon as it is shown.
+class NextModal : public QObject
+{
+public:
+    explicit NextModal(std::function<void(QWidget *)> act)
+        : m_act(std::move(act))
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                m_timer.stop();
+                m_act(modal);
+            }
+        });
+        m_timer.start(10);
+    }
+
+private:
+    std::function<void(QWidget *)> m_act;
+    QTimer m_timer;
+};
+
+} // namespace
+
+class TestUserDialogs : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void theShownDialogsUnlessOthersAreInstalled()
+    {
+        QVERIFY(dynamic_cast<ShownDialogs *>(&Dialogs()));
+        {
+            ScriptedDialogs scripted;
+            QCOMPARE(&Dialogs(), static_cast<UserDialogs *>(&scripted));
+            MessageBox::warning(nullptr, QStringLiteral("Tovaro"), QStringLiteral("Careful"));
+            scripted.answer(QMessageBox::Yes);
+            QVERIFY(ConfirmDeleteLink(nullptr));
+            QCOMPARE(scripted.boxes(), QStringList({"Careful", "Are you sure you want to Delete this link ?"}));
+            QCOMPARE(scripted.asked().first().icon, QMessageBox::Warning);
+            QCOMPARE(scripted.asked().last().defaultButton, QMessageBox::No);
+        }
+        QVERIFY(dynamic_cast<ShownDialogs *>(&Dialogs()));
+        QCOMPARE(Dialogs().printDestination().has_value(), false);
+    }
+
+    void aQuestionIsAMessageBox_data()
+    {
+        QTest::addColumn<QMessageBox::StandardButton>("clicked");
+        QTest::newRow("Yes") << QMessageBox::Yes;
+        QTest::newRow("No") << QMessageBox::No;
+    }
+    void aQuestionIsAMessageBox()
+    {
+        QFETCH(QMessageBox::StandardButton, clicked);
+        QString seen;
+        NextModal answer([&](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            QVERIFY(box);
+            seen = box->windowTitle() + u'|' + box->text();
+            QCOMPARE(box->icon(), QMessageBox::Question);
+            QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+            QCOMPARE(static_cast<QAbstractButton *>(box->defaultButton()), box->button(QMessageBox::No));
+            QCOMPARE(box->textInteractionFlags(), Qt::TextSelectableByMouse);
+            box->button(clicked)->click();
+        });
+        QCOMPARE(ConfirmDeleteRecord(nullptr), clicked == QMessageBox::Yes);
+        QCOMPARE(seen, QStringLiteral("Delete Record|Are you sure you want to Delete this record ?"));
+    }
+
+    void aMessageHasOnlyOk()
+    {
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        NextModal answer([&](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            QVERIFY(box);
+            icon = box->icon();
+            QCOMPARE(box->standardButtons(), QMessageBox::Ok);
+            box->button(QMessageBox::Ok)->click();
+        });
+        MessageBox::critical(nullptr, QStringLiteral("Tovaro"), QStringLiteral("The link could not be written."));
+        QCOMPARE(icon, QMessageBox::Critical);
+    }
+
+    void inputGivesTheTextOrNothing_data()
+    {
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("OK") << true;
+        QTest::newRow("Cancel") << false;
+    }
+    void inputGivesTheTextOrNothing()
+    {
+        QFETCH(bool, ok);
+        QString shown;
+        NextModal answer([&](QWidget *modal) {
+            auto *input = qobject_cast<QInputDialog *>(modal);
+            QVERIFY(input);
+            shown = input->windowTitle() + u'|' + input->labelText() + u'|' + input->textValue();
+            input->setTextValue(QStringLiteral("xterm"));
+            ok ? input->accept() : input->reject();
+        });
+        const std::optional<QString> text = Dialogs().inputText(nullptr, QStringLiteral("Enter User Defined Command (F5)"),
+                                                                QStringLiteral("Prompt"), QStringLiteral("old"));
+        QCOMPARE(shown, QStringLiteral("Enter User Defined Command (F5)|Prompt|old"));
+        QCOMPARE(text, ok ? std::optional<QString>(QStringLiteral("xterm")) : std::nullopt);
+    }
+
+    void thePictureFileDialogAsksForBitmaps()
+    {
+        QString shown;
+        NextModal answer([&](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            QVERIFY(dialog);
+            shown = dialog->windowTitle() + u'|' + dialog->nameFilters().join(u';');
+            QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
+            dialog->reject();
+        });
+        QCOMPARE(Dialogs().choosePictureFile(nullptr), std::nullopt);
+        QCOMPARE(shown, QStringLiteral("Open Picture|Pictures (*.Bmp)"));
+    }
+};
+
+QTEST_MAIN(TestUserDialogs)
+#include "test_user_dialogs.moc"
