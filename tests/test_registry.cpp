@@ -20,9 +20,9 @@ namespace {
 class FakeWindow : public QWidget
 {
 public:
-    FakeWindow(const QString &kind, qint16 slot)
-        : kind(kind)
-        , slot(slot)
+    FakeWindow(const QString &windowKind, qint16 windowSlot)
+        : kind(windowKind)
+        , slot(windowSlot)
         , seen(App().Registry.CurrentRecord)
     {
         setAttribute(Qt::WA_DeleteOnClose);
