@@ -4,6 +4,8 @@
 #include "widgets/MessageBox.h"
 #include "widgets/PopUp.h"
 #include "data/DbError.h"
+#include "data/Logging.h"
+#include "widgets/EngineError.h"
 #include "fields/TextFunctions.h"
 #include "print/ListPrintout.h"
 #include "print/PrintSpooler.h"
@@ -197,8 +199,8 @@ void report(const PrintJob &job, const Delivery &delivery)
 
 void reportReadError(const QString &what, const DbError &error)
 {
-    MessageBox::critical(QApplication::activeWindow(), u"Print "_s + what,
-        u"Nothing was printed: the %1 could not be read.\n\n%2"_s.arg(what.toLower(), error.message()));
+    ShowEngineError(lcPrint(), QApplication::activeWindow(), u"Print "_s + what,
+        u"Nothing was printed: the %1 could not be read."_s.arg(what.toLower()), error);
 }
 
 } // namespace

@@ -2,10 +2,11 @@
 
 #include "app/AboutBox.h"
 #include "app/AppState.h"
-#include "widgets/MessageBox.h"
 #include "widgets/PopUp.h"
 #include "data/Database.h"
 #include "data/DbError.h"
+#include "widgets/EngineError.h"
+#include "widgets/Logging.h"
 
 #include <QApplication>
 #include <QInputDialog>
@@ -85,7 +86,8 @@ void runUserCommand(int n, Qt::KeyboardModifiers modifiers)
         }
         startCommand(command);
     } catch (const DbError &e) {
-        MessageBox::critical(dialogParent(), QStringLiteral("Tovaro"), e.message());
+        ShowEngineError(lcUi(), dialogParent(), QStringLiteral("Tovaro"),
+                        QStringLiteral("The command of F%1 could not be read or stored.").arg(n), e);
     }
 }
 
