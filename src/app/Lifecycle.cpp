@@ -300,6 +300,7 @@ bool Lifecycle::openDatabase(const DataFiles &files)
     } catch (const NotTovaroDatabase &) {
         // An interrupted vacuum leaves a sound file without tables; beside
         // a sound backup it is handled as damaged, which keeps both files.
+        qCInfo(lcFiles) << "Tovaro.Mdb holds no Tovaro table";
         if (!IsSoundTovaroDatabase(files.backup())) {
             fail(QStringLiteral("The file Tovaro.Mdb in %1 is not a Tovaro database.\n\n"
                                 "It has been left as it is. Move it elsewhere to start with a new database.")

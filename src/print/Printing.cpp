@@ -194,6 +194,7 @@ void report(const PrintJob &job, const Delivery &delivery)
         = start + u" could not be saved as a PDF file either.\n\n"_s + delivery.path + u"\n"_s + delivery.reason;
     if (!delivery.printerAnswer.isEmpty())
         text += u"\n\nThe printer: "_s + delivery.printerAnswer;
+    qCWarning(lcPrint).noquote() << u"Print %1: %2"_s.arg(job.what, text);
     MessageBox::critical(QApplication::activeWindow(), u"Print "_s + job.what, text);
 }
 
