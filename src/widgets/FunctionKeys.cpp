@@ -66,7 +66,8 @@ void startCommand(const QString &command)
     if (arguments.isEmpty())
         return;
     const QString program = arguments.takeFirst();
-    QProcess::startDetached(program, arguments);
+    if (!QProcess::startDetached(program, arguments))
+        qCInfo(lcUi).noquote() << QStringLiteral("A function key's program could not be started: %1").arg(program);
 }
 
 void runUserCommand(int n, Qt::KeyboardModifiers modifiers)
