@@ -1,5 +1,6 @@
 #include "DatabaseFixture.h"
 #include "FaultFixture.h"
+#include "LogCapture.h"
 
 #include "data/DatabaseFiles.h"
 
@@ -229,6 +230,62 @@ private Q_SLOTS:
         QVERIFY(db.isOpen());
         QCOMPARE(FilesIn(m_dir->path()), QStringList({"Tovaro.Mdb"}));
         QCOMPARE(ReadBytes(m_files->database()), bytes);
+    }
+
+    // The log tells how the exit went, whatever the user was shown.
+    void exitLogsWhatTheCompactionDid_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("done") << "done";
+        QTest::newRow("failed") << "failed";
+        QTest::newRow("skipped after a repair") << "skipped";
+    }
+    void exitLogsWhatTheCompactionDid()
+    {
+        QFETCH(QString, ending);
+        WriteShrinkableDatabase(m_files->database());
+        if (ending == QLatin1String("skipped"))
+            WriteSampleDatabase(m_files->backup(), 10);
+        const QString database = QDir::toNativeSeparators(m_files->database());
+        const qint64 sizeBefore = QFileInfo(m_files->database()).size();
+        const LogCapture log({QStringLiteral("tovaro.files")});
+        QStringList expected;
+        {
+            Database db(m_files->database());
+            std::optional<Statement> unfinished;
+            if (ending == QLatin1String("failed")) {
+                unfinished = db.prepare(QStringLiteral("SELECT RecordID FROM Person"));
+                QVERIFY(unfinished->next());
+            }
+            const CompactionResult result = CompactAtExit(db, *m_files);
+            if (ending == QLatin1String("done")) {
+                QVERIFY(result.compacted);
+                const qint64 sizeAfter = QFileInfo(m_files->database()).size();
+                QVERIFY(sizeAfter < sizeBefore);
+                QVERIFY(!result.backup.isEmpty());
+                expected << QStringLiteral("info: Exit compaction done: %1 went from %2 to %3 bytes, %4 reclaimed")
+                                .arg(database)
+                                .arg(sizeBefore)
+                                .arg(sizeAfter)
+                                .arg(sizeBefore - sizeAfter)
+                         << QStringLiteral("info: Backup kept at exit: ") + QDir::toNativeSeparators(result.backup);
+            } else if (ending == QLatin1String("failed")) {
+                QVERIFY(!result.error.isEmpty());
+                QVERIFY(result.errorCode != 0);
+                expected << QStringLiteral("warning: Exit compaction failed, %1 is kept as it was: %2 (engine code %3)")
+                                .arg(database, result.error)
+                                .arg(result.errorCode);
+            } else {
+                QVERIFY(result.backupRemoved);
+                QVERIFY(!result.keptDamaged.isEmpty());
+                expected << QStringLiteral("info: Exit compaction skipped: %1 was rebuilt in this run and is "
+                                           "compacted at the next exit")
+                                .arg(database)
+                         << QStringLiteral("info: The file damaged before this run's repair is kept as ")
+                                + QDir::toNativeSeparators(result.keptDamaged);
+            }
+        }
+        QCOMPARE(log.of(QStringLiteral("tovaro.files")), expected);
     }
 
     void exitKilledAfterAnyStepLosesNothing_data()

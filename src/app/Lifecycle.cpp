@@ -11,6 +11,8 @@
 #include "data/DatabaseFiles.h"
 #include "data/DatabaseLink.h"
 #include "data/DbError.h"
+#include "data/Logging.h"
+#include "widgets/EngineError.h"
 #include "data/FileOps.h"
 #include "data/Schema.h"
 #include "data/StarterRecords.h"
@@ -32,11 +34,6 @@ namespace tovaro {
 namespace {
 
 const QString Title = QStringLiteral("Tovaro");
-
-QString engineText(const DbError &e)
-{
-    return e.code() ? QStringLiteral("%1 (error %2)").arg(e.message()).arg(e.code()) : e.message();
-}
 
 // Every step shows in one busy notice, which the next step takes over.
 class UpgradeNotices : public UpgradeObserver
@@ -113,6 +110,53 @@ QString FixesText(const UpgradeFixes &fixes)
     return lines.join(u'\n');
 }
 
+QString RecoveryText(Recovery recovery)
+{
+    switch (recovery) {
+    case Recovery::Nothing:
+        return QStringLiteral("nothing to put back");
+    case Recovery::RestoredBackup:
+        return QStringLiteral("Tovaro.Bak has been put back");
+    case Recovery::RestoredCompacted:
+        return QStringLiteral("the copy compacted at exit has been put back");
+    case Recovery::KeptBackup:
+        return QStringLiteral("Tovaro.Bak is not sound and has been kept as it is");
+    case Recovery::RestoredUpgradeBackup:
+        return QStringLiteral("Tovaro.Pre16.Bak has been put back");
+    case Recovery::SalvagingCompacted:
+        return QStringLiteral("the unfinished copy compacted at exit is repaired");
+    case Recovery::SalvagingUpgradeBackup:
+        return QStringLiteral("the unfinished Tovaro.Pre16.Bak is repaired");
+    case Recovery::KeptUnfinished:
+        return QStringLiteral("an unreadable copy has been kept among the backups");
+    }
+    return QString();
+}
+
+void LogRepair(const StartUpRepair &done)
+{
+    const QString copy = done.damagedCopy.isEmpty() ? QStringLiteral("no copy") : QFileInfo(done.damagedCopy).fileName();
+    const QString error = done.error ? done.error->message() : QStringLiteral("none");
+    switch (done.outcome) {
+    case StartUpRepair::Outcome::Failed:
+        qCWarning(lcFiles).noquote()
+            << QStringLiteral("Repair of Tovaro.Mdb failed (damaged file kept as %1): %2").arg(copy, error);
+        break;
+    case StartUpRepair::Outcome::Repaired:
+        qCInfo(lcFiles).noquote() << QStringLiteral("Tovaro.Mdb repaired: %1 rows saved, damaged tables [%2], damaged "
+                                                    "file kept as %3, first error: %4")
+                                         .arg(done.repair->rowsSaved)
+                                         .arg(done.repair->damagedTables.join(QStringLiteral(", ")), copy, error);
+        break;
+    case StartUpRepair::Outcome::FromBackup:
+        qCInfo(lcFiles).noquote()
+            << QStringLiteral("Tovaro.Mdb replaced by a copy of Tovaro.Bak (%1 rows), damaged file kept as %2")
+                   .arg(done.backupRows.value_or(0))
+                   .arg(copy);
+        break;
+    }
+}
+
 } // namespace
 
 Lifecycle::Lifecycle(StartupTimings timings)
@@ -131,6 +175,7 @@ void Lifecycle::sleep(int milliseconds)
 
 void Lifecycle::fail(const QString &text)
 {
+    qCWarning(lcFiles).noquote() << QStringLiteral("Start-up stopped: %1").arg(text);
     MessageBox::critical(m_main.get(), Title, text);
 }
 
@@ -195,7 +240,7 @@ bool Lifecycle::start(const QString &startDirectory)
     try {
         app.Config = LoadSettings(*app.Db);
     } catch (const DbError &e) {
-        fail(engineText(e));
+        ShowEngineError(lcFiles(), m_main.get(), Title, QStringLiteral("The settings could not be read."), e);
         return false;
     }
     return true;
@@ -214,7 +259,7 @@ bool Lifecycle::createDatabase(const DataFiles &files)
     } catch (const DbError &e) {
         QFile::remove(fresh);
         notice->close();
-        fail(engineText(e));
+        ShowEngineError(lcFiles(), m_main.get(), Title, QStringLiteral("A new database cannot be created."), e);
         return false;
     }
     // Renaming never replaces a file: a Tovaro.Mdb that exists but cannot be
@@ -230,7 +275,7 @@ bool Lifecycle::createDatabase(const DataFiles &files)
         fileops::SyncDirectoryOf(files.database());
     } catch (const DbError &e) {
         notice->close();
-        fail(engineText(e));
+        ShowEngineError(lcFiles(), m_main.get(), Title, QStringLiteral("A new database cannot be created."), e);
         return false;
     }
 
@@ -255,15 +300,18 @@ bool Lifecycle::openDatabase(const DataFiles &files)
     } catch (const NotTovaroDatabase &) {
         // An interrupted vacuum leaves a sound file without tables; beside
         // a sound backup it is handled as damaged, which keeps both files.
+        qCInfo(lcFiles) << "Tovaro.Mdb holds no Tovaro table";
         if (!IsSoundTovaroDatabase(files.backup())) {
             fail(QStringLiteral("The file Tovaro.Mdb in %1 is not a Tovaro database.\n\n"
                                 "It has been left as it is. Move it elsewhere to start with a new database.")
                      .arg(folder));
             return false;
         }
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
         // Damaged: go back to a backup, or keep a copy, rebuild from what
         // can be read, try once more.
+        qCWarning(lcFiles).noquote() << QStringLiteral("Tovaro.Mdb did not open soundly, it is restored or repaired: %1")
+                                            .arg(e.message());
     }
     // A file just restored or rebuilt is opened once more, with the check.
     const auto reopen = [&] {
@@ -271,7 +319,8 @@ bool Lifecycle::openDatabase(const DataFiles &files)
             app.Db = std::make_unique<Database>(OpenCheckedDatabase(files.database()));
             return true;
         } catch (const DbError &e) {
-            fail(engineText(e));
+            ShowEngineError(lcFiles(), m_main.get(), Title,
+                            QStringLiteral("Tovaro.Mdb cannot be opened after it was put back."), e);
             return false;
         }
     };
@@ -279,6 +328,7 @@ bool Lifecycle::openDatabase(const DataFiles &files)
         return reopen();
 
     const StartUpRepair done = RepairAtStartUp(files);
+    LogRepair(done);
     const QString copy = QFileInfo(done.damagedCopy).fileName();
     if (done.outcome == StartUpRepair::Outcome::Failed) {
         QString kept = done.damagedCopy.isEmpty()
@@ -291,7 +341,7 @@ bool Lifecycle::openDatabase(const DataFiles &files)
         if (fileops::Exists(files.backup()) && copy != QLatin1String("Tovaro.Bak"))
             kept += QStringLiteral(" Tovaro.Bak has been kept as it is.");
         fail(QStringLiteral("Tovaro.Mdb in %1 is damaged and cannot be repaired.\n\n%2\n\n%3")
-                 .arg(folder, done.error ? engineText(*done.error) : QString(), kept));
+                 .arg(folder, done.error ? done.error->message() : QString(), kept));
         return false;
     }
     const auto rows = [](qint64 count) { return Counted(count, QStringLiteral("row"), QStringLiteral("rows")); };
@@ -316,7 +366,7 @@ bool Lifecycle::openDatabase(const DataFiles &files)
                            "Tovaro.Bak beside it could not be checked (%4) and has been kept as it is; the damaged "
                            "file has been kept as %5. Both stay in %1 until you delete them.")
                 .arg(folder, rows(done.repair->rowsSaved), lost,
-                     done.error ? engineText(*done.error) : QStringLiteral("unknown"), copy));
+                     done.error ? done.error->message() : QStringLiteral("unknown"), copy));
     } else if (done.outcome == StartUpRepair::Outcome::Repaired) {
         MessageBox::information(
             m_main.get(), Title,
@@ -354,7 +404,7 @@ bool Lifecycle::upgradeDatabase(const DataFiles &files)
         } catch (const DbError &e) {
             fail(QStringLiteral("Tovaro.Mdb has to be updated to version 1.6, but a copy of it could not be made "
                                 "first.\n\n%1\n\nThe database has been left as it is.")
-                     .arg(engineText(e)));
+                     .arg(e.message()));
             return false;
         }
     }
@@ -367,7 +417,7 @@ bool Lifecycle::upgradeDatabase(const DataFiles &files)
         fail(QStringLiteral("The update of Tovaro.Mdb to version 1.6 failed.\n\n%1\n\n"
                             "The step that failed has been undone. A copy of the database as it was before the "
                             "update has been kept as Tovaro.Pre16.Bak.")
-                 .arg(engineText(e)));
+                 .arg(e.message()));
         return false;
     }
     if (notices.fixes().isEmpty()) {
@@ -407,6 +457,8 @@ bool Lifecycle::resolveDatabaseLink(const QString &dataDir)
 void Lifecycle::tellRecovery(Recovery recovery, const DataFiles &files)
 {
     const QString folder = QDir::toNativeSeparators(files.dataDir());
+    if (recovery != Recovery::Nothing)
+        qCInfo(lcFiles).noquote() << QStringLiteral("Tovaro.Mdb was missing: %1").arg(RecoveryText(recovery));
     switch (recovery) {
     case Recovery::SalvagingCompacted:
     case Recovery::SalvagingUpgradeBackup:
@@ -462,12 +514,16 @@ bool Lifecycle::restoreOfferedBackup(const DataFiles &files)
         return false;
     try {
         RestoreBackup(files, found->path, now);
+        qCInfo(lcFiles).noquote() << QStringLiteral("Tovaro.Mdb was damaged; the backup %1 has been put in its place")
+                                         .arg(QFileInfo(found->path).fileName());
         return true;
     } catch (const DbError &e) {
+        qCWarning(lcFiles).noquote() << QStringLiteral("The backup %1 could not be put in place, Tovaro.Mdb is repaired: %2")
+                                            .arg(QFileInfo(found->path).fileName(), e.message());
         MessageBox::warning(m_main.get(), Title,
                             QStringLiteral("The backup could not be put in place of Tovaro.Mdb.\n\n%1\n\n"
                                            "Tovaro.Mdb is repaired instead.")
-                                .arg(engineText(e)));
+                                .arg(e.message()));
         return false;
     }
 }

@@ -6,6 +6,8 @@
 #include "widgets/Twips.h"
 #include "widgets/Wallpaper.h"
 #include "data/DbError.h"
+#include "widgets/EngineError.h"
+#include "widgets/Logging.h"
 #include "widgets/FieldEditors.h"
 #include "ui_frmSetup.h"
 
@@ -98,8 +100,7 @@ void SetupDialog::okClicked()
         if (App().Db)
             StoreSettings(*App().Db, chosen);
     } catch (const DbError &e) {
-        MessageBox::critical(this, windowTitle(),
-                             QStringLiteral("The settings could not be stored.\n\n") + e.message());
+        ShowEngineError(lcUi(), this, windowTitle(), QStringLiteral("The settings could not be stored."), e);
         return;
     }
 

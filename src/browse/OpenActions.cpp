@@ -2,6 +2,7 @@
 
 #include "data/Database.h"
 #include "data/DbError.h"
+#include "data/Logging.h"
 #include "fields/Values.h"
 
 namespace tovaro {
@@ -31,7 +32,8 @@ bool listOpenActions(
             const QString name = rows.value(0).isNull() ? QString() : rows.value(0).toString();
             found.append(SearchEntry { u"Action - **"_s + name + u" - "_s + QString::number(*id), *id });
         }
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        qCWarning(lcBrowse).noquote() << u"The open actions could not be listed: %1"_s.arg(e.message());
         return false;
     }
     entries.append(found);

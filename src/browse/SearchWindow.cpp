@@ -8,6 +8,8 @@
 #include "widgets/WindowFrame.h"
 #include "browse/OpenActions.h"
 #include "data/DbError.h"
+#include "data/Logging.h"
+#include "widgets/EngineError.h"
 #include "print/Printing.h"
 #include "relations/DragLink.h"
 #include "relations/RelationStore.h"
@@ -169,7 +171,7 @@ void SearchWindow::FillSearchList()
             setWindowTitle(QStringLiteral("Relations to type (%1)").arg(view.Kind));
         }
     } catch (const DbError &e) {
-        reportEngineError(e.message());
+        ShowEngineError(lcBrowse(), this, windowTitle(), QStringLiteral("The list could not be read."), e);
     }
     showEntries(std::move(entries));
 }
@@ -255,7 +257,7 @@ void SearchWindow::deleteRecords()
             if (entry.itemData != 0)
                 DeleteRecord(*App().Db, EntryRef(entry), App().Paths.PictureDir);
     } catch (const DbError &e) {
-        reportEngineError(e.message());
+        ShowEngineError(lcBrowse(), this, windowTitle(), QStringLiteral("The records could not be deleted."), e);
     }
     FillSearchList();
 }
@@ -269,7 +271,7 @@ void SearchWindow::deleteLinks()
             if (entry.itemData != 0)
                 DeleteLink(*App().Db, currentView(), EntryRef(entry));
     } catch (const DbError &e) {
-        reportEngineError(e.message());
+        ShowEngineError(lcBrowse(), this, windowTitle(), QStringLiteral("The links could not be deleted."), e);
     }
     FillSearchList();
 }
@@ -300,11 +302,6 @@ bool SearchWindow::keyReleased(int key)
     default:
         return false;
     }
-}
-
-void SearchWindow::reportEngineError(const QString &message)
-{
-    MessageBox::critical(this, windowTitle(), message);
 }
 
 bool SearchWindow::eventFilter(QObject *watched, QEvent *event)

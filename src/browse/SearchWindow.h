@@ -54,7 +54,6 @@ private:
     void deleteLinks();
     void listReleased(Qt::MouseButton button);
     bool keyReleased(int key);
-    void reportEngineError(const QString &message);
 
     std::unique_ptr<Ui::frmSearch> m_ui;
     SearchListModel m_model;

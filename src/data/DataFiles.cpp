@@ -1,6 +1,7 @@
 #include "data/Backups.h"
 #include "data/DatabaseFilesPrivate.h"
 #include "data/FileOps.h"
+#include "data/Logging.h"
 #include "fields/Tables.h"
 
 #include <sqlite3.h>
@@ -21,7 +22,8 @@ bool IsSoundTovaroFile(const QString &path)
         Database db(path, Database::OpenMode::ReadOnly);
         ProveSound(db, DamageCheck::Full);
         return true;
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        qCInfo(lcFiles).noquote() << QStringLiteral("%1 is not sound: %2").arg(QDir::toNativeSeparators(path), e.message());
         return false;
     }
 }
@@ -39,7 +41,8 @@ bool IsSoundTovaroFileWithJournal(const QString &path)
         Database db(work, Database::OpenMode::ReadWrite);
         ProveSound(db, DamageCheck::Full);
         sound = true;
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        qCInfo(lcFiles).noquote() << QStringLiteral("%1 is not sound: %2").arg(QDir::toNativeSeparators(path), e.message());
     }
     fileops::RemoveDatabaseQuietly(work);
     return sound;

@@ -1,6 +1,7 @@
 #include "data/Database.h"
 
 #include "data/DbError.h"
+#include "data/Logging.h"
 #include "data/SqlFunctions.h"
 
 #include <SQLiteCpp/Database.h>
@@ -302,8 +303,9 @@ Transaction::~Transaction()
         // Releasing the outermost savepoint after rolling back to it would
         // commit, writing the restored pages back: a rollback writes nothing.
         m_db.exec(m_outermost ? QStringLiteral("ROLLBACK") : QStringLiteral("ROLLBACK TO tovaro; RELEASE tovaro"));
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
         // Nothing sensible is left to do while unwinding.
+        qCWarning(lcData).noquote() << QStringLiteral("A rollback failed: %1").arg(e.message());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "data/DatabaseFilesPrivate.h"
 #include "data/FileOps.h"
+#include "data/Logging.h"
 #include "data/Schema.h"
 
 #include <sqlite3.h>
@@ -57,7 +58,8 @@ bool ReadRows(Database &db, const QString &table, const QString &columns, const 
             stmt.bind(1, *last);
         while (stmt.next())
             row(stmt);
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        qCInfo(lcFiles).noquote() << QStringLiteral("Reading %1 from its end stopped too: %2").arg(table, e.message());
     }
     return false;
 }
@@ -134,7 +136,9 @@ private:
             try {
                 const qint64 value = m_from.scalar(QStringLiteral("PRAGMA ") + QLatin1String(pragma)).toLongLong();
                 m_to.exec(QStringLiteral("PRAGMA %1 = %2").arg(QLatin1String(pragma)).arg(value));
-            } catch (const DbError &) {
+            } catch (const DbError &e) {
+                qCInfo(lcFiles).noquote()
+                    << QStringLiteral("The %1 was not carried over: %2").arg(QLatin1String(pragma), e.message());
             }
         }
     }
@@ -147,8 +151,10 @@ private:
             try {
                 m_to.exec(entry.sql);
                 m_tables << entry.name;
-            } catch (const DbError &) {
+            } catch (const DbError &e) {
                 damaged(entry.name); // its definition itself is garbled
+                qCInfo(lcFiles).noquote()
+                    << QStringLiteral("The table %1 could not be made: %2").arg(entry.name, e.message());
             }
         }
         // A table whose definition was lost is made as this version lays it
@@ -184,13 +190,15 @@ private:
                         insert.bind(i + 1, row.value(i));
                     insert.execute();
                     insert.reset();
-                } catch (const DbError &) {
+                } catch (const DbError &e) {
                     // A row whose values no longer fit its table is lost
                     // like the rows of a damaged page.
                     unfit = true;
+                    qCInfo(lcFiles).noquote() << QStringLiteral("A row of %1 is lost: %2").arg(table, e.message());
                     try {
                         insert.reset(); // reports the failed insert once more
                     } catch (const DbError &) {
+                        // The same failure once more, logged above.
                     }
                 }
             },
@@ -266,8 +274,9 @@ private:
                 continue;
             try {
                 m_to.exec(entry.sql);
-            } catch (const DbError &) {
+            } catch (const DbError &e) {
                 // An index or view that no longer fits what was saved; the data stays.
+                qCInfo(lcFiles).noquote() << QStringLiteral("%1 was not made again: %2").arg(entry.name, e.message());
             }
         }
         for (const QString &table : std::as_const(m_rebuiltTables))

@@ -1,9 +1,12 @@
 #include "data/Backups.h"
 #include "data/DatabaseFilesPrivate.h"
 #include "data/FileOps.h"
+#include "data/Logging.h"
 
 #include <sqlite3.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QMap>
 
 namespace tovaro {
@@ -74,10 +77,8 @@ void KeepRepairCopy(const DataFiles &files, const QDateTime &now, CompactionResu
     }
 }
 
-} // namespace
-
-CompactionResult CompactAtExit(Database &db, const DataFiles &files,
-                               const std::function<bool(CompactionStep)> &continueAfter, RepairCopy repairCopy)
+CompactionResult Compact(Database &db, const DataFiles &files, const std::function<bool(CompactionStep)> &continueAfter,
+                         RepairCopy repairCopy, bool &skipped)
 {
     const auto proceed = [&](CompactionStep step) { return !continueAfter || continueAfter(step); };
     const QString database = files.database();
@@ -91,6 +92,7 @@ CompactionResult CompactAtExit(Database &db, const DataFiles &files,
         if (repairCopy == RepairCopy::Remove && fileops::Exists(files.backup())) {
             // The repaired file is freshly written; it gets compacted at the next exit.
             KeepRepairCopy(files, now, result);
+            skipped = true;
             return result;
         }
         fileops::RemoveDatabase(temp);
@@ -151,6 +153,48 @@ CompactionResult CompactAtExit(Database &db, const DataFiles &files,
         result.error = e.message();
         result.errorCode = e.code();
     }
+    return result;
+}
+
+void LogCompaction(const CompactionResult &result, const QString &database, qint64 sizeBefore, bool skipped)
+{
+    const QString name = QDir::toNativeSeparators(database);
+    if (!result.error.isEmpty()) {
+        qCWarning(lcFiles).noquote() << QStringLiteral("Exit compaction failed, %1 is kept as it was: %2 (engine code %3)")
+                                            .arg(name, result.error)
+                                            .arg(result.errorCode);
+    } else if (result.compacted) {
+        const qint64 sizeAfter = QFileInfo(database).size();
+        qCInfo(lcFiles).noquote() << QStringLiteral("Exit compaction done: %1 went from %2 to %3 bytes, %4 reclaimed")
+                                         .arg(name)
+                                         .arg(sizeBefore)
+                                         .arg(sizeAfter)
+                                         .arg(sizeBefore - sizeAfter);
+    } else if (skipped) {
+        qCInfo(lcFiles).noquote()
+            << QStringLiteral("Exit compaction skipped: %1 was rebuilt in this run and is compacted at the next exit")
+                   .arg(name);
+    } else {
+        qCInfo(lcFiles).noquote() << QStringLiteral("Exit compaction stopped before %1 was replaced").arg(name);
+    }
+    if (!result.backup.isEmpty())
+        qCInfo(lcFiles).noquote() << QStringLiteral("Backup kept at exit: %1").arg(QDir::toNativeSeparators(result.backup));
+    if (!result.keptDamaged.isEmpty())
+        qCInfo(lcFiles).noquote() << QStringLiteral("The file damaged before this run's repair is kept as %1")
+                                         .arg(QDir::toNativeSeparators(result.keptDamaged));
+    if (!result.backupError.isEmpty())
+        qCWarning(lcFiles).noquote() << QStringLiteral("Backups at exit: %1").arg(result.backupError);
+}
+
+} // namespace
+
+CompactionResult CompactAtExit(Database &db, const DataFiles &files,
+                               const std::function<bool(CompactionStep)> &continueAfter, RepairCopy repairCopy)
+{
+    const qint64 sizeBefore = QFileInfo(files.database()).size();
+    bool skipped = false;
+    const CompactionResult result = Compact(db, files, continueAfter, repairCopy, skipped);
+    LogCompaction(result, files.database(), sizeBefore, skipped);
     return result;
 }
 

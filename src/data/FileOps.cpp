@@ -1,6 +1,7 @@
 #include "data/FileOps.h"
 
 #include "data/DbError.h"
+#include "data/Logging.h"
 
 #include <sqlite3.h>
 
@@ -118,7 +119,8 @@ void RemoveDatabaseQuietly(const QString &dbPath) noexcept
 {
     try {
         RemoveDatabase(dbPath);
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        qCInfo(lcFiles).noquote() << QStringLiteral("Left in place: %1").arg(e.message());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/Database.h"
 #include "data/DbError.h"
+#include "data/Logging.h"
 #include "fields/RecordKind.h"
 #include "data/Schema.h"
 
@@ -109,7 +110,10 @@ void RunAsOneTransaction(Database &db, UpgradeFixes *fixes, const std::function<
     const auto restore = qScopeGuard([&db] {
         try {
             db.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
-        } catch (const DbError &) {
+        } catch (const DbError &e) {
+            qCWarning(lcData).noquote() << QStringLiteral("Foreign keys could not be turned back on after an upgrade "
+                                                          "step: %1")
+                                               .arg(e.message());
         }
     });
     Transaction transaction(db);
@@ -291,8 +295,9 @@ void RebuildTable(Database &db, const QString &table, const QList<RebuiltColumn>
     for (const QString &sql : std::as_const(indexes)) {
         try {
             db.exec(sql);
-        } catch (const DbError &) {
+        } catch (const DbError &e) {
             // It named a column that is gone; it goes with the column.
+            qCInfo(lcData).noquote() << QStringLiteral("An index of %1 went with its column: %2").arg(table, e.message());
         }
     }
 
@@ -344,7 +349,8 @@ std::optional<QString> ReadDatabaseVersion(Database &db)
         if (version.isNull())
             return std::nullopt;
         return version.toString();
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        qCInfo(lcData).noquote() << QStringLiteral("No version could be read: %1").arg(e.message());
         return std::nullopt;
     }
 }

@@ -5,6 +5,8 @@
 #include "widgets/PopUp.h"
 #include "widgets/UserDialogs.h"
 #include "data/DbError.h"
+#include "data/Logging.h"
+#include "widgets/EngineError.h"
 #include "fields/TextFunctions.h"
 #include "print/ListPrintout.h"
 #include "print/PrintSpooler.h"
@@ -192,13 +194,14 @@ void report(const PrintJob &job, const Delivery &delivery)
         = start + u" could not be saved as a PDF file either.\n\n"_s + delivery.path + u"\n"_s + delivery.reason;
     if (!delivery.printerAnswer.isEmpty())
         text += u"\n\nThe printer: "_s + delivery.printerAnswer;
+    qCWarning(lcPrint).noquote() << u"Print %1: %2"_s.arg(job.what, text);
     MessageBox::critical(QApplication::activeWindow(), u"Print "_s + job.what, text);
 }
 
 void reportReadError(const QString &what, const DbError &error)
 {
-    MessageBox::critical(QApplication::activeWindow(), u"Print "_s + what,
-        u"Nothing was printed: the %1 could not be read.\n\n%2"_s.arg(what.toLower(), error.message()));
+    ShowEngineError(lcPrint(), QApplication::activeWindow(), u"Print "_s + what,
+        u"Nothing was printed: the %1 could not be read."_s.arg(what.toLower()), error);
 }
 
 } // namespace

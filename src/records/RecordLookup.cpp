@@ -2,6 +2,7 @@
 
 #include "data/Database.h"
 #include "data/DbError.h"
+#include "data/Logging.h"
 #include "fields/RecordKind.h"
 #include "fields/TextFunctions.h"
 #include "data/SqlFunctions.h"
@@ -181,7 +182,9 @@ std::optional<RecordRow> LookupRecord(Database &db, const QString &kind, const Q
             return std::nullopt;
         for (int i = 0; i < stmt.columnCount(); ++i)
             row.insert(stmt.columnName(i), stmt.value(i));
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        qCInfo(lcRecords).noquote() << QStringLiteral("A lookup in %1 failed and ends as if nothing matched: %2")
+                                           .arg(kind, e.message());
         return std::nullopt;
     }
     if (recordId)

@@ -8,6 +8,8 @@
 #include "widgets/PopUp.h"
 #include "widgets/Twips.h"
 #include "data/DbError.h"
+#include "data/Logging.h"
+#include "widgets/EngineError.h"
 #include "widgets/FieldEditors.h"
 #include "fields/FieldText.h"
 #include "fields/LongestTexts.h"
@@ -228,7 +230,7 @@ bool RecordWindow::SaveRecord()
     try {
         saved = SaveRecordRow(db, kind(), m_txtRecordID->text(), values);
     } catch (const DbError &e) {
-        reportEngineError(QStringLiteral("The record could not be saved."), e.message());
+        ShowEngineError(lcRecords(), this, kind(), QStringLiteral("The record could not be saved."), e);
         return false;
     }
     writePictureFiles();
@@ -265,7 +267,7 @@ void RecordWindow::RefreshField(QLineEdit *text)
             return;
         text->setText(ShownFieldText(kind(), *field->def, *stored));
     } catch (const DbError &e) {
-        reportEngineError(QStringLiteral("The field could not be read back."), e.message());
+        ShowEngineError(lcRecords(), this, kind(), QStringLiteral("The field could not be read back."), e);
     }
 }
 
@@ -323,7 +325,7 @@ void RecordWindow::deleteClicked()
         if (!DeleteRecord(*App().Db, m_ownRef, App().Paths.PictureDir))
             return;
     } catch (const DbError &e) {
-        reportEngineError(QStringLiteral("The record could not be deleted."), e.message());
+        ShowEngineError(lcRecords(), this, kind(), QStringLiteral("The record could not be deleted."), e);
         return;
     }
     m_txtRecordID->clear();
@@ -376,11 +378,6 @@ void RecordWindow::stampNow(QLineEdit *text)
 {
     text->setText(DateTimeText(QDateTime::currentDateTime()));
     Changed = true;
-}
-
-void RecordWindow::reportEngineError(const QString &what, const QString &message)
-{
-    MessageBox::critical(this, kind(), what + QStringLiteral("\n\n") + message);
 }
 
 // Text boxes keep every mouse release to themselves; what other controls do

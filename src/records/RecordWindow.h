@@ -137,7 +137,6 @@ private:
     bool calendarShown() const;
     // Whether a key sent to the control would edit it behind the shown calendar.
     bool hiddenByCalendar(const QObject *control) const;
-    void reportEngineError(const QString &what, const QString &message);
     void setUpDragAndDrop();
     bool acceptsDropAt(const QPoint &pos) const;
     bool opensSearchOnDoubleClick(const QObject *control) const;

@@ -2,6 +2,7 @@
 
 #include "data/Database.h"
 #include "data/DbError.h"
+#include "data/Logging.h"
 #include "fields/RecordKind.h"
 #include "fields/TextFunctions.h"
 #include "fields/Values.h"
@@ -102,7 +103,11 @@ bool StampRead(Database &db, const QString &kind, qint32 recordId)
         return db.execute(QStringLiteral("UPDATE %1 SET LastRead = ?1, LastReadBy = ?2 WHERE RecordID = ?3").arg(kind),
                           {NowForDb(), CurrentUserName(), recordId})
             > 0;
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        qCInfo(lcRecords).noquote() << QStringLiteral("The read stamp of %1 %2 was not written: %3")
+                                           .arg(kind)
+                                           .arg(recordId)
+                                           .arg(e.message());
         return false;
     }
 }

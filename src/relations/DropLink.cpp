@@ -8,6 +8,8 @@
 #include "fields/SearchEntry.h"
 #include "browse/SearchWindow.h"
 #include "data/DbError.h"
+#include "data/Logging.h"
+#include "widgets/EngineError.h"
 #include "data/RecordServices.h"
 #include "fields/TextFunctions.h"
 #include "relations/RelationChoices.h"
@@ -85,8 +87,8 @@ void DropOnto(const WindowRef &source, const WindowRef &target)
             gone->close();
         }
     } catch (const DbError &e) {
-        MessageBox::critical(nullptr, QStringLiteral("Tovaro"),
-                             QStringLiteral("The link could not be written.\n\n") + e.message());
+        ShowEngineError(lcRelations(), nullptr, QStringLiteral("Tovaro"), QStringLiteral("The link could not be written."),
+                        e);
     }
 }
 

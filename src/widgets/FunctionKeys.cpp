@@ -2,11 +2,12 @@
 
 #include "app/AboutBox.h"
 #include "app/AppState.h"
-#include "widgets/MessageBox.h"
 #include "widgets/PopUp.h"
 #include "widgets/UserDialogs.h"
 #include "data/Database.h"
 #include "data/DbError.h"
+#include "widgets/EngineError.h"
+#include "widgets/Logging.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -46,7 +47,8 @@ void startCommand(const QString &command)
     if (arguments.isEmpty())
         return;
     const QString program = arguments.takeFirst();
-    QProcess::startDetached(program, arguments);
+    if (!QProcess::startDetached(program, arguments))
+        qCInfo(lcUi).noquote() << QStringLiteral("A function key's program could not be started: %1").arg(program);
 }
 
 void runUserCommand(int n, Qt::KeyboardModifiers modifiers)
@@ -67,7 +69,8 @@ void runUserCommand(int n, Qt::KeyboardModifiers modifiers)
         }
         startCommand(command);
     } catch (const DbError &e) {
-        MessageBox::critical(dialogParent(), QStringLiteral("Tovaro"), e.message());
+        ShowEngineError(lcUi(), dialogParent(), QStringLiteral("Tovaro"),
+                        QStringLiteral("The command of F%1 could not be read or stored.").arg(n), e);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "widgets/Help.h"
 
 #include "app/AppState.h"
+#include "widgets/Logging.h"
 #include "widgets/MessageBox.h"
 #include "widgets/UserDialogs.h"
 
@@ -34,9 +35,11 @@ void openInBrowser(QWidget *window)
         started = opener.isEmpty() ? QDesktopServices::openUrl(QUrl::fromLocalFile(path))
                                    : QProcess::startDetached(opener, {path});
     }
-    if (!started)
+    if (!started) {
+        qCWarning(lcUi).noquote() << QStringLiteral("No browser could be started for %1").arg(path);
         MessageBox::warning(window, QStringLiteral("Tovaro Help"),
                             QStringLiteral("No browser could be started to show the help page."));
+    }
 }
 
 QDialog *createHelpWindow()
