@@ -1,10 +1,10 @@
 #include "LogCapture.h"
+#include "ScriptedDialogs.h"
 
 #include "data/DbError.h"
 #include "data/Logging.h"
 #include "widgets/EngineError.h"
 #include "widgets/Logging.h"
-#include "widgets/MessageBox.h"
 
 #include <sqlite3.h>
 
@@ -19,13 +19,10 @@ class EngineErrorTest : public QObject
 {
     Q_OBJECT
 
+    ScriptedDialogs m_dialogs;
+
 private Q_SLOTS:
-    void init()
-    {
-        MessageBox::setSilent(true);
-        MessageBox::clearAsked();
-    }
-    void cleanup() { MessageBox::setSilent(false); }
+    void init() { m_dialogs.clear(); }
 
     void showsWhatFailedThenTheEngineAndLogsTheCodes_data()
     {
@@ -59,7 +56,7 @@ private Q_SLOTS:
 
         ShowEngineError(category(), nullptr, title, what, DbError(code, extendedCode, message));
 
-        QCOMPARE(MessageBox::asked(), QStringList{what + QStringLiteral("\n\n") + message});
+        QCOMPARE(m_dialogs.boxes(), QStringList{what + QStringLiteral("\n\n") + message});
         const QString name = QString::fromUtf8(category().categoryName());
         QCOMPARE(log.of(name), QStringList{logged});
     }
