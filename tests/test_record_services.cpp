@@ -245,7 +245,8 @@ private Q_SLOTS:
         Database db(path);
         db.exec(u"INSERT INTO Place (Name) VALUES ('Gone'), ('Home'); DELETE FROM Place WHERE RecordID = 1;"
                 "INSERT INTO Initialization (Version) VALUES ('1.6')"_s);
-        QCOMPARE(RecordExists(db, kind, recordId), expected);
+        const std::optional<RecordRef> record = ParseRecordRef(kind, recordId);
+        QCOMPARE(record && RecordExists(db, *record), expected);
     }
 };
 
