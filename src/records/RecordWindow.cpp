@@ -339,9 +339,6 @@ void RecordWindow::deleteClicked()
     ClearWindow();
 }
 
-// The replaced picture's file goes, the shown picture is written as a bitmap
-// under the record's picture name. Nothing outside the picture folder is
-// touched, and failures to write are ignored.
 void RecordWindow::showCalendar(QLineEdit *target)
 {
     m_calendarTarget = target;
@@ -391,6 +388,4 @@ void RecordWindow::reportEngineError(const QString &what, const QString &message
     MessageBox::critical(this, kind(), what + QStringLiteral("\n\n") + message);
 }
 
-// Text boxes keep every mouse release to themselves; what other controls do
-// not take reaches the window.
 } // namespace tovaro
