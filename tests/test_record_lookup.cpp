@@ -50,6 +50,11 @@ SavedRecord save(Database &db, const QString &kind, const QString &recordId, con
     return SaveRecordRow(db, kindOf(kind), RecordNumberFromText(recordId), values);
 }
 
+bool isStoredDateTime(const QVariant &value)
+{
+    return QDateTime::fromString(value.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid();
+}
+
 std::optional<QVariant> readField(Database &db, const QString &kind, const QString &recordId, const QString &column)
 {
     const std::optional<RecordRef> record = ParseRecordRef(kind, recordId);
@@ -253,7 +258,7 @@ private Q_SLOTS:
 
         QCOMPARE(idOf(lookup(db(), "Person", {{"LastName", "Smy"}}, QString("3"))), 3);
         QCOMPARE(column("Person", 3, "LastReadBy").toString(), QStringLiteral("TESTER"));
-        QVERIFY(QDateTime::fromString(column("Person", 3, "LastRead").toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid());
+        QVERIFY(isStoredDateTime(column("Person", 3, "LastRead")));
         QCOMPARE(count("Person WHERE LastRead IS NOT NULL"), 1);
         QCOMPARE(count("Person WHERE LastWrite IS NOT NULL"), 0);
 
@@ -291,7 +296,8 @@ private Q_SLOTS:
     void lookupSearchesTheCaseFreeIndex()
     {
         QFETCH(QString, typed);
-        const std::optional<LookupQuery> query = BuildLookupQuery(RecordKind::Person, {{"LastName", typed}}, std::nullopt);
+        const std::optional<LookupQuery> query
+            = BuildLookupQuery(RecordKind::Person, {{"LastName", typed}}, std::nullopt);
         QVERIFY(query);
         Statement plan = db().prepare("EXPLAIN QUERY PLAN " + query->sql);
         plan.bindAll(query->params);
@@ -377,7 +383,7 @@ private Q_SLOTS:
         QVERIFY(added.added);
         QCOMPARE(column("Person", 1, "ParentChild"), QVariant::fromValue<qint64>(0));
         QCOMPARE(column("Person", 1, "LastWriteBy").toString(), QStringLiteral("TESTER"));
-        QVERIFY(QDateTime::fromString(column("Person", 1, "LastWrite").toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid());
+        QVERIFY(isStoredDateTime(column("Person", 1, "LastWrite")));
 
         db().execute("UPDATE Person SET ParentChild = 2, LastWrite = '2000-01-01 00:00:00' WHERE RecordID = 1");
         const SavedRecord updated = save(db(), "Person", "1", {{"LastName", "Smythe"}, {"Picture", "a.bmp"}});

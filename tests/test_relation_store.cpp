@@ -167,11 +167,14 @@ private Q_SLOTS:
                                          << u"SELECT * FROM Item_Action WHERE (IDFrom = ?1 AND IDTo = ?2) LIMIT 1"_s
                                          << QVariantList{2, 1};
         const QString none;
-        QTest::newRow("empty number") << textRef(u"Person"_s, QString()) << textRef(u"Place"_s, u"7"_s) << none << QVariantList{};
+        QTest::newRow("empty number") << textRef(u"Person"_s, QString()) << textRef(u"Place"_s, u"7"_s) << none
+                                      << QVariantList{};
         QTest::newRow("number with sql") << textRef(u"Person"_s, u"3"_s) << textRef(u"Place"_s, u"7) OR (1=1"_s) << none
                                          << QVariantList{};
-        QTest::newRow("negative") << textRef(u"Person"_s, u"-3"_s) << textRef(u"Place"_s, u"7"_s) << none << QVariantList{};
-        QTest::newRow("search window") << textRef(u"Search"_s, u"3"_s) << textRef(u"Place"_s, u"7"_s) << none << QVariantList{};
+        QTest::newRow("negative") << textRef(u"Person"_s, u"-3"_s) << textRef(u"Place"_s, u"7"_s) << none
+                                  << QVariantList{};
+        QTest::newRow("search window") << textRef(u"Search"_s, u"3"_s) << textRef(u"Place"_s, u"7"_s) << none
+                                       << QVariantList{};
         QTest::newRow("table name as kind") << textRef(u"Person_Place"_s, u"3"_s) << textRef(u"Place"_s, u"7"_s) << none
                                             << QVariantList{};
     }

@@ -78,8 +78,8 @@ QStringList headerBlock(RecordKind kind)
     for (const ListColumn &c : columnsOf(kind))
         headings += PadRight(c.heading, c.headingFit.take, c.headingFit.width);
     const QString rule(ListRuleWidth, u'_');
-    return { rule, QString(), QString(), QString(54, u' ') + u"Records of type "_s + KindName(kind), rule, QString(), headings,
-        rule };
+    return { rule, QString(), QString(), QString(54, u' ') + u"Records of type "_s + KindName(kind), rule, QString(),
+        headings, rule };
 }
 
 QStringList tableRow(const PrintedRow &row)

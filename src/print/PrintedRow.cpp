@@ -22,7 +22,8 @@ QString PrintedRow::personName() const
 
 std::optional<PrintedRow> ReadPrintedRow(Database &db, const RecordRef &record)
 {
-    Statement row = db.prepare(QStringLiteral("SELECT * FROM %1 WHERE RecordID = ?1 LIMIT 1").arg(KindName(record.kind)));
+    Statement row
+        = db.prepare(QStringLiteral("SELECT * FROM %1 WHERE RecordID = ?1 LIMIT 1").arg(KindName(record.kind)));
     row.bind(1, record.id);
     if (!row.next())
         return std::nullopt;

@@ -57,7 +57,7 @@ void SetRelationAnswer(std::function<QString(const QStringList &)> answer)
 
 QString AskRelation(const WindowRef &source, const WindowRef &target)
 {
-    // A Search window's entries may be of any kind.
+    // The entries a Search window drags may be of any kind: no source kind.
     const std::optional<RecordKind> sourceKind = RecordKindFromName(source.Kind);
     const std::optional<RecordRef> targetRecord = ParseRecordRef(target);
     QStringList choices;
