@@ -31,7 +31,7 @@ build-asan: deps $(ASAN)/build.ninja
 test-asan: build-asan
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
 	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	    TOVARO_SANITIZED=1 ctest --output-on-failure -j $(JOBS)
+	    ctest --output-on-failure -j $(JOBS)
 
 # The sanitizer run goes first so that CTest's summary of the plain run ends the output.
 test: test-asan build

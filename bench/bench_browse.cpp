@@ -22,7 +22,7 @@ namespace {
 
 constexpr int Persons = 100000;
 constexpr int OwnLinks = 10000;
-const WindowRef Hub { u"Person"_s, 0, u"1"_s };
+const RecordRef Hub { RecordKind::Person, 1 };
 
 struct Fixture {
     QTemporaryDir dir;
@@ -103,7 +103,7 @@ void KindViewFill(benchmark::State &state)
     bool shorter = false;
     for (auto _ : state) {
         QList<SearchEntry> entries { UpEntry() };
-        entries.append(KindViewEntries(db, u"Person"_s, true));
+        entries.append(KindViewEntries(db, RecordKind::Person, true));
         if (shorter)
             entries.removeLast();
         shorter = !shorter;
@@ -121,7 +121,7 @@ void KindViewRefillUnchanged(benchmark::State &state)
     SearchListModel model;
     for (auto _ : state) {
         QList<SearchEntry> entries { UpEntry() };
-        entries.append(KindViewEntries(db, u"Person"_s, true));
+        entries.append(KindViewEntries(db, RecordKind::Person, true));
         model.setEntries(std::move(entries));
     }
     state.counters["entries"] = model.rowCount();
@@ -131,13 +131,13 @@ void KindViewQueryOnly(benchmark::State &state)
 {
     Database db(KindViewDatabase());
     for (auto _ : state)
-        benchmark::DoNotOptimize(KindViewEntries(db, u"Person"_s, true));
+        benchmark::DoNotOptimize(KindViewEntries(db, RecordKind::Person, true));
 }
 
 void KindViewSortOnly(benchmark::State &state)
 {
     Database db(KindViewDatabase());
-    const QList<SearchEntry> entries = KindViewEntries(db, u"Person"_s, true);
+    const QList<SearchEntry> entries = KindViewEntries(db, RecordKind::Person, true);
     for (auto _ : state) {
         QList<SearchEntry> copy = entries;
         copy.detach();
@@ -178,7 +178,7 @@ void KindViewPeakMemory(benchmark::State &state)
         Database db(path);
         SearchListModel model;
         QList<SearchEntry> entries { UpEntry() };
-        entries.append(KindViewEntries(db, u"Person"_s, true));
+        entries.append(KindViewEntries(db, RecordKind::Person, true));
         model.setEntries(std::move(entries));
         state.counters["VmHWM_MB"] = StatusKilobytes("VmHWM") / 1024.0;
         state.counters["VmRSS_MB"] = StatusKilobytes("VmRSS") / 1024.0;

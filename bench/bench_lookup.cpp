@@ -106,7 +106,7 @@ void lookupIn(benchmark::State &state, const char *column, const char *typed, bo
     Database db(databaseOf(static_cast<int>(state.range(0))));
     const QList<LookupCondition> conditions{{QString::fromLatin1(column), QString::fromUtf8(typed)}};
     for (auto _ : state) {
-        const std::optional<RecordRow> row = LookupRecord(db, QStringLiteral("Person"), conditions, std::nullopt);
+        const std::optional<RecordRow> row = LookupRecord(db, RecordKind::Person, conditions, std::nullopt);
         if (row.has_value() != expectFound) {
             state.SkipWithError("unexpected lookup result");
             break;

@@ -69,7 +69,7 @@ void bareQuery(benchmark::State &state, const QString &prefix)
     fixture();
     Database &db = *App().Db;
     const std::optional<LookupQuery> query =
-        BuildLookupQuery(QStringLiteral("Person"), {LookupCondition{QStringLiteral("LastName"), prefix}}, std::nullopt);
+        BuildLookupQuery(RecordKind::Person, {LookupCondition{QStringLiteral("LastName"), prefix}}, std::nullopt);
     for (auto _ : state) {
         Statement stmt = db.prepare(query->sql);
         stmt.bindAll(query->params);

@@ -18,6 +18,15 @@ QVariant currency(qint64 scaled)
     return QVariant::fromValue<qint64>(scaled);
 }
 
+// The kind's field row whose text box has that name; nullptr when none.
+const FieldSpec *fieldByBox(const QString &kind, const QString &box)
+{
+    for (const FieldSpec &field : KindFields(kind).fields)
+        if (field.box == box)
+            return &field;
+    return nullptr;
+}
+
 } // namespace
 
 class TestFieldText : public QObject
@@ -338,7 +347,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, kind);
         QFETCH(QString, box);
-        const FieldSpec *field = FindFieldByBox(kind, box);
+        const FieldSpec *field = fieldByBox(kind, box);
         QVERIFY(field);
         QTEST(field->column, "column");
         QTEST(field->maxLength, "maxLength");
@@ -375,7 +384,7 @@ private Q_SLOTS:
             QVERIFY2(field.lookup, qPrintable(field.box));
         }
         QCOMPARE(actual, labels);
-        QVERIFY(!FindFieldByBox(kind == "Action" ? "Person" : kind, "txtRecordID"));
+        QVERIFY(!fieldByBox(kind == "Action" ? "Person" : kind, "txtRecordID"));
     }
 
     // Typing is limited to what the column can hold, and each field's
@@ -422,10 +431,10 @@ private Q_SLOTS:
 
     void shownFieldTextUpperCasesState()
     {
-        const FieldSpec *state = FindFieldByBox("Place", "txtState");
+        const FieldSpec *state = fieldByBox("Place", "txtState");
         QVERIFY(state);
         QCOMPARE(ShownFieldText("Place", *state, QVariant("oh")), QStringLiteral("OH"));
-        const FieldSpec *cost = FindFieldByBox("Item", "txtCost");
+        const FieldSpec *cost = fieldByBox("Item", "txtCost");
         QCOMPARE(ShownFieldText("Item", *cost, currency(25005000), QLocale("en_US")), QStringLiteral("2500.5"));
     }
 };

@@ -61,9 +61,12 @@ private:
         db().execute(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(kind, columns.join(u','), marks.join(u',')), params);
     }
 
+    // A reference as a window holds it, parsed where it enters.
+    static RecordRef rec(const QString &kind, const QString &id) { return ParseRecordRef(kind, id).value(); }
+
     QStringList record(const QString &kind, int id)
     {
-        return RecordPrintoutLines(db(), WindowRef { kind, 3, QString::number(id) });
+        return RecordPrintoutLines(db(), rec(kind, QString::number(id)));
     }
 
 private Q_SLOTS:
@@ -277,18 +280,17 @@ private Q_SLOTS:
         QFETCH(QString, recordId);
         QFETCH(bool, queries);
         insert(u"Person"_s, { { u"RecordID"_s, 1 }, { u"LastName"_s, u"Lee"_s } });
-        const WindowRef ref { kind, 0, recordId };
-        QCOMPARE(RecordPrintoutLines(db(), ref), QStringList());
-        QCOMPARE(PrintRecordListLines(db(), ref), QStringList());
+        // Only what parses as a record reaches the database.
+        const std::optional<RecordRef> ref = ParseRecordRef(kind, recordId);
+        QCOMPARE(ref.has_value(), queries);
+        if (!ref)
+            return;
+        QCOMPARE(RecordPrintoutLines(db(), *ref), QStringList());
+        QCOMPARE(PrintRecordListLines(db(), *ref), QStringList());
 
-        // Without the tables every query fails: what asks none still answers.
+        // Without the tables every query fails.
         db().exec(u"PRAGMA foreign_keys = OFF; DROP TABLE Person; DROP TABLE Person_Place"_s);
-        if (queries) {
-            QVERIFY_THROWS_EXCEPTION(DbError, RecordPrintoutLines(db(), ref));
-        } else {
-            QCOMPARE(RecordPrintoutLines(db(), ref), QStringList());
-            QCOMPARE(PrintRecordListLines(db(), ref), QStringList());
-        }
+        QVERIFY_THROWS_EXCEPTION(DbError, RecordPrintoutLines(db(), *ref));
     }
 
     void listHeading_data()
@@ -314,7 +316,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, kind);
         QFETCH(QString, headings);
-        const QStringList block = PrintRecordListLines(db(), WindowRef { kind, 0, u"0"_s });
+        const QStringList block = PrintRecordListLines(db(), rec(kind, u"0"_s));
         QCOMPARE(block, listHeader(kind, headings));
         const QHash<QString, int> widths { { u"Person"_s, 136 }, { u"Place"_s, 136 }, { u"Item"_s, 125 },
             { u"Action"_s, 119 } };
@@ -360,7 +362,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         insert(kind, row);
         const QStringList lines
-            = PrintRecordListLines(db(), WindowRef { kind, 0, row.value(u"RecordID"_s).toString() });
+            = PrintRecordListLines(db(), rec(kind, row.value(u"RecordID"_s).toString()));
         QCOMPARE(lines.size(), 1);
         QCOMPARE(lines.first().mid(from, text.size()), text);
         const QHash<QString, int> widths { { u"Person"_s, 136 }, { u"Place"_s, 136 }, { u"Item"_s, 125 },
@@ -372,8 +374,8 @@ private Q_SLOTS:
     void trackingHeadingAlignsWithNumbers()
     {
         insert(u"Action"_s, { { u"RecordID"_s, 123456 } });
-        const QString heading = PrintRecordListLines(db(), WindowRef { u"Action"_s, 0, u"0"_s }).at(6);
-        const QString row = PrintRecordListLines(db(), WindowRef { u"Action"_s, 0, u"123456"_s }).first();
+        const QString heading = PrintRecordListLines(db(), rec(u"Action"_s, u"0"_s)).at(6);
+        const QString row = PrintRecordListLines(db(), rec(u"Action"_s, u"123456"_s)).first();
         QCOMPARE(heading.indexOf(u"Tracking #"_s) + 10, row.indexOf(u"123456"_s) + 6);
     }
 
@@ -412,9 +414,9 @@ private Q_SLOTS:
             const QString what = block.mid(2);
             if (block.startsWith(u'H')) {
                 kind = what;
-                expected << PrintRecordListLines(db(), WindowRef { kind, 0, u"0"_s });
+                expected << PrintRecordListLines(db(), rec(kind, u"0"_s));
             } else {
-                const QStringList row = PrintRecordListLines(db(), WindowRef { kind, 0, what });
+                const QStringList row = PrintRecordListLines(db(), rec(kind, what));
                 QCOMPARE(row.size(), 1);
                 expected << row;
             }

@@ -181,7 +181,7 @@ private Q_SLOTS:
 
         const QStringList onPage = pdfLines(printerFile());
         QString missing;
-        QVERIFY2(linesInOrder(RecordPrintoutLines(f->db(), WindowRef { u"Person"_s, 0, u"1"_s }), onPage, missing),
+        QVERIFY2(linesInOrder(RecordPrintoutLines(f->db(), RecordRef { RecordKind::Person, 1 }), onPage, missing),
             qPrintable(missing + u"\n---\n"_s + onPage.join(u'\n')));
         QVERIFY(onPage.contains(QString(80, u'_')));
         const QSizeF page = pageSize(printerFile());
@@ -347,7 +347,7 @@ private Q_SLOTS:
         QVERIFY(pageCount(printerFile()) >= 2);
         const QStringList onPage = pdfLines(printerFile());
         QString missing;
-        QVERIFY2(linesInOrder(RecordPrintoutLines(f->db(), WindowRef { u"Item"_s, 0, u"3"_s }), onPage, missing),
+        QVERIFY2(linesInOrder(RecordPrintoutLines(f->db(), RecordRef { RecordKind::Item, 3 }), onPage, missing),
             qPrintable(missing));
     }
 

@@ -24,6 +24,47 @@ using OptionalId = std::optional<QString>;
 Q_DECLARE_METATYPE(Conditions)
 Q_DECLARE_METATYPE(OptionalId)
 
+namespace {
+
+// A window holds its kind and its record number as text and parses them
+// once, where it asks; these do the same with the tests' texts.
+RecordKind kindOf(const QString &kind)
+{
+    return RecordKindFromName(kind).value();
+}
+
+// A ticked record number that is no number finds nothing.
+std::optional<RecordRow> lookup(Database &db, const QString &kind, const QList<LookupCondition> &conditions,
+                                const OptionalId &recordId)
+{
+    if (!recordId)
+        return LookupRecord(db, kindOf(kind), conditions, std::nullopt);
+    const std::optional<qint32> id = RecordNumberFromText(*recordId);
+    if (!id)
+        return std::nullopt;
+    return LookupRecord(db, kindOf(kind), conditions, id);
+}
+
+SavedRecord save(Database &db, const QString &kind, const QString &recordId, const QHash<QString, QVariant> &values)
+{
+    return SaveRecordRow(db, kindOf(kind), RecordNumberFromText(recordId), values);
+}
+
+bool isStoredDateTime(const QVariant &value)
+{
+    return QDateTime::fromString(value.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid();
+}
+
+std::optional<QVariant> readField(Database &db, const QString &kind, const QString &recordId, const QString &column)
+{
+    const std::optional<RecordRef> record = ParseRecordRef(kind, recordId);
+    if (!record)
+        return std::nullopt;
+    return ReadFieldAndStamp(db, *record, column);
+}
+
+} // namespace
+
 class TestRecordLookup : public QObject
 {
     Q_OBJECT
@@ -108,7 +149,7 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QList<qint64>, matches);
         addPersons();
-        const std::optional<RecordRow> row = LookupRecord(db(), "Person", {{"LastName", typed}}, std::nullopt);
+        const std::optional<RecordRow> row = lookup(db(), "Person", {{"LastName", typed}}, std::nullopt);
         QCOMPARE(row.has_value(), !matches.isEmpty());
         if (row) {
             QVERIFY2(matches.contains(idOf(row)), qPrintable(QString::number(idOf(row))));
@@ -143,15 +184,15 @@ private Q_SLOTS:
         QFETCH(OptionalId, recordId);
         QFETCH(qint64, found);
         addPersons();
-        QCOMPARE(idOf(LookupRecord(db(), "Person", conditions, recordId)), found);
+        QCOMPARE(idOf(lookup(db(), "Person", conditions, recordId)), found);
     }
 
     void dateMatchedInTheUsersLocale()
     {
         addPersons();
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        QCOMPARE(idOf(LookupRecord(db(), "Person", {{"DateOfBirth", "30.11.2005 15"}}, std::nullopt)), 2);
-        QCOMPARE(idOf(LookupRecord(db(), "Person", {{"DateOfBirth", "1/5"}}, std::nullopt)), 0);
+        QCOMPARE(idOf(lookup(db(), "Person", {{"DateOfBirth", "30.11.2005 15"}}, std::nullopt)), 2);
+        QCOMPARE(idOf(lookup(db(), "Person", {{"DateOfBirth", "1/5"}}, std::nullopt)), 0);
     }
 
     void numbersMatchedAsShown_data()
@@ -181,7 +222,7 @@ private Q_SLOTS:
         db().exec("INSERT INTO Action (Name, Priority) VALUES ('a', 3), ('b', 30), ('c', -4), ('d', NULL);"
                   "INSERT INTO Item (Name, Cost, WarrantyDuration) VALUES ('x', 25005000, NULL), ('y', 25000000, 12)");
         QLocale::setDefault(QLocale(locale));
-        const std::optional<RecordRow> row = LookupRecord(db(), kind, {{column, typed}}, std::nullopt);
+        const std::optional<RecordRow> row = lookup(db(), kind, {{column, typed}}, std::nullopt);
         QCOMPARE(row.has_value(), !matches.isEmpty());
         if (row)
             QVERIFY(matches.contains(idOf(row)));
@@ -205,24 +246,24 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(qint64, found);
         db().exec("INSERT INTO Action (RecordID, Name) VALUES (120, 'x'), (1, 'y'), (12, 'z')");
-        QCOMPARE(idOf(LookupRecord(db(), "Action", {}, typed)), found);
-        QCOMPARE(idOf(LookupRecord(db(), "Action", {{"RecordID", typed}}, std::nullopt)), found);
+        QCOMPARE(idOf(lookup(db(), "Action", {}, typed)), found);
+        QCOMPARE(idOf(lookup(db(), "Action", {{"RecordID", typed}}, std::nullopt)), found);
     }
 
     void readStampedOnlyWhenLookedUpByNumber()
     {
         addPersons();
-        QVERIFY(LookupRecord(db(), "Person", {{"LastName", "Smy"}}, std::nullopt));
+        QVERIFY(lookup(db(), "Person", {{"LastName", "Smy"}}, std::nullopt));
         QCOMPARE(count("Person WHERE LastRead IS NOT NULL OR LastReadBy IS NOT NULL"), 0);
 
-        QCOMPARE(idOf(LookupRecord(db(), "Person", {{"LastName", "Smy"}}, QString("3"))), 3);
+        QCOMPARE(idOf(lookup(db(), "Person", {{"LastName", "Smy"}}, QString("3"))), 3);
         QCOMPARE(column("Person", 3, "LastReadBy").toString(), QStringLiteral("TESTER"));
-        QVERIFY(DateTimeFromDb(column("Person", 3, "LastRead")));
+        QVERIFY(isStoredDateTime(column("Person", 3, "LastRead")));
         QCOMPARE(count("Person WHERE LastRead IS NOT NULL"), 1);
         QCOMPARE(count("Person WHERE LastWrite IS NOT NULL"), 0);
 
         // Nothing found, nothing stamped.
-        QVERIFY(!LookupRecord(db(), "Person", {{"LastName", "Smi"}}, QString("3")));
+        QVERIFY(!lookup(db(), "Person", {{"LastName", "Smi"}}, QString("3")));
         QCOMPARE(count("Person WHERE LastRead IS NOT NULL"), 1);
     }
 
@@ -230,7 +271,7 @@ private Q_SLOTS:
     {
         addPersons();
         Database readOnly(m_path, Database::OpenMode::ReadOnly);
-        QCOMPARE(idOf(LookupRecord(readOnly, "Person", {}, QString("2"))), 2);
+        QCOMPARE(idOf(lookup(readOnly, "Person", {}, QString("2"))), 2);
         QVERIFY(column("Person", 2, "LastRead").isNull());
     }
 
@@ -238,10 +279,10 @@ private Q_SLOTS:
     {
         addPersons();
         db().exec("ALTER TABLE Person RENAME TO Persons");
-        QVERIFY(!LookupRecord(db(), "Person", {{"LastName", "S"}}, std::nullopt));
-        QVERIFY(!LookupRecord(db(), "Person", {{"LastName", "ü"}}, QString("1")));
+        QVERIFY(!lookup(db(), "Person", {{"LastName", "S"}}, std::nullopt));
+        QVERIFY(!lookup(db(), "Person", {{"LastName", "ü"}}, QString("1")));
         db().close();
-        QVERIFY(!LookupRecord(db(), "Person", {{"LastName", "S"}}, std::nullopt));
+        QVERIFY(!lookup(db(), "Person", {{"LastName", "S"}}, std::nullopt));
     }
 
     void lookupSearchesTheCaseFreeIndex_data()
@@ -255,7 +296,8 @@ private Q_SLOTS:
     void lookupSearchesTheCaseFreeIndex()
     {
         QFETCH(QString, typed);
-        const std::optional<LookupQuery> query = BuildLookupQuery("Person", {{"LastName", typed}}, std::nullopt);
+        const std::optional<LookupQuery> query
+            = BuildLookupQuery(RecordKind::Person, {{"LastName", typed}}, std::nullopt);
         QVERIFY(query);
         Statement plan = db().prepare("EXPLAIN QUERY PLAN " + query->sql);
         plan.bindAll(query->params);
@@ -300,7 +342,7 @@ private Q_SLOTS:
             const QString pattern = LikePatternForPrefix(typed);
             const bool anyMatches = std::any_of(names.begin(), names.end(),
                                                 [&](const QString &name) { return UnicodeLike(pattern, name); });
-            const std::optional<RecordRow> row = LookupRecord(db(), "Person", {{"LastName", typed}}, std::nullopt);
+            const std::optional<RecordRow> row = lookup(db(), "Person", {{"LastName", typed}}, std::nullopt);
             QVERIFY2(row.has_value() == anyMatches, qPrintable(typed));
             if (row) {
                 QVERIFY(UnicodeLike(pattern, row->value("LastName").toString()));
@@ -336,15 +378,15 @@ private Q_SLOTS:
 
     void saveAddsThenUpdates()
     {
-        const SavedRecord added = SaveRecordRow(db(), "Person", "", {{"FirstName", "Ann"}, {"LastName", "Smith"}});
+        const SavedRecord added = save(db(), "Person", "", {{"FirstName", "Ann"}, {"LastName", "Smith"}});
         QCOMPARE(added.recordId, QStringLiteral("1"));
         QVERIFY(added.added);
         QCOMPARE(column("Person", 1, "ParentChild"), QVariant::fromValue<qint64>(0));
         QCOMPARE(column("Person", 1, "LastWriteBy").toString(), QStringLiteral("TESTER"));
-        QVERIFY(DateTimeFromDb(column("Person", 1, "LastWrite")));
+        QVERIFY(isStoredDateTime(column("Person", 1, "LastWrite")));
 
         db().execute("UPDATE Person SET ParentChild = 2, LastWrite = '2000-01-01 00:00:00' WHERE RecordID = 1");
-        const SavedRecord updated = SaveRecordRow(db(), "Person", "1", {{"LastName", "Smythe"}, {"Picture", "a.bmp"}});
+        const SavedRecord updated = save(db(), "Person", "1", {{"LastName", "Smythe"}, {"Picture", "a.bmp"}});
         QCOMPARE(updated.recordId, QStringLiteral("1"));
         QVERIFY(!updated.added);
         QCOMPARE(count("Person"), 1);
@@ -357,10 +399,10 @@ private Q_SLOTS:
 
     void saveOfADeletedRowAddsANewOne()
     {
-        SaveRecordRow(db(), "Place", "", {{"Name", "Home"}});
-        SaveRecordRow(db(), "Place", "", {{"Name", "Work"}});
+        save(db(), "Place", "", {{"Name", "Home"}});
+        save(db(), "Place", "", {{"Name", "Work"}});
         db().execute("DELETE FROM Place WHERE RecordID = 2");
-        const SavedRecord saved = SaveRecordRow(db(), "Place", "2", {{"City", "Leeds"}});
+        const SavedRecord saved = save(db(), "Place", "2", {{"City", "Leeds"}});
         QVERIFY(saved.added);
         QCOMPARE(saved.recordId, QStringLiteral("3"));
         QCOMPARE(count("Place"), 2);
@@ -375,17 +417,17 @@ private Q_SLOTS:
                                               {"Date", *StoredValue("1/5/2005 3:04 PM", SaveAs::Date)},
                                               {"WarrantyDuration", *StoredValue("-12", SaveAs::Int16)},
                                               {"Cost", *StoredValue("2500.5", SaveAs::Currency)}};
-        const QString id = SaveRecordRow(db(), "Item", "", values).recordId;
-        const std::optional<RecordRow> row = LookupRecord(db(), "Item", {}, id);
+        const QString id = save(db(), "Item", "", values).recordId;
+        const std::optional<RecordRow> row = lookup(db(), "Item", {}, id);
         QVERIFY(row);
-        auto shown = [&](const char *box) {
-            const FieldSpec *field = FindFieldByBox("Item", box);
+        auto shown = [&](const char *column) {
+            const FieldSpec *field = FindFieldByColumn("Item", column);
             return ShownFieldText("Item", *field, row->value(field->column));
         };
-        QCOMPARE(shown("txtName"), QStringLiteral("Lamp"));
-        QCOMPARE(shown("txtDate"), QStringLiteral("1/5/2005 3:04:00 PM"));
-        QCOMPARE(shown("txtWarrantyDuration"), QStringLiteral("-12"));
-        QCOMPARE(shown("txtCost"), QStringLiteral("2500.5"));
+        QCOMPARE(shown("Name"), QStringLiteral("Lamp"));
+        QCOMPARE(shown("Date"), QStringLiteral("1/5/2005 3:04:00 PM"));
+        QCOMPARE(shown("WarrantyDuration"), QStringLiteral("-12"));
+        QCOMPARE(shown("Cost"), QStringLiteral("2500.5"));
         QCOMPARE(db().scalar("SELECT typeof(Cost) || typeof(WarrantyDuration) FROM Item").toString(),
                  QStringLiteral("integerinteger"));
     }
@@ -411,7 +453,7 @@ private Q_SLOTS:
         QFETCH(QVariant, value);
         db().exec("INSERT INTO Person (FirstName, LastName, LastWrite) VALUES ('Ann', 'Smith', '2000-01-01 00:00:00')");
         QVERIFY_THROWS_EXCEPTION(DbError,
-                                 SaveRecordRow(db(), "Person", recordId, {{column, value}, {"JobTitle", "Boss"}}));
+                                 save(db(), "Person", recordId, {{column, value}, {"JobTitle", "Boss"}}));
         QCOMPARE(count("Person"), 1);
         QCOMPARE(count("Person WHERE FirstName = 'Ann' AND LastName = 'Smith' AND JobTitle IS NULL"
                        " AND LastWrite = '2000-01-01 00:00:00' AND RecordID = 1"),
@@ -420,26 +462,27 @@ private Q_SLOTS:
 
     void saveRefusesAnUnknownKind()
     {
-        QVERIFY_THROWS_EXCEPTION(DbError, SaveRecordRow(db(), "Search", "", {}));
-        QVERIFY_THROWS_EXCEPTION(DbError, SaveRecordRow(db(), "Person; DROP TABLE Person", "", {}));
+        // Refused where the kind is parsed.
+        QVERIFY(!RecordKindFromName("Search"));
+        QVERIFY(!RecordKindFromName("Person; DROP TABLE Person"));
     }
 
     void readFieldStampsOnlyAnExistingRow()
     {
         addPersons();
-        QCOMPARE(ReadFieldAndStamp(db(), "Person", "3", "LastName"), std::optional<QVariant>(QString("Smyth")));
+        QCOMPARE(readField(db(), "Person", "3", "LastName"), std::optional<QVariant>(QString("Smyth")));
         QCOMPARE(column("Person", 3, "LastReadBy").toString(), QStringLiteral("TESTER"));
-        QCOMPARE(ReadFieldAndStamp(db(), "Person", "11", "LastName"), std::optional<QVariant>(QVariant()));
+        QCOMPARE(readField(db(), "Person", "11", "LastName"), std::optional<QVariant>(QVariant()));
         QCOMPARE(count("Person WHERE LastRead IS NOT NULL"), 2);
 
         db().execute("DELETE FROM Person WHERE RecordID = 4");
-        QCOMPARE(ReadFieldAndStamp(db(), "Person", "4", "LastName"), std::nullopt);
-        QCOMPARE(ReadFieldAndStamp(db(), "Person", "", "LastName"), std::nullopt);
+        QCOMPARE(readField(db(), "Person", "4", "LastName"), std::nullopt);
+        QCOMPARE(readField(db(), "Person", "", "LastName"), std::nullopt);
         QCOMPARE(count("Person WHERE LastRead IS NOT NULL"), 2);
 
-        QVERIFY_THROWS_EXCEPTION(DbError, ReadFieldAndStamp(db(), "Person", "3", "Nope"));
+        QVERIFY_THROWS_EXCEPTION(DbError, readField(db(), "Person", "3", "Nope"));
         db().exec("ALTER TABLE Person RENAME TO Persons");
-        QVERIFY_THROWS_EXCEPTION(DbError, ReadFieldAndStamp(db(), "Person", "3", "LastName"));
+        QVERIFY_THROWS_EXCEPTION(DbError, readField(db(), "Person", "3", "LastName"));
     }
 };
 

@@ -130,24 +130,6 @@ private Q_SLOTS:
         QCOMPARE(DigitsOnly(input), expected);
     }
 
-    void maxInt_data()
-    {
-        QTest::addColumn<int>("first");
-        QTest::addColumn<int>("second");
-        QTest::addColumn<int>("expected");
-        QTest::newRow("equal") << 5 << 5 << 5;
-        QTest::newRow("second larger") << -3 << 2 << 2;
-        QTest::newRow("first larger") << 7 << -7 << 7;
-        QTest::newRow("limits") << -32768 << 32767 << 32767;
-    }
-    void maxInt()
-    {
-        QFETCH(int, first);
-        QFETCH(int, second);
-        QFETCH(int, expected);
-        QCOMPARE(MaxInt(static_cast<qint16>(first), static_cast<qint16>(second)), static_cast<qint16>(expected));
-    }
-
     void recordNumberFromText_data()
     {
         QTest::addColumn<QString>("text");
@@ -245,7 +227,8 @@ private Q_SLOTS:
         Database db(path);
         db.exec(u"INSERT INTO Place (Name) VALUES ('Gone'), ('Home'); DELETE FROM Place WHERE RecordID = 1;"
                 "INSERT INTO Initialization (Version) VALUES ('1.6')"_s);
-        QCOMPARE(RecordExists(db, kind, recordId), expected);
+        const std::optional<RecordRef> record = ParseRecordRef(kind, recordId);
+        QCOMPARE(record && RecordExists(db, *record), expected);
     }
 };
 

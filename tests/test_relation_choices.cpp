@@ -99,7 +99,11 @@ private Q_SLOTS:
         QFETCH(QString, source);
         QFETCH(QString, target);
         QFETCH(QStringList, choices);
-        QCOMPARE(FillRelationChoices(db(), source, target), choices);
+        // A drop names its kinds as text: "Search" for a Search window's entries.
+        const std::optional<RecordKind> from = RecordKindFromName(source);
+        const std::optional<RecordKind> to = RecordKindFromName(target);
+        const bool known = to && (from || source == u"Search");
+        QCOMPARE(known ? FillRelationChoices(db(), from, *to) : QStringList {}, choices);
     }
 
     // Each number is compared with as many trailing characters as it has
@@ -127,12 +131,13 @@ private Q_SLOTS:
         QFETCH(bool, offered);
         db().exec(u"DELETE FROM Person_Person"_s);
         link(u"Person_Person"_s, idFrom, idTo, relation);
-        QStringList choices;
-        AddKnownRelations(db(), u"Person"_s, u"Person"_s, choices);
+        QStringList choices = FillRelationChoices(db(), RecordKind::Person, RecordKind::Person);
+        choices.removeOne(ChildChoice);
+        choices.removeOne(EmployeeChoice);
         QCOMPARE(choices, offered ? QStringList { relation } : QStringList {});
     }
 
-    void knownRelationsAppendInTextOrderWithoutDuplicates()
+    void knownRelationsWithoutDuplicates()
     {
         db().exec(u"DELETE FROM Person_Place"_s);
         link(u"Person_Place"_s, 1, 2, u"Work"_s);
@@ -140,19 +145,9 @@ private Q_SLOTS:
         link(u"Person_Place"_s, 3, 5, u"Work"_s);
         link(u"Person_Place"_s, 5, 7, u"Alpha"_s);
         link(u"Person_Place"_s, 7, 9, u"home"_s);
-        QStringList choices { u"Zulu"_s, u"Home"_s };
         // Kinds in either order name the same table.
-        AddKnownRelations(db(), u"Place"_s, u"Person"_s, choices);
-        QCOMPARE(choices, (QStringList { u"Zulu"_s, u"Home"_s, u"Alpha"_s, u"Work"_s, u"home"_s }));
-    }
-
-    void knownRelationsRefuseUnknownKinds()
-    {
-        QStringList choices { u"Kept"_s };
-        AddKnownRelations(db(), u"Person"_s, u"Search"_s, choices);
-        AddKnownRelations(db(), u"Person; DROP TABLE Person"_s, u"Place"_s, choices);
-        QCOMPARE(choices, QStringList { u"Kept"_s });
-        QVERIFY(db().tableExists(u"Person"_s));
+        QCOMPARE(FillRelationChoices(db(), RecordKind::Place, RecordKind::Person),
+                 (QStringList { u"Alpha"_s, u"Home"_s, u"home"_s, u"Work"_s }));
     }
 
     void translateRelation_data()
@@ -169,7 +164,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, choice);
         QFETCH(QString, stored);
-        QCOMPARE(TranslateRelation(choice, u"9"_s), stored);
+        QCOMPARE(TranslateRelation(choice, 9), stored);
     }
 
     void canLink_data()
@@ -199,7 +194,8 @@ private Q_SLOTS:
         QFETCH(WindowRef, target);
         QFETCH(QString, targetText);
         QFETCH(bool, allowed);
-        QCOMPARE(CanLink(db(), source, target, targetText), allowed);
+        const std::optional<RecordRef> to = ParseRecordRef(target);
+        QCOMPARE(to && CanLink(db(), ParseRecordRef(source), *to, targetText), allowed);
     }
 
     // What RelationFits lets through, the engine stores; what it refuses,

@@ -19,13 +19,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-WindowRef ref(const QString &kind, const QString &id)
+RecordRef ref(const QString &kind, int id)
+{
+    return RecordRef{*RecordKindFromName(kind), id};
+}
+// A reference as a window holds it, parsed where it enters.
+WindowRef textRef(const QString &kind, const QString &id)
 {
     return WindowRef{kind, 0, id};
-}
-WindowRef ref(const QString &kind, int id)
-{
-    return ref(kind, QString::number(id));
 }
 
 } // namespace
@@ -141,7 +142,9 @@ private Q_SLOTS:
         QFETCH(QString, first);
         QFETCH(QString, second);
         QFETCH(bool, swapped);
-        QCOMPARE(KindOrderSwapped(first, second), swapped);
+        const std::optional<RecordKind> a = RecordKindFromName(first);
+        const std::optional<RecordKind> b = RecordKindFromName(second);
+        QCOMPARE(a && b && KindOrderSwapped(*a, *b), swapped);
     }
 
     void linkQuery_data()
@@ -150,26 +153,29 @@ private Q_SLOTS:
         QTest::addColumn<WindowRef>("b");
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QVariantList>("params");
-        QTest::newRow("place and person") << ref(u"Place"_s, 7) << ref(u"Person"_s, 3)
+        QTest::newRow("place and person") << textRef(u"Place"_s, u"7"_s) << textRef(u"Person"_s, u"3"_s)
                                           << u"SELECT * FROM Person_Place WHERE (IDFrom = ?1 AND IDTo = ?2) LIMIT 1"_s
                                           << QVariantList{3, 7};
-        QTest::newRow("person and place") << ref(u"Person"_s, 3) << ref(u"Place"_s, 7)
+        QTest::newRow("person and place") << textRef(u"Person"_s, u"3"_s) << textRef(u"Place"_s, u"7"_s)
                                           << u"SELECT * FROM Person_Place WHERE (IDFrom = ?1 AND IDTo = ?2) LIMIT 1"_s
                                           << QVariantList{3, 7};
         QTest::newRow("same kind both ways")
-            << ref(u"Person"_s, 3) << ref(u"Person"_s, 9)
+            << textRef(u"Person"_s, u"3"_s) << textRef(u"Person"_s, u"9"_s)
             << u"SELECT * FROM Person_Person WHERE (IDFrom = ?1 AND IDTo = ?2) OR (IDFrom = ?2 AND IDTo = ?1) LIMIT 1"_s
             << QVariantList{3, 9};
-        QTest::newRow("action and item") << ref(u"Action"_s, 1) << ref(u"Item"_s, 2)
+        QTest::newRow("action and item") << textRef(u"Action"_s, u"1"_s) << textRef(u"Item"_s, u"2"_s)
                                          << u"SELECT * FROM Item_Action WHERE (IDFrom = ?1 AND IDTo = ?2) LIMIT 1"_s
                                          << QVariantList{2, 1};
         const QString none;
-        QTest::newRow("empty number") << ref(u"Person"_s, QString()) << ref(u"Place"_s, 7) << none << QVariantList{};
-        QTest::newRow("number with sql") << ref(u"Person"_s, 3) << ref(u"Place"_s, u"7) OR (1=1"_s) << none
+        QTest::newRow("empty number") << textRef(u"Person"_s, QString()) << textRef(u"Place"_s, u"7"_s) << none
+                                      << QVariantList{};
+        QTest::newRow("number with sql") << textRef(u"Person"_s, u"3"_s) << textRef(u"Place"_s, u"7) OR (1=1"_s) << none
                                          << QVariantList{};
-        QTest::newRow("negative") << ref(u"Person"_s, u"-3"_s) << ref(u"Place"_s, 7) << none << QVariantList{};
-        QTest::newRow("search window") << ref(u"Search"_s, 3) << ref(u"Place"_s, 7) << none << QVariantList{};
-        QTest::newRow("table name as kind") << ref(u"Person_Place"_s, 3) << ref(u"Place"_s, 7) << none
+        QTest::newRow("negative") << textRef(u"Person"_s, u"-3"_s) << textRef(u"Place"_s, u"7"_s) << none
+                                  << QVariantList{};
+        QTest::newRow("search window") << textRef(u"Search"_s, u"3"_s) << textRef(u"Place"_s, u"7"_s) << none
+                                       << QVariantList{};
+        QTest::newRow("table name as kind") << textRef(u"Person_Place"_s, u"3"_s) << textRef(u"Place"_s, u"7"_s) << none
                                             << QVariantList{};
     }
     void linkQuery()
@@ -178,18 +184,22 @@ private Q_SLOTS:
         QFETCH(WindowRef, b);
         QFETCH(QString, sql);
         QFETCH(QVariantList, params);
-        const LinkQueryText query = LinkQuery(a, b);
+        const std::optional<RecordRef> first = ParseRecordRef(a);
+        const std::optional<RecordRef> second = ParseRecordRef(b);
+        QCOMPARE(first && second, !sql.isEmpty());
+        if (!first || !second)
+            return;
+        const LinkQueryText query = LinkQuery(*first, *second);
         QCOMPARE(query.sql, sql);
-        QCOMPARE(query.isValid(), !sql.isEmpty());
         QCOMPARE(query.params, params);
-        if (query.isValid()) // it must also run
-            QVERIFY(!db().prepare(query.sql).bindAll(query.params).next());
+        // it must also run
+        QVERIFY(!db().prepare(query.sql).bindAll(query.params).next());
     }
 
     void linkIsOrientedByKind_data()
     {
-        QTest::addColumn<WindowRef>("a");
-        QTest::addColumn<WindowRef>("b");
+        QTest::addColumn<RecordRef>("a");
+        QTest::addColumn<RecordRef>("b");
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("row");
         QTest::newRow("place first") << ref(u"Place"_s, 7) << ref(u"Person"_s, 3) << u"Person_Place"_s
@@ -203,8 +213,8 @@ private Q_SLOTS:
     }
     void linkIsOrientedByKind()
     {
-        QFETCH(WindowRef, a);
-        QFETCH(WindowRef, b);
+        QFETCH(RecordRef, a);
+        QFETCH(RecordRef, b);
         QFETCH(QString, table);
         QFETCH(QString, row);
         QVERIFY(CreateLink(db(), a, b, u"Home"_s));
@@ -214,7 +224,7 @@ private Q_SLOTS:
         QVERIFY(stamps.next());
         QVERIFY(stamps.value(0).isNull());
         QVERIFY(stamps.value(1).isNull());
-        QVERIFY(DateTimeFromDb(stamps.value(2)).has_value());
+        QVERIFY(QDateTime::fromString(stamps.value(2).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid());
         QCOMPARE(stamps.value(3).toString(), u"JSMITH"_s);
         // Found again from either record.
         for (const LinkQueryText &query : {LinkQuery(a, b), LinkQuery(b, a)}) {
@@ -226,8 +236,8 @@ private Q_SLOTS:
 
     void linkingAgainReplaces_data()
     {
-        QTest::addColumn<WindowRef>("a");
-        QTest::addColumn<WindowRef>("b");
+        QTest::addColumn<RecordRef>("a");
+        QTest::addColumn<RecordRef>("b");
         QTest::addColumn<QString>("row");
         QTest::newRow("same order") << ref(u"Person"_s, 5) << ref(u"Person"_s, 9) << u"5>9:Colleague"_s;
         QTest::newRow("other order") << ref(u"Person"_s, 9) << ref(u"Person"_s, 5) << u"9>5:Colleague"_s;
@@ -235,10 +245,10 @@ private Q_SLOTS:
     }
     void linkingAgainReplaces()
     {
-        QFETCH(WindowRef, a);
-        QFETCH(WindowRef, b);
+        QFETCH(RecordRef, a);
+        QFETCH(RecordRef, b);
         QFETCH(QString, row);
-        const QString table = LinkTableName(a.Kind, b.Kind);
+        const QString table = LinkTableName(a.kind, b.kind);
         QVERIFY(CreateLink(db(), b, a, u"Friend"_s));
         db().exec(u"UPDATE %1 SET LastWrite = '2000-01-01 00:00:00', LastWriteBy = 'OLD'"_s.arg(table));
         QVERIFY(CreateLink(db(), a, b, u"Colleague"_s));
@@ -294,8 +304,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, step);
         QFETCH(int, five);
-        const WindowRef p5 = ref(u"Person"_s, 5);
-        const WindowRef p9 = ref(u"Person"_s, 9);
+        const RecordRef p5 = ref(u"Person"_s, 5);
+        const RecordRef p9 = ref(u"Person"_s, 9);
         QVERIFY(CreateLink(db(), p5, p9, u"Parent - 9"_s));
         QCOMPARE(parentChild(u"Person"_s, 5).toInt(), 1);
         if (step == u"delete")
@@ -325,9 +335,9 @@ private Q_SLOTS:
         // Missing records and references that are no record are left alone.
         const QString before = allCounters();
         IncrementParentChild(db(), ref(u"Item"_s, 99));
-        IncrementParentChild(db(), ref(u"Item"_s, u"4 OR 1=1"_s));
-        DecrementParentChild(db(), ref(u"Search"_s, 4));
         QCOMPARE(allCounters(), before);
+        QVERIFY(!ParseRecordRef(u"Item"_s, u"4 OR 1=1"_s));
+        QVERIFY(!ParseRecordRef(u"Search"_s, u"4"_s));
     }
 
     void deleteLinkRefusals()
@@ -336,13 +346,10 @@ private Q_SLOTS:
         QVERIFY(!DeleteLink(db(), ref(u"Person"_s, 1), ref(u"Place"_s, 2)));
         QVERIFY(!DeleteLink(db(), ref(u"Person"_s, 1), ref(u"Item"_s, 1)));
         QCOMPARE(linkCount(), 1);
-        // An empty number is refused before the database is asked anything:
-        // a closed connection would throw.
-        db().close();
-        QVERIFY(!DeleteLink(db(), ref(u"Person"_s, QString()), ref(u"Place"_s, 1)));
-        QVERIFY(!DeleteLink(db(), ref(u"Person"_s, 1), ref(u"Place"_s, QString())));
-        QVERIFY(!CreateLink(db(), ref(u"Person"_s, 1), ref(u"Place"_s, QString()), u"Home"_s));
-        QVERIFY(!DeleteRecord(db(), ref(u"Person"_s, QString()), m_pictureDir));
+        // An empty number names no record: it is refused where it is parsed,
+        // before the database is asked anything.
+        QVERIFY(!ParseRecordRef(u"Person"_s, QString()));
+        QVERIFY(!ParseRecordRef(u"Place"_s, QString()));
     }
 
     // A step the engine refuses must undo the steps before it, the removal of
@@ -351,7 +358,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("oldRelation");
         QTest::addColumn<int>("fiveBefore");
-        QTest::addColumn<WindowRef>("b");
+        QTest::addColumn<RecordRef>("b");
         QTest::addColumn<QString>("newRelation");
         QTest::newRow("relation of 51 characters") << u"Parent - 9"_s << 0 << ref(u"Person"_s, 9) << QString(51, u'x');
         QTest::newRow("counter at its limit") << u"Friend"_s << 32767 << ref(u"Person"_s, 9) << u"Parent - 9"_s;
@@ -361,9 +368,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, oldRelation);
         QFETCH(int, fiveBefore);
-        QFETCH(WindowRef, b);
+        QFETCH(RecordRef, b);
         QFETCH(QString, newRelation);
-        const WindowRef p5 = ref(u"Person"_s, 5);
+        const RecordRef p5 = ref(u"Person"_s, 5);
         db().execute(u"UPDATE Person SET ParentChild = ?1 WHERE RecordID = 5"_s, {fiveBefore});
         QVERIFY(CreateLink(db(), p5, ref(u"Person"_s, 9), oldRelation));
         const QString counters = allCounters();
@@ -376,7 +383,7 @@ private Q_SLOTS:
 
     void deleteRecordLowersItsChildren()
     {
-        const WindowRef p9 = ref(u"Person"_s, 9);
+        const RecordRef p9 = ref(u"Person"_s, 9);
         // Children of 9, with 9 on either side and in tables of other kinds.
         QVERIFY(CreateLink(db(), ref(u"Person"_s, 5), p9, u"Parent - 9"_s));
         QVERIFY(CreateLink(db(), p9, ref(u"Person"_s, 6), u"Parent - 9"_s));
@@ -402,7 +409,7 @@ private Q_SLOTS:
         QCOMPARE(parentChild(u"Person"_s, 4).toInt(), 0);
         QCOMPARE(parentChild(u"Item"_s, 1).toInt(), 0);
         QVERIFY(!parentChild(u"Person"_s, 9).isValid());
-        QVERIFY(!RecordExists(db(), u"Person"_s, u"9"_s));
+        QVERIFY(!RecordExists(db(), ref(u"Person"_s, 9)));
 
         for (const QString &table : {u"Person_Person"_s, u"Person_Place"_s, u"Person_Item"_s, u"Person_Action"_s}) {
             const bool sameKind = table == u"Person_Person";
@@ -430,9 +437,9 @@ private Q_SLOTS:
     void deleteRecordRefusals_data()
     {
         QTest::addColumn<WindowRef>("r");
-        QTest::newRow("missing record") << ref(u"Person"_s, 42);
-        QTest::newRow("not a number") << ref(u"Person"_s, u"9 OR 1=1"_s);
-        QTest::newRow("not a kind") << ref(u"Search"_s, 9);
+        QTest::newRow("missing record") << textRef(u"Person"_s, u"42"_s);
+        QTest::newRow("not a number") << textRef(u"Person"_s, u"9 OR 1=1"_s);
+        QTest::newRow("not a kind") << textRef(u"Search"_s, u"9"_s);
         QTest::newRow("empty") << WindowRef{};
     }
     void deleteRecordRefusals()
@@ -440,7 +447,8 @@ private Q_SLOTS:
         QFETCH(WindowRef, r);
         QVERIFY(CreateLink(db(), ref(u"Person"_s, 5), ref(u"Person"_s, 9), u"Parent - 9"_s));
         const QString counters = allCounters();
-        QVERIFY(!DeleteRecord(db(), r, m_pictureDir));
+        const std::optional<RecordRef> record = ParseRecordRef(r);
+        QVERIFY(!record || !DeleteRecord(db(), *record, m_pictureDir));
         QCOMPARE(allCounters(), counters);
         QCOMPARE(linkCount(), 1);
     }
@@ -457,7 +465,7 @@ private Q_SLOTS:
         const QString counters = allCounters();
         QVERIFY_THROWS_EXCEPTION(DbError, DeleteRecord(db(), ref(u"Person"_s, 9), m_pictureDir));
         QCOMPARE(allCounters(), counters);
-        QVERIFY(RecordExists(db(), u"Person"_s, u"9"_s));
+        QVERIFY(RecordExists(db(), ref(u"Person"_s, 9)));
         QCOMPARE(linkCount(), 2);
         QVERIFY(QFile::exists(picture));
     }
@@ -496,7 +504,7 @@ private Q_SLOTS:
         db().execute(u"UPDATE Person SET Picture = ?1 WHERE RecordID = 9"_s, {picture});
 
         QVERIFY(DeleteRecord(db(), ref(u"Person"_s, 9), m_pictureDir));
-        QVERIFY(!RecordExists(db(), u"Person"_s, u"9"_s));
+        QVERIFY(!RecordExists(db(), ref(u"Person"_s, 9)));
         QCOMPARE(!QFile::exists(path), removed);
         QVERIFY(QFileInfo(m_pictureDir).isDir());
     }

@@ -192,7 +192,9 @@ private Q_SLOTS:
         link(from, to, relation);
         const WindowRef &related = view == from ? to : from;
         Entries entries { UpEntry() };
-        QVERIFY(ListAllRelated(db(), view, firstNameSort, entries));
+        const std::optional<RecordRef> viewed = ParseRecordRef(view);
+        QVERIFY(viewed);
+        ListAllRelated(db(), *viewed, firstNameSort, entries);
         const Entries expected { UpEntry(), SearchEntry { text, related.RecordID.toInt() } };
         QVERIFY2(entries == expected, qPrintable(describe(entries)));
     }
@@ -207,7 +209,7 @@ private Q_SLOTS:
         link(p5, ref(u"Action"_s, 8), u"Task"_s);
         link(ref(u"Person"_s, 15), ref(u"Place"_s, 4), u"Not mine"_s);
         Entries entries;
-        QVERIFY(ListAllRelated(db(), p5, true, entries));
+        ListAllRelated(db(), RecordRef { RecordKind::Person, 5 }, true, entries);
         const Entries expected { { u"Person - Friend - Dan  Eve"_s, 15 }, { u"Person - Neighbour -   Solo"_s, 9 },
             { u"Place - Home - Home Office"_s, 3 }, { u"Item - Owner - Laptop - SN-1"_s, 2 },
             { u"Action - Task - Call - 8"_s, 8 } };
@@ -228,11 +230,8 @@ private Q_SLOTS:
     {
         QFETCH(WindowRef, view);
         QFETCH(QString, kind);
-        link(ref(u"Person"_s, 5), ref(u"Place"_s, 3), u"Home"_s);
-        QVERIFY(!RelatedRecordsQuery(view, kind, true).isValid());
-        Entries entries { UpEntry() };
-        QVERIFY(!ListRelatedOfKind(db(), view, kind, true, entries));
-        QCOMPARE(entries, Entries { UpEntry() });
+        // Refused where the view and the kind are parsed, before any query.
+        QVERIFY(!ParseRecordRef(view) || !RecordKindFromName(kind));
     }
 
     // The query as the window's other users run it: the number is a parameter.
@@ -240,7 +239,7 @@ private Q_SLOTS:
     {
         link(ref(u"Person"_s, 5), ref(u"Place"_s, 3), u"Home"_s);
         link(ref(u"Person"_s, 15), ref(u"Place"_s, 4), u"Home"_s);
-        const RelatedQuery query = RelatedRecordsQuery(ref(u"Place"_s, 3), u"Person"_s, true);
+        const RelatedQuery query = RelatedRecordsQuery(RecordRef { RecordKind::Place, 3 }, RecordKind::Person, true);
         QCOMPARE(query.params, QVariantList { 3 });
         Statement rows = db().prepare(query.sql);
         rows.bindAll(query.params);
@@ -283,7 +282,8 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(bool, firstNameSort);
         QFETCH(Entries, expected);
-        const Entries entries = KindViewEntries(db(), kind, firstNameSort);
+        const std::optional<RecordKind> viewed = RecordKindFromName(kind);
+        const Entries entries = viewed ? KindViewEntries(db(), *viewed, firstNameSort) : Entries {};
         QVERIFY2(byItemData(entries) == byItemData(expected), qPrintable(describe(entries)));
     }
 
@@ -309,6 +309,7 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(QString, recordId);
         QCOMPARE(EntryRef(SearchEntry { text, itemData }), (WindowRef { kind, 0, recordId }));
+        QVERIFY(EntryRecord(SearchEntry { text, itemData }) == ParseRecordRef(kind, recordId));
     }
 
     void caption_data()
@@ -328,7 +329,8 @@ private Q_SLOTS:
     {
         QFETCH(WindowRef, view);
         QFETCH(QString, caption);
-        QCOMPARE(RecordViewCaption(db(), view).value_or(QString()), caption);
+        const std::optional<RecordRef> viewed = ParseRecordRef(view);
+        QCOMPARE(viewed ? RecordViewCaption(db(), *viewed).value_or(QString()) : QString(), caption);
     }
 
     void width_data()

@@ -134,7 +134,7 @@ private Q_SLOTS:
                                      "SELECT DateCompletedActual FROM Action"_s);
         int read = 0;
         for (; dates.next(); ++read)
-            QVERIFY(DateTimeFromDb(dates.value(0)).has_value());
+            QVERIFY(QDateTime::fromString(dates.value(0).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid());
         QCOMPARE(read, 11);
     }
 
@@ -168,7 +168,7 @@ private Q_SLOTS:
         for (int column = 0; column < 4; ++column)
             QVERIFY(!person.value(column).toString().isEmpty());
         QVERIFY(person.value(4).toString().endsWith(u" 00:00:00"));
-        QVERIFY(DateTimeFromDb(person.value(4)).has_value());
+        QVERIFY(QDateTime::fromString(person.value(4).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid());
         Statement home = db.prepare(u"SELECT Name, Street, City, State, ZipCode FROM Place"_s);
         QVERIFY(home.next());
         for (int column = 0; column < 5; ++column)
@@ -179,7 +179,7 @@ private Q_SLOTS:
     void deletingComputerDellLinkMakesDellTopLevel()
     {
         Database db(m_path);
-        QVERIFY(DeleteLink(db, WindowRef{u"Item"_s, 0, u"3"_s}, WindowRef{u"Item"_s, 0, u"1"_s}));
+        QVERIFY(DeleteLink(db, RecordRef{RecordKind::Item, 3}, RecordRef{RecordKind::Item, 1}));
         QCOMPARE(db.scalar(u"SELECT ParentChild FROM Item WHERE RecordID = 3"_s).toInt(), 0);
         QCOMPARE(db.scalar(u"SELECT group_concat(Name) FROM Item WHERE ParentChild = 0"_s).toString(),
                  u"Computer,Dell"_s);

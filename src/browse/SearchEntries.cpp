@@ -28,10 +28,10 @@ bool isEmptyValue(const QVariant &value)
 
 // The kind's name expression: a Person's name is put together by the engine,
 // with every part that may be Null read as empty.
-QString nameColumn(const QString &kind, bool firstNameSort)
+QString nameColumn(RecordKind kind, bool firstNameSort)
 {
-    if (kind != u"Person")
-        return kind + u".Name"_s;
+    if (kind != RecordKind::Person)
+        return KindName(kind) + u".Name"_s;
     const QString first = u"ifnull(Person.FirstName, '')"_s;
     const QString middle = u"ifnull(Person.MiddleName, '')"_s;
     const QString last = u"ifnull(Person.LastName, '')"_s;
@@ -40,32 +40,33 @@ QString nameColumn(const QString &kind, bool firstNameSort)
 }
 
 // The column an entry of the kind needs besides its name, empty for none.
-QString extraColumn(const QString &kind)
+QString extraColumn(RecordKind kind)
 {
-    if (kind == u"Item")
+    if (kind == RecordKind::Item)
         return u"IDNumber"_s;
-    if (kind == u"Action")
+    if (kind == RecordKind::Action)
         return u"DateCompletedActual"_s;
     return {};
 }
 
 // "Name AS Name[, Extra AS Extra], RecordID AS RecordID": the columns every
 // row is read by, in this order.
-QString selectList(const QString &kind, bool firstNameSort)
+QString selectList(RecordKind kind, bool firstNameSort)
 {
+    const QString table = KindName(kind);
     QString list = nameColumn(kind, firstNameSort) + u" AS Name, "_s;
     const QString extra = extraColumn(kind);
     if (!extra.isEmpty())
-        list += kind + u'.' + extra + u" AS "_s + extra + u", "_s;
-    return list + kind + u".RecordID AS RecordID"_s;
+        list += table + u'.' + extra + u" AS "_s + extra + u", "_s;
+    return list + table + u".RecordID AS RecordID"_s;
 }
 
 // What follows the kind name and the middle of an entry.
-QString entryTail(const QString &kind, const QString &name, const QVariant &extra, qint32 recordId)
+QString entryTail(RecordKind kind, const QString &name, const QVariant &extra, qint32 recordId)
 {
-    if (kind == u"Item")
+    if (kind == RecordKind::Item)
         return isEmptyValue(extra) ? name : name + u" - "_s + extra.toString();
-    if (kind == u"Action")
+    if (kind == RecordKind::Action)
         return (isEmptyValue(extra) ? u"**"_s : QString()) + name + u" - "_s + QString::number(recordId);
     return name;
 }
@@ -85,38 +86,21 @@ QString relationMiddle(const QVariant &relation, qint32 viewedId)
     return u" - "_s + text + u" - "_s;
 }
 
-struct ViewedRecord {
-    QString kind;
-    qint32 id = 0;
-};
-
-std::optional<ViewedRecord> viewedRecord(const WindowRef &view)
-{
-    if (!IsRecordKind(view.Kind))
-        return std::nullopt;
-    const std::optional<qint32> id = RecordNumberFromText(view.RecordID);
-    if (!id)
-        return std::nullopt;
-    return ViewedRecord { view.Kind, *id };
-}
-
 } // namespace
 
 
-QList<SearchEntry> KindViewEntries(Database &db, const QString &kind, bool firstNameSort)
+QList<SearchEntry> KindViewEntries(Database &db, RecordKind kind, bool firstNameSort)
 {
     QList<SearchEntry> entries;
-    if (!IsRecordKind(kind))
-        return entries;
-    if (kind == u"Action")
+    if (kind == RecordKind::Action)
         entries.append(SearchEntry { OpenActionsHeading, 0 });
 
     // A Null counter counts as 0 everywhere else, so such a record is top-level too.
     Statement rows = db.prepare(
-        u"SELECT %1 FROM %2 WHERE ifnull(ParentChild, 0) = 0"_s.arg(selectList(kind, firstNameSort), kind));
+        u"SELECT %1 FROM %2 WHERE ifnull(ParentChild, 0) = 0"_s.arg(selectList(kind, firstNameSort), KindName(kind)));
     const bool hasExtra = !extraColumn(kind).isEmpty();
     const int idColumn = hasExtra ? 2 : 1;
-    const QString head = kind + u" - "_s;
+    const QString head = KindName(kind) + u" - "_s;
     while (rows.next()) {
         const std::optional<qint32> id = ItemDataFromRecordId(rows.value(idColumn));
         if (!id)
@@ -132,30 +116,25 @@ QString KindViewCaption(const QString &kind)
     return u"Relations to type ("_s + kind + u')';
 }
 
-RelatedQuery RelatedRecordsQuery(const WindowRef &view, const QString &kind, bool firstNameSort)
+RelatedQuery RelatedRecordsQuery(const RecordRef &viewed, RecordKind kind, bool firstNameSort)
 {
-    const std::optional<ViewedRecord> viewed = viewedRecord(view);
-    if (!viewed || !IsRecordKind(kind))
-        return {};
-    const QString table = LinkTableName(viewed->kind, kind);
+    const QString table = LinkTableName(viewed.kind, kind);
+    const QString other = KindName(kind);
     QString sql = u"SELECT "_s + selectList(kind, firstNameSort) + u", "_s + table + u".Relation AS Relation FROM "_s
-        + kind + u", "_s + table + u" WHERE "_s;
-    const QString viewedOnFrom = u"(%1.IDFrom = ?1 AND %1.IDTo = %2.RecordID)"_s.arg(table, kind);
-    const QString viewedOnTo = u"(%1.IDFrom = %2.RecordID AND %1.IDTo = ?1)"_s.arg(table, kind);
-    if (kind == viewed->kind)
+        + other + u", "_s + table + u" WHERE "_s;
+    const QString viewedOnFrom = u"(%1.IDFrom = ?1 AND %1.IDTo = %2.RecordID)"_s.arg(table, other);
+    const QString viewedOnTo = u"(%1.IDFrom = %2.RecordID AND %1.IDTo = ?1)"_s.arg(table, other);
+    if (kind == viewed.kind)
         sql += viewedOnFrom + u" OR "_s + viewedOnTo;
     else
-        sql += KindOrderSwapped(viewed->kind, kind) ? viewedOnTo : viewedOnFrom;
-    return RelatedQuery { sql, { viewed->id } };
+        sql += KindOrderSwapped(viewed.kind, kind) ? viewedOnTo : viewedOnFrom;
+    return RelatedQuery { sql, { viewed.id } };
 }
 
-bool ListRelatedOfKind(
-    Database &db, const WindowRef &view, const QString &kind, bool firstNameSort, QList<SearchEntry> &entries)
+void ListRelatedOfKind(
+    Database &db, const RecordRef &viewed, RecordKind kind, bool firstNameSort, QList<SearchEntry> &entries)
 {
-    const RelatedQuery query = RelatedRecordsQuery(view, kind, firstNameSort);
-    if (!query.isValid())
-        return false;
-    const qint32 viewedId = viewedRecord(view)->id;
+    const RelatedQuery query = RelatedRecordsQuery(viewed, kind, firstNameSort);
     Statement rows = db.prepare(query.sql);
     rows.bindAll(query.params);
     const bool hasExtra = !extraColumn(kind).isEmpty();
@@ -166,30 +145,24 @@ bool ListRelatedOfKind(
         if (!id)
             continue;
         const QVariant extra = hasExtra ? rows.value(1) : QVariant();
-        entries.append(SearchEntry { kind + relationMiddle(rows.value(relationColumn), viewedId)
+        entries.append(SearchEntry { KindName(kind) + relationMiddle(rows.value(relationColumn), viewed.id)
                 + entryTail(kind, textOf(rows.value(0)), extra, *id),
             *id });
     }
-    return true;
 }
 
-bool ListAllRelated(Database &db, const WindowRef &view, bool firstNameSort, QList<SearchEntry> &entries)
+void ListAllRelated(Database &db, const RecordRef &viewed, bool firstNameSort, QList<SearchEntry> &entries)
 {
-    bool listed = true;
-    for (const QString &kind : RecordKinds())
-        listed = ListRelatedOfKind(db, view, kind, firstNameSort, entries) && listed;
-    return listed;
+    for (const RecordKind kind : AllRecordKinds())
+        ListRelatedOfKind(db, viewed, kind, firstNameSort, entries);
 }
 
-std::optional<QString> RecordViewCaption(Database &db, const WindowRef &view)
+std::optional<QString> RecordViewCaption(Database &db, const RecordRef &viewed)
 {
-    const std::optional<ViewedRecord> viewed = viewedRecord(view);
-    if (!viewed)
-        return std::nullopt;
-    const QString name
-        = viewed->kind == u"Person" ? u"ifnull(FirstName, '') || ' ' || ifnull(LastName, '')"_s : u"ifnull(Name, '')"_s;
-    Statement row = db.prepare(u"SELECT %1 FROM %2 WHERE RecordID = ?1 LIMIT 1"_s.arg(name, viewed->kind));
-    row.bind(1, viewed->id);
+    const QString name = viewed.kind == RecordKind::Person ? u"ifnull(FirstName, '') || ' ' || ifnull(LastName, '')"_s
+                                                           : u"ifnull(Name, '')"_s;
+    Statement row = db.prepare(u"SELECT %1 FROM %2 WHERE RecordID = ?1 LIMIT 1"_s.arg(name, KindName(viewed.kind)));
+    row.bind(1, viewed.id);
     if (!row.next())
         return std::nullopt;
     return u"Relations to ("_s + row.value(0).toString() + u')';

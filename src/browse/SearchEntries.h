@@ -15,36 +15,32 @@ class Database;
 
 
 // Every top-level record (ParentChild 0) of kind, plus the open-actions
-// heading for Action. Not "..": the caller adds it. An unknown kind lists
-// nothing. Engine errors are thrown as DbError.
-QList<SearchEntry> KindViewEntries(Database &db, const QString &kind, bool firstNameSort);
+// heading for Action. Not "..": the caller adds it. Engine errors are thrown
+// as DbError.
+QList<SearchEntry> KindViewEntries(Database &db, RecordKind kind, bool firstNameSort);
 
-// "Relations to type (Person)".
+// "Relations to type (Person)"; the view's kind as it stands.
 QString KindViewCaption(const QString &kind);
 
-// The query that lists the records of kind related to the record of view,
+// The query that lists the records of kind related to the viewed record,
 // with Name, the kind's extra column (IDNumber or DateCompletedActual),
-// RecordID and Relation; the viewed record's number is parameter 1. Empty sql
-// when view does not name a record of a record kind or kind is no record kind.
+// RecordID and Relation; the viewed record's number is parameter 1.
 struct RelatedQuery {
     QString sql;
     QVariantList params;
-
-    bool isValid() const { return !sql.isEmpty(); }
 };
-RelatedQuery RelatedRecordsQuery(const WindowRef &view, const QString &kind, bool firstNameSort);
+RelatedQuery RelatedRecordsQuery(const RecordRef &viewed, RecordKind kind, bool firstNameSort);
 
-// Appends the records of kind related to the viewed record. False, appending
-// nothing, when RelatedRecordsQuery refuses the pair. Engine errors are
+// Appends the records of kind related to the viewed record. Engine errors are
 // thrown as DbError.
-bool ListRelatedOfKind(
-    Database &db, const WindowRef &view, const QString &kind, bool firstNameSort, QList<SearchEntry> &entries);
+void ListRelatedOfKind(
+    Database &db, const RecordRef &viewed, RecordKind kind, bool firstNameSort, QList<SearchEntry> &entries);
 // ListRelatedOfKind for the four kinds in their order.
-bool ListAllRelated(Database &db, const WindowRef &view, bool firstNameSort, QList<SearchEntry> &entries);
+void ListAllRelated(Database &db, const RecordRef &viewed, bool firstNameSort, QList<SearchEntry> &entries);
 
 // "Relations to (" + Name + ")" for a record view, where a Person's name is
 // first and last name; nullopt when the record is not found.
-std::optional<QString> RecordViewCaption(Database &db, const WindowRef &view);
+std::optional<QString> RecordViewCaption(Database &db, const RecordRef &viewed);
 
 
 // Twips.

@@ -81,8 +81,6 @@ private:
 };
 
 constexpr double ListPoints = 7.5;
-// The window is this much wider than its list.
-constexpr int WindowBesideList = 230;
 
 } // namespace
 
@@ -142,11 +140,11 @@ void SearchWindow::showEntries(QList<SearchEntry> entries)
     // Near the screen's right edge the list is cut to the space the window,
     // with its frame, leaves for it there.
     const QMargins frame = WindowFrameMargins(this);
-    const int besideList = WindowBesideList + PixelsToTwips(frame.left() + frame.right());
+    const int besideList = SearchWindowExtraWidth + PixelsToTwips(frame.left() + frame.right());
     const int listWidth = SearchListWidth(entries, left, screenWidth - besideList);
     m_model.setEntries(std::move(entries));
     m_ui->lstSearch->resize(TwipsToPixels(listWidth), m_ui->lstSearch->height());
-    setFixedWidth(TwipsToPixels(listWidth + WindowBesideList));
+    setFixedWidth(TwipsToPixels(listWidth + SearchWindowExtraWidth));
 }
 
 void SearchWindow::FillSearchList()
@@ -157,9 +155,11 @@ void SearchWindow::FillSearchList()
     QList<SearchEntry> entries{UpEntry()};
     try {
         if (!view.RecordID.isEmpty()) {
-            ListAllRelated(db, view, firstNameSort, entries);
-            if (const std::optional<QString> caption = RecordViewCaption(db, view))
-                setWindowTitle(*caption);
+            if (const std::optional<RecordRef> viewed = ParseRecordRef(view)) {
+                ListAllRelated(db, *viewed, firstNameSort, entries);
+                if (const std::optional<QString> caption = RecordViewCaption(db, *viewed))
+                    setWindowTitle(*caption);
+            }
             if (entries.size() == 1) {
                 // A record without relations: show the record itself instead.
                 App().Registry.OpenWindow(view);
@@ -167,8 +167,9 @@ void SearchWindow::FillSearchList()
                 return;
             }
         } else {
-            entries << KindViewEntries(db, view.Kind, firstNameSort);
-            setWindowTitle(QStringLiteral("Relations to type (%1)").arg(view.Kind));
+            if (const std::optional<RecordKind> kind = RecordKindFromName(view.Kind))
+                entries << KindViewEntries(db, *kind, firstNameSort);
+            setWindowTitle(KindViewCaption(view.Kind));
         }
     } catch (const DbError &e) {
         ShowEngineError(lcBrowse(), this, windowTitle(), QStringLiteral("The list could not be read."), e);
@@ -254,8 +255,8 @@ void SearchWindow::deleteRecords()
         return;
     try {
         for (const SearchEntry &entry : selectedEntries())
-            if (entry.itemData != 0)
-                DeleteRecord(*App().Db, EntryRef(entry), App().Paths.PictureDir);
+            if (const std::optional<RecordRef> record = EntryRecord(entry); record && record->id != 0)
+                DeleteRecord(*App().Db, *record, App().Paths.PictureDir);
     } catch (const DbError &e) {
         ShowEngineError(lcBrowse(), this, windowTitle(), QStringLiteral("The records could not be deleted."), e);
     }
@@ -266,10 +267,12 @@ void SearchWindow::deleteLinks()
 {
     if (!ConfirmDeleteLink(this))
         return;
+    // In a kind view there is no record to unlink from.
+    const std::optional<RecordRef> viewed = ParseRecordRef(currentView());
     try {
         for (const SearchEntry &entry : selectedEntries())
-            if (entry.itemData != 0)
-                DeleteLink(*App().Db, currentView(), EntryRef(entry));
+            if (const std::optional<RecordRef> record = EntryRecord(entry); viewed && record && record->id != 0)
+                DeleteLink(*App().Db, *viewed, *record);
     } catch (const DbError &e) {
         ShowEngineError(lcBrowse(), this, windowTitle(), QStringLiteral("The links could not be deleted."), e);
     }

@@ -8,8 +8,6 @@
 
 #include <optional>
 
-// The folder "Backups" beside the database, where every exit keeps the file
-// that its compacted copy replaces.
 namespace tovaro {
 
 enum class BackupKind {
@@ -23,6 +21,8 @@ struct BackupName {
     BackupKind kind = BackupKind::Exit;
 };
 
+// The folder "Backups" beside the database, where every exit keeps the file
+// that its compacted copy replaces.
 QString BackupsFolder(const DataFiles &files);
 
 // "Tovaro 2026-12-20 081500.Mdb", "Tovaro 2026-12-20 081500 Damaged.Mdb".

@@ -130,16 +130,6 @@ enum class Recovery {
 };
 Recovery RecoverDatabaseFile(const DataFiles &files);
 
-// At exit: closes db and compacts the database file, keeping the file it
-// replaces among the backups. When the pre-repair
-// backup of this run exists (RepairCopy::Remove), it is moved among the
-// backups instead and the database is left as it is; a backup kept from an earlier run stays, and
-// the database is compacted as usual. Nothing
-// that happens at any point, a crash or kill included, loses data. Every
-// Statement of db must be gone; while one exists nothing is done and db stays
-// open.
-// continueAfter is called after each step; returning false stops right there,
-// leaving the files as a killed process would.
 enum class CompactionStep { Written, Synced, Verified, BackedUp, Replaced };
 struct CompactionResult
 {
@@ -152,6 +142,15 @@ struct CompactionResult
     QString backupError; // why no backup was kept, or old ones could not be removed; nothing was lost
 };
 enum class RepairCopy { Remove, Keep };
+// At exit: closes db and compacts the database file, keeping the file it
+// replaces among the backups. When the pre-repair backup of this run exists
+// (RepairCopy::Remove), it is moved among the backups instead and the database
+// is left as it is; a backup kept from an earlier run stays, and the database
+// is compacted as usual. Nothing that happens at any point, a crash or kill
+// included, loses data. Every Statement of db must be gone; while one exists
+// nothing is done and db stays open. continueAfter is called after each step;
+// returning false stops right there, leaving the files as a killed process
+// would.
 CompactionResult CompactAtExit(Database &db, const DataFiles &files,
                                const std::function<bool(CompactionStep)> &continueAfter = {},
                                RepairCopy repairCopy = RepairCopy::Remove);

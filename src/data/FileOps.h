@@ -42,7 +42,7 @@ void MakeDirectory(const QString &path);
 // system cannot do that (another file system, no hard links), writes a copy.
 // True when a link was made. A copy is written as dest + PartialCopySuffix()
 // and renamed when complete.
-QString PartialCopySuffix();
 bool LinkOrCopy(const QString &source, const QString &dest);
+QString PartialCopySuffix();
 
 } // namespace tovaro::fileops

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QString>
+#include "fields/RecordKind.h"
 
 namespace tovaro {
 
 class Database;
 
-// True when the table of kind holds the record. A text that is not a record
-// kind or not a record number gives false without touching the database.
-bool RecordExists(Database &db, const QString &kind, const QString &recordId);
+// True when the table of the record's kind holds the record.
+bool RecordExists(Database &db, const RecordRef &record);
 
 } // namespace tovaro

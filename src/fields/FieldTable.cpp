@@ -96,14 +96,6 @@ const KindSpec &KindFields(const QString &kind)
     return none;
 }
 
-const FieldSpec *FindFieldByBox(const QString &kind, const QString &box)
-{
-    for (const FieldSpec &f : KindFields(kind).fields)
-        if (f.box == box)
-            return &f;
-    return nullptr;
-}
-
 const FieldSpec *FindFieldByColumn(const QString &kind, const QString &column)
 {
     for (const FieldSpec &f : KindFields(kind).fields)

@@ -46,8 +46,7 @@ struct KindSpec
 // written); the other kinds keep txtRecordID hidden and do not list it.
 const KindSpec &KindFields(const QString &kind);
 
-// The kind's field whose text box or column has that name; nullptr when none.
-const FieldSpec *FindFieldByBox(const QString &kind, const QString &box);
+// The kind's field whose column has that name; nullptr when none.
 const FieldSpec *FindFieldByColumn(const QString &kind, const QString &column);
 
 // The type of one column of the kind's table; nullopt when there is no such column.

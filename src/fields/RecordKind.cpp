@@ -1,6 +1,46 @@
 #include "fields/RecordKind.h"
 
+#include "fields/TextFunctions.h"
+
 namespace tovaro {
+
+const QList<RecordKind> &AllRecordKinds()
+{
+    static const QList<RecordKind> kinds{RecordKind::Person, RecordKind::Place, RecordKind::Item, RecordKind::Action};
+    return kinds;
+}
+
+QString KindName(RecordKind kind)
+{
+    return RecordKinds().at(static_cast<qsizetype>(kind));
+}
+
+std::optional<RecordKind> RecordKindFromName(const QString &name)
+{
+    const qsizetype index = RecordKinds().indexOf(name);
+    if (index < 0)
+        return std::nullopt;
+    return AllRecordKinds().at(index);
+}
+
+QString LinkTableName(RecordKind kindA, RecordKind kindB)
+{
+    return kindB < kindA ? KindName(kindB) + u'_' + KindName(kindA) : KindName(kindA) + u'_' + KindName(kindB);
+}
+
+std::optional<RecordRef> ParseRecordRef(const QString &kindText, const QString &idText)
+{
+    const std::optional<RecordKind> kind = RecordKindFromName(kindText);
+    const std::optional<qint32> id = RecordNumberFromText(idText);
+    if (!kind || !id)
+        return std::nullopt;
+    return RecordRef{*kind, *id};
+}
+
+std::optional<RecordRef> ParseRecordRef(const WindowRef &ref)
+{
+    return ParseRecordRef(ref.Kind, ref.RecordID);
+}
 
 const QStringList &RecordKinds()
 {

@@ -1,9 +1,31 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace tovaro {
+
+// The record kinds, in their order; a kind's name is its table's name.
+enum class RecordKind { Person, Place, Item, Action };
+
+const QList<RecordKind> &AllRecordKinds();
+QString KindName(RecordKind kind);
+// nullopt for a text that names no kind ("Search", "person", "").
+std::optional<RecordKind> RecordKindFromName(const QString &name);
+QString LinkTableName(RecordKind kindA, RecordKind kindB);
+
+// One record: its kind and its RecordID. Id 0 names no stored record (a list
+// entry without a record), but is still a record number.
+struct RecordRef
+{
+    RecordKind kind = RecordKind::Person;
+    qint32 id = 0;
+
+    bool operator==(const RecordRef &) const = default;
+};
 
 // The four record kinds, in their order: "Person", "Place", "Item", "Action".
 const QStringList &RecordKinds();
@@ -25,5 +47,10 @@ struct WindowRef
 
     bool operator==(const WindowRef &) const = default;
 };
+
+// The record that a kind name and a record number in decimal text name;
+// nullopt when the kind is none of the four or the text is no record number.
+std::optional<RecordRef> ParseRecordRef(const QString &kindText, const QString &idText);
+std::optional<RecordRef> ParseRecordRef(const WindowRef &ref);
 
 } // namespace tovaro

@@ -6,24 +6,9 @@ namespace tovaro {
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QString textOf(const QVariant &value)
-{
-    return value.isNull() ? QString() : value.toString();
-}
-
-} // namespace
-
 SearchEntry UpEntry()
 {
     return SearchEntry { UpEntryText, 0 };
-}
-
-QString PersonName(const QVariant &first, const QVariant &middle, const QVariant &last, bool firstNameSort)
-{
-    return firstNameSort ? textOf(first) + u' ' + textOf(middle) + u' ' + textOf(last)
-                         : textOf(last) + u' ' + textOf(first) + u' ' + textOf(middle);
 }
 
 std::optional<qint32> ItemDataFromRecordId(const QVariant &recordId)
@@ -48,6 +33,14 @@ WindowRef EntryRef(const SearchEntry &entry)
     else if (start == u"Action")
         kind = u"Action"_s;
     return WindowRef { kind, 0, QString::number(entry.itemData) };
+}
+
+std::optional<RecordRef> EntryRecord(const SearchEntry &entry)
+{
+    const std::optional<RecordKind> kind = RecordKindFromName(EntryRef(entry).Kind);
+    if (!kind || entry.itemData < 0)
+        return std::nullopt;
+    return RecordRef { *kind, entry.itemData };
 }
 
 qsizetype CharacterCount(const QString &text)

@@ -30,15 +30,14 @@ SearchEntry UpEntry();
 // writes and which would name another record or none.
 std::optional<qint32> ItemDataFromRecordId(const QVariant &recordId);
 
-// "First Middle Last" when firstNameSort is on, else "Last First Middle";
-// Null parts count as empty, so an empty middle name leaves two spaces.
-QString PersonName(const QVariant &first, const QVariant &middle, const QVariant &last, bool firstNameSort);
-
 // The record an entry names: Kind from the entry's first six characters
 // ("Person", "Place", "Item", "Action"; any other text is kept as it is and
 // names no kind), RecordID the item data in decimal ("0" for an entry without
 // a record), Slot 0.
 WindowRef EntryRef(const SearchEntry &entry);
+// The same as a record: nullopt when the entry names no kind (id 0 for an
+// entry without a record).
+std::optional<RecordRef> EntryRecord(const SearchEntry &entry);
 
 // Characters as the database engine counts them: code points, so a letter
 // beyond the Basic Multilingual Plane counts once.

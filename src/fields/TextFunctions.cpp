@@ -142,9 +142,4 @@ QString DigitsOnly(const QString &text)
     return digits;
 }
 
-qint16 MaxInt(qint16 first, qint16 second)
-{
-    return first > second ? first : second;
-}
-
 } // namespace tovaro

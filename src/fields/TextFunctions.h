@@ -31,6 +31,4 @@ QString SimpleLower(const QString &text);
 // The ASCII digits 0 to 9 of text, in order.
 QString DigitsOnly(const QString &text);
 
-qint16 MaxInt(qint16 first, qint16 second);
-
 } // namespace tovaro

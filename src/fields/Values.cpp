@@ -11,16 +11,6 @@ QString DateTimeToDb(const QDateTime &value)
     return value.toString(DbDateTimeFormat);
 }
 
-std::optional<QDateTime> DateTimeFromDb(const QVariant &value)
-{
-    if (value.isNull())
-        return std::nullopt;
-    QDateTime parsed = QDateTime::fromString(value.toString(), DbDateTimeFormat);
-    if (!parsed.isValid())
-        return std::nullopt;
-    return parsed;
-}
-
 QString NowForDb()
 {
     return DateTimeToDb(QDateTime::currentDateTime());

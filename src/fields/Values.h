@@ -2,15 +2,11 @@
 
 #include <QDateTime>
 #include <QString>
-#include <QVariant>
-
-#include <optional>
 
 namespace tovaro {
 
 // Dates and times are stored as ISO-8601 text "YYYY-MM-DD HH:MM:SS".
 QString DateTimeToDb(const QDateTime &value);
-std::optional<QDateTime> DateTimeFromDb(const QVariant &value);
 // The stored form of the machine's clock now.
 QString NowForDb();
 

@@ -1,6 +1,5 @@
 #include "print/ListPrintout.h"
 
-#include "fields/TextFunctions.h"
 #include "print/PrintedRow.h"
 #include "print/TextLayout.h"
 
@@ -25,7 +24,7 @@ struct ListColumn {
     Fit rowFit;
 };
 
-const QList<ListColumn> &columnsOf(const QString &kind)
+const QList<ListColumn> &columnsOf(RecordKind kind)
 {
     // clang-format off
     static const QList<ListColumn> person{
@@ -60,26 +59,27 @@ const QList<ListColumn> &columnsOf(const QString &kind)
         {u"Completed Estimate"_s, {24, 24}, u"DateCompletedEstimate"_s, {24, 24}},
         {u"Completed Actual"_s,   {24, 24}, u"DateCompletedActual"_s,   {24, 24}}};
     // clang-format on
-    static const QList<ListColumn> none;
-    if (kind == u"Person")
+    switch (kind) {
+    case RecordKind::Person:
         return person;
-    if (kind == u"Place")
+    case RecordKind::Place:
         return place;
-    if (kind == u"Item")
+    case RecordKind::Item:
         return item;
-    if (kind == u"Action")
-        return action;
-    return none;
+    case RecordKind::Action:
+        break;
+    }
+    return action;
 }
 
-QStringList headerBlock(const QString &kind)
+QStringList headerBlock(RecordKind kind)
 {
     QString headings;
     for (const ListColumn &c : columnsOf(kind))
         headings += PadRight(c.heading, c.headingFit.take, c.headingFit.width);
     const QString rule(ListRuleWidth, u'_');
-    return { rule, QString(), QString(), QString(54, u' ') + u"Records of type "_s + kind, rule, QString(), headings,
-        rule };
+    return { rule, QString(), QString(), QString(54, u' ') + u"Records of type "_s + KindName(kind), rule, QString(),
+        headings, rule };
 }
 
 QStringList tableRow(const PrintedRow &row)
@@ -94,13 +94,11 @@ QStringList tableRow(const PrintedRow &row)
 
 } // namespace
 
-QStringList PrintRecordListLines(Database &db, const WindowRef &ref)
+QStringList PrintRecordListLines(Database &db, const RecordRef &record)
 {
-    if (!IsRecordKind(ref.Kind))
-        return {};
-    if (RecordNumberFromText(ref.RecordID) == 0)
-        return headerBlock(ref.Kind);
-    if (const std::optional<PrintedRow> row = ReadPrintedRow(db, ref))
+    if (record.id == 0)
+        return headerBlock(record.kind);
+    if (const std::optional<PrintedRow> row = ReadPrintedRow(db, record))
         return tableRow(*row);
     return {};
 }
@@ -108,16 +106,21 @@ QStringList PrintRecordListLines(Database &db, const WindowRef &ref)
 QStringList ListPrintoutLines(Database &db, const QString &caption, const QList<SearchEntry> &selectedInListOrder)
 {
     QStringList lines = PrintedLines(QString(50, u' ') + caption);
-    QString lastKind;
+    // An entry of no kind prints nothing, but the next entry of a kind
+    // begins a new block.
+    std::optional<RecordKind> lastKind;
     for (const SearchEntry &entry : selectedInListOrder) {
         if (entry == UpEntry())
             continue;
-        const WindowRef ref = EntryRef(entry);
-        if (ref.Kind != lastKind) {
-            lastKind = ref.Kind;
-            lines << PrintRecordListLines(db, WindowRef { ref.Kind, 0, u"0"_s });
+        const std::optional<RecordRef> record = EntryRecord(entry);
+        const std::optional<RecordKind> kind = record ? std::optional(record->kind) : std::nullopt;
+        if (kind != lastKind) {
+            lastKind = kind;
+            if (kind)
+                lines << headerBlock(*kind);
         }
-        lines << PrintRecordListLines(db, ref);
+        if (record)
+            lines << PrintRecordListLines(db, *record);
     }
     return lines;
 }

@@ -12,12 +12,11 @@ class Database;
 constexpr int ListPrintoutPointSize = 9;
 constexpr int ListRuleWidth = 134;
 
-// One header block or one table row of the list printout. RecordID "0" gives
-// the eight lines of the kind's header block; a record number gives the
-// record's row read from its table, or nothing when it is not stored. A kind
-// that is no record kind, or a RecordID that is no number, gives nothing and
-// runs no query. Engine errors are thrown as DbError.
-QStringList PrintRecordListLines(Database &db, const WindowRef &ref);
+// One header block or one table row of the list printout. Id 0 gives the
+// eight lines of the kind's header block; a record number gives the record's
+// row read from its table, or nothing when it is not stored. Engine errors
+// are thrown as DbError.
+QStringList PrintRecordListLines(Database &db, const RecordRef &record);
 
 // The whole list printout of a Search window's selected entries, given in
 // list order: the title line with the caption, then for every entry its row,

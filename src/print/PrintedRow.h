@@ -13,7 +13,7 @@ class Database;
 
 // One stored record as the printouts read it, column name to value.
 struct PrintedRow {
-    QString kind;
+    RecordKind kind;
     QVariantHash values;
 
     // The column's value as boxes and lists show it: empty for Null, dates in
@@ -23,9 +23,8 @@ struct PrintedRow {
     QString personName() const;
 };
 
-// The record ref names, read from its table. nullopt without running a query
-// when ref's kind is no record kind or its RecordID is no record number, and
-// when no such row is stored. Engine errors are thrown as DbError.
-std::optional<PrintedRow> ReadPrintedRow(Database &db, const WindowRef &ref);
+// The record read from its table; nullopt when no such row is stored.
+// Engine errors are thrown as DbError.
+std::optional<PrintedRow> ReadPrintedRow(Database &db, const RecordRef &record);
 
 } // namespace tovaro

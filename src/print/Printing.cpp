@@ -157,11 +157,10 @@ Delivery deliver(const PrintJob &job)
 }
 
 // "Person 12"; only texts the program checked go into a file name.
-QString recordFileBaseName(const WindowRef &ref)
+QString recordFileBaseName(const std::optional<RecordKind> &kind, const std::optional<qint32> &id)
 {
-    const QString kind = IsRecordKind(ref.Kind) ? ref.Kind : u"Record"_s;
-    const std::optional<qint32> id = RecordNumberFromText(ref.RecordID);
-    return id ? kind + u' ' + QString::number(*id) : kind;
+    const QString name = kind ? KindName(*kind) : u"Record"_s;
+    return id ? name + u' ' + QString::number(*id) : name;
 }
 
 // The folder as the user finds it from the start directory. The notice has
@@ -208,11 +207,14 @@ void reportReadError(const QString &what, const DbError &error)
 
 void PrintRecordWindow(const WindowRef &ownRef, const QImage &picture)
 {
+    const std::optional<RecordKind> kind = RecordKindFromName(ownRef.Kind);
+    const std::optional<qint32> id = RecordNumberFromText(ownRef.RecordID);
     PrintJob job { { QPageLayout::Portrait, RecordPrintoutPointSize, {}, {}, RecordPictureRect },
-        recordFileBaseName(ownRef), u"Record"_s };
+        recordFileBaseName(kind, id), u"Record"_s };
     job.printout.picture = picture;
     try {
-        job.printout.lines = RecordPrintoutLines(*App().Db, ownRef);
+        if (kind && id)
+            job.printout.lines = RecordPrintoutLines(*App().Db, RecordRef { *kind, *id });
     } catch (const DbError &e) {
         reportReadError(job.what, e);
         return;

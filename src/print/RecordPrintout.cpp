@@ -23,7 +23,7 @@ struct RecordLayout {
     QString descriptionHeading;
 };
 
-const RecordLayout *layoutOf(const QString &kind)
+const RecordLayout &layoutOf(RecordKind kind)
 {
     // clang-format off
     static const RecordLayout person{
@@ -63,37 +63,37 @@ const RecordLayout *layoutOf(const QString &kind)
          {u"Completed Actual:    "_s, u"DateCompletedActual"_s}},
         6, u"Description:"_s};
     // clang-format on
-    if (kind == u"Person")
-        return &person;
-    if (kind == u"Place")
-        return &place;
-    if (kind == u"Item")
-        return &item;
-    if (kind == u"Action")
-        return &action;
-    return nullptr;
+    switch (kind) {
+    case RecordKind::Person:
+        return person;
+    case RecordKind::Place:
+        return place;
+    case RecordKind::Item:
+        return item;
+    case RecordKind::Action:
+        break;
+    }
+    return action;
 }
 
 } // namespace
 
-QStringList RecordPrintoutLines(Database &db, const WindowRef &ref)
+QStringList RecordPrintoutLines(Database &db, const RecordRef &record)
 {
-    const RecordLayout *layout = layoutOf(ref.Kind);
-    if (!layout)
-        return {};
-    const std::optional<PrintedRow> row = ReadPrintedRow(db, ref);
+    const RecordLayout &layout = layoutOf(record.kind);
+    const std::optional<PrintedRow> row = ReadPrintedRow(db, record);
     if (!row)
         return {};
 
     const QString rule(RecordRuleWidth, u'_');
-    QStringList lines { rule, QString(), QString(35, u' ') + ref.Kind + u" Record"_s, rule, QString() };
-    for (const FieldLine &field : layout->fields) {
+    QStringList lines { rule, QString(), QString(35, u' ') + KindName(record.kind) + u" Record"_s, rule, QString() };
+    for (const FieldLine &field : layout.fields) {
         const QString value = field.column.isEmpty() ? row->personName() : row->text(field.column);
         lines << PrintedLines(field.label + value);
     }
     // The gap is one print statement of line feeds, which ends one more line.
-    lines << PrintedLines(QString(layout->gapLines - 1, u'\n'));
-    lines << layout->descriptionHeading << QString();
+    lines << PrintedLines(QString(layout.gapLines - 1, u'\n'));
+    lines << layout.descriptionHeading << QString();
     lines << PrintedLines(WrapText(row->text(u"Description"_s), DescriptionWidth));
     lines << rule;
     return lines;

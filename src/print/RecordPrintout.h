@@ -18,12 +18,11 @@ constexpr int RecordPrintoutPointSize = 12;
 constexpr int RecordRuleWidth = 80;
 constexpr qint16 DescriptionWidth = 80;
 
-// The text of a record's printout, line by line, read from the row that ref
-// names (not from any window): the header, one labelled line per field, the
-// gap that puts the description heading on line 18, the wrapped description
-// and the closing rule. No lines when ref names no stored record; no query
-// runs for a kind that is no record kind or a RecordID that is no number.
-// Engine errors are thrown as DbError.
-QStringList RecordPrintoutLines(Database &db, const WindowRef &ref);
+// The text of a record's printout, line by line, read from its row (not from
+// any window): the header, one labelled line per field, the gap that puts the
+// description heading on line 18, the wrapped description and the closing
+// rule. No lines when the record is not stored. Engine errors are thrown as
+// DbError.
+QStringList RecordPrintoutLines(Database &db, const RecordRef &record);
 
 } // namespace tovaro

@@ -11,7 +11,7 @@
 namespace tovaro {
 
 PersonWindow::PersonWindow(qint16 slot)
-    : RecordWindow(QStringLiteral("Person"), slot)
+    : RecordWindow(RecordKind::Person, slot)
     , m_ui(std::make_unique<Ui::frmPerson>())
 {
     m_ui->setupUi(this);
@@ -28,7 +28,7 @@ bool PersonWindow::okCloses() const
 }
 
 PlaceWindow::PlaceWindow(qint16 slot)
-    : RecordWindow(QStringLiteral("Place"), slot)
+    : RecordWindow(RecordKind::Place, slot)
     , m_ui(std::make_unique<Ui::frmPlace>())
 {
     m_ui->setupUi(this);
@@ -39,7 +39,7 @@ PlaceWindow::PlaceWindow(qint16 slot)
 PlaceWindow::~PlaceWindow() = default;
 
 ItemWindow::ItemWindow(qint16 slot)
-    : RecordWindow(QStringLiteral("Item"), slot)
+    : RecordWindow(RecordKind::Item, slot)
     , m_ui(std::make_unique<Ui::frmItem>())
 {
     m_ui->setupUi(this);
@@ -56,7 +56,7 @@ ItemWindow::ItemWindow(qint16 slot)
 ItemWindow::~ItemWindow() = default;
 
 ActionWindow::ActionWindow(qint16 slot)
-    : RecordWindow(QStringLiteral("Action"), slot)
+    : RecordWindow(RecordKind::Action, slot)
     , m_ui(std::make_unique<Ui::frmAction>())
 {
     m_ui->setupUi(this);

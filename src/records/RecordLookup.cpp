@@ -121,9 +121,10 @@ public:
         m_where << u'(' + alternatives.join(QStringLiteral(" OR ")) + QStringLiteral(") AND ") + folding;
     }
 
-    LookupQuery query(const QString &kind) const
+    LookupQuery query(RecordKind kind) const
     {
-        return {QStringLiteral("SELECT * FROM %1 WHERE %2 LIMIT 1").arg(kind, m_where.join(QStringLiteral(" AND "))),
+        return {QStringLiteral("SELECT * FROM %1 WHERE %2 LIMIT 1")
+                    .arg(KindName(kind), m_where.join(QStringLiteral(" AND "))),
                 m_params};
     }
 
@@ -140,14 +141,14 @@ private:
 
 } // namespace
 
-std::optional<LookupQuery> BuildLookupQuery(const QString &kind, const QList<LookupCondition> &conditions,
-                                            const std::optional<QString> &recordId)
+std::optional<LookupQuery> BuildLookupQuery(RecordKind kind, const QList<LookupCondition> &conditions,
+                                            std::optional<qint32> recordId)
 {
-    if (!IsRecordKind(kind) || (conditions.isEmpty() && !recordId))
+    if (conditions.isEmpty() && !recordId)
         return std::nullopt;
     QueryBuilder builder;
     for (const LookupCondition &condition : conditions) {
-        const std::optional<ColumnType> type = KindColumnType(kind, condition.column);
+        const std::optional<ColumnType> type = KindColumnType(KindName(kind), condition.column);
         if (!type)
             return std::nullopt;
         if (*type == ColumnType::Counter) {
@@ -159,17 +160,13 @@ std::optional<LookupQuery> BuildLookupQuery(const QString &kind, const QList<Loo
             builder.addBeginsWith(condition.column, *type, condition.typed);
         }
     }
-    if (recordId) {
-        const std::optional<qint32> id = RecordNumberFromText(*recordId);
-        if (!id)
-            return std::nullopt;
-        builder.addRecordId(*id);
-    }
+    if (recordId)
+        builder.addRecordId(*recordId);
     return builder.query(kind);
 }
 
-std::optional<RecordRow> LookupRecord(Database &db, const QString &kind, const QList<LookupCondition> &conditions,
-                                      const std::optional<QString> &recordId)
+std::optional<RecordRow> LookupRecord(Database &db, RecordKind kind, const QList<LookupCondition> &conditions,
+                                      std::optional<qint32> recordId)
 {
     const std::optional<LookupQuery> query = BuildLookupQuery(kind, conditions, recordId);
     if (!query)
@@ -184,11 +181,11 @@ std::optional<RecordRow> LookupRecord(Database &db, const QString &kind, const Q
             row.insert(stmt.columnName(i), stmt.value(i));
     } catch (const DbError &e) {
         qCInfo(lcRecords).noquote() << QStringLiteral("A lookup in %1 failed and ends as if nothing matched: %2")
-                                           .arg(kind, e.message());
+                                           .arg(KindName(kind), e.message());
         return std::nullopt;
     }
     if (recordId)
-        StampRead(db, kind, *RecordNumberFromText(*recordId));
+        StampRead(db, RecordRef{kind, *recordId});
     return row;
 }
 

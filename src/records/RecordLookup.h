@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fields/RecordKind.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -26,10 +28,9 @@ using RecordRow = QHash<QString, QVariant>; // column name -> stored value
 // matched by the text a box shows for them) and, when recordId is set,
 // RecordID equal to it. When recordId is set the found row's read is stamped
 // (LastRead, LastReadBy); a failure of the stamp is ignored. Any failure, an
-// empty or non-number recordId, an unknown column and a call without any
-// condition end as nothing found.
-std::optional<RecordRow> LookupRecord(Database &db, const QString &kind, const QList<LookupCondition> &conditions,
-                                      const std::optional<QString> &recordId);
+// unknown column and a call without any condition end as nothing found.
+std::optional<RecordRow> LookupRecord(Database &db, RecordKind kind, const QList<LookupCondition> &conditions,
+                                      std::optional<qint32> recordId);
 
 // The statement LookupRecord runs, with its parameters; nullopt when the
 // lookup can find nothing without asking the engine.
@@ -38,7 +39,7 @@ struct LookupQuery
     QString sql;
     QVariantList params;
 };
-std::optional<LookupQuery> BuildLookupQuery(const QString &kind, const QList<LookupCondition> &conditions,
-                                            const std::optional<QString> &recordId);
+std::optional<LookupQuery> BuildLookupQuery(RecordKind kind, const QList<LookupCondition> &conditions,
+                                            std::optional<qint32> recordId);
 
 } // namespace tovaro

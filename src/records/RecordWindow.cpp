@@ -31,10 +31,11 @@
 
 namespace tovaro {
 
-RecordWindow::RecordWindow(const QString &kind, qint16 slot)
+RecordWindow::RecordWindow(RecordKind kind, qint16 slot)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint
                            | Qt::WindowCloseButtonHint)
-    , m_ownRef{kind, slot, QString()}
+    , m_kind(kind)
+    , m_ownRef{KindName(kind), slot, QString()}
 {
     setAttribute(Qt::WA_DeleteOnClose);
 }
@@ -228,7 +229,7 @@ bool RecordWindow::SaveRecord()
 
     SavedRecord saved;
     try {
-        saved = SaveRecordRow(db, kind(), m_txtRecordID->text(), values);
+        saved = SaveRecordRow(db, recordKind(), RecordNumberFromText(m_txtRecordID->text()), values);
     } catch (const DbError &e) {
         ShowEngineError(lcRecords(), this, kind(), QStringLiteral("The record could not be saved."), e);
         return false;
@@ -259,10 +260,13 @@ void RecordWindow::RefreshField(QLineEdit *text)
         return;
     if (m_txtRecordID->text().isEmpty() || Changed)
         return;
+    const std::optional<qint32> id = RecordNumberFromText(m_txtRecordID->text());
+    if (!id)
+        return;
     const FieldControls *field = controlsOf(text);
     const QString column = field && text != m_txtRecordID ? field->def->column : QStringLiteral("RecordID");
     try {
-        const std::optional<QVariant> stored = ReadFieldAndStamp(*App().Db, kind(), m_txtRecordID->text(), column);
+        const std::optional<QVariant> stored = ReadFieldAndStamp(*App().Db, RecordRef{recordKind(), *id}, column);
         if (!stored || !field || text == m_txtRecordID)
             return;
         text->setText(ShownFieldText(kind(), *field->def, *stored));
@@ -291,10 +295,13 @@ QString RecordWindow::LookupRecord(const QString &typed)
     for (const FieldControls &field : std::as_const(m_fields))
         if (field.def->lookup && field.box != m_txtRecordID && field.query->isChecked())
             conditions << LookupCondition{field.def->column, field.box->text()};
-    std::optional<QString> recordId;
+    // A ticked record number that is no number finds nothing.
+    std::optional<qint32> recordId;
     if (m_chkRecordID->isChecked())
-        recordId = m_txtRecordID->text();
-    const std::optional<RecordRow> row = tovaro::LookupRecord(*App().Db, kind(), conditions, recordId);
+        recordId = RecordNumberFromText(m_txtRecordID->text());
+    const std::optional<RecordRow> row = m_chkRecordID->isChecked() && !recordId
+        ? std::nullopt
+        : tovaro::LookupRecord(*App().Db, recordKind(), conditions, recordId);
     if (row)
         ShowRow(*row);
     else
@@ -321,8 +328,9 @@ void RecordWindow::deleteClicked()
         return;
     if (!ConfirmDeleteRecord(this))
         return;
+    const std::optional<RecordRef> record = ParseRecordRef(m_ownRef);
     try {
-        if (!DeleteRecord(*App().Db, m_ownRef, App().Paths.PictureDir))
+        if (!record || !DeleteRecord(*App().Db, *record, App().Paths.PictureDir))
             return;
     } catch (const DbError &e) {
         ShowEngineError(lcRecords(), this, kind(), QStringLiteral("The record could not be deleted."), e);
@@ -333,9 +341,6 @@ void RecordWindow::deleteClicked()
     ClearWindow();
 }
 
-// The replaced picture's file goes, the shown picture is written as a bitmap
-// under the record's picture name. Nothing outside the picture folder is
-// touched, and failures to write are ignored.
 void RecordWindow::showCalendar(QLineEdit *target)
 {
     m_calendarTarget = target;

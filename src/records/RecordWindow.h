@@ -30,6 +30,7 @@ public:
 
     const WindowRef &ownRef() const { return m_ownRef; }
     const QString &kind() const { return m_ownRef.Kind; }
+    RecordKind recordKind() const { return m_kind; }
 
     void ShowRow(const RecordRow &row);
     void ClearWindow();
@@ -47,7 +48,7 @@ public:
     bool PictureLoaded = false;
 
 protected:
-    RecordWindow(const QString &kind, qint16 slot);
+    RecordWindow(RecordKind kind, qint16 slot);
 
     // Called by each kind once its form is set up.
     void setUpControls(QTabWidget *tabs);
@@ -142,6 +143,7 @@ private:
     bool opensSearchOnDoubleClick(const QObject *control) const;
     bool releasesDrag(const QObject *control) const;
 
+    RecordKind m_kind;
     WindowRef m_ownRef;
 };
 

@@ -118,6 +118,8 @@ void RecordWindow::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
 }
 
+// Text boxes keep every mouse release to themselves; what other controls do
+// not take reaches the window.
 void RecordWindow::mouseReleaseEvent(QMouseEvent *event)
 {
     QWidget *under = childAt(event->position().toPoint());

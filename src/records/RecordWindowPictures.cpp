@@ -70,6 +70,9 @@ void RecordWindow::newPictureClicked()
         OldPictureName = previous;
 }
 
+// The replaced picture's file goes, the shown picture is written as a bitmap
+// under the record's picture name. Nothing outside the picture folder is
+// touched, and failures to write are ignored.
 void RecordWindow::writePictureFiles()
 {
     const QString &folder = App().Paths.PictureDir;

@@ -16,31 +16,25 @@ namespace tovaro {
 
 namespace {
 
-void requireKind(const QString &kind)
-{
-    if (!IsRecordKind(kind))
-        throw DbError(QStringLiteral("Not a record kind: %1").arg(kind));
-}
-
-bool writableColumn(const QString &kind, const QString &column)
+bool writableColumn(RecordKind kind, const QString &column)
 {
     if (column == QLatin1String("Description") || column == QLatin1String("Picture"))
         return true;
-    const FieldSpec *field = FindFieldByColumn(kind, column);
+    const FieldSpec *field = FindFieldByColumn(KindName(kind), column);
     return field && field->saveAs != SaveAs::NotWritten;
 }
 
 } // namespace
 
-SavedRecord SaveRecordRow(Database &db, const QString &kind, const QString &recordId,
+SavedRecord SaveRecordRow(Database &db, RecordKind kind, std::optional<qint32> recordId,
                           const QHash<QString, QVariant> &values)
 {
-    requireKind(kind);
+    const QString table = KindName(kind);
     QStringList columns = values.keys();
     std::sort(columns.begin(), columns.end());
     for (const QString &column : columns)
         if (!writableColumn(kind, column))
-            throw DbError(QStringLiteral("The record window does not write the column %1 of %2").arg(column, kind));
+            throw DbError(QStringLiteral("The record window does not write the column %1 of %2").arg(column, table));
 
     QVariantList params;
     for (const QString &column : columns)
@@ -48,17 +42,17 @@ SavedRecord SaveRecordRow(Database &db, const QString &kind, const QString &reco
     params << NowForDb() << CurrentUserName();
     const qsizetype stampParam = params.size() - 1;
 
-    if (const std::optional<qint32> id = RecordNumberFromText(recordId)) {
+    if (recordId) {
         QStringList assignments;
         for (qsizetype i = 0; i < columns.size(); ++i)
             assignments << QStringLiteral("%1 = ?%2").arg(columns.at(i)).arg(i + 1);
         assignments << QStringLiteral("LastWrite = ?%1").arg(stampParam)
                     << QStringLiteral("LastWriteBy = ?%1").arg(stampParam + 1);
         const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE RecordID = ?%3")
-                                .arg(kind, assignments.join(QStringLiteral(", ")))
+                                .arg(table, assignments.join(QStringLiteral(", ")))
                                 .arg(stampParam + 2);
-        if (db.execute(sql, params + QVariantList{*id}) > 0)
-            return SavedRecord{QString::number(*id), false};
+        if (db.execute(sql, params + QVariantList{*recordId}) > 0)
+            return SavedRecord{QString::number(*recordId), false};
     }
 
     // A row deleted meanwhile comes back under a new number.
@@ -69,44 +63,39 @@ SavedRecord SaveRecordRow(Database &db, const QString &kind, const QString &reco
         placeholders << QStringLiteral("?%1").arg(i);
     placeholders << QStringLiteral("0");
     db.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                   .arg(kind, names.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", "))),
+                   .arg(table, names.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", "))),
                params);
     return SavedRecord{QString::number(db.lastInsertRowId()), true};
 }
 
-std::optional<QVariant> ReadFieldAndStamp(Database &db, const QString &kind, const QString &recordId,
-                                          const QString &column)
+std::optional<QVariant> ReadFieldAndStamp(Database &db, const RecordRef &record, const QString &column)
 {
-    requireKind(kind);
-    if (!KindColumnType(kind, column))
-        throw DbError(QStringLiteral("%1 has no column %2").arg(kind, column));
-    const std::optional<qint32> id = RecordNumberFromText(recordId);
-    if (!id)
-        return std::nullopt;
+    const QString table = KindName(record.kind);
+    if (!KindColumnType(table, column))
+        throw DbError(QStringLiteral("%1 has no column %2").arg(table, column));
     QVariant value;
     {
-        Statement stmt = db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE RecordID = ?1").arg(column, kind));
-        stmt.bind(1, *id);
+        Statement stmt = db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE RecordID = ?1").arg(column, table));
+        stmt.bind(1, record.id);
         if (!stmt.next())
             return std::nullopt;
         value = stmt.value(0);
     }
-    StampRead(db, kind, *id);
+    StampRead(db, record);
     return value;
 }
 
-bool StampRead(Database &db, const QString &kind, qint32 recordId)
+bool StampRead(Database &db, const RecordRef &record)
 {
-    if (!IsRecordKind(kind))
-        return false;
     try {
-        return db.execute(QStringLiteral("UPDATE %1 SET LastRead = ?1, LastReadBy = ?2 WHERE RecordID = ?3").arg(kind),
-                          {NowForDb(), CurrentUserName(), recordId})
+        return db.execute(QStringLiteral("UPDATE %1 SET LastRead = ?1, LastReadBy = ?2 WHERE RecordID = ?3")
+                              .arg(KindName(record.kind)),
+                          {NowForDb(), CurrentUserName(), record.id})
             > 0;
     } catch (const DbError &e) {
         qCInfo(lcRecords).noquote() << QStringLiteral("The read stamp of %1 %2 was not written: %3")
-                                           .arg(kind)
-                                           .arg(recordId)
+                                           .arg(KindName(record.kind))
+                                           .arg(record.id)
                                            .arg(e.message());
         return false;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fields/RecordKind.h"
+
 #include <QHash>
 #include <QString>
 #include <QVariant>
@@ -17,23 +19,22 @@ struct SavedRecord
 };
 
 // Writes one record. When recordId names an existing row, the given columns
-// are updated; otherwise (empty, no number, or the row was deleted meanwhile)
+// are updated; otherwise (none, or the row was deleted meanwhile)
 // a new row with them is added, with ParentChild 0. LastWrite and LastWriteBy
 // are stamped. Columns not in values keep their value. values may name the
 // kind's field columns, Description and Picture; any other name, and any
 // engine error, throws DbError with nothing written.
-SavedRecord SaveRecordRow(Database &db, const QString &kind, const QString &recordId,
+SavedRecord SaveRecordRow(Database &db, RecordKind kind, std::optional<qint32> recordId,
                           const QHash<QString, QVariant> &values);
 
 // Reads one column of the stored row back and stamps its read (LastRead,
 // LastReadBy); a failure of the stamp alone is ignored, as for a lookup.
-// nullopt when recordId names no stored row (nothing is stamped then).
+// nullopt when no such row is stored (nothing is stamped then).
 // Throws DbError for a column the table does not have and when the read fails.
-std::optional<QVariant> ReadFieldAndStamp(Database &db, const QString &kind, const QString &recordId,
-                                          const QString &column);
+std::optional<QVariant> ReadFieldAndStamp(Database &db, const RecordRef &record, const QString &column);
 
 // Stamps the read of one row (LastRead, LastReadBy). The stamp is
 // bookkeeping: a failure to write it is ignored and gives false.
-bool StampRead(Database &db, const QString &kind, qint32 recordId);
+bool StampRead(Database &db, const RecordRef &record);
 
 } // namespace tovaro

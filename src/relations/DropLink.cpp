@@ -29,7 +29,7 @@ QString targetRecordText(const WindowRef &target)
     return number ? number->text() : QString();
 }
 
-bool linkSearchSelection(Database &db, const WindowRef &source, const WindowRef &target, const QString &relation)
+bool linkSearchSelection(Database &db, const WindowRef &source, const RecordRef &target, const QString &relation)
 {
     auto *search = qobject_cast<SearchWindow *>(App().Registry.window(source.Slot));
     if (!search)
@@ -38,10 +38,9 @@ bool linkSearchSelection(Database &db, const WindowRef &source, const WindowRef 
     for (const SearchEntry &entry : search->selectedEntries()) {
         if (entry.itemData == 0)
             continue;
-        const WindowRef record = EntryRef(entry);
-        const bool isTarget = record.Kind == target.Kind && record.RecordID == target.RecordID;
-        if (!isTarget && RecordExists(db, record.Kind, record.RecordID))
-            linked = CreateLink(db, record, target, relation);
+        const std::optional<RecordRef> record = EntryRecord(entry);
+        if (record && *record != target && RecordExists(db, *record))
+            linked = CreateLink(db, *record, target, relation);
     }
     return linked;
 }
@@ -50,7 +49,13 @@ bool linkSearchSelection(Database &db, const WindowRef &source, const WindowRef 
 
 QString AskRelation(const WindowRef &source, const WindowRef &target)
 {
-    RelationQuestion question{FillRelationChoices(*App().Db, source.Kind, target.Kind), {}};
+    // The entries a Search window drags may be of any kind: no source kind.
+    const std::optional<RecordKind> sourceKind = RecordKindFromName(source.Kind);
+    const std::optional<RecordRef> targetRecord = ParseRecordRef(target);
+    QStringList choices;
+    if (targetRecord && (sourceKind || source.Kind == QLatin1String("Search")))
+        choices = FillRelationChoices(*App().Db, sourceKind, targetRecord->kind);
+    RelationQuestion question{choices, {}};
     question.show = [&question, &target] {
         RelationDialog dialog(question.choices);
         if (QWidget *window = App().Registry.window(target.Slot))
@@ -58,7 +63,8 @@ QString AskRelation(const WindowRef &source, const WindowRef &target)
         dialog.exec();
         return dialog.relation();
     };
-    return TranslateRelation(Dialogs().chooseRelation(question), target.RecordID);
+    const QString choice = Dialogs().chooseRelation(question);
+    return targetRecord ? TranslateRelation(choice, targetRecord->id) : choice;
 }
 
 void ReportLinkResult(bool linked)
@@ -72,16 +78,18 @@ void ReportLinkResult(bool linked)
 void DropOnto(const WindowRef &source, const WindowRef &target)
 {
     Database &db = *App().Db;
+    const std::optional<RecordRef> sourceRecord = ParseRecordRef(source);
+    const std::optional<RecordRef> targetRecord = ParseRecordRef(target);
     try {
-        if (!CanLink(db, source, target, targetRecordText(target)))
+        if (!targetRecord || !CanLink(db, sourceRecord, *targetRecord, targetRecordText(target)))
             return;
         const QString relation = AskRelation(source, target);
         if (relation.isEmpty())
             return;
         if (source.Kind == QLatin1String("Search")) {
-            ReportLinkResult(linkSearchSelection(db, source, target, relation));
-        } else if (RecordExists(db, source.Kind, source.RecordID)) {
-            ReportLinkResult(CreateLink(db, source, target, relation));
+            ReportLinkResult(linkSearchSelection(db, source, *targetRecord, relation));
+        } else if (sourceRecord && RecordExists(db, *sourceRecord)) {
+            ReportLinkResult(CreateLink(db, *sourceRecord, *targetRecord, relation));
         } else if (QWidget *gone = App().Registry.window(source.Slot)) {
             // The dragged window's record was deleted meanwhile.
             gone->close();

@@ -14,8 +14,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString SearchKind = u"Search"_s;
-
 // Both numbers are tested on their own, so that one number's length never
 // decides how much of the relation the other is compared with.
 bool endsWithOwnNumber(const QString &relation, const QVariant &idFrom, const QVariant &idTo)
@@ -29,11 +27,8 @@ bool endsWithOwnNumber(const QString &relation, const QVariant &idFrom, const QV
     return false;
 }
 
-void addKnownRelations(
-    Database &db, const QString &kindA, const QString &kindB, QStringList &choices, QSet<QString> &held)
+void addKnownRelations(Database &db, RecordKind kindA, RecordKind kindB, QStringList &choices, QSet<QString> &held)
 {
-    if (!IsRecordKind(kindA) || !IsRecordKind(kindB))
-        return;
     Statement rows
         = db.prepare(u"SELECT IDFrom, IDTo, Relation FROM %1 ORDER BY Relation"_s.arg(LinkTableName(kindA, kindB)));
     while (rows.next()) {
@@ -48,52 +43,35 @@ void addKnownRelations(
     }
 }
 
-bool sameNumber(const QString &a, const QString &b)
-{
-    const std::optional<qint32> first = RecordNumberFromText(a);
-    const std::optional<qint32> second = RecordNumberFromText(b);
-    if (first && second)
-        return *first == *second;
-    return a == b;
-}
-
 } // namespace
 
-QStringList FillRelationChoices(Database &db, const QString &sourceKind, const QString &targetKind)
+QStringList FillRelationChoices(Database &db, std::optional<RecordKind> sourceKind, RecordKind targetKind)
 {
     QStringList choices;
-    const bool fromSearch = sourceKind == SearchKind;
-    if ((!fromSearch && !IsRecordKind(sourceKind)) || !IsRecordKind(targetKind))
-        return choices;
+    const bool fromSearch = !sourceKind;
     if (sourceKind == targetKind || fromSearch)
         choices << ChildChoice;
-    if ((sourceKind == u"Person" || fromSearch) && targetKind == u"Person")
+    if ((sourceKind == RecordKind::Person || fromSearch) && targetKind == RecordKind::Person)
         choices << EmployeeChoice;
 
     QSet<QString> held(choices.cbegin(), choices.cend());
     if (fromSearch) {
         // The dragged entries may be of any kind.
-        for (const QString &kind : RecordKinds())
+        for (const RecordKind kind : AllRecordKinds())
             addKnownRelations(db, kind, targetKind, choices, held);
     } else {
-        addKnownRelations(db, sourceKind, targetKind, choices, held);
+        addKnownRelations(db, *sourceKind, targetKind, choices, held);
     }
     SortListTexts(choices);
     return choices;
 }
 
-void AddKnownRelations(Database &db, const QString &kindA, const QString &kindB, QStringList &choices)
-{
-    QSet<QString> held(choices.cbegin(), choices.cend());
-    addKnownRelations(db, kindA, kindB, choices, held);
-}
-
-QString TranslateRelation(const QString &choice, const QString &targetRecordId)
+QString TranslateRelation(const QString &choice, qint32 targetId)
 {
     if (choice == ChildChoice)
-        return u"Parent - "_s + targetRecordId;
+        return u"Parent - "_s + QString::number(targetId);
     if (choice == EmployeeChoice)
-        return u"Boss - "_s + targetRecordId;
+        return u"Boss - "_s + QString::number(targetId);
     return choice;
 }
 
@@ -102,13 +80,12 @@ bool RelationFits(const QString &relation)
     return CharacterCount(relation) <= MaxRelationLength;
 }
 
-bool CanLink(Database &db, const WindowRef &source, const WindowRef &target, const QString &targetRecordIdText)
+bool CanLink(Database &db, const std::optional<RecordRef> &source, const RecordRef &target,
+             const QString &targetRecordIdText)
 {
-    if (target.Kind == SearchKind || targetRecordIdText.isEmpty())
+    if (targetRecordIdText.isEmpty() || source == target)
         return false;
-    if (source.Kind == target.Kind && sameNumber(source.RecordID, target.RecordID))
-        return false;
-    return RecordExists(db, target.Kind, target.RecordID);
+    return RecordExists(db, target);
 }
 
 } // namespace tovaro

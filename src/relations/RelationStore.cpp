@@ -18,22 +18,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct RecordRef
-{
-    QString kind;
-    qint32 id = 0;
-};
-
-std::optional<RecordRef> checkedRecord(const WindowRef &r)
-{
-    if (!IsRecordKind(r.Kind))
-        return std::nullopt;
-    const std::optional<qint32> id = RecordNumberFromText(r.RecordID);
-    if (!id)
-        return std::nullopt;
-    return RecordRef{r.Kind, *id};
-}
-
 bool namesParent(const QVariant &relation, qint32 parentId)
 {
     return !relation.isNull() && TrimSpaces(relation.toString()) == ChildRelation(parentId);
@@ -41,14 +25,8 @@ bool namesParent(const QVariant &relation, qint32 parentId)
 
 void addToParentChild(Database &db, const RecordRef &r, int delta)
 {
-    db.execute(u"UPDATE %1 SET ParentChild = ifnull(ParentChild, 0) + ?1 WHERE RecordID = ?2"_s.arg(r.kind),
+    db.execute(u"UPDATE %1 SET ParentChild = ifnull(ParentChild, 0) + ?1 WHERE RecordID = ?2"_s.arg(KindName(r.kind)),
                {delta, r.id});
-}
-
-void addToParentChild(Database &db, const WindowRef &r, int delta)
-{
-    if (const std::optional<RecordRef> record = checkedRecord(r))
-        addToParentChild(db, *record, delta);
 }
 
 // The records that r is the parent of: the other record of every link that
@@ -56,12 +34,12 @@ void addToParentChild(Database &db, const WindowRef &r, int delta)
 QList<RecordRef> childrenOf(Database &db, const RecordRef &r)
 {
     QList<RecordRef> children;
-    for (const QString &other : RecordKinds()) {
+    for (const RecordKind other : AllRecordKinds()) {
         const QString table = LinkTableName(r.kind, other);
         QString sql;
         if (other == r.kind)
             sql = u"SELECT IDFrom, IDTo, Relation FROM %1 WHERE IDFrom = ?1 OR IDTo = ?1"_s.arg(table);
-        else if (KindOrder(r.kind) < KindOrder(other))
+        else if (r.kind < other)
             sql = u"SELECT IDFrom, IDTo, Relation FROM %1 WHERE IDFrom = ?1"_s.arg(table);
         else
             sql = u"SELECT IDTo, IDFrom, Relation FROM %1 WHERE IDTo = ?1"_s.arg(table);
@@ -93,29 +71,19 @@ void removePicture(const QString &pictureDir, const QString &picture)
 
 } // namespace
 
-bool KindOrderSwapped(const QString &first, const QString &second)
+bool KindOrderSwapped(RecordKind first, RecordKind second)
 {
-    if (first == u"Action")
-        return second != u"Action";
-    if (first == u"Item")
-        return second == u"Person" || second == u"Place";
-    if (first == u"Place")
-        return second == u"Person";
-    return false;
+    return second < first;
 }
 
-LinkQueryText LinkQuery(const WindowRef &a, const WindowRef &b)
+LinkQueryText LinkQuery(const RecordRef &a, const RecordRef &b)
 {
-    const std::optional<RecordRef> first = checkedRecord(a);
-    const std::optional<RecordRef> second = checkedRecord(b);
-    if (!first || !second)
-        return {};
-    const bool swapped = KindOrderSwapped(first->kind, second->kind);
-    const RecordRef &from = swapped ? *second : *first;
-    const RecordRef &to = swapped ? *first : *second;
+    const bool swapped = KindOrderSwapped(a.kind, b.kind);
+    const RecordRef &from = swapped ? b : a;
+    const RecordRef &to = swapped ? a : b;
 
     LinkQueryText query;
-    query.table = from.kind + u'_' + to.kind;
+    query.table = LinkTableName(from.kind, to.kind);
     query.idFrom = from.id;
     query.idTo = to.id;
     query.condition = u"(IDFrom = ?1 AND IDTo = ?2)"_s;
@@ -131,35 +99,25 @@ QString ChildRelation(qint32 parentId)
     return u"Parent - "_s + QString::number(parentId);
 }
 
-bool CreateLink(Database &db, const WindowRef &a, const WindowRef &b, const QString &relation)
+bool CreateLink(Database &db, const RecordRef &a, const RecordRef &b, const QString &relation)
 {
     const LinkQueryText query = LinkQuery(a, b);
-    if (!query.isValid())
-        return false;
-    const RecordRef first = *checkedRecord(a);
-    const RecordRef second = *checkedRecord(b);
-
     Transaction transaction(db);
     DeleteLink(db, a, b);
     db.execute(u"INSERT INTO %1 (IDFrom, IDTo, Relation, LastWrite, LastWriteBy) VALUES (?1, ?2, ?3, ?4, ?5)"_s.arg(
                    query.table),
                {query.idFrom, query.idTo, relation, NowForDb(), CurrentUserName()});
-    if (namesParent(relation, first.id))
-        addToParentChild(db, second, +1);
-    if (namesParent(relation, second.id))
-        addToParentChild(db, first, +1);
+    if (namesParent(relation, a.id))
+        IncrementParentChild(db, b);
+    if (namesParent(relation, b.id))
+        IncrementParentChild(db, a);
     transaction.commit();
     return true;
 }
 
-bool DeleteLink(Database &db, const WindowRef &a, const WindowRef &b)
+bool DeleteLink(Database &db, const RecordRef &a, const RecordRef &b)
 {
     const LinkQueryText query = LinkQuery(a, b);
-    if (!query.isValid())
-        return false;
-    const RecordRef first = *checkedRecord(a);
-    const RecordRef second = *checkedRecord(b);
-
     Transaction transaction(db);
     qint64 rowId = 0;
     QVariant relation;
@@ -172,43 +130,39 @@ bool DeleteLink(Database &db, const WindowRef &a, const WindowRef &b)
         rowId = find.value(0).toLongLong();
         relation = find.value(1);
     }
-    if (namesParent(relation, first.id))
-        addToParentChild(db, second, -1);
-    if (namesParent(relation, second.id))
-        addToParentChild(db, first, -1);
+    if (namesParent(relation, a.id))
+        DecrementParentChild(db, b);
+    if (namesParent(relation, b.id))
+        DecrementParentChild(db, a);
     db.execute(u"DELETE FROM %1 WHERE rowid = ?1"_s.arg(query.table), {rowId});
     transaction.commit();
     return true;
 }
 
-void IncrementParentChild(Database &db, const WindowRef &r)
+void IncrementParentChild(Database &db, const RecordRef &r)
 {
     addToParentChild(db, r, +1);
 }
 
-void DecrementParentChild(Database &db, const WindowRef &r)
+void DecrementParentChild(Database &db, const RecordRef &r)
 {
     addToParentChild(db, r, -1);
 }
 
-bool DeleteRecord(Database &db, const WindowRef &r, const QString &pictureDir)
+bool DeleteRecord(Database &db, const RecordRef &r, const QString &pictureDir)
 {
-    const std::optional<RecordRef> record = checkedRecord(r);
-    if (!record)
-        return false;
-
     Transaction transaction(db);
     QString picture;
     {
-        Statement find = db.prepare(u"SELECT Picture FROM %1 WHERE RecordID = ?1 LIMIT 1"_s.arg(record->kind));
-        find.bind(1, record->id);
+        Statement find = db.prepare(u"SELECT Picture FROM %1 WHERE RecordID = ?1 LIMIT 1"_s.arg(KindName(r.kind)));
+        find.bind(1, r.id);
         if (!find.next())
             return false;
         picture = find.value(0).toString();
     }
-    for (const RecordRef &child : childrenOf(db, *record))
-        addToParentChild(db, child, -1);
-    db.execute(u"DELETE FROM %1 WHERE RecordID = ?1"_s.arg(record->kind), {record->id});
+    for (const RecordRef &child : childrenOf(db, r))
+        DecrementParentChild(db, child);
+    db.execute(u"DELETE FROM %1 WHERE RecordID = ?1"_s.arg(KindName(r.kind)), {r.id});
     transaction.commit();
 
     removePicture(pictureDir, picture);

@@ -10,8 +10,7 @@ namespace tovaro {
 class Database;
 
 // The query that finds the link between two records, with its parameters
-// bound to the two record numbers. Invalid when either record is not a record
-// kind with a plain decimal record number; nothing may run then.
+// bound to the two record numbers.
 struct LinkQueryText
 {
     QString table;       // the link table, e.g. "Person_Place"
@@ -20,42 +19,39 @@ struct LinkQueryText
     QString condition;   // the WHERE condition, with ?1 = idFrom and ?2 = idTo
     QString sql;         // "SELECT * FROM <table> WHERE <condition> LIMIT 1"
     QVariantList params; // {idFrom, idTo}
-
-    bool isValid() const { return !sql.isEmpty(); }
 };
 
 // True when a record of kind second goes into IDFrom of the link it shares
 // with a record of kind first, that is when second comes earlier in the
 // kind order.
-bool KindOrderSwapped(const QString &first, const QString &second);
+bool KindOrderSwapped(RecordKind first, RecordKind second);
 
 // Same-kind pairs are found in either direction.
-LinkQueryText LinkQuery(const WindowRef &a, const WindowRef &b);
+LinkQueryText LinkQuery(const RecordRef &a, const RecordRef &b);
 
 // "Parent - " followed by the parent's record number.
 QString ChildRelation(qint32 parentId);
 
 // Writes the link between a and b, replacing any link between them, and
 // raises the child's counter when the relation is a child relation naming one
-// of them. For a same-kind pair a goes into IDFrom. Gives false, writing
-// nothing, when a or b is no valid record reference. Engine errors (a record
-// that does not exist, a relation over 50 characters) are thrown as DbError
-// and leave the database unchanged.
-bool CreateLink(Database &db, const WindowRef &a, const WindowRef &b, const QString &relation);
+// of them. For a same-kind pair a goes into IDFrom. Returns true. Engine
+// errors (a record that does not exist, a relation over 50 characters) are
+// thrown as DbError and leave the database unchanged.
+bool CreateLink(Database &db, const RecordRef &a, const RecordRef &b, const QString &relation);
 
 // Removes the link between a and b and lowers the child's counter when it was
 // a child link. True when a link was removed.
-bool DeleteLink(Database &db, const WindowRef &a, const WindowRef &b);
+bool DeleteLink(Database &db, const RecordRef &a, const RecordRef &b);
 
 // Add 1 to or subtract 1 from the record's ParentChild (Null counts as 0).
-// A missing record or invalid reference is left alone.
-void IncrementParentChild(Database &db, const WindowRef &r);
-void DecrementParentChild(Database &db, const WindowRef &r);
+// A missing record is left alone.
+void IncrementParentChild(Database &db, const RecordRef &r);
+void DecrementParentChild(Database &db, const RecordRef &r);
 
 // Deletes the record; its link rows go with it by the schema's cascade. The
 // children it leaves, in any of the four link tables of its kind, have their
 // counters lowered. Its picture file is deleted when it lies inside
 // pictureDir. True when the record was found and deleted.
-bool DeleteRecord(Database &db, const WindowRef &r, const QString &pictureDir);
+bool DeleteRecord(Database &db, const RecordRef &r, const QString &pictureDir);
 
 } // namespace tovaro
