@@ -134,12 +134,12 @@ void GenerateDatabase(const QString &path, GeneratorSize size)
 {
     CreateDatabaseSchema(path);
     Database db(path);
-    Values v(1994);
+    Values values(1994);
     Transaction transaction(db);
     db.exec(QStringLiteral("INSERT INTO Initialization (Version, Wallpaper, FirstNameSort, OpenActionLimitHours) "
                            "VALUES ('1.6', 1, 1, 72)"));
     const int n = size.recordsPerKind;
-    InsertRecords(db, v, QStringLiteral("Person"), n, [](Values &v) -> QVariantList {
+    InsertRecords(db, values, QStringLiteral("Person"), n, [](Values &v) -> QVariantList {
         const QString last = v.pick(LastNames);
         return {v.pick(FirstNames),
                 v.maybe(40, v.pick(FirstNames)),
@@ -150,7 +150,7 @@ void GenerateDatabase(const QString &path, GeneratorSize size)
                 v.phone(),
                 v.maybe(40, v.phone())};
     });
-    InsertRecords(db, v, QStringLiteral("Place"), n, [](Values &v) -> QVariantList {
+    InsertRecords(db, values, QStringLiteral("Place"), n, [](Values &v) -> QVariantList {
         return {QString(v.pick(Cities) + u' ' + v.pick(PlaceNames)),
                 QStringLiteral("%1 %2").arg(v.number(1, 9999)).arg(v.pick(Streets)),
                 v.pick(Cities),
@@ -162,7 +162,7 @@ void GenerateDatabase(const QString &path, GeneratorSize size)
                 v.maybe(20, v.phone()),
                 v.maybe(10, v.phone())};
     });
-    InsertRecords(db, v, QStringLiteral("Item"), n, [](Values &v) -> QVariantList {
+    InsertRecords(db, values, QStringLiteral("Item"), n, [](Values &v) -> QVariantList {
         return {v.pick(ItemNames),
                 QStringLiteral("SN-%1").arg(v.number(100000, 999999)),
                 v.maybe(90, v.date(2005, 2024)),
@@ -170,7 +170,7 @@ void GenerateDatabase(const QString &path, GeneratorSize size)
                 CurrencyFromUnits(v.number(5, 3000)),
                 v.maybe(20, v.gps())};
     });
-    InsertRecords(db, v, QStringLiteral("Action"), n, [](Values &v) -> QVariantList {
+    InsertRecords(db, values, QStringLiteral("Action"), n, [](Values &v) -> QVariantList {
         return {v.pick(ActionNames), v.number(1, 9), v.date(2020, 2024), v.maybe(70, v.date(2020, 2025)),
                 v.maybe(50, v.date(2020, 2024))};
     });
@@ -189,21 +189,21 @@ void GenerateDatabase(const QString &path, GeneratorSize size)
                                           .arg(links.at(t)));
         const int count = size.links / int(links.size()) + (t < size.links % links.size() ? 1 : 0);
         for (int i = 0; i < count; ++i) {
-            const int from = v.number(1, n);
-            int to = v.number(1, n);
-            QString relation = v.pick(Relations);
+            const int from = values.number(1, n);
+            int to = values.number(1, n);
+            QString relation = values.pick(Relations);
             if (sameKind && to == from)
                 to = from % n + 1;
-            if (sameKind && v.chance(25)) {
+            if (sameKind && values.chance(25)) {
                 // The child stands first and names its parent.
                 relation = QStringLiteral("Parent - %1").arg(to);
                 Statement &update = parentChild[KindOrder(kinds.at(0))];
                 update.bind(1, from).execute();
                 update.reset();
-            } else if (kinds.at(0) == QLatin1String("Person") && sameKind && v.chance(5)) {
+            } else if (kinds.at(0) == QLatin1String("Person") && sameKind && values.chance(5)) {
                 relation = QStringLiteral("Boss - %1").arg(to);
             }
-            insert.bindAll({from, to, relation, v.stamp(), v.pick(Users)}).execute();
+            insert.bindAll({from, to, relation, values.stamp(), values.pick(Users)}).execute();
             insert.reset();
         }
     }
