@@ -96,7 +96,7 @@ private Q_SLOTS:
         QFETCH(int, n);
         const QString ran = m_shell->file(QStringLiteral("ran"));
         SetNextCommandAnswer(touchCommand(ran));
-        RunFunctionKey(key, Qt::NoModifier);
+        RunFunctionKey(m_shell->app(), key, Qt::NoModifier);
 
         const CommandQuestion asked{QStringLiteral("Enter User Defined Command (F%1)").arg(n), CommandPrompt(n),
                                     QString()};
@@ -109,7 +109,7 @@ private Q_SLOTS:
         // The next press runs the stored command without asking.
         QVERIFY(QFile::remove(ran));
         ResetCommandInput();
-        RunFunctionKey(key, Qt::NoModifier);
+        RunFunctionKey(m_shell->app(), key, Qt::NoModifier);
         QVERIFY(AskedCommands().isEmpty());
         QTRY_VERIFY(QFile::exists(ran));
         QVERIFY(m_guard->closed.isEmpty());
@@ -141,7 +141,7 @@ private Q_SLOTS:
         storeCommand(m_shell->db(), 7, before);
 
         SetNextCommandAnswer(touchCommand(after));
-        RunFunctionKey(Qt::Key_F7, modifiers);
+        RunFunctionKey(m_shell->app(), Qt::Key_F7, modifiers);
         QCOMPARE(AskedCommands().size(), 1);
         QCOMPARE(AskedCommands().first().title, QStringLiteral("Enter User Defined Command (F7)"));
         QCOMPARE(AskedCommands().first().defaultAnswer, before);
@@ -153,7 +153,7 @@ private Q_SLOTS:
     {
         const QString ran = m_shell->file(QStringLiteral("ran"));
         storeCommand(m_shell->db(), 8, touchCommand(ran));
-        RunFunctionKey(Qt::Key_F8, Qt::KeypadModifier);
+        RunFunctionKey(m_shell->app(), Qt::Key_F8, Qt::KeypadModifier);
         QVERIFY(AskedCommands().isEmpty());
         QTRY_VERIFY(QFile::exists(ran));
     }
@@ -162,14 +162,14 @@ private Q_SLOTS:
     {
         storeCommand(m_shell->db(), 5, touchCommand(m_shell->file(QStringLiteral("old"))));
         SetNextCommandAnswer(std::nullopt);
-        RunFunctionKey(Qt::Key_F5, Qt::ShiftModifier);
+        RunFunctionKey(m_shell->app(), Qt::Key_F5, Qt::ShiftModifier);
         QCOMPARE(AskedCommands().size(), 1);
         QCOMPARE(storedCommand(m_shell->db(), 5), QVariant(QString()));
 
         // With no command left, the next plain press asks again.
         ResetCommandInput();
         SetNextCommandAnswer(std::nullopt);
-        RunFunctionKey(Qt::Key_F5, Qt::NoModifier);
+        RunFunctionKey(m_shell->app(), Qt::Key_F5, Qt::NoModifier);
         QCOMPARE(AskedCommands().size(), 1);
         QCOMPARE(AskedCommands().first().defaultAnswer, QString());
         QVERIFY(MessageBox::asked().isEmpty());
@@ -186,7 +186,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, command);
         SetNextCommandAnswer(command);
-        RunFunctionKey(Qt::Key_F9, Qt::NoModifier);
+        RunFunctionKey(m_shell->app(), Qt::Key_F9, Qt::NoModifier);
         QCOMPARE(storedCommand(m_shell->db(), 9).toString(), command);
         QVERIFY(MessageBox::asked().isEmpty());
         QVERIFY(m_guard->closed.isEmpty());
@@ -212,7 +212,7 @@ private Q_SLOTS:
         QFETCH(Qt::KeyboardModifiers, modifiers);
         QWidget window;
         QVERIFY(activate(&window));
-        RunFunctionKey(key, modifiers);
+        RunFunctionKey(m_shell->app(), key, modifiers);
         QVERIFY(AskedCommands().isEmpty());
         QVERIFY(m_guard->closed.isEmpty());
         QVERIFY(MessageBox::asked().isEmpty());
@@ -230,7 +230,7 @@ private Q_SLOTS:
     void f3MinimisesTheActiveWindowOnly()
     {
         QFETCH(QString, active);
-        MainWindow main;
+        MainWindow main(m_shell->app());
         QWidget other;
         other.setWindowTitle(QStringLiteral("Person"));
         main.show();
@@ -243,7 +243,7 @@ private Q_SLOTS:
         // Released in the window as a user would, where the window passes
         // its keys on; the other window stands for one that calls directly.
         if (target == &other)
-            RunFunctionKey(Qt::Key_F3, Qt::NoModifier);
+            RunFunctionKey(m_shell->app(), Qt::Key_F3, Qt::NoModifier);
         else
             QTest::keyRelease(QApplication::focusWidget() ? QApplication::focusWidget() : target, Qt::Key_F3);
 
@@ -260,10 +260,10 @@ private Q_SLOTS:
         m_guard->inspect = [&](QWidget *box) {
             modal = box->isModal();
             // F2 in the open box brings no second one.
-            RunFunctionKey(Qt::Key_F2, Qt::NoModifier);
+            RunFunctionKey(m_shell->app(), Qt::Key_F2, Qt::NoModifier);
             boxesWhileOpen = aboutBoxes();
         };
-        RunFunctionKey(Qt::Key_F2, Qt::NoModifier);
+        RunFunctionKey(m_shell->app(), Qt::Key_F2, Qt::NoModifier);
         QCOMPARE(m_guard->closed, QStringList{QStringLiteral("frmAbout")});
         QVERIFY(modal);
         QCOMPARE(boxesWhileOpen, 1);
@@ -283,8 +283,8 @@ private Q_SLOTS:
     void windowsPassTheirKeysOnOnce()
     {
         QFETCH(QString, window);
-        MainWindow main;
-        AboutBox about;
+        MainWindow main(m_shell->app());
+        AboutBox about(m_shell->app());
         QWidget *receiver = nullptr;
         if (window.startsWith(QLatin1String("main"))) {
             QVERIFY(activate(&main));
@@ -297,7 +297,7 @@ private Q_SLOTS:
         } else if (window == QLatin1String("intro")) {
             receiver = m_shell->intro();
         } else if (window == QLatin1String("notice")) {
-            PopUp *notice = PopUp::showBusy(QStringLiteral("Working"));
+            PopUp *notice = PopUp::showBusy(m_shell->app(), QStringLiteral("Working"));
             notice->setAttribute(Qt::WA_DeleteOnClose);
             receiver = notice;
         } else {
@@ -319,7 +319,7 @@ private Q_SLOTS:
 
     void heldKeyRunsOnce()
     {
-        MainWindow main;
+        MainWindow main(m_shell->app());
         QVERIFY(activate(&main));
         SetNextCommandAnswer(QString());
         QKeyEvent repeated(QEvent::KeyRelease, Qt::Key_F6, Qt::ShiftModifier, QString(), true);
@@ -331,7 +331,7 @@ private Q_SLOTS:
 
     void setupWindowHasNoKeys()
     {
-        SetupDialog setup;
+        SetupDialog setup(m_shell->app());
         QVERIFY(activate(&setup));
         auto *text = setup.findChild<QLineEdit *>(QStringLiteral("txtOpenActionLimitHours"));
         for (QWidget *receiver : {static_cast<QWidget *>(&setup), static_cast<QWidget *>(text)}) {
@@ -349,7 +349,7 @@ private Q_SLOTS:
     void engineErrorIsShown()
     {
         m_shell->db().exec(QStringLiteral("DROP TABLE Initialization"));
-        RunFunctionKey(Qt::Key_F4, Qt::NoModifier);
+        RunFunctionKey(m_shell->app(), Qt::Key_F4, Qt::NoModifier);
         QCOMPARE(MessageBox::asked().size(), 1);
         QVERIFY2(MessageBox::asked().first().contains(QStringLiteral("no such table")),
                  qPrintable(MessageBox::asked().first()));
@@ -358,8 +358,8 @@ private Q_SLOTS:
 
     void noDatabaseYetDoesNothing()
     {
-        App().Db.reset();
-        RunFunctionKey(Qt::Key_F5, Qt::ShiftModifier);
+        m_shell->app().setDatabase(nullptr);
+        RunFunctionKey(m_shell->app(), Qt::Key_F5, Qt::ShiftModifier);
         QVERIFY(AskedCommands().isEmpty());
         QVERIFY(MessageBox::asked().isEmpty());
     }

@@ -65,6 +65,10 @@ private:
     {
         QTest::mouseClick(w->findChild<QPushButton *>(button), Qt::LeftButton);
     }
+    void dropSelection(QWidget *search, const WindowRef &target)
+    {
+        DropOnto(f->app(), static_cast<SearchWindow *>(search)->ownRef(), target);
+    }
 
     void seed()
     {
@@ -79,7 +83,7 @@ private Q_SLOTS:
     void init()
     {
         f = std::make_unique<RecordWindowFixture>();
-        App().Config = Settings{};
+        f->app().settings() = Settings{};
     }
     void cleanup()
     {
@@ -117,7 +121,7 @@ private Q_SLOTS:
         QPointer<QWidget> guard(search);
         doubleClick(search, "Person - Cy  Stone");
         QTRY_VERIFY(guard.isNull());
-        const QList<QWidget *> open = App().Registry.openWindows();
+        const QList<QWidget *> open = f->app().registry().openWindows();
         QCOMPARE(open.size(), 1);
         QCOMPARE(f->box(open.first(), "txtFirstName")->text(), QStringLiteral("Cy"));
     }
@@ -147,7 +151,7 @@ private Q_SLOTS:
         click(search, "cmdOpen");
         QTest::qWait(0);
         int records = 0;
-        for (QWidget *w : App().Registry.openWindows())
+        for (QWidget *w : f->app().registry().openWindows())
             records += qobject_cast<RecordWindow *>(w) ? 1 : 0;
         QCOMPARE(records, opened);
         if (stays)
@@ -208,7 +212,7 @@ private Q_SLOTS:
             offered = choices;
             return QStringLiteral("Friend");
         });
-        DropOnto(person->ownRef(), place->ownRef());
+        DropOnto(f->app(), person->ownRef(), place->ownRef());
         QCOMPARE(offered, QStringList{"Home"});
         QCOMPARE(f->db().scalar("SELECT Relation FROM Person_Place WHERE IDFrom = 9 AND IDTo = 2").toString(),
                  QStringLiteral("Friend"));
@@ -236,7 +240,7 @@ private Q_SLOTS:
         });
         if (rule == "gone")
             f->db().exec("DELETE FROM Person WHERE RecordID = 9");
-        DropOnto(person->ownRef(), target->ownRef());
+        DropOnto(f->app(), person->ownRef(), target->ownRef());
         QCOMPARE(f->db().scalar("SELECT count(*) FROM Person_Place").toInt(), 1);
         QCOMPARE(asked, rule == "gone");
         if (rule == "gone")
@@ -253,10 +257,10 @@ private Q_SLOTS:
         SetRelationAnswer([](const QStringList &choices) {
             return choices.contains("..Child (Special)..") ? QStringLiteral("Visitor") : QString();
         });
-        const WindowRef before = App().Registry.CurrentRecord;
-        DropOnto(static_cast<SearchWindow *>(search)->ownRef(), place->ownRef());
+        const WindowRef before = f->app().registry().CurrentRecord();
+        dropSelection(search, place->ownRef());
         QCOMPARE(f->db().scalar("SELECT count(*) FROM Person_Place WHERE IDTo = 2 AND Relation = 'Visitor'").toInt(), 2);
-        QCOMPARE(App().Registry.CurrentRecord, before);
+        QCOMPARE(f->app().registry().CurrentRecord(), before);
         QVERIFY(MessageBox::asked().isEmpty());
     }
 
@@ -275,7 +279,7 @@ private Q_SLOTS:
         QCOMPARE(static_cast<SearchWindow *>(search)->selectedEntries().size(), 3);
         QTest::mouseMove(list->viewport(), at(1) + QPoint(1, 1));
         QCOMPARE(list->selectionModel()->selectedRows().size(), 3);
-        QVERIFY(DragLink::DragMouseDown(Qt::LeftButton));
+        QVERIFY(DragLink::DragMouseDown(f->app(), Qt::LeftButton));
         QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, at(1));
         const QList<SearchEntry> kept = static_cast<SearchWindow *>(search)->selectedEntries();
         QCOMPARE(kept.size(), 1);
@@ -295,7 +299,7 @@ private Q_SLOTS:
         RecordWindow *child = f->open("Person", "9");
         RecordWindow *parent = f->open("Person", "15");
         SetRelationAnswer([](const QStringList &) { return QStringLiteral("..Child (Special).."); });
-        DropOnto(child->ownRef(), parent->ownRef());
+        DropOnto(f->app(), child->ownRef(), parent->ownRef());
         QCOMPARE(f->db().scalar("SELECT Relation FROM Person_Person WHERE IDFrom = 9 AND IDTo = 15").toString(),
                  QStringLiteral("Parent - 15"));
         QCOMPARE(f->db().scalar("SELECT ParentChild FROM Person WHERE RecordID = 9").toInt(), 1);
@@ -312,7 +316,7 @@ private Q_SLOTS:
             offered = choices;
             return QStringLiteral("Cousin");
         });
-        DropOnto(static_cast<SearchWindow *>(search)->ownRef(), bob->ownRef());
+        dropSelection(search, bob->ownRef());
         QVERIFY(offered.contains("..Child (Special).."));
         QVERIFY(offered.contains("..Employee (Special).."));
         QCOMPARE(f->db().scalar("SELECT count(*) FROM Person_Person WHERE Relation = 'Cousin'").toInt(), 1);
@@ -326,7 +330,7 @@ private Q_SLOTS:
         QWidget *search = f->openKindSearch("Person");
         select(search, {".."});
         SetRelationAnswer([](const QStringList &) { return QStringLiteral("Visitor"); });
-        DropOnto(static_cast<SearchWindow *>(search)->ownRef(), place->ownRef());
+        dropSelection(search, place->ownRef());
         QCOMPARE(MessageBox::asked(), QStringList{"Relation Failed to be Established"});
     }
 
@@ -335,23 +339,23 @@ private Q_SLOTS:
         seed();
         RecordWindow *empty = f->open("Person");
         empty->findChild<QTabWidget *>("tabPerson")->tabBar()->setFocus();
-        QVERIFY(!DragLink::DragMouseDown(Qt::LeftButton));
+        QVERIFY(!DragLink::DragMouseDown(f->app(), Qt::LeftButton));
 
         RecordWindow *shown = f->open("Person", "9");
         shown->findChild<QTabWidget *>("tabPerson")->tabBar()->setFocus();
-        QVERIFY(DragLink::DragMouseDown(Qt::LeftButton));
-        QVERIFY(!DragLink::DragMouseDown(Qt::RightButton));
+        QVERIFY(DragLink::DragMouseDown(f->app(), Qt::LeftButton));
+        QVERIFY(!DragLink::DragMouseDown(f->app(), Qt::RightButton));
         f->box(shown, "txtFirstName")->setFocus();
-        QVERIFY(!DragLink::DragMouseDown(Qt::LeftButton));
+        QVERIFY(!DragLink::DragMouseDown(f->app(), Qt::LeftButton));
         f->check(shown, "chkFirstName")->setFocus();
-        QVERIFY(!DragLink::DragMouseDown(Qt::LeftButton));
+        QVERIFY(!DragLink::DragMouseDown(f->app(), Qt::LeftButton));
     }
 
     void rightButtonBringsTheSearchWindowBack()
     {
         seed();
         RecordWindow *person = f->open("Person", "15");
-        QWidget *search = App().Registry.OpenSearchWindow();
+        QWidget *search = f->app().registry().OpenSearchWindow();
         QVERIFY(search);
         search->move(600, 500);
         person->move(TwipsToPixels(QPoint(3000, 1500)));
@@ -372,7 +376,7 @@ private Q_SLOTS:
         QTest::keyClick(list, Qt::Key_Insert);
         QTRY_VERIFY(guard.isNull());
         bool placeWindow = false;
-        for (QWidget *w : App().Registry.openWindows())
+        for (QWidget *w : f->app().registry().openWindows())
             placeWindow |= w->objectName() == QLatin1String("frmPlace");
         QVERIFY(placeWindow);
     }
@@ -435,7 +439,7 @@ private Q_SLOTS:
         QFETCH(QString, button);
         QFETCH(QString, relation);
         QFETCH(bool, closed);
-        RelationDialog dialog({"Home", "Work"});
+        RelationDialog dialog(f->app(), {"Home", "Work"});
         dialog.show();
         auto *combo = dialog.findChild<QComboBox *>("cboRelation");
         QCOMPARE(combo->count(), 2);
@@ -465,7 +469,7 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(int, picked);
         QFETCH(QString, relation);
-        RelationDialog dialog({"Home", "Owner"});
+        RelationDialog dialog(f->app(), {"Home", "Owner"});
         dialog.show();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         auto *combo = dialog.findChild<QComboBox *>("cboRelation");
@@ -480,7 +484,7 @@ private Q_SLOTS:
 
     void relationDialogCloseBoxChoosesNothing()
     {
-        RelationDialog dialog({"Home"});
+        RelationDialog dialog(f->app(), {"Home"});
         dialog.show();
         dialog.findChild<QComboBox *>("cboRelation")->setEditText("Home");
         dialog.close();

@@ -14,6 +14,7 @@ class frmSearch;
 
 namespace tovaro {
 
+class AppContext;
 class DragLink;
 
 // Lists the top-level records of a kind, or the records related to one
@@ -23,7 +24,7 @@ class SearchWindow : public QWidget
     Q_OBJECT
 
 public:
-    explicit SearchWindow(qint16 slot);
+    SearchWindow(AppContext &context, qint16 slot);
     ~SearchWindow() override;
 
     const WindowRef &ownRef() const { return m_ownRef; }
@@ -56,6 +57,7 @@ private:
     bool keyReleased(int key);
     void reportEngineError(const QString &message);
 
+    AppContext &m_context;
     std::unique_ptr<Ui::frmSearch> m_ui;
     SearchListModel m_model;
     WindowRef m_ownRef;

@@ -1,6 +1,6 @@
 #include "print/Printing.h"
 
-#include "app/AppState.h"
+#include "widgets/AppContext.h"
 #include "widgets/MessageBox.h"
 #include "widgets/PopUp.h"
 #include "data/DbError.h"
@@ -43,11 +43,11 @@ struct Delivery {
     QString reason; // why it failed
 };
 
-QString printoutFolder()
+QString printoutFolder(const QString &appDir)
 {
     if (testDestination && !testDestination->pdfFolder.isEmpty())
         return QDir::cleanPath(testDestination->pdfFolder) + u'/';
-    return App().Paths.AppDir + u"Printouts/"_s;
+    return appDir + u"Printouts/"_s;
 }
 
 // Reserves a new file, so an earlier printout is never overwritten.
@@ -118,7 +118,7 @@ PrinterAnswer tryPrinter(const PrintJob &job, QString &refusal)
     return PrinterAnswer::Refused;
 }
 
-Delivery deliver(const PrintJob &job)
+Delivery deliver(const PrintJob &job, const QString &appDir)
 {
     Delivery result;
     switch (tryPrinter(job, result.printerAnswer)) {
@@ -131,7 +131,7 @@ Delivery deliver(const PrintJob &job)
     case PrinterAnswer::NoPrinter:
         break;
     }
-    const QString folder = printoutFolder();
+    const QString folder = printoutFolder(appDir);
     if (!QDir().mkpath(folder)) {
         result.path = QDir::toNativeSeparators(folder);
         result.reason = u"The folder could not be made."_s;
@@ -164,24 +164,25 @@ QString recordFileBaseName(const WindowRef &ref)
 
 // The folder as the user finds it from the start directory. The notice has
 // room for one short line, so it names the folder, not the file.
-QString shownFolder(const QString &path)
+QString shownFolder(const QString &startDir, const QString &path)
 {
     const QString folder = QFileInfo(path).absolutePath();
-    const QString appDir = QDir::cleanPath(App().Paths.AppDir);
-    if (!App().Paths.AppDir.isEmpty() && folder.startsWith(appDir + u'/'))
+    const QString appDir = QDir::cleanPath(startDir);
+    if (!startDir.isEmpty() && folder.startsWith(appDir + u'/'))
         return QDir::toNativeSeparators(folder.mid(appDir.size() + 1));
     return QDir::toNativeSeparators(folder);
 }
 
-void report(const PrintJob &job, const Delivery &delivery)
+void report(const AppContext &context, const PrintJob &job, const Delivery &delivery)
 {
     switch (delivery.outcome) {
     case Outcome::Printed:
-        PopUp::showNotice(job.what + u" Printed Successfully"_s);
+        PopUp::showNotice(context, job.what + u" Printed Successfully"_s);
         return;
     case Outcome::Saved:
-        PopUp::showNotice(
-            (delivery.printerFailed ? u"Printer Failed:"_s : job.what) + u" Saved in "_s + shownFolder(delivery.path));
+        PopUp::showNotice(context,
+            (delivery.printerFailed ? u"Printer Failed:"_s : job.what) + u" Saved in "_s
+                + shownFolder(context.paths().AppDir, delivery.path));
         return;
     case Outcome::Failed:
         break;
@@ -203,30 +204,31 @@ void reportReadError(const QString &what, const DbError &error)
 
 } // namespace
 
-void PrintRecordWindow(const WindowRef &ownRef, const QImage &picture)
+void PrintRecordWindow(const AppContext &context, const WindowRef &ownRef, const QImage &picture)
 {
     PrintJob job { { QPageLayout::Portrait, RecordPrintoutPointSize, {}, {}, RecordPictureRect },
         recordFileBaseName(ownRef), u"Record"_s };
     job.printout.picture = picture;
     try {
-        job.printout.lines = RecordPrintoutLines(*App().Db, ownRef);
+        job.printout.lines = RecordPrintoutLines(*context.database(), ownRef);
     } catch (const DbError &e) {
         reportReadError(job.what, e);
         return;
     }
-    report(job, deliver(job));
+    report(context, job, deliver(job, context.paths().AppDir));
 }
 
-void PrintSearchSelection(const QString &caption, const QList<SearchEntry> &selectedInListOrder)
+void PrintSearchSelection(
+    const AppContext &context, const QString &caption, const QList<SearchEntry> &selectedInListOrder)
 {
     PrintJob job { { QPageLayout::Landscape, ListPrintoutPointSize, {}, {}, {} }, u"Records"_s, u"Records"_s };
     try {
-        job.printout.lines = ListPrintoutLines(*App().Db, caption, selectedInListOrder);
+        job.printout.lines = ListPrintoutLines(*context.database(), caption, selectedInListOrder);
     } catch (const DbError &e) {
         reportReadError(job.what, e);
         return;
     }
-    report(job, deliver(job));
+    report(context, job, deliver(job, context.paths().AppDir));
 }
 
 void SetPrintDestinationForTesting(std::optional<PrintDestination> destination)

@@ -1,6 +1,6 @@
 #include "records/RecordWindow.h"
 
-#include "app/AppState.h"
+#include "widgets/AppContext.h"
 #include "widgets/Caption.h"
 #include "widgets/FormFont.h"
 #include "widgets/Help.h"
@@ -29,9 +29,10 @@
 
 namespace tovaro {
 
-RecordWindow::RecordWindow(const QString &kind, qint16 slot)
+RecordWindow::RecordWindow(AppContext &context, const QString &kind, qint16 slot)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint
                            | Qt::WindowCloseButtonHint)
+    , m_context(context)
     , m_ownRef{kind, slot, QString()}
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -161,7 +162,9 @@ QString RecordWindow::caption() const
 void RecordWindow::setCurrentRecordId(const QString &recordId)
 {
     m_ownRef.RecordID = recordId;
-    App().Registry.CurrentRecord.RecordID = recordId;
+    WindowRef current = m_context.registry().CurrentRecord();
+    current.RecordID = recordId;
+    m_context.registry().setCurrentRecord(current);
 }
 
 void RecordWindow::ShowRow(const RecordRow &row)
@@ -211,7 +214,7 @@ QString unreadableLine(const FieldSpec &field, const QString &text)
 // only once the row is stored, so a refused save leaves them as they were.
 bool RecordWindow::SaveRecord()
 {
-    Database &db = *App().Db;
+    Database &db = *m_context.database();
     QHash<QString, QVariant> values;
     QStringList unreadable;
     for (const FieldControls &field : std::as_const(m_fields)) {
@@ -247,7 +250,7 @@ bool RecordWindow::SaveRecord()
         MessageBox::warning(this, kind(), text.arg(unreadable.join(u'\n')));
         return false;
     }
-    PopUp::showNotice(QStringLiteral("Record Updated Successfully"));
+    PopUp::showNotice(m_context, QStringLiteral("Record Updated Successfully"));
     return true;
 }
 
@@ -260,7 +263,8 @@ void RecordWindow::RefreshField(QLineEdit *text)
     const FieldControls *field = controlsOf(text);
     const QString column = field && text != m_txtRecordID ? field->def->column : QStringLiteral("RecordID");
     try {
-        const std::optional<QVariant> stored = ReadFieldAndStamp(*App().Db, kind(), m_txtRecordID->text(), column);
+        const std::optional<QVariant> stored
+            = ReadFieldAndStamp(*m_context.database(), kind(), m_txtRecordID->text(), column);
         if (!stored || !field || text == m_txtRecordID)
             return;
         text->setText(ShownFieldText(kind(), *field->def, *stored));
@@ -292,7 +296,7 @@ QString RecordWindow::LookupRecord(const QString &typed)
     std::optional<QString> recordId;
     if (m_chkRecordID->isChecked())
         recordId = m_txtRecordID->text();
-    const std::optional<RecordRow> row = tovaro::LookupRecord(*App().Db, kind(), conditions, recordId);
+    const std::optional<RecordRow> row = tovaro::LookupRecord(*m_context.database(), kind(), conditions, recordId);
     if (row)
         ShowRow(*row);
     else
@@ -320,7 +324,7 @@ void RecordWindow::deleteClicked()
     if (!ConfirmDeleteRecord(this))
         return;
     try {
-        if (!DeleteRecord(*App().Db, m_ownRef, App().Paths.PictureDir))
+        if (!DeleteRecord(*m_context.database(), m_ownRef, m_context.paths().PictureDir))
             return;
     } catch (const DbError &e) {
         reportEngineError(QStringLiteral("The record could not be deleted."), e.message());

@@ -18,6 +18,8 @@ class QTabWidget;
 
 namespace tovaro {
 
+class AppContext;
+
 // What the four record windows share: a form that shows, edits, saves and
 // deletes one record of its kind, and is at the same time a query form.
 // Each kind's window adds its form and its differences.
@@ -47,7 +49,7 @@ public:
     bool PictureLoaded = false;
 
 protected:
-    RecordWindow(const QString &kind, qint16 slot);
+    RecordWindow(AppContext &context, const QString &kind, qint16 slot);
 
     // Called by each kind once its form is set up.
     void setUpControls(QTabWidget *tabs);
@@ -104,6 +106,7 @@ protected:
     void handleOwnKey(int key);
     void setCurrentRecordId(const QString &recordId);
 
+    AppContext &m_context;
     QTabWidget *m_tabs = nullptr;
     QLineEdit *m_txtRecordID = nullptr;
     QCheckBox *m_chkRecordID = nullptr;

@@ -1,6 +1,6 @@
 #include "records/RecordWindow.h"
 
-#include "app/AppState.h"
+#include "widgets/AppContext.h"
 #include "records/PictureChooser.h"
 #include "fields/PictureFiles.h"
 #include "records/ResizableWindow.h"
@@ -45,7 +45,7 @@ void RecordWindow::loadPicture()
 
 void RecordWindow::reloadPicture()
 {
-    const QImage picture = ReadStoredPicture(App().Paths.PictureDir, PictureName);
+    const QImage picture = ReadStoredPicture(m_context.paths().PictureDir, PictureName);
     if (!picture.isNull())
         m_picPicture->setPixmap(QPixmap::fromImage(picture));
 }
@@ -53,13 +53,13 @@ void RecordWindow::reloadPicture()
 // The stored row is printed, not the boxes, with the picture the window shows.
 void RecordWindow::printRecord()
 {
-    PrintRecordWindow(m_ownRef, ReadStoredPicture(App().Paths.PictureDir, PictureName));
+    PrintRecordWindow(m_context, m_ownRef, ReadStoredPicture(m_context.paths().PictureDir, PictureName));
 }
 
 void RecordWindow::newPictureClicked()
 {
     const QString previous = PictureName;
-    if (!ChoosePicture(PictureName, m_picPicture, App().Paths.PictureDir, this))
+    if (!ChoosePicture(PictureName, m_picPicture, m_context.paths().PictureDir, this))
         return;
     Changed = true;
     PictureLoaded = true;
@@ -71,7 +71,7 @@ void RecordWindow::newPictureClicked()
 
 void RecordWindow::writePictureFiles()
 {
-    const QString &folder = App().Paths.PictureDir;
+    const QString &folder = m_context.paths().PictureDir;
     if (!OldPictureName.isEmpty()) {
         if (const std::optional<QString> old = PictureFilePath(folder, OldPictureName); old && QFileInfo(*old).isFile())
             QFile::remove(*old);
@@ -87,7 +87,7 @@ void RecordWindow::writePictureFiles()
 
 void RecordWindow::enlarge(bool description)
 {
-    ResizableWindow window(description ? ResizableWindow::Mode::Description : ResizableWindow::Mode::Picture,
+    ResizableWindow window(m_context, description ? ResizableWindow::Mode::Description : ResizableWindow::Mode::Picture,
                            caption(), m_txtDescription->toPlainText(), m_picPicture->pixmap(), this);
     if (window.run() && description) {
         m_txtDescription->setPlainText(window.memo());

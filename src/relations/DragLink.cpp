@@ -1,6 +1,6 @@
 #include "relations/DragLink.h"
 
-#include "app/AppState.h"
+#include "widgets/AppContext.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,8 +13,9 @@
 
 namespace tovaro {
 
-DragLink::DragLink(QWidget *window)
+DragLink::DragLink(AppContext &context, QWidget *window)
     : QObject(window)
+    , m_context(context)
     , m_window(window)
 {
 }
@@ -24,21 +25,21 @@ void DragLink::watch(QWidget *control)
     control->installEventFilter(this);
 }
 
-bool DragLink::DragMouseDown(Qt::MouseButton button)
+bool DragLink::DragMouseDown(const AppContext &context, Qt::MouseButton button)
 {
     if (button != Qt::LeftButton)
         return false;
     QWidget *focus = QApplication::focusWidget();
     if (qobject_cast<QLineEdit *>(focus) || qobject_cast<QPlainTextEdit *>(focus) || qobject_cast<QCheckBox *>(focus))
         return false;
-    const WindowRef &current = App().Registry.CurrentRecord;
+    const WindowRef &current = context.registry().CurrentRecord();
     return current.Kind == QLatin1String("Search") || !current.RecordID.isEmpty();
 }
 
-void DragLink::DragMouseUp(Qt::MouseButton button)
+void DragLink::DragMouseUp(AppContext &context, Qt::MouseButton button)
 {
     if (button == Qt::RightButton)
-        App().Registry.OpenSearchWindow();
+        context.registry().OpenSearchWindow();
 }
 
 QMimeData *DragLink::mimeDataFor(const WindowRef &source)
@@ -68,7 +69,7 @@ bool DragLink::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         const auto *press = static_cast<QMouseEvent *>(event);
-        m_armed = DragMouseDown(press->button()) ? qobject_cast<QWidget *>(watched) : nullptr;
+        m_armed = DragMouseDown(m_context, press->button()) ? qobject_cast<QWidget *>(watched) : nullptr;
         m_pressPos = press->globalPosition().toPoint();
         break;
     }
@@ -80,7 +81,7 @@ bool DragLink::eventFilter(QObject *watched, QEvent *event)
             break;
         m_armed = nullptr;
         auto *drag = new QDrag(m_window);
-        drag->setMimeData(mimeDataFor(App().Registry.CurrentRecord));
+        drag->setMimeData(mimeDataFor(m_context.registry().CurrentRecord()));
         drag->exec(Qt::LinkAction);
         return true;
     }

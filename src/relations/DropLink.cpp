@@ -1,6 +1,6 @@
 #include "relations/DropLink.h"
 
-#include "app/AppState.h"
+#include "widgets/AppContext.h"
 #include "widgets/MessageBox.h"
 #include "widgets/PopUp.h"
 #include "widgets/Twips.h"
@@ -25,16 +25,17 @@ std::function<QString(const QStringList &)> &relationAnswer()
     return answer;
 }
 
-QString targetRecordText(const WindowRef &target)
+QString targetRecordText(const AppContext &context, const WindowRef &target)
 {
-    QWidget *window = App().Registry.window(target.Slot);
+    QWidget *window = context.registry().window(target.Slot);
     auto *number = window ? window->findChild<QLineEdit *>(QStringLiteral("txtRecordID")) : nullptr;
     return number ? number->text() : QString();
 }
 
-bool linkSearchSelection(Database &db, const WindowRef &source, const WindowRef &target, const QString &relation)
+bool linkSearchSelection(const AppContext &context, Database &db, const WindowRef &source, const WindowRef &target,
+                         const QString &relation)
 {
-    auto *search = qobject_cast<SearchWindow *>(App().Registry.window(source.Slot));
+    auto *search = qobject_cast<SearchWindow *>(context.registry().window(source.Slot));
     if (!search)
         return false;
     bool linked = false;
@@ -56,15 +57,15 @@ void SetRelationAnswer(std::function<QString(const QStringList &)> answer)
     relationAnswer() = std::move(answer);
 }
 
-QString AskRelation(const WindowRef &source, const WindowRef &target)
+QString AskRelation(const AppContext &context, const WindowRef &source, const WindowRef &target)
 {
-    const QStringList choices = FillRelationChoices(*App().Db, source.Kind, target.Kind);
+    const QStringList choices = FillRelationChoices(*context.database(), source.Kind, target.Kind);
     QString choice;
     if (relationAnswer()) {
         choice = relationAnswer()(choices);
     } else {
-        RelationDialog dialog(choices);
-        if (QWidget *window = App().Registry.window(target.Slot))
+        RelationDialog dialog(context, choices);
+        if (QWidget *window = context.registry().window(target.Slot))
             dialog.move(window->pos() + TwipsToPixels(QPoint(450, 800)));
         dialog.exec();
         choice = dialog.relation();
@@ -72,28 +73,28 @@ QString AskRelation(const WindowRef &source, const WindowRef &target)
     return TranslateRelation(choice, target.RecordID);
 }
 
-void ReportLinkResult(bool linked)
+void ReportLinkResult(const AppContext &context, bool linked)
 {
     if (linked)
-        PopUp::showNotice(QStringLiteral("Relation Successfully Established"));
+        PopUp::showNotice(context, QStringLiteral("Relation Successfully Established"));
     else
         MessageBox::plain(nullptr, QStringLiteral("Tovaro"), QStringLiteral("Relation Failed to be Established"));
 }
 
-void DropOnto(const WindowRef &source, const WindowRef &target)
+void DropOnto(AppContext &context, const WindowRef &source, const WindowRef &target)
 {
-    Database &db = *App().Db;
+    Database &db = *context.database();
     try {
-        if (!CanLink(db, source, target, targetRecordText(target)))
+        if (!CanLink(db, source, target, targetRecordText(context, target)))
             return;
-        const QString relation = AskRelation(source, target);
+        const QString relation = AskRelation(context, source, target);
         if (relation.isEmpty())
             return;
         if (source.Kind == QLatin1String("Search")) {
-            ReportLinkResult(linkSearchSelection(db, source, target, relation));
+            ReportLinkResult(context, linkSearchSelection(context, db, source, target, relation));
         } else if (RecordExists(db, source.Kind, source.RecordID)) {
-            ReportLinkResult(CreateLink(db, source, target, relation));
-        } else if (QWidget *gone = App().Registry.window(source.Slot)) {
+            ReportLinkResult(context, CreateLink(db, source, target, relation));
+        } else if (QWidget *gone = context.registry().window(source.Slot)) {
             // The dragged window's record was deleted meanwhile.
             gone->close();
         }

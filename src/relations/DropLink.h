@@ -8,15 +8,17 @@
 
 namespace tovaro {
 
+class AppContext;
+
 // A record window or a Search window's selection was dropped on the record
 // window of target: asks for the relation and writes the links.
-void DropOnto(const WindowRef &source, const WindowRef &target);
+void DropOnto(AppContext &context, const WindowRef &source, const WindowRef &target);
 
 // The relation for a drop, the special choices turned into their stored
 // form; empty when the user cancelled.
-QString AskRelation(const WindowRef &source, const WindowRef &target);
+QString AskRelation(const AppContext &context, const WindowRef &source, const WindowRef &target);
 
-void ReportLinkResult(bool linked);
+void ReportLinkResult(const AppContext &context, bool linked);
 
 // Test seam: answers the relation dialog instead of the user, with the
 // choices it would have offered.

@@ -1,6 +1,6 @@
 #include "widgets/Help.h"
 
-#include "app/AppState.h"
+#include "widgets/Resources.h"
 #include "widgets/MessageBox.h"
 
 #include "ui_frmHelp.h"
