@@ -65,9 +65,11 @@ private:
     {
         QTest::mouseClick(w->findChild<QPushButton *>(button), Qt::LeftButton);
     }
+    // A Search window's selection dropped as its drag carries it.
     void dropSelection(QWidget *search, const WindowRef &target)
     {
-        DropOnto(f->app(), static_cast<SearchWindow *>(search)->ownRef(), target);
+        auto *window = static_cast<SearchWindow *>(search);
+        DropOnto(f->app(), window->ownRef(), target, window->selectedRecords());
     }
 
     void seed()
@@ -499,6 +501,56 @@ private Q_SLOTS:
         QMimeData text;
         text.setText("12");
         QVERIFY(!DragLink::sourceOf(&text));
+    }
+
+    void aDragCarriesTheSelectedRecords_data()
+    {
+        QTest::addColumn<QByteArray>("records");
+        QTest::addColumn<QList<WindowRef>>("read");
+        QTest::newRow("two") << QByteArray("Person 12\nPlace 3")
+                             << QList<WindowRef>{{"Person", 0, "12"}, {"Place", 0, "3"}};
+        QTest::newRow("none") << QByteArray() << QList<WindowRef>();
+        QTest::newRow("no record kind") << QByteArray("Person 12\nSearch 3") << QList<WindowRef>();
+        QTest::newRow("no number") << QByteArray("Person twelve") << QList<WindowRef>();
+        QTest::newRow("more than a reference") << QByteArray("Person 12 3") << QList<WindowRef>();
+    }
+    void aDragCarriesTheSelectedRecords()
+    {
+        QFETCH(QByteArray, records);
+        QFETCH(QList<WindowRef>, read);
+        QMimeData data;
+        data.setData(DragLink::RecordsMimeType, records);
+        QCOMPARE(DragLink::recordsOf(&data), read);
+        if (!read.isEmpty()) {
+            std::unique_ptr<QMimeData> written(DragLink::mimeDataFor(WindowRef{"Search", 1, {}}, read));
+            QCOMPARE(written->data(DragLink::RecordsMimeType), records);
+        }
+    }
+
+    // The drop needs no look at the window the drag came from: the records
+    // travel in the drag, and a window closed meanwhile changes nothing.
+    void aDropOfASearchSelectionLinksWhatTheDragCarried()
+    {
+        seed();
+        RecordWindow *place = f->open("Place", "2");
+        QWidget *search = f->openKindSearch("Person");
+        select(search, {"..", "Person - Bob  Jones", "Person - Cy  Stone"});
+        std::unique_ptr<QMimeData> data(search->findChild<DragLink *>()->dragData());
+        QCOMPARE(DragLink::recordsOf(data.get()), (QList<WindowRef>{{"Person", 0, "15"}, {"Person", 0, "9"}}));
+        const WindowRef source = static_cast<SearchWindow *>(search)->ownRef();
+        QCOMPARE(DragLink::sourceOf(data.get()), std::optional<WindowRef>(source));
+        delete search;
+        SetRelationAnswer([](const QStringList &) { return QStringLiteral("Visitor"); });
+        QWidget *onto = f->box(place, "txtName");
+        const QPoint at = onto->mapTo(place, onto->rect().center());
+        QDragEnterEvent enter(at, Qt::LinkAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(place, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::LinkAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(place, &drop);
+        QTRY_COMPARE(
+            f->db().scalar("SELECT count(*) FROM Person_Place WHERE IDTo = 2 AND Relation = 'Visitor'").toInt(), 2);
+        QVERIFY(MessageBox::asked().isEmpty());
     }
 
     void aDropOnAWindowRunsTheLink()

@@ -114,7 +114,7 @@ SearchWindow::SearchWindow(AppContext &context, qint16 slot)
     m_ui->cmdClose->setDefault(true);
 
     new SelectionKeptForDrag(m_ui->lstSearch);
-    m_drag = new DragLink(m_context, this);
+    m_drag = new DragLink(m_context, this, [this] { return selectedRecords(); });
     m_drag->watch(m_ui->lstSearch->viewport());
     m_ui->lstSearch->viewport()->installEventFilter(this);
     // Key preview: the window sees every key released in any of its controls.
@@ -132,6 +132,15 @@ QList<SearchEntry> SearchWindow::selectedEntries() const
     for (const QModelIndex &index : rows)
         entries << m_model.entry(index.row());
     return entries;
+}
+
+QList<WindowRef> SearchWindow::selectedRecords() const
+{
+    QList<WindowRef> records;
+    for (const SearchEntry &entry : selectedEntries())
+        if (entry.itemData != 0)
+            records << EntryRef(entry);
+    return records;
 }
 
 void SearchWindow::showEntries(QList<SearchEntry> entries)

@@ -33,6 +33,8 @@ public:
 
     // The selected entries, in the list's order.
     QList<SearchEntry> selectedEntries() const;
+    // The records among them, as a drag of the selection carries them.
+    QList<WindowRef> selectedRecords() const;
 
     // Rebuilds the list and the caption from the current view.
     void FillSearchList();

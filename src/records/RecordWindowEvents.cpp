@@ -88,7 +88,10 @@ void RecordWindow::dropEvent(QDropEvent *event)
     // The relation dialog waits for the user; it must not run inside the
     // drag's own event loop.
     const WindowRef target = m_ownRef;
-    QTimer::singleShot(0, this, [this, source = *source, target] { DropOnto(m_context, source, target); });
+    const QList<WindowRef> selection = DragLink::recordsOf(event->mimeData());
+    QTimer::singleShot(0, this, [this, source = *source, target, selection] {
+        DropOnto(m_context, source, target, selection);
+    });
 }
 
 void RecordWindow::changeEvent(QEvent *event)

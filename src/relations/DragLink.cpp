@@ -13,10 +13,11 @@
 
 namespace tovaro {
 
-DragLink::DragLink(AppContext &context, QWidget *window)
+DragLink::DragLink(AppContext &context, QWidget *window, DraggedRecords records)
     : QObject(window)
     , m_context(context)
     , m_window(window)
+    , m_records(std::move(records))
 {
 }
 
@@ -42,14 +43,41 @@ void DragLink::DragMouseUp(AppContext &context, Qt::MouseButton button)
         context.registry().OpenSearchWindow();
 }
 
-QMimeData *DragLink::mimeDataFor(const WindowRef &source)
+QMimeData *DragLink::dragData() const
+{
+    return mimeDataFor(m_context.registry().CurrentRecord(), m_records ? m_records() : QList<WindowRef>());
+}
+
+QMimeData *DragLink::mimeDataFor(const WindowRef &source, const QList<WindowRef> &records)
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out << source.Kind << source.Slot << source.RecordID;
     auto *data = new QMimeData;
     data->setData(MimeType, bytes);
+    QStringList lines;
+    for (const WindowRef &record : records)
+        lines << record.Kind + u' ' + record.RecordID;
+    data->setData(RecordsMimeType, lines.join(u'\n').toUtf8());
     return data;
+}
+
+QList<WindowRef> DragLink::recordsOf(const QMimeData *data)
+{
+    if (!data || !data->hasFormat(RecordsMimeType))
+        return {};
+    QList<WindowRef> records;
+    const QString text = QString::fromUtf8(data->data(RecordsMimeType));
+    for (const QString &line : text.split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList parts = line.split(u' ');
+        bool number = false;
+        if (parts.size() == 2)
+            parts.at(1).toLongLong(&number);
+        if (!number || !IsRecordKind(parts.at(0)))
+            return {};
+        records << WindowRef{parts.at(0), 0, parts.at(1)};
+    }
+    return records;
 }
 
 std::optional<WindowRef> DragLink::sourceOf(const QMimeData *data)
@@ -81,7 +109,7 @@ bool DragLink::eventFilter(QObject *watched, QEvent *event)
             break;
         m_armed = nullptr;
         auto *drag = new QDrag(m_window);
-        drag->setMimeData(mimeDataFor(m_context.registry().CurrentRecord()));
+        drag->setMimeData(dragData());
         drag->exec(Qt::LinkAction);
         return true;
     }

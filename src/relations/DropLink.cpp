@@ -4,8 +4,6 @@
 #include "widgets/MessageBox.h"
 #include "widgets/PopUp.h"
 #include "widgets/Twips.h"
-#include "fields/SearchEntry.h"
-#include "browse/SearchWindow.h"
 #include "data/DbError.h"
 #include "data/RecordServices.h"
 #include "fields/TextFunctions.h"
@@ -32,17 +30,10 @@ QString targetRecordText(const AppContext &context, const WindowRef &target)
     return number ? number->text() : QString();
 }
 
-bool linkSearchSelection(const AppContext &context, Database &db, const WindowRef &source, const WindowRef &target,
-                         const QString &relation)
+bool linkSelection(Database &db, const QList<WindowRef> &selection, const WindowRef &target, const QString &relation)
 {
-    auto *search = qobject_cast<SearchWindow *>(context.registry().window(source.Slot));
-    if (!search)
-        return false;
     bool linked = false;
-    for (const SearchEntry &entry : search->selectedEntries()) {
-        if (entry.itemData == 0)
-            continue;
-        const WindowRef record = EntryRef(entry);
+    for (const WindowRef &record : selection) {
         const bool isTarget = record.Kind == target.Kind && record.RecordID == target.RecordID;
         if (!isTarget && RecordExists(db, record.Kind, record.RecordID))
             linked = CreateLink(db, record, target, relation);
@@ -81,7 +72,7 @@ void ReportLinkResult(const AppContext &context, bool linked)
         MessageBox::plain(nullptr, QStringLiteral("Tovaro"), QStringLiteral("Relation Failed to be Established"));
 }
 
-void DropOnto(AppContext &context, const WindowRef &source, const WindowRef &target)
+void DropOnto(AppContext &context, const WindowRef &source, const WindowRef &target, const QList<WindowRef> &selection)
 {
     Database &db = *context.database();
     try {
@@ -91,7 +82,7 @@ void DropOnto(AppContext &context, const WindowRef &source, const WindowRef &tar
         if (relation.isEmpty())
             return;
         if (source.Kind == QLatin1String("Search")) {
-            ReportLinkResult(context, linkSearchSelection(context, db, source, target, relation));
+            ReportLinkResult(context, linkSelection(db, selection, target, relation));
         } else if (RecordExists(db, source.Kind, source.RecordID)) {
             ReportLinkResult(context, CreateLink(db, source, target, relation));
         } else if (QWidget *gone = context.registry().window(source.Slot)) {
