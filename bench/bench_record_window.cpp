@@ -2,10 +2,11 @@
 // showing the found row, against the same query run bare.
 #include "Generator.h"
 
-#include "app/AppState.h"
+#include "app/WindowFactory.h"
 #include "data/Database.h"
 #include "records/KindWindows.h"
 #include "records/RecordLookup.h"
+#include "widgets/AppContext.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +20,12 @@ using namespace tovaro;
 
 namespace {
 
+AppContext &context()
+{
+    static AppContext c;
+    return c;
+}
+
 struct Fixture
 {
     QTemporaryDir dir;
@@ -29,11 +36,11 @@ struct Fixture
     {
         const QString path = dir.filePath(QStringLiteral("Tovaro.Mdb"));
         bench::GenerateDatabase(path, bench::GeneratorSize{100000, 1000});
-        App().Paths = AppPaths::FromStartDirectory(dir.path());
-        App().Db = std::make_unique<Database>(path);
-        App().Registry.setWindowFactory(
-            [](const QString &kind, qint16 slot) -> QWidget * { return CreateRecordWindow(kind, slot); });
-        window = static_cast<RecordWindow *>(App().Registry.OpenWindow(WindowRef{QStringLiteral("Person"), 0, {}}));
+        context().setPaths(AppPaths::FromStartDirectory(dir.path()));
+        context().setDatabase(std::make_unique<Database>(path));
+        UseWindowFactory(context());
+        window = static_cast<RecordWindow *>(
+            context().registry().OpenWindow(WindowRef{QStringLiteral("Person"), 0, {}}));
         window->activateWindow();
         if (!QTest::qWaitForWindowActive(window))
             qFatal("The Person window did not become active");
@@ -67,7 +74,7 @@ void typeLastLetter(benchmark::State &state, const QString &prefix, bool expectF
 void bareQuery(benchmark::State &state, const QString &prefix)
 {
     fixture();
-    Database &db = *App().Db;
+    Database &db = *context().database();
     const std::optional<LookupQuery> query =
         BuildLookupQuery(RecordKind::Person, {LookupCondition{QStringLiteral("LastName"), prefix}}, std::nullopt);
     for (auto _ : state) {
@@ -91,7 +98,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    App().Registry.reset();
-    App().Db.reset();
+    context().registry().reset();
+    context().setDatabase(nullptr);
     return 0;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppState.h"
+#include "widgets/AppContext.h"
 #include "ScriptedDialogs.h"
 #include "app/WindowFactory.h"
 #include "data/Database.h"
@@ -17,8 +17,8 @@
 
 #include <memory>
 
-// A fresh database in a folder of its own, made the program's database, and
-// helpers to drive record windows as a user would.
+// A fresh database in a folder of its own, made the database of the
+// fixture's context, and helpers to drive record windows as a user would.
 class RecordWindowFixture
 {
 public:
@@ -27,30 +27,30 @@ public:
         using namespace tovaro;
         const QString path = m_dir.filePath(QStringLiteral("Tovaro.Mdb"));
         CreateDatabaseSchema(path);
-        App().Paths = AppPaths::FromStartDirectory(m_dir.path());
-        App().Db = std::make_unique<Database>(path);
-        App().Registry.reset();
-        App().Registry.setWindowFactory(CreateWindowForKind);
+        m_context.setPaths(AppPaths::FromStartDirectory(m_dir.path()));
+        m_context.setDatabase(std::make_unique<Database>(path));
+        UseWindowFactory(m_context);
     }
     ~RecordWindowFixture()
     {
-        for (QWidget *w : tovaro::App().Registry.openWindows())
+        for (QWidget *w : m_context.registry().openWindows())
             delete w;
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->objectName() == QLatin1String("frmPopUp"))
                 delete w;
-        tovaro::App().Registry.reset();
-        tovaro::App().Db.reset();
+        m_context.registry().reset();
+        m_context.setDatabase(nullptr);
     }
 
-    tovaro::Database &db() { return *tovaro::App().Db; }
+    tovaro::AppContext &app() { return m_context; }
+    tovaro::Database &db() { return *m_context.database(); }
 
     ScriptedDialogs dialogs;
 
     tovaro::RecordWindow *open(const QString &kind, const QString &recordId = {})
     {
         auto *w = static_cast<tovaro::RecordWindow *>(
-            tovaro::App().Registry.OpenWindow(tovaro::WindowRef{kind, 0, recordId}));
+            m_context.registry().OpenWindow(tovaro::WindowRef{kind, 0, recordId}));
         w->activateWindow();
         if (!QTest::qWaitForWindowActive(w))
             qWarning("window not active");
@@ -60,9 +60,9 @@ public:
     // A Search window as the main window's kind button opens it.
     QWidget *openKindSearch(const QString &kind)
     {
-        tovaro::WindowRegistry &registry = tovaro::App().Registry;
-        registry.CurrentRecord = tovaro::WindowRef{QStringLiteral("Search"), -1, kind};
-        QWidget *w = registry.OpenWindow(registry.CurrentRecord);
+        tovaro::WindowRegistry &registry = m_context.registry();
+        registry.setCurrentRecord(tovaro::WindowRef{QStringLiteral("Search"), -1, kind});
+        QWidget *w = registry.OpenWindow(registry.CurrentRecord());
         w->activateWindow();
         if (!QTest::qWaitForWindowActive(w))
             qWarning("window not active");
@@ -96,4 +96,5 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    tovaro::AppContext m_context;
 };

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "app/AppState.h"
+#include "app/AboutBox.h"
+#include "widgets/AppContext.h"
+#include "widgets/FunctionKeys.h"
 #include "app/IntroWindow.h"
 #include "ScriptedDialogs.h"
 #include "data/Database.h"
@@ -16,8 +18,9 @@
 
 #include <memory>
 
-// A seeded database in a folder of its own, made the program's database,
-// with the settings loaded from it and the splash window as the backdrop.
+// A seeded database in a folder of its own, made the database of the
+// fixture's context, with the settings loaded from it and the splash window
+// as the backdrop.
 class ShellFixture
 {
 public:
@@ -26,23 +29,24 @@ public:
         using namespace tovaro;
         CreateDatabaseSchema(databasePath());
         SeedStarterRecords(databasePath());
-        App().Paths = AppPaths::FromStartDirectory(m_dir.path());
-        App().Db = std::make_unique<Database>(databasePath());
-        App().Config = LoadSettings(*App().Db);
-        App().Registry.reset();
-        m_intro = std::make_unique<IntroWindow>(App().Paths.AppDir, 60 * 60 * 1000);
-        App().Intro = m_intro.get();
+        m_context.setPaths(AppPaths::FromStartDirectory(m_dir.path()));
+        m_context.setDatabase(std::make_unique<Database>(databasePath()));
+        m_context.settings() = LoadSettings(*m_context.database());
+        m_context.setAboutBox([this] { AboutBox::showModal(m_context); });
+        m_intro = std::make_unique<IntroWindow>(m_context, 60 * 60 * 1000);
+        m_context.setIntro(m_intro.get());
         m_intro->show();
     }
     ~ShellFixture()
     {
         m_intro.reset();
-        tovaro::App().Db.reset();
+        m_context.setDatabase(nullptr);
     }
 
     QString databasePath() const { return m_dir.filePath(QStringLiteral("Tovaro.Mdb")); }
     QString file(const QString &name) const { return m_dir.filePath(name); }
-    tovaro::Database &db() { return *tovaro::App().Db; }
+    tovaro::AppContext &app() { return m_context; }
+    tovaro::Database &db() { return *m_context.database(); }
     tovaro::IntroWindow *intro() { return m_intro.get(); }
 
     ScriptedDialogs dialogs;
@@ -56,6 +60,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    tovaro::AppContext m_context;
     std::unique_ptr<tovaro::IntroWindow> m_intro;
 };
 

@@ -99,7 +99,7 @@ private Q_SLOTS:
         QFETCH(int, n);
         const QString ran = m_shell->file(QStringLiteral("ran"));
         m_shell->dialogs.answerInput(touchCommand(ran));
-        RunFunctionKey(key, Qt::NoModifier);
+        RunFunctionKey(m_shell->app(), key, Qt::NoModifier);
 
         QCOMPARE(commands().size(), 1);
         QCOMPARE(commands().first().title, QStringLiteral("Enter User Defined Command (F%1)").arg(n));
@@ -113,7 +113,7 @@ private Q_SLOTS:
         // The next press runs the stored command without asking.
         QVERIFY(QFile::remove(ran));
         m_shell->dialogs.clear();
-        RunFunctionKey(key, Qt::NoModifier);
+        RunFunctionKey(m_shell->app(), key, Qt::NoModifier);
         QVERIFY(commands().isEmpty());
         QTRY_VERIFY(QFile::exists(ran));
         QVERIFY(m_guard->closed.isEmpty());
@@ -145,7 +145,7 @@ private Q_SLOTS:
         storeCommand(m_shell->db(), 7, before);
 
         m_shell->dialogs.answerInput(touchCommand(after));
-        RunFunctionKey(Qt::Key_F7, modifiers);
+        RunFunctionKey(m_shell->app(), Qt::Key_F7, modifiers);
         QCOMPARE(commands().size(), 1);
         QCOMPARE(commands().first().title, QStringLiteral("Enter User Defined Command (F7)"));
         QCOMPARE(commands().first().defaultText, before);
@@ -157,7 +157,7 @@ private Q_SLOTS:
     {
         const QString ran = m_shell->file(QStringLiteral("ran"));
         storeCommand(m_shell->db(), 8, touchCommand(ran));
-        RunFunctionKey(Qt::Key_F8, Qt::KeypadModifier);
+        RunFunctionKey(m_shell->app(), Qt::Key_F8, Qt::KeypadModifier);
         QVERIFY(commands().isEmpty());
         QTRY_VERIFY(QFile::exists(ran));
     }
@@ -166,14 +166,14 @@ private Q_SLOTS:
     {
         storeCommand(m_shell->db(), 5, touchCommand(m_shell->file(QStringLiteral("old"))));
         m_shell->dialogs.answerInput(std::nullopt);
-        RunFunctionKey(Qt::Key_F5, Qt::ShiftModifier);
+        RunFunctionKey(m_shell->app(), Qt::Key_F5, Qt::ShiftModifier);
         QCOMPARE(commands().size(), 1);
         QCOMPARE(storedCommand(m_shell->db(), 5), QVariant(QString()));
 
         // With no command left, the next plain press asks again.
         m_shell->dialogs.clear();
         m_shell->dialogs.answerInput(std::nullopt);
-        RunFunctionKey(Qt::Key_F5, Qt::NoModifier);
+        RunFunctionKey(m_shell->app(), Qt::Key_F5, Qt::NoModifier);
         QCOMPARE(commands().size(), 1);
         QCOMPARE(commands().first().defaultText, QString());
         QVERIFY(m_shell->dialogs.boxes().isEmpty());
@@ -190,7 +190,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, command);
         m_shell->dialogs.answerInput(command);
-        RunFunctionKey(Qt::Key_F9, Qt::NoModifier);
+        RunFunctionKey(m_shell->app(), Qt::Key_F9, Qt::NoModifier);
         QCOMPARE(storedCommand(m_shell->db(), 9).toString(), command);
         QVERIFY(m_shell->dialogs.boxes().isEmpty());
         QVERIFY(m_guard->closed.isEmpty());
@@ -216,7 +216,7 @@ private Q_SLOTS:
         QFETCH(Qt::KeyboardModifiers, modifiers);
         QWidget window;
         QVERIFY(activate(&window));
-        RunFunctionKey(key, modifiers);
+        RunFunctionKey(m_shell->app(), key, modifiers);
         QVERIFY(commands().isEmpty());
         QVERIFY(m_guard->closed.isEmpty());
         QVERIFY(m_shell->dialogs.boxes().isEmpty());
@@ -234,7 +234,7 @@ private Q_SLOTS:
     void f3MinimisesTheActiveWindowOnly()
     {
         QFETCH(QString, active);
-        MainWindow main;
+        MainWindow main(m_shell->app());
         QWidget other;
         other.setWindowTitle(QStringLiteral("Person"));
         main.show();
@@ -247,7 +247,7 @@ private Q_SLOTS:
         // Released in the window as a user would, where the window passes
         // its keys on; the other window stands for one that calls directly.
         if (target == &other)
-            RunFunctionKey(Qt::Key_F3, Qt::NoModifier);
+            RunFunctionKey(m_shell->app(), Qt::Key_F3, Qt::NoModifier);
         else
             QTest::keyRelease(QApplication::focusWidget() ? QApplication::focusWidget() : target, Qt::Key_F3);
 
@@ -264,10 +264,10 @@ private Q_SLOTS:
         m_guard->inspect = [&](QWidget *box) {
             modal = box->isModal();
             // F2 in the open box brings no second one.
-            RunFunctionKey(Qt::Key_F2, Qt::NoModifier);
+            RunFunctionKey(m_shell->app(), Qt::Key_F2, Qt::NoModifier);
             boxesWhileOpen = aboutBoxes();
         };
-        RunFunctionKey(Qt::Key_F2, Qt::NoModifier);
+        RunFunctionKey(m_shell->app(), Qt::Key_F2, Qt::NoModifier);
         QCOMPARE(m_guard->closed, QStringList{QStringLiteral("frmAbout")});
         QVERIFY(modal);
         QCOMPARE(boxesWhileOpen, 1);
@@ -287,8 +287,8 @@ private Q_SLOTS:
     void windowsPassTheirKeysOnOnce()
     {
         QFETCH(QString, window);
-        MainWindow main;
-        AboutBox about;
+        MainWindow main(m_shell->app());
+        AboutBox about(m_shell->app());
         QWidget *receiver = nullptr;
         if (window.startsWith(QLatin1String("main"))) {
             QVERIFY(activate(&main));
@@ -301,7 +301,7 @@ private Q_SLOTS:
         } else if (window == QLatin1String("intro")) {
             receiver = m_shell->intro();
         } else if (window == QLatin1String("notice")) {
-            PopUp *notice = PopUp::showBusy(QStringLiteral("Working"));
+            PopUp *notice = PopUp::showBusy(m_shell->app(), QStringLiteral("Working"));
             notice->setAttribute(Qt::WA_DeleteOnClose);
             receiver = notice;
         } else {
@@ -323,7 +323,7 @@ private Q_SLOTS:
 
     void heldKeyRunsOnce()
     {
-        MainWindow main;
+        MainWindow main(m_shell->app());
         QVERIFY(activate(&main));
         m_shell->dialogs.answerInput(QString());
         QKeyEvent repeated(QEvent::KeyRelease, Qt::Key_F6, Qt::ShiftModifier, QString(), true);
@@ -335,7 +335,7 @@ private Q_SLOTS:
 
     void setupWindowHasNoKeys()
     {
-        SetupDialog setup;
+        SetupDialog setup(m_shell->app());
         QVERIFY(activate(&setup));
         auto *text = setup.findChild<QLineEdit *>(QStringLiteral("txtOpenActionLimitHours"));
         for (QWidget *receiver : {static_cast<QWidget *>(&setup), static_cast<QWidget *>(text)}) {
@@ -353,7 +353,7 @@ private Q_SLOTS:
     void engineErrorIsShown()
     {
         m_shell->db().exec(QStringLiteral("DROP TABLE Initialization"));
-        RunFunctionKey(Qt::Key_F4, Qt::NoModifier);
+        RunFunctionKey(m_shell->app(), Qt::Key_F4, Qt::NoModifier);
         QCOMPARE(m_shell->dialogs.boxes().size(), 1);
         QVERIFY2(m_shell->dialogs.boxes().first().contains(QStringLiteral("no such table")),
                  qPrintable(m_shell->dialogs.boxes().first()));
@@ -362,8 +362,8 @@ private Q_SLOTS:
 
     void noDatabaseYetDoesNothing()
     {
-        App().Db.reset();
-        RunFunctionKey(Qt::Key_F5, Qt::ShiftModifier);
+        m_shell->app().setDatabase(nullptr);
+        RunFunctionKey(m_shell->app(), Qt::Key_F5, Qt::ShiftModifier);
         QVERIFY(commands().isEmpty());
         QVERIFY(m_shell->dialogs.boxes().isEmpty());
     }

@@ -38,7 +38,7 @@ private:
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-    QString folder() const { return App().Paths.PictureDir; }
+    QString folder() const { return f->app().paths().PictureDir; }
     void choose(RecordWindow *w, const std::optional<QString> &file)
     {
         auto *tabs = w->findChild<QTabWidget *>();
@@ -161,17 +161,17 @@ private Q_SLOTS:
         old.fill(Qt::red);
         old.save(folder() + "old.bmp", "BMP");
         f->db().exec("INSERT INTO Place (RecordID, Name, Picture, ParentChild) VALUES (1, 'Harbour', '\\old.bmp', 0)");
-        const QString path = App().Db->path();
+        const QString path = f->app().database()->path();
         RecordWindow *w = f->open("Place", "1");
         choose(w, picture("new.bmp", Qt::green));
-        App().Db = std::make_unique<Database>(path, Database::OpenMode::ReadOnly);
+        f->app().setDatabase(std::make_unique<Database>(path, Database::OpenMode::ReadOnly));
         save(w);
         QCOMPARE(f->dialogs.boxes().size(), 1);
         QVERIFY(QFile::exists(folder() + "old.bmp"));
         QVERIFY(!QFile::exists(folder() + "new.bmp"));
         QCOMPARE(w->OldPictureName, QStringLiteral("\\old.bmp"));
 
-        App().Db = std::make_unique<Database>(path);
+        f->app().setDatabase(std::make_unique<Database>(path));
         save(w);
         QVERIFY(!QFile::exists(folder() + "old.bmp"));
         QCOMPARE(QImage(folder() + "new.bmp").pixelColor(1, 1), QColor(Qt::green));
@@ -277,7 +277,7 @@ private Q_SLOTS:
     {
         QPixmap pixmap(8, 6);
         pixmap.fill(Qt::red);
-        ResizableWindow description(ResizableWindow::Mode::Description, "Harbour", "Old", pixmap);
+        ResizableWindow description(f->app(), ResizableWindow::Mode::Description, "Harbour", "Old", pixmap);
         QCOMPARE(description.windowTitle(), QStringLiteral("Harbour (Resizable Description)"));
         auto *memo = description.findChild<QPlainTextEdit *>("txtMemo");
         QVERIFY(memo->isVisibleTo(&description));
@@ -286,7 +286,7 @@ private Q_SLOTS:
         memo->setPlainText("New text");
         QCOMPARE(description.memo(), QStringLiteral("New text"));
 
-        ResizableWindow picture(ResizableWindow::Mode::Picture, "Ann Lee", QString(), pixmap);
+        ResizableWindow picture(f->app(), ResizableWindow::Mode::Picture, "Ann Lee", QString(), pixmap);
         QCOMPARE(picture.windowTitle(), QStringLiteral("Ann Lee (Resizable Picture)"));
         QVERIFY(picture.findChild<QLabel *>("picPicture")->isVisibleTo(&picture));
         QVERIFY(!picture.findChild<QPlainTextEdit *>("txtMemo")->isVisibleTo(&picture));
@@ -323,7 +323,7 @@ private Q_SLOTS:
     // request, or a close() from anywhere, leaves it open.
     void aCloseRequestIsRefused()
     {
-        ResizableWindow window(ResizableWindow::Mode::Description, "Harbour", "text", QPixmap());
+        ResizableWindow window(f->app(), ResizableWindow::Mode::Description, "Harbour", "text", QPixmap());
         window.show();
         QTRY_VERIFY(window.isVisible());
         QVERIFY(!window.close());
@@ -339,7 +339,7 @@ private Q_SLOTS:
 
     void tinySizesStayPositive()
     {
-        ResizableWindow window(ResizableWindow::Mode::Description, "Harbour", "text", QPixmap());
+        ResizableWindow window(f->app(), ResizableWindow::Mode::Description, "Harbour", "text", QPixmap());
         window.setMinimumSize(0, 0);
         window.resize(TwipsToPixels(QSize(150, 300)));
         window.show();

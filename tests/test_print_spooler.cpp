@@ -62,7 +62,7 @@ private:
     std::unique_ptr<RecordWindowFixture> f;
     QTemporaryDir m_home;
 
-    QString printouts() const { return App().Paths.AppDir + u"Printouts"_s; }
+    QString printouts() const { return f->app().paths().AppDir + u"Printouts"_s; }
     QStringList savedPdfs() const { return QDir(printouts()).entryList({ u"*.pdf"_s }, QDir::Files); }
 
     // Points this process's print system at the server, started or not.
@@ -81,9 +81,9 @@ private:
     void print(bool list)
     {
         if (list)
-            PrintSearchSelection(u"Persons"_s, { UpEntry(), { u"Person - Lee Ann"_s, 1 } });
+            PrintSearchSelection(f->app(), u"Persons"_s, { UpEntry(), { u"Person - Lee Ann"_s, 1 } });
         else
-            PrintRecordWindow(WindowRef { u"Person"_s, 0, u"1"_s }, QImage());
+            PrintRecordWindow(f->app(), WindowRef { u"Person"_s, 0, u"1"_s }, QImage());
     }
 
 private Q_SLOTS:

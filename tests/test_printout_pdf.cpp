@@ -127,7 +127,7 @@ private:
     std::unique_ptr<RecordWindowFixture> f;
     std::unique_ptr<QTemporaryDir> m_out;
 
-    QString appDir() const { return App().Paths.AppDir; }
+    QString appDir() const { return f->app().paths().AppDir; }
     QString printerFile() const { return m_out->filePath(u"printer.pdf"_s); }
     // A path no one can write, root included: its parent is a regular file.
     QString unwritable(const QString &name) const { return m_out->filePath(u"plain-file/"_s + name); }
@@ -176,7 +176,7 @@ private Q_SLOTS:
             QSKIP("poppler-utils is not installed");
         addAnnLee();
         toPrinter();
-        PrintRecordWindow(WindowRef { u"Person"_s, 0, u"1"_s }, QImage());
+        PrintRecordWindow(f->app(), WindowRef { u"Person"_s, 0, u"1"_s }, QImage());
         QCOMPARE(notices(), QStringList { u"Record Printed Successfully"_s });
 
         const QStringList onPage = pdfLines(printerFile());
@@ -211,7 +211,7 @@ private Q_SLOTS:
         f->db().execute(u"INSERT INTO Place (RecordID, Name, City) VALUES (2, 'Home', 'Leeds')"_s);
         toPrinter();
         const QList<SearchEntry> selected { UpEntry(), { u"Person - Lee Ann"_s, 1 }, { u"Place - Home"_s, 2 } };
-        PrintSearchSelection(u"Relations to (Ann Lee)"_s, selected);
+        PrintSearchSelection(f->app(), u"Relations to (Ann Lee)"_s, selected);
         QCOMPARE(notices(), QStringList { u"Records Printed Successfully"_s });
 
         const QStringList onPage = pdfLines(printerFile());
@@ -225,7 +225,7 @@ private Q_SLOTS:
 
         // "Tracking #" ends where a six-digit number ends, on the page too.
         f->db().execute(u"INSERT INTO Action (RecordID, Name) VALUES (123456, 'Call')"_s);
-        PrintSearchSelection(u"Actions"_s, { { u"Action - Call"_s, 123456 } });
+        PrintSearchSelection(f->app(), u"Actions"_s, { { u"Action - Call"_s, 123456 } });
         const QList<Word> words = pdfWords(printerFile());
         const auto hash = boxOf(words, u"#"_s), number = boxOf(words, u"123456"_s);
         QVERIFY(hash && number);
@@ -251,9 +251,9 @@ private Q_SLOTS:
         addAnnLee();
         toPrinter();
         if (list)
-            PrintSearchSelection(u"Persons"_s, { { u"Person - Lee Ann"_s, 1 } });
+            PrintSearchSelection(f->app(), u"Persons"_s, { { u"Person - Lee Ann"_s, 1 } });
         else
-            PrintRecordWindow(WindowRef { u"Person"_s, 0, u"1"_s }, QImage());
+            PrintRecordWindow(f->app(), WindowRef { u"Person"_s, 0, u"1"_s }, QImage());
         const QString fonts = run(u"pdffonts"_s, { printerFile() });
         QVERIFY2(fonts.contains(u"LiberationMono"_s), qPrintable(fonts));
     }
@@ -268,7 +268,7 @@ private Q_SLOTS:
         QCOMPARE(job->text(), u"Engineer"_s);
         job->setText(u"Astronaut"_s);
         toPrinter();
-        PrintRecordWindow(w->ownRef(), ReadStoredPicture(App().Paths.PictureDir, w->PictureName));
+        PrintRecordWindow(f->app(), w->ownRef(), ReadStoredPicture(f->app().paths().PictureDir, w->PictureName));
 
         const QString text = pdfLines(printerFile()).join(u'\n');
         QVERIFY(text.contains(u"Job Title: Engineer"_s));
@@ -288,16 +288,16 @@ private Q_SLOTS:
         if (!havePoppler())
             QSKIP("poppler-utils is not installed");
         addAnnLee();
-        QVERIFY(QDir().mkpath(App().Paths.PictureDir));
-        const QString picturePath = App().Paths.PictureDir + u"ann.bmp"_s;
+        QVERIFY(QDir().mkpath(f->app().paths().PictureDir));
+        const QString picturePath = f->app().paths().PictureDir + u"ann.bmp"_s;
         if (pictureFile) {
             QImage red(40, 30, QImage::Format_RGB32);
             red.fill(Qt::red);
             QVERIFY(red.save(picturePath));
         }
         toPrinter();
-        PrintRecordWindow(
-            WindowRef { u"Person"_s, 0, u"1"_s }, ReadStoredPicture(App().Paths.PictureDir, u"\\ann.bmp"_s));
+        PrintRecordWindow(f->app(),
+            WindowRef { u"Person"_s, 0, u"1"_s }, ReadStoredPicture(f->app().paths().PictureDir, u"\\ann.bmp"_s));
         QCOMPARE(notices(), QStringList { u"Record Printed Successfully"_s });
         QVERIFY(pdfLines(printerFile()).contains(u"Name: Ann Lee"_s));
 
@@ -343,7 +343,7 @@ private Q_SLOTS:
         f->db().execute(
             u"INSERT INTO Item (RecordID, Name, Description) VALUES (3, 'Drill', ?1)"_s, { description.join(u'\n') });
         toPrinter();
-        PrintRecordWindow(WindowRef { u"Item"_s, 0, u"3"_s }, QImage());
+        PrintRecordWindow(f->app(), WindowRef { u"Item"_s, 0, u"3"_s }, QImage());
         QVERIFY(pageCount(printerFile()) >= 2);
         const QStringList onPage = pdfLines(printerFile());
         QString missing;
@@ -394,9 +394,9 @@ private Q_SLOTS:
         f->dialogs.printTo(destination);
 
         if (list)
-            PrintSearchSelection(u"Persons"_s, { { u"Person - Lee Ann"_s, 1 } });
+            PrintSearchSelection(f->app(), u"Persons"_s, { { u"Person - Lee Ann"_s, 1 } });
         else
-            PrintRecordWindow(WindowRef { u"Person"_s, 0, u"1"_s }, QImage());
+            PrintRecordWindow(f->app(), WindowRef { u"Person"_s, 0, u"1"_s }, QImage());
 
         QCOMPARE(notices(), notice.isEmpty() ? QStringList() : QStringList { notice });
         const QStringList asked = f->dialogs.boxes();
@@ -430,7 +430,7 @@ private Q_SLOTS:
         addAnnLee();
         toNoPrinter();
         for (int i = 0; i < 3; ++i)
-            PrintRecordWindow(WindowRef { u"Person"_s, 0, u"1"_s }, QImage());
+            PrintRecordWindow(f->app(), WindowRef { u"Person"_s, 0, u"1"_s }, QImage());
         const QStringList saved = pdfFiles(appDir() + u"Printouts"_s);
         QCOMPARE(saved.size(), 3);
         for (const QString &name : saved)
@@ -443,7 +443,7 @@ private Q_SLOTS:
         if (!havePoppler())
             QSKIP("poppler-utils is not installed");
         toPrinter();
-        PrintRecordWindow(WindowRef { u"Person"_s, 0, QString() }, QImage());
+        PrintRecordWindow(f->app(), WindowRef { u"Person"_s, 0, QString() }, QImage());
         QCOMPARE(notices(), QStringList { u"Record Printed Successfully"_s });
         QCOMPARE(pageCount(printerFile()), 1);
         QCOMPARE(pdfLines(printerFile()).join(QString()).trimmed(), QString());
@@ -453,7 +453,7 @@ private Q_SLOTS:
     {
         toPrinter();
         f->db().exec(u"PRAGMA foreign_keys = OFF; DROP TABLE Person"_s);
-        PrintRecordWindow(WindowRef { u"Person"_s, 0, u"1"_s }, QImage());
+        PrintRecordWindow(f->app(), WindowRef { u"Person"_s, 0, u"1"_s }, QImage());
         QCOMPARE(notices(), QStringList());
         QCOMPARE(f->dialogs.boxes().size(), 1);
         QVERIFY(f->dialogs.boxes().first().startsWith(u"Nothing was printed: the record could not be read.\n\n"_s));

@@ -638,7 +638,7 @@ private Q_SLOTS:
         addPersons();
         RecordWindow *w = f->open("Person", "1");
         // The file turns read-only under the running program.
-        App().Db = std::make_unique<Database>(App().Db->path(), Database::OpenMode::ReadOnly);
+        f->app().setDatabase(std::make_unique<Database>(f->app().database()->path(), Database::OpenMode::ReadOnly));
         f->type(f->box(w, "txtFirstName"), "nie");
         QTest::mouseClick(w->findChild<QPushButton *>("cmdOk"), Qt::LeftButton);
         QCOMPARE(f->dialogs.boxes().size(), 1);
@@ -667,10 +667,10 @@ private Q_SLOTS:
 
     void pictureTabLoadsTheRowsOwnPicture()
     {
-        QDir().mkpath(App().Paths.PictureDir);
+        QDir().mkpath(f->app().paths().PictureDir);
         QImage red(8, 6, QImage::Format_RGB888);
         red.fill(Qt::red);
-        QVERIFY(red.save(App().Paths.PictureDir + "ann.bmp", "BMP"));
+        QVERIFY(red.save(f->app().paths().PictureDir + "ann.bmp", "BMP"));
         f->db().exec("INSERT INTO Person (RecordID, FirstName, LastName, Picture, ParentChild) VALUES "
                      "(1, 'Ann', 'Smith', 'BMP\\ann.bmp', 0), (2, 'Bob', 'Smythe', NULL, 0)");
         RecordWindow *w = f->open("Person");

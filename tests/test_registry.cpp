@@ -1,7 +1,7 @@
-#include "app/AppState.h"
 #include "app/MainWindow.h"
+#include "widgets/AppContext.h"
 #include "widgets/Twips.h"
-#include "app/WindowRegistry.h"
+#include "widgets/WindowRegistry.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,10 +20,10 @@ namespace {
 class FakeWindow : public QWidget
 {
 public:
-    FakeWindow(const QString &windowKind, qint16 windowSlot)
-        : kind(windowKind)
-        , slot(windowSlot)
-        , seen(App().Registry.CurrentRecord)
+    FakeWindow(const WindowRegistry &registry, const QString &madeFor, qint16 madeIn)
+        : kind(madeFor)
+        , slot(madeIn)
+        , seen(registry.CurrentRecord())
     {
         setAttribute(Qt::WA_DeleteOnClose);
         setFixedSize(TwipsToPixels(QSize(3675, 4035)));
@@ -48,7 +48,9 @@ class TestRegistry : public QObject
     Q_OBJECT
 
 private:
-    WindowRegistry &registry() { return App().Registry; }
+    AppContext m_context;
+
+    WindowRegistry &registry() { return m_context.registry(); }
     FakeWindow *open(const QString &kind, const QString &recordId = {})
     {
         return static_cast<FakeWindow *>(registry().OpenWindow(WindowRef{kind, 0, recordId}));
@@ -58,7 +60,8 @@ private Q_SLOTS:
     void init()
     {
         registry().reset();
-        registry().setWindowFactory([](const QString &kind, qint16 slot) { return new FakeWindow(kind, slot); });
+        registry().setWindowFactory(
+            [this](const QString &kind, qint16 slot) { return new FakeWindow(registry(), kind, slot); });
     }
     void cleanup()
     {
@@ -75,17 +78,17 @@ private Q_SLOTS:
         FakeWindow *second = open("Place");
         QCOMPARE(second->slot, 1);
         QCOMPARE(second->pos(), TwipsToPixels(QPoint(1780, 300)));
-        QCOMPARE(registry().WindowCount, 2);
-        QVERIFY(!registry().WindowTable.last());
+        QCOMPARE(registry().WindowCount(), 2);
+        QVERIFY(!registry().WindowTable().last());
 
         delete first;
         QVERIFY(!registry().window(0));
-        QCOMPARE(registry().WindowCount, 2);
+        QCOMPARE(registry().WindowCount(), 2);
         FakeWindow *third = open("Item");
         QCOMPARE(third->slot, 0);
         QCOMPARE(third->pos(), TwipsToPixels(QPoint(1480, 0)));
-        QCOMPARE(registry().WindowCount, 2);
-        QVERIFY(!registry().WindowTable.last());
+        QCOMPARE(registry().WindowCount(), 2);
+        QVERIFY(!registry().WindowTable().last());
     }
 
     void recordNumberIsLookedUp()
@@ -102,8 +105,8 @@ private Q_SLOTS:
     {
         open("Person");
         open("Person");
-        registry().CurrentRecord = WindowRef{"Search", 1, "Place"};
-        FakeWindow *search = static_cast<FakeWindow *>(registry().OpenWindow(registry().CurrentRecord));
+        registry().setCurrentRecord(WindowRef{"Search", 1, "Place"});
+        FakeWindow *search = static_cast<FakeWindow *>(registry().OpenWindow(registry().CurrentRecord()));
         QCOMPARE(search->kind, QStringLiteral("Search"));
         QCOMPARE(search->pos(), TwipsToPixels(QPoint(1500, 0)));
         // The window saw the kind to list while it was made.
@@ -116,7 +119,7 @@ private Q_SLOTS:
     {
         FakeWindow *person = open("Person");
         person->move(TwipsToPixels(QPoint(3000, 1500)));
-        registry().CurrentRecord = WindowRef{"Person", person->slot, "3"};
+        registry().setCurrentRecord(WindowRef{"Person", person->slot, "3"});
         FakeWindow *search = static_cast<FakeWindow *>(registry().OpenSearchWindow());
         QVERIFY(search);
         QCOMPARE(search->pos(), TwipsToPixels(QPoint(3300, 1800)));
@@ -126,7 +129,7 @@ private Q_SLOTS:
     void searchForAnEmptyRecordOpensNothing()
     {
         open("Person");
-        registry().CurrentRecord = WindowRef{"Person", 0, QString()};
+        registry().setCurrentRecord(WindowRef{"Person", 0, QString()});
         QVERIFY(!registry().OpenSearchWindow());
         QCOMPARE(registry().openWindows().size(), 1);
     }
@@ -148,7 +151,7 @@ private Q_SLOTS:
         QFETCH(int, mouse);
         QFETCH(QString, kind);
         QFETCH(QString, seenKind);
-        MainWindow main;
+        MainWindow main(m_context);
         main.show();
         auto *target = main.findChild<QPushButton *>(button);
         QTest::mouseClick(target, Qt::MouseButton(mouse));
@@ -166,7 +169,7 @@ private Q_SLOTS:
     // Tab walks the buttons in reading order: Help lies left of Setup.
     void tabFollowsTheLayout()
     {
-        MainWindow main;
+        MainWindow main(m_context);
         main.show();
         QVERIFY(QTest::qWaitForWindowActive(&main));
         QCOMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(),
@@ -182,7 +185,7 @@ private Q_SLOTS:
 
     void minimisingTheMainWindowMinimisesAll()
     {
-        MainWindow main;
+        MainWindow main(m_context);
         main.show();
         FakeWindow *a = open("Person");
         FakeWindow *b = open("Place");

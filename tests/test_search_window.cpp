@@ -65,6 +65,12 @@ private:
     {
         QTest::mouseClick(w->findChild<QPushButton *>(button), Qt::LeftButton);
     }
+    // A Search window's selection dropped as its drag carries it.
+    void dropSelection(QWidget *search, const WindowRef &target)
+    {
+        auto *window = static_cast<SearchWindow *>(search);
+        DropOnto(f->app(), window->ownRef(), target, window->selectedRecords());
+    }
 
     void seed()
     {
@@ -79,7 +85,7 @@ private Q_SLOTS:
     void init()
     {
         f = std::make_unique<RecordWindowFixture>();
-        App().Config = Settings{};
+        f->app().settings() = Settings{};
     }
     void cleanup() { f.reset(); }
 
@@ -113,7 +119,7 @@ private Q_SLOTS:
         QPointer<QWidget> guard(search);
         doubleClick(search, "Person - Cy  Stone");
         QTRY_VERIFY(guard.isNull());
-        const QList<QWidget *> open = App().Registry.openWindows();
+        const QList<QWidget *> open = f->app().registry().openWindows();
         QCOMPARE(open.size(), 1);
         QCOMPARE(f->box(open.first(), "txtFirstName")->text(), QStringLiteral("Cy"));
     }
@@ -143,7 +149,7 @@ private Q_SLOTS:
         click(search, "cmdOpen");
         QTest::qWait(0);
         int records = 0;
-        for (QWidget *w : App().Registry.openWindows())
+        for (QWidget *w : f->app().registry().openWindows())
             records += qobject_cast<RecordWindow *>(w) ? 1 : 0;
         QCOMPARE(records, opened);
         if (stays)
@@ -200,7 +206,7 @@ private Q_SLOTS:
         RecordWindow *person = f->open("Person", "9");
         RecordWindow *place = f->open("Place", "2");
         f->dialogs.answerRelation(QStringLiteral("Friend"));
-        DropOnto(person->ownRef(), place->ownRef());
+        DropOnto(f->app(), person->ownRef(), place->ownRef());
         QCOMPARE(f->dialogs.asked(Asked::Kind::Relation).value(0, Asked(Asked::Kind::Relation)).choices,
                  QStringList{"Home"});
         QCOMPARE(f->db().scalar("SELECT Relation FROM Person_Place WHERE IDFrom = 9 AND IDTo = 2").toString(),
@@ -226,7 +232,7 @@ private Q_SLOTS:
             f->dialogs.answerRelation(QStringLiteral("Friend"));
             f->db().exec("DELETE FROM Person WHERE RecordID = 9");
         }
-        DropOnto(person->ownRef(), target->ownRef());
+        DropOnto(f->app(), person->ownRef(), target->ownRef());
         QCOMPARE(f->db().scalar("SELECT count(*) FROM Person_Place").toInt(), 1);
         QCOMPARE(f->dialogs.asked(Asked::Kind::Relation).size(), rule == "gone" ? 1 : 0);
         if (rule == "gone")
@@ -241,12 +247,12 @@ private Q_SLOTS:
         QWidget *search = f->openKindSearch("Person");
         select(search, {"..", "Person - Bob  Jones", "Person - Cy  Stone"});
         f->dialogs.answerRelation(QStringLiteral("Visitor"));
-        const WindowRef before = App().Registry.CurrentRecord;
-        DropOnto(static_cast<SearchWindow *>(search)->ownRef(), place->ownRef());
+        const WindowRef before = f->app().registry().CurrentRecord();
+        dropSelection(search, place->ownRef());
         QCOMPARE(f->dialogs.asked(Asked::Kind::Relation).size(), 1);
         QVERIFY(f->dialogs.asked(Asked::Kind::Relation).first().choices.contains("..Child (Special).."));
         QCOMPARE(f->db().scalar("SELECT count(*) FROM Person_Place WHERE IDTo = 2 AND Relation = 'Visitor'").toInt(), 2);
-        QCOMPARE(App().Registry.CurrentRecord, before);
+        QCOMPARE(f->app().registry().CurrentRecord(), before);
         QVERIFY(f->dialogs.boxes().isEmpty());
     }
 
@@ -265,7 +271,7 @@ private Q_SLOTS:
         QCOMPARE(static_cast<SearchWindow *>(search)->selectedEntries().size(), 3);
         QTest::mouseMove(list->viewport(), at(1) + QPoint(1, 1));
         QCOMPARE(list->selectionModel()->selectedRows().size(), 3);
-        QVERIFY(DragLink::DragMouseDown(Qt::LeftButton));
+        QVERIFY(DragLink::DragMouseDown(f->app(), Qt::LeftButton));
         QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, at(1));
         const QList<SearchEntry> kept = static_cast<SearchWindow *>(search)->selectedEntries();
         QCOMPARE(kept.size(), 1);
@@ -285,7 +291,7 @@ private Q_SLOTS:
         RecordWindow *child = f->open("Person", "9");
         RecordWindow *parent = f->open("Person", "15");
         f->dialogs.answerRelation(QStringLiteral("..Child (Special).."));
-        DropOnto(child->ownRef(), parent->ownRef());
+        DropOnto(f->app(), child->ownRef(), parent->ownRef());
         QCOMPARE(f->db().scalar("SELECT Relation FROM Person_Person WHERE IDFrom = 9 AND IDTo = 15").toString(),
                  QStringLiteral("Parent - 15"));
         QCOMPARE(f->db().scalar("SELECT ParentChild FROM Person WHERE RecordID = 9").toInt(), 1);
@@ -298,7 +304,7 @@ private Q_SLOTS:
         QWidget *search = f->openKindSearch("Person");
         select(search, {"Person - Bob  Jones", "Person - Cy  Stone"});
         f->dialogs.answerRelation(QStringLiteral("Cousin"));
-        DropOnto(static_cast<SearchWindow *>(search)->ownRef(), bob->ownRef());
+        dropSelection(search, bob->ownRef());
         QCOMPARE(f->dialogs.asked(Asked::Kind::Relation).size(), 1);
         const QStringList offered = f->dialogs.asked(Asked::Kind::Relation).first().choices;
         QVERIFY(offered.contains("..Child (Special).."));
@@ -314,7 +320,7 @@ private Q_SLOTS:
         QWidget *search = f->openKindSearch("Person");
         select(search, {".."});
         f->dialogs.answerRelation(QStringLiteral("Visitor"));
-        DropOnto(static_cast<SearchWindow *>(search)->ownRef(), place->ownRef());
+        dropSelection(search, place->ownRef());
         QCOMPARE(f->dialogs.boxes(), QStringList{"Relation Failed to be Established"});
     }
 
@@ -323,23 +329,23 @@ private Q_SLOTS:
         seed();
         RecordWindow *empty = f->open("Person");
         empty->findChild<QTabWidget *>("tabPerson")->tabBar()->setFocus();
-        QVERIFY(!DragLink::DragMouseDown(Qt::LeftButton));
+        QVERIFY(!DragLink::DragMouseDown(f->app(), Qt::LeftButton));
 
         RecordWindow *shown = f->open("Person", "9");
         shown->findChild<QTabWidget *>("tabPerson")->tabBar()->setFocus();
-        QVERIFY(DragLink::DragMouseDown(Qt::LeftButton));
-        QVERIFY(!DragLink::DragMouseDown(Qt::RightButton));
+        QVERIFY(DragLink::DragMouseDown(f->app(), Qt::LeftButton));
+        QVERIFY(!DragLink::DragMouseDown(f->app(), Qt::RightButton));
         f->box(shown, "txtFirstName")->setFocus();
-        QVERIFY(!DragLink::DragMouseDown(Qt::LeftButton));
+        QVERIFY(!DragLink::DragMouseDown(f->app(), Qt::LeftButton));
         f->check(shown, "chkFirstName")->setFocus();
-        QVERIFY(!DragLink::DragMouseDown(Qt::LeftButton));
+        QVERIFY(!DragLink::DragMouseDown(f->app(), Qt::LeftButton));
     }
 
     void rightButtonBringsTheSearchWindowBack()
     {
         seed();
         RecordWindow *person = f->open("Person", "15");
-        QWidget *search = App().Registry.OpenSearchWindow();
+        QWidget *search = f->app().registry().OpenSearchWindow();
         QVERIFY(search);
         search->move(600, 500);
         person->move(TwipsToPixels(QPoint(3000, 1500)));
@@ -360,7 +366,7 @@ private Q_SLOTS:
         QTest::keyClick(list, Qt::Key_Insert);
         QTRY_VERIFY(guard.isNull());
         bool placeWindow = false;
-        for (QWidget *w : App().Registry.openWindows())
+        for (QWidget *w : f->app().registry().openWindows())
             placeWindow |= w->objectName() == QLatin1String("frmPlace");
         QVERIFY(placeWindow);
     }
@@ -422,7 +428,7 @@ private Q_SLOTS:
         QFETCH(QString, button);
         QFETCH(QString, relation);
         QFETCH(bool, closed);
-        RelationDialog dialog({"Home", "Work"});
+        RelationDialog dialog(f->app(), {"Home", "Work"});
         dialog.show();
         auto *combo = dialog.findChild<QComboBox *>("cboRelation");
         QCOMPARE(combo->count(), 2);
@@ -452,7 +458,7 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(int, picked);
         QFETCH(QString, relation);
-        RelationDialog dialog({"Home", "Owner"});
+        RelationDialog dialog(f->app(), {"Home", "Owner"});
         dialog.show();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         auto *combo = dialog.findChild<QComboBox *>("cboRelation");
@@ -467,7 +473,7 @@ private Q_SLOTS:
 
     void relationDialogCloseBoxChoosesNothing()
     {
-        RelationDialog dialog({"Home"});
+        RelationDialog dialog(f->app(), {"Home"});
         dialog.show();
         dialog.findChild<QComboBox *>("cboRelation")->setEditText("Home");
         dialog.close();
@@ -482,6 +488,56 @@ private Q_SLOTS:
         QMimeData text;
         text.setText("12");
         QVERIFY(!DragLink::sourceOf(&text));
+    }
+
+    void aDragCarriesTheSelectedRecords_data()
+    {
+        QTest::addColumn<QByteArray>("records");
+        QTest::addColumn<QList<WindowRef>>("read");
+        QTest::newRow("two") << QByteArray("Person 12\nPlace 3")
+                             << QList<WindowRef>{{"Person", 0, "12"}, {"Place", 0, "3"}};
+        QTest::newRow("none") << QByteArray() << QList<WindowRef>();
+        QTest::newRow("no record kind") << QByteArray("Person 12\nSearch 3") << QList<WindowRef>();
+        QTest::newRow("no number") << QByteArray("Person twelve") << QList<WindowRef>();
+        QTest::newRow("more than a reference") << QByteArray("Person 12 3") << QList<WindowRef>();
+    }
+    void aDragCarriesTheSelectedRecords()
+    {
+        QFETCH(QByteArray, records);
+        QFETCH(QList<WindowRef>, read);
+        QMimeData data;
+        data.setData(DragLink::RecordsMimeType, records);
+        QCOMPARE(DragLink::recordsOf(&data), read);
+        if (!read.isEmpty()) {
+            std::unique_ptr<QMimeData> written(DragLink::mimeDataFor(WindowRef{"Search", 1, {}}, read));
+            QCOMPARE(written->data(DragLink::RecordsMimeType), records);
+        }
+    }
+
+    // The drop needs no look at the window the drag came from: the records
+    // travel in the drag, and a window closed meanwhile changes nothing.
+    void aDropOfASearchSelectionLinksWhatTheDragCarried()
+    {
+        seed();
+        RecordWindow *place = f->open("Place", "2");
+        QWidget *search = f->openKindSearch("Person");
+        select(search, {"..", "Person - Bob  Jones", "Person - Cy  Stone"});
+        std::unique_ptr<QMimeData> data(search->findChild<DragLink *>()->dragData());
+        QCOMPARE(DragLink::recordsOf(data.get()), (QList<WindowRef>{{"Person", 0, "15"}, {"Person", 0, "9"}}));
+        const WindowRef source = static_cast<SearchWindow *>(search)->ownRef();
+        QCOMPARE(DragLink::sourceOf(data.get()), std::optional<WindowRef>(source));
+        delete search;
+        f->dialogs.answerRelation(QStringLiteral("Visitor"));
+        QWidget *onto = f->box(place, "txtName");
+        const QPoint at = onto->mapTo(place, onto->rect().center());
+        QDragEnterEvent enter(at, Qt::LinkAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(place, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::LinkAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(place, &drop);
+        QTRY_COMPARE(
+            f->db().scalar("SELECT count(*) FROM Person_Place WHERE IDTo = 2 AND Relation = 'Visitor'").toInt(), 2);
+        QVERIFY(f->dialogs.boxes().isEmpty());
     }
 
     void aDropOnAWindowRunsTheLink()

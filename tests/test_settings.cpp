@@ -48,6 +48,33 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(DbError, LoadSettings(*m_db));
     }
 
+    // Each key has a column of its own; the other settings stay as they are.
+    void functionKeyCommandsReadBack()
+    {
+        m_db->exec("INSERT INTO Initialization (Version, Wallpaper, FirstNameSort, OpenActionLimitHours) "
+                   "VALUES ('1.6', 0, 1, 12)");
+        for (int n = 4; n <= 12; ++n)
+            QCOMPARE(LoadFunctionKeyCommand(*m_db, n), QString());
+        StoreFunctionKeyCommand(*m_db, 4, QStringLiteral("gedit \"my notes.txt\""));
+        StoreFunctionKeyCommand(*m_db, 12, QStringLiteral("xclock"));
+        QCOMPARE(LoadFunctionKeyCommand(*m_db, 4), QStringLiteral("gedit \"my notes.txt\""));
+        QCOMPARE(LoadFunctionKeyCommand(*m_db, 12), QStringLiteral("xclock"));
+        QCOMPARE(m_db->scalar("SELECT F12Function FROM Initialization").toString(), QStringLiteral("xclock"));
+        for (int n = 5; n <= 11; ++n)
+            QCOMPARE(LoadFunctionKeyCommand(*m_db, n), QString());
+        StoreFunctionKeyCommand(*m_db, 4, QString());
+        QCOMPARE(LoadFunctionKeyCommand(*m_db, 4), QString());
+        QCOMPARE(LoadSettings(*m_db), (Settings{false, true, 12}));
+    }
+
+    void onlyF4ToF12HaveCommands()
+    {
+        m_db->exec("INSERT INTO Initialization (Version) VALUES ('1.6')");
+        for (const int n : {0, 2, 3, 13})
+            QVERIFY_THROWS_EXCEPTION(DbError, StoreFunctionKeyCommand(*m_db, n, QStringLiteral("xclock")));
+        QVERIFY_THROWS_EXCEPTION(DbError, LoadFunctionKeyCommand(*m_db, 3));
+    }
+
     void versionRead_data()
     {
         QTest::addColumn<QString>("setup");

@@ -29,7 +29,8 @@ class SetupWindow
 
 {
 public:
-    SetupWindow()
+    explicit SetupWindow(AppContext &context)
+        : dialog(context)
     {
         dialog.show();
         dialog.activateWindow();
@@ -119,7 +120,7 @@ private:
     void setSettings(const Settings &settings)
     {
         StoreSettings(m_shell->db(), settings);
-        App().Config = settings;
+        m_shell->app().settings() = settings;
     }
 
 private Q_SLOTS:
@@ -141,8 +142,8 @@ private Q_SLOTS:
         QFETCH(bool, firstName);
         QFETCH(bool, wallpaper);
         QFETCH(int, hours);
-        App().Config = Settings{wallpaper, firstName, qint16(hours)};
-        SetupWindow setup;
+        m_shell->app().settings() = Settings{wallpaper, firstName, qint16(hours)};
+        SetupWindow setup(m_shell->app());
         const Shown shown = setup.shown();
         QCOMPARE(shown.firstName, firstName);
         QCOMPARE(shown.lastName, !firstName);
@@ -155,7 +156,7 @@ private Q_SLOTS:
 
     void optionPairsAreExclusiveWithinTheirFrames()
     {
-        SetupWindow setup;
+        SetupWindow setup(m_shell->app());
         QTest::mouseClick(setup.option("optSortByLastName"), Qt::LeftButton);
         QTest::mouseClick(setup.option("optWallpaperOff"), Qt::LeftButton);
         const Shown shown = setup.shown();
@@ -183,8 +184,8 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(bool, upper);
         QFETCH(QString, shown);
-        App().Config.OpenActionLimitHours = qint16(limit);
-        SetupWindow setup;
+        m_shell->app().settings().OpenActionLimitHours = qint16(limit);
+        SetupWindow setup(m_shell->app());
         if (!typed.isEmpty())
             setup.type(typed);
         setup.clickArrow(upper);
@@ -211,7 +212,7 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(int, spinner);
         QFETCH(QString, shown);
-        SetupWindow setup;
+        SetupWindow setup(m_shell->app());
         setup.type(typed);
         QCOMPARE(setup.spinner()->value(), spinner);
         QCOMPARE(setup.text()->text(), shown);
@@ -219,8 +220,8 @@ private Q_SLOTS:
 
     void textWithoutANumberReadsAsZero()
     {
-        App().Config.OpenActionLimitHours = 0;
-        SetupWindow setup;
+        m_shell->app().settings().OpenActionLimitHours = 0;
+        SetupWindow setup(m_shell->app());
         setup.type(QStringLiteral("x7"));
         QCOMPARE(setup.spinner()->value(), 0);
         QCOMPARE(setup.text()->text(), QStringLiteral("x7"));
@@ -228,8 +229,8 @@ private Q_SLOTS:
 
     void spinnerWritesMoreThanCanBeTyped()
     {
-        App().Config.OpenActionLimitHours = 32766;
-        SetupWindow setup;
+        m_shell->app().settings().OpenActionLimitHours = 32766;
+        SetupWindow setup(m_shell->app());
         setup.clickArrow(true);
         QCOMPARE(setup.text()->text(), QStringLiteral("32767"));
         // Nothing more goes in by the keyboard, but the text can be shortened.
@@ -252,8 +253,8 @@ private Q_SLOTS:
     void enterPressesCancel()
     {
         QFETCH(QString, focus);
-        const Settings before = App().Config;
-        SetupWindow setup;
+        const Settings before = m_shell->app().settings();
+        SetupWindow setup(m_shell->app());
         setup.type(QStringLiteral("12"));
         QTest::mouseClick(setup.option("optSortByLastName"), Qt::LeftButton);
         QTest::mouseClick(setup.option("optWallpaperOff"), Qt::LeftButton);
@@ -263,20 +264,20 @@ private Q_SLOTS:
 
         QVERIFY(!setup.dialog.isVisible());
         QCOMPARE(setup.dialog.result(), int(QDialog::Rejected));
-        QCOMPARE(App().Config, before);
+        QCOMPARE(m_shell->app().settings(), before);
         QCOMPARE(m_shell->storedSettings(), before);
         QVERIFY(m_shell->intro()->isVisible());
     }
 
     void cancelChangesNothing()
     {
-        const Settings before = App().Config;
-        SetupWindow setup;
+        const Settings before = m_shell->app().settings();
+        SetupWindow setup(m_shell->app());
         setup.type(QStringLiteral("5"));
         QTest::mouseClick(setup.option("optWallpaperOff"), Qt::LeftButton);
         setup.click("cmdCancel");
         QVERIFY(!setup.dialog.isVisible());
-        QCOMPARE(App().Config, before);
+        QCOMPARE(m_shell->app().settings(), before);
         QCOMPARE(m_shell->storedSettings(), before);
     }
 
@@ -296,7 +297,7 @@ private Q_SLOTS:
         m_shell->intro()->setVisible(before.Wallpaper);
 
         // The backdrop must appear only after the window has gone.
-        SetupWindow setup;
+        SetupWindow setup(m_shell->app());
         bool setupVisibleWhenBackdropShown = false;
         LowerCounter lowered(m_shell->intro());
         ShowWatcher watcher(m_shell->intro(), [&] { setupVisibleWhenBackdropShown = setup.dialog.isVisible(); });
@@ -314,7 +315,7 @@ private Q_SLOTS:
 
         QVERIFY(!setup.dialog.isVisible());
         QCOMPARE(setup.dialog.result(), int(QDialog::Accepted));
-        QCOMPARE(App().Config, chosen);
+        QCOMPARE(m_shell->app().settings(), chosen);
         QCOMPARE(m_shell->intro()->isVisible(), chosen.Wallpaper);
         if (chosen.Wallpaper) {
             QVERIFY(lowered.count > 0);
@@ -338,7 +339,7 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         const Settings before{true, true, 0};
         setSettings(before);
-        SetupWindow setup;
+        SetupWindow setup(m_shell->app());
         QTest::mouseClick(setup.option("optWallpaperOff"), Qt::LeftButton);
         setup.type(typed);
         QCOMPARE(setup.text()->text(), typed);
@@ -348,7 +349,7 @@ private Q_SLOTS:
             m_shell->dialogs.boxes(),
             QStringList{QStringLiteral("The completion limit must be a whole number of hours from -32768 to 32767.")});
         QVERIFY(setup.dialog.isVisible());
-        QCOMPARE(App().Config, before);
+        QCOMPARE(m_shell->app().settings(), before);
         QCOMPARE(m_shell->storedSettings(), before);
         QVERIFY(m_shell->intro()->isVisible());
 
@@ -383,21 +384,21 @@ private Q_SLOTS:
 
     void storedLimitComesBackAfterARestart()
     {
-        SetupWindow setup;
+        SetupWindow setup(m_shell->app());
         setup.type(QStringLiteral("240"));
         setup.click("cmdOk");
-        App().Db.reset();
-        App().Config = Settings{};
+        m_shell->app().setDatabase(nullptr);
+        m_shell->app().settings() = Settings{};
 
-        App().Db = std::make_unique<Database>(m_shell->databasePath());
-        App().Config = LoadSettings(*App().Db);
-        SetupWindow reopened;
+        m_shell->app().setDatabase(std::make_unique<Database>(m_shell->databasePath()));
+        m_shell->app().settings() = LoadSettings(*m_shell->app().database());
+        SetupWindow reopened(m_shell->app());
         QCOMPARE(reopened.text()->text(), QStringLiteral("240"));
     }
 
     void setupButtonShowsTheWindowModally()
     {
-        MainWindow main;
+        MainWindow main(m_shell->app());
         main.show();
         ModalGuard guard;
         bool modal = false;

@@ -1,7 +1,6 @@
 #include "FaultFixture.h"
 #include "OldLayouts.h"
 
-#include "app/AppState.h"
 #include "widgets/Help.h"
 #include "app/IntroWindow.h"
 #include "app/Lifecycle.h"
@@ -10,6 +9,7 @@
 #include "widgets/NoticePlacement.h"
 #include "widgets/PopUp.h"
 #include "widgets/Twips.h"
+#include "widgets/AppContext.h"
 #include "data/Backups.h"
 #include "data/Database.h"
 #include "data/DatabaseFiles.h"
@@ -97,9 +97,11 @@ class TestStartup : public QObject
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::unique_ptr<AppContext> m_context;
     QStringList m_events;
     NoticeWatcher m_painting;
 
+    AppContext &app() { return *m_context; }
     QString dir() const { return m_dir->path() + u'/'; }
     QString database() const { return dir() + QStringLiteral("Tovaro.Mdb"); }
     int exitBackups() const
@@ -135,13 +137,14 @@ private Q_SLOTS:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
+        m_context = std::make_unique<AppContext>();
         m_events.clear();
         m_dialogs = std::make_unique<ScriptedDialogs>();
         m_dialogs->onAsked = [this](const Asked &asked) {
             if (asked.kind == Asked::Kind::Help)
                 m_events << QStringLiteral("help");
         };
-        App().Registry.reset();
+        app().registry().reset();
         m_painting.painted.clear();
         qApp->installEventFilter(&m_painting);
     }
@@ -152,7 +155,7 @@ private Q_SLOTS:
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->objectName() == QLatin1String("frmPopUp"))
                 delete w;
-        App().Db.reset();
+        app().setDatabase(nullptr);
         m_dialogs.reset();
     }
 
@@ -160,7 +163,7 @@ private Q_SLOTS:
     {
         NoticeWatcher watcher;
         qApp->installEventFilter(&watcher);
-        Lifecycle lifecycle(quickTimings());
+        Lifecycle lifecycle(app(), quickTimings());
         QVERIFY(lifecycle.start(m_dir->path()));
         qApp->removeEventFilter(&watcher);
 
@@ -178,15 +181,15 @@ private Q_SLOTS:
         QVERIFY(lifecycle.mainWindow()->isVisible());
         QVERIFY(lifecycle.introWindow()->isVisible());
         QVERIFY(lifecycle.introWindow()->hasPicture());
-        QCOMPARE(App().Config, (Settings{true, true, 72}));
-        QVERIFY(App().Db);
-        QCOMPARE(App().Db->scalar("SELECT count(*) FROM Person").toInt(), 1);
-        QCOMPARE(App().Paths.AppDir, dir());
-        QCOMPARE(App().Paths.PictureDir, dir() + QStringLiteral("BMP/"));
+        QCOMPARE(app().settings(), (Settings{true, true, 72}));
+        QVERIFY(app().database());
+        QCOMPARE(app().database()->scalar("SELECT count(*) FROM Person").toInt(), 1);
+        QCOMPARE(app().paths().AppDir, dir());
+        QCOMPARE(app().paths().PictureDir, dir() + QStringLiteral("BMP/"));
         QVERIFY(m_dialogs->boxes().isEmpty());
 
         lifecycle.exit();
-        QVERIFY(!App().Db);
+        QVERIFY(!app().database());
         QCOMPARE(filesIn(dir()), QStringList({"Backups", "Tovaro.Mdb"}));
         QCOMPARE(exitBackups(), 1);
         Database reopened(database());
@@ -212,12 +215,12 @@ private Q_SLOTS:
         const QByteArray before = readAll(database());
         NoticeWatcher watcher;
         qApp->installEventFilter(&watcher);
-        Lifecycle lifecycle(quickTimings());
+        Lifecycle lifecycle(app(), quickTimings());
         QVERIFY(lifecycle.start(m_dir->path()));
         qApp->removeEventFilter(&watcher);
         QVERIFY(watcher.shown.isEmpty());
         QVERIFY(m_events.isEmpty());
-        QCOMPARE(App().Config, (Settings{false, false, 12}));
+        QCOMPARE(app().settings(), (Settings{false, false, 12}));
         QCOMPARE(readAll(database()), before);
         QCOMPARE(filesIn(dir()), (QStringList{QStringLiteral("Tovaro.Lock"), QStringLiteral("Tovaro.Mdb")}));
         lifecycle.exit();
@@ -229,7 +232,7 @@ private Q_SLOTS:
         fixture::WriteOldDatabase(database(), fixture::OldLayout::V13);
         NoticeWatcher watcher;
         qApp->installEventFilter(&watcher);
-        Lifecycle lifecycle(quickTimings());
+        Lifecycle lifecycle(app(), quickTimings());
         QVERIFY(lifecycle.start(m_dir->path()));
         qApp->removeEventFilter(&watcher);
 
@@ -243,9 +246,9 @@ private Q_SLOTS:
         QVERIFY(visibleNotice());
         QTRY_VERIFY(!visibleNotice());
 
-        QCOMPARE(App().Config, (Settings{true, true, 72}));
-        QCOMPARE(App().Db->scalar("SELECT Version FROM Initialization").toString(), QStringLiteral("1.6"));
-        QCOMPARE(App().Db->scalar("SELECT group_concat(RecordID) FROM Person").toString(), QStringLiteral("1,2,3,5"));
+        QCOMPARE(app().settings(), (Settings{true, true, 72}));
+        QCOMPARE(app().database()->scalar("SELECT Version FROM Initialization").toString(), QStringLiteral("1.6"));
+        QCOMPARE(app().database()->scalar("SELECT group_concat(RecordID) FROM Person").toString(), QStringLiteral("1,2,3,5"));
         QVERIFY(m_dialogs->boxes().isEmpty());
         QVERIFY(m_events.isEmpty());
         QVERIFY(!QFile::exists(dir() + QStringLiteral("Tovaro.Pre16.Bak")));
@@ -265,10 +268,10 @@ private Q_SLOTS:
                                       .arg(QString(45, u'7')));
         const QStringList original = fixture::Contents(database());
 
-        Lifecycle lifecycle(quickTimings());
+        Lifecycle lifecycle(app(), quickTimings());
         QVERIFY(lifecycle.start(m_dir->path()));
-        QCOMPARE(App().Db->scalar("SELECT Version FROM Initialization").toString(), QStringLiteral("1.6"));
-        QCOMPARE(App().Db->scalar("SELECT count(*) FROM Item_Item").toInt(), 0);
+        QCOMPARE(app().database()->scalar("SELECT Version FROM Initialization").toString(), QStringLiteral("1.6"));
+        QCOMPARE(app().database()->scalar("SELECT count(*) FROM Item_Item").toInt(), 0);
         QCOMPARE(m_dialogs->boxes().size(), 1);
         const QString told = m_dialogs->boxes().first();
         QVERIFY2(told.contains(QStringLiteral("Item_Item: 2 links to records that no longer exist were removed.")),
@@ -300,7 +303,7 @@ private Q_SLOTS:
 
         NoticeWatcher watcher;
         qApp->installEventFilter(&watcher);
-        Lifecycle lifecycle(quickTimings());
+        Lifecycle lifecycle(app(), quickTimings());
         QVERIFY(!lifecycle.start(m_dir->path()));
         qApp->removeEventFilter(&watcher);
 
@@ -332,7 +335,7 @@ private Q_SLOTS:
         }
         StartupTimings timings = quickTimings();
         timings.splashMilliseconds = 50;
-        Lifecycle lifecycle(timings);
+        Lifecycle lifecycle(app(), timings);
         QVERIFY(lifecycle.start(m_dir->path()));
         QVERIFY(lifecycle.introWindow()->isVisible());
         QTest::qWait(200);
@@ -345,7 +348,7 @@ private Q_SLOTS:
         QImage own(12, 8, QImage::Format_RGB888);
         own.fill(Qt::red);
         QVERIFY(own.save(dir() + QStringLiteral("Tovaro.Bmp"), "BMP"));
-        Lifecycle lifecycle(quickTimings());
+        Lifecycle lifecycle(app(), quickTimings());
         QVERIFY(lifecycle.start(m_dir->path()));
         const QLabel *picture = lifecycle.introWindow()->findChild<QLabel *>("picIntro");
         QCOMPARE(picture->pixmap().size(), QSize(12, 8));
@@ -361,12 +364,12 @@ private Q_SLOTS:
         InstanceLock first(dir());
         QVERIFY(first.tryLock());
 
-        Lifecycle second(quickTimings());
+        Lifecycle second(app(), quickTimings());
         QVERIFY(!second.start(m_dir->path()));
         QCOMPARE(m_dialogs->boxes().size(), 1);
         QVERIFY(m_dialogs->boxes().first().contains(QStringLiteral("already running")));
         QVERIFY(!second.mainWindow());
-        QVERIFY(!App().Db);
+        QVERIFY(!app().database());
         QCOMPARE(readAll(database()), before);
     }
 
@@ -391,7 +394,7 @@ private Q_SLOTS:
         }
         const QByteArray before = readAll(database());
 
-        Lifecycle lifecycle(quickTimings());
+        Lifecycle lifecycle(app(), quickTimings());
         QVERIFY(!lifecycle.start(m_dir->path()));
         QCOMPARE(m_dialogs->boxes().size(), 1);
         QVERIFY(m_dialogs->boxes().first().contains(QStringLiteral("not a Tovaro database")));
@@ -409,7 +412,7 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(garbage);
         }
-        Lifecycle lifecycle(quickTimings());
+        Lifecycle lifecycle(app(), quickTimings());
         QVERIFY(!lifecycle.start(m_dir->path()));
         QCOMPARE(m_dialogs->boxes().size(), 1);
         QVERIFY(m_dialogs->boxes().first().contains(QStringLiteral("cannot be repaired")));
@@ -419,15 +422,15 @@ private Q_SLOTS:
         QVERIFY2(refused.contains(QStringLiteral("kept as Tovaro.Bak")), qPrintable(refused));
         QVERIFY2(refused.contains(QStringLiteral("Move Tovaro.Mdb elsewhere")), qPrintable(refused));
         lifecycle.exit();
-        App().Db.reset();
+        app().setDatabase(nullptr);
 
         // The user moves Tovaro.Mdb away, as told: the copy of the damaged
         // file is not restored, so the next start makes a new database.
         QVERIFY(QFile::rename(database(), m_dir->filePath(QStringLiteral("Damaged.Mdb"))));
         m_dialogs->clear();
-        Lifecycle next(quickTimings());
+        Lifecycle next(app(), quickTimings());
         QVERIFY(next.start(m_dir->path()));
-        QCOMPARE(App().Db->scalar("SELECT count(*) FROM Item").toInt(), 5);
+        QCOMPARE(app().database()->scalar("SELECT count(*) FROM Item").toInt(), 5);
         QCOMPARE(m_dialogs->boxes().size(), 1);
         const QString told = m_dialogs->boxes().first();
         QVERIFY2(told.contains(QStringLiteral("Tovaro.Bak")) && told.contains(QStringLiteral("kept")), qPrintable(told));
@@ -438,7 +441,7 @@ private Q_SLOTS:
         QCOMPARE(filesIn(dir()), QStringList({"Backups", "Damaged.Mdb", "Tovaro.Bak", "Tovaro.Mdb"}));
         QCOMPARE(readAll(dir() + QStringLiteral("Tovaro.Bak")), garbage);
         m_dialogs->clear();
-        Lifecycle third(quickTimings());
+        Lifecycle third(app(), quickTimings());
         QVERIFY(third.start(m_dir->path()));
         QVERIFY(m_dialogs->boxes().isEmpty());
         third.exit();
@@ -476,16 +479,16 @@ private Q_SLOTS:
         fixture::DamagePage(database(), leaves.at(leaves.size() / 2));
         const QByteArray bytes = readAll(database());
 
-        Lifecycle lifecycle(quickTimings());
+        Lifecycle lifecycle(app(), quickTimings());
         QVERIFY(lifecycle.start(m_dir->path()));
         QCOMPARE(readAll(dir() + QStringLiteral("Tovaro.Bak")), bytes);
-        const qint64 persons = App().Db->scalar("SELECT count(*) FROM Person").toLongLong();
+        const qint64 persons = app().database()->scalar("SELECT count(*) FROM Person").toLongLong();
         QVERIFY2(persons > 2000 && persons < 3001, qPrintable(QString::number(persons)));
-        QCOMPARE(App().Db->scalar("SELECT count(*) FROM Item").toInt(), oldLayout ? 5 : 27);
-        QCOMPARE(App().Config, (Settings{true, true, qint16(oldLayout ? 72 : 32767)}));
-        QCOMPARE(App().Db->scalar("SELECT Version FROM Initialization").toString(), QStringLiteral("1.6"));
-        QCOMPARE(App().Db->scalar("SELECT count(*) FROM pragma_foreign_key_check").toInt(), 0);
-        QVERIFY(!NeedsUpgrade(*App().Db));
+        QCOMPARE(app().database()->scalar("SELECT count(*) FROM Item").toInt(), oldLayout ? 5 : 27);
+        QCOMPARE(app().settings(), (Settings{true, true, qint16(oldLayout ? 72 : 32767)}));
+        QCOMPARE(app().database()->scalar("SELECT Version FROM Initialization").toString(), QStringLiteral("1.6"));
+        QCOMPARE(app().database()->scalar("SELECT count(*) FROM pragma_foreign_key_check").toInt(), 0);
+        QVERIFY(!NeedsUpgrade(*app().database()));
         if (!oldLayout) {
             // The persons of that page are lost, with their links; nothing else.
             const fixture::Snapshot repaired = fixture::TakeSnapshot(database());
@@ -535,7 +538,7 @@ private Q_SLOTS:
         else
             disk.fill();
 
-        Lifecycle lifecycle(quickTimings());
+        Lifecycle lifecycle(app(), quickTimings());
         QVERIFY(!lifecycle.start(disk.path()));
         QCOMPARE(m_dialogs->boxes().size(), 1);
         const QString told = m_dialogs->boxes().first();
@@ -543,7 +546,7 @@ private Q_SLOTS:
                                    .arg(QDir::toNativeSeparators(QDir(disk.path()).absolutePath() + u'/'), cause)),
                  qPrintable(told));
         QVERIFY2(!told.contains(QStringLiteral("already running")), qPrintable(told));
-        QVERIFY(!App().Db);
+        QVERIFY(!app().database());
         QCOMPARE(readAll(db), before);
         QVERIFY(!QFile::exists(disk.filePath(QStringLiteral("Tovaro.Lock"))));
     }
@@ -561,7 +564,7 @@ private Q_SLOTS:
             fixture::PagesOf(database(), QStringLiteral("Person_LastName"), QStringLiteral("leaf"));
         fixture::DamagePage(database(), leaves.at(leaves.size() / 2));
 
-        Lifecycle lifecycle(quickTimings());
+        Lifecycle lifecycle(app(), quickTimings());
         QVERIFY(lifecycle.start(m_dir->path()));
         QCOMPARE(m_dialogs->boxes().size(), 1);
         const QString told = m_dialogs->boxes().first();
@@ -588,7 +591,7 @@ private Q_SLOTS:
         }
         const fixture::Rows rows = fixture::ReadRows(db);
 
-        Lifecycle lifecycle(quickTimings());
+        Lifecycle lifecycle(app(), quickTimings());
         QVERIFY(lifecycle.start(disk.path()));
         QVERIFY(m_dialogs->boxes().isEmpty());
         disk.fillLeaving(64 << 10);
@@ -604,7 +607,7 @@ private Q_SLOTS:
         // The next start works on the uncompacted file as usual.
         disk.makeRoom();
         m_dialogs->clear();
-        Lifecycle next(quickTimings());
+        Lifecycle next(app(), quickTimings());
         QVERIFY(next.start(disk.path()));
         QVERIFY(m_dialogs->boxes().isEmpty());
         next.exit();
@@ -649,7 +652,7 @@ private Q_SLOTS:
             file.write(half);
         }
 
-        Lifecycle lifecycle(quickTimings());
+        Lifecycle lifecycle(app(), quickTimings());
         QVERIFY(lifecycle.start(m_dir->path()));
         QCOMPARE(m_dialogs->boxes().size(), 1);
         const QString told = m_dialogs->boxes().first();
@@ -659,7 +662,7 @@ private Q_SLOTS:
                  qPrintable(told));
         QVERIFY2(told.contains(QStringLiteral("holding %1 rows").arg(fixture::CountRows(bak))), qPrintable(told));
         QVERIFY2(told.contains(QStringLiteral("kept as Tovaro.Damaged.Bak")), qPrintable(told));
-        QCOMPARE(App().Db->scalar("SELECT count(*) FROM Person").toLongLong(), 2998);
+        QCOMPARE(app().database()->scalar("SELECT count(*) FROM Person").toLongLong(), 2998);
         QCOMPARE(readAll(bak), backupBytes);
         QCOMPARE(readAll(dir() + QStringLiteral("Tovaro.Damaged.Bak")), half);
 
@@ -669,7 +672,7 @@ private Q_SLOTS:
         QCOMPARE(fixture::ReadRows(database()), rows);
         QCOMPARE(readAll(bak), backupBytes);
         m_dialogs->clear();
-        Lifecycle next(quickTimings());
+        Lifecycle next(app(), quickTimings());
         QVERIFY(next.start(m_dir->path()));
         QVERIFY(m_dialogs->boxes().isEmpty());
         next.exit();
@@ -702,21 +705,21 @@ private Q_SLOTS:
         const QByteArray bytes = readAll(db);
         disk.fillLeaving(bytes.size() / 2);
 
-        Lifecycle lifecycle(quickTimings());
+        Lifecycle lifecycle(app(), quickTimings());
         QVERIFY(!lifecycle.start(disk.path()));
         QCOMPARE(m_dialogs->boxes().size(), 1);
         const QString told = m_dialogs->boxes().first();
         QVERIFY2(told.contains(QStringLiteral("space")) || told.contains(QStringLiteral("full")), qPrintable(told));
         QVERIFY2(told.contains(QStringLiteral("left as it is")), qPrintable(told));
         lifecycle.exit();
-        App().Db.reset();
+        app().setDatabase(nullptr);
         QCOMPARE(readAll(db), bytes);
         QCOMPARE(filesIn(disk.path()), QStringList({"Tovaro.Mdb", "filler"}));
 
         // With room again the same start gets through.
         disk.makeRoom();
         m_dialogs->clear();
-        Lifecycle next(quickTimings());
+        Lifecycle next(app(), quickTimings());
         QVERIFY2(next.start(disk.path()), qPrintable(m_dialogs->boxes().join(u'\n')));
         next.exit();
     }
@@ -760,7 +763,7 @@ private Q_SLOTS:
                                   : QStringLiteral("UPDATE Person SET Description = upper(Description)")));
         QVERIFY(readAll(database()) != committed);
 
-        Lifecycle lifecycle(quickTimings());
+        Lifecycle lifecycle(app(), quickTimings());
         QVERIFY(lifecycle.start(m_dir->path()));
         QVERIFY2(m_dialogs->boxes().isEmpty(), qPrintable(m_dialogs->boxes().join(u'\n')));
         QCOMPARE(fixture::Differences(reference, database()), QString());
@@ -774,11 +777,12 @@ private Q_SLOTS:
         QWidget window;
         window.move(TwipsToPixels(QPoint(2000, 1000)));
         window.show();
-        App().Registry.WindowTable = {&window, nullptr};
-        App().Registry.WindowCount = 1;
-        App().Registry.CurrentRecord = WindowRef{QStringLiteral("Person"), 0, QString()};
+        app().registry().setWindowFactory([&window](const QString &, qint16) { return &window; });
+        app().registry().OpenWindow(WindowRef{QStringLiteral("Person"), 0, QString()});
+        window.move(TwipsToPixels(QPoint(2000, 1000)));
+        app().registry().setCurrentRecord(WindowRef{QStringLiteral("Person"), 0, QString()});
 
-        PopUp *notice = PopUp::showNotice(QStringLiteral("Record Updated Successfully"));
+        PopUp *notice = PopUp::showNotice(app(), QStringLiteral("Record Updated Successfully"));
         QPointer<PopUp> guard(notice);
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         QCOMPARE(notice->pos(), screen.topLeft()
@@ -786,20 +790,21 @@ private Q_SLOTS:
         QCOMPARE(notice->message(), QStringLiteral("Record Updated Successfully"));
         QCOMPARE(notice->windowTitle(), QStringLiteral("PopUp"));
         QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 5000);
-        App().Registry.reset();
+        app().registry().reset();
     }
 
     void noticeWithoutCurrentWindowIsCentred()
     {
-        App().Registry.WindowTable = {nullptr, nullptr};
-        App().Registry.WindowCount = 1;
-        App().Registry.CurrentRecord = WindowRef{QStringLiteral("Person"), -1, QString()};
-        QPointer<PopUp> notice = PopUp::showNotice(QStringLiteral("Relation Successfully Established"));
+        // A window was open and is gone.
+        app().registry().setWindowFactory([](const QString &, qint16) { return new QWidget; });
+        delete app().registry().OpenWindow(WindowRef{QStringLiteral("Person"), 0, QString()});
+        app().registry().setCurrentRecord(WindowRef{QStringLiteral("Person"), -1, QString()});
+        QPointer<PopUp> notice = PopUp::showNotice(app(), QStringLiteral("Relation Successfully Established"));
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         QCOMPARE(notice->pos(),
                  screen.topLeft() + TwipsToPixels(NoticePosition(PixelsToTwips(screen.size()), std::nullopt)));
         notice->close();
-        App().Registry.reset();
+        app().registry().reset();
     }
 };
 

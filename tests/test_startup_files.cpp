@@ -1,9 +1,9 @@
 #include "DatabaseFixture.h"
 
-#include "app/AppState.h"
 #include "widgets/Help.h"
 #include "app/Lifecycle.h"
 #include "ScriptedDialogs.h"
+#include "widgets/AppContext.h"
 #include "data/Backups.h"
 #include "data/DatabaseFiles.h"
 
@@ -35,9 +35,9 @@ QByteArray WriteDamaged(const QString &path, int persons = 3000)
     return ReadBytes(path);
 }
 
-qint64 Persons()
+qint64 Persons(const AppContext &app)
 {
-    return App().Db->scalar(QStringLiteral("SELECT count(*) FROM Person")).toLongLong();
+    return app.database()->scalar(QStringLiteral("SELECT count(*) FROM Person")).toLongLong();
 }
 
 QStringList BackupsIn(const QString &dir, BackupKind kind)
@@ -57,7 +57,9 @@ class TestStartupFiles : public QObject {
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::unique_ptr<AppContext> m_context;
 
+    AppContext &app() { return *m_context; }
     QString dir() const { return m_dir->path(); }
     QString database() const { return m_dir->filePath(QStringLiteral("Tovaro.Mdb")); }
     QString backups() const { return m_dir->filePath(QStringLiteral("Backups")); }
@@ -66,8 +68,9 @@ private Q_SLOTS:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
+        m_context = std::make_unique<AppContext>();
         m_dialogs = std::make_unique<ScriptedDialogs>();
-        App().Registry.reset();
+        app().registry().reset();
     }
 
     void cleanup()
@@ -75,7 +78,7 @@ private Q_SLOTS:
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->objectName() == QLatin1String("frmPopUp"))
                 delete w;
-        App().Db.reset();
+        app().setDatabase(nullptr);
         m_dialogs.reset();
     }
 
@@ -100,7 +103,7 @@ private Q_SLOTS:
         const QByteArray damaged = WriteDamaged(database());
 
         m_dialogs->answer(restore ? QMessageBox::Yes : QMessageBox::No);
-        Lifecycle lifecycle(NoPauses());
+        Lifecycle lifecycle(app(), NoPauses());
         QVERIFY(lifecycle.start(dir()));
 
         QVERIFY(!m_dialogs->boxes().isEmpty());
@@ -109,7 +112,7 @@ private Q_SLOTS:
         QVERIFY2(offer.contains(QLocale().toString(soundTaken.time(), QLocale::ShortFormat)), qPrintable(offer));
         QVERIFY2(offer.contains(QFileInfo(sound).fileName()), qPrintable(offer));
         if (restore) {
-            QCOMPARE(Persons(), 297);
+            QCOMPARE(Persons(app()), 297);
             QCOMPARE(m_dialogs->boxes().size(), 1);
             QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("Tovaro.Bak"))));
             const QStringList kept = BackupsIn(dir(), BackupKind::Damaged);
@@ -117,7 +120,7 @@ private Q_SLOTS:
             QVERIFY2(offer.contains(kept.first()), qPrintable(offer));
             QCOMPARE(ReadBytes(QDir(backups()).filePath(kept.first())), damaged);
         } else {
-            QVERIFY2(Persons() > 2000 && Persons() < 2997, qPrintable(QString::number(Persons())));
+            QVERIFY2(Persons(app()) > 2000 && Persons(app()) < 2997, qPrintable(QString::number(Persons(app()))));
             QCOMPARE(ReadBytes(m_dir->filePath(QStringLiteral("Tovaro.Bak"))), damaged);
         }
         QCOMPARE(ReadRows(sound), soundRows);
@@ -133,11 +136,11 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(backups()));
         WriteDamaged(QDir(backups()).filePath(BackupFileName(QDateTime::currentDateTime().addDays(-1))), 600);
         WriteDamaged(database());
-        Lifecycle lifecycle(NoPauses());
+        Lifecycle lifecycle(app(), NoPauses());
         QVERIFY(lifecycle.start(dir()));
         for (const QString &asked : m_dialogs->boxes())
             QVERIFY2(!asked.contains(QStringLiteral("Go back")), qPrintable(asked));
-        QVERIFY(Persons() > 2000);
+        QVERIFY(Persons(app()) > 2000);
         lifecycle.exit();
     }
 
@@ -154,9 +157,9 @@ private Q_SLOTS:
         const qint64 size = QFileInfo(target).size();
         QVERIFY(QFile::link(target, database()));
 
-        Lifecycle lifecycle(NoPauses());
+        Lifecycle lifecycle(app(), NoPauses());
         QVERIFY(lifecycle.start(dir()));
-        QCOMPARE(Persons(), 1499);
+        QCOMPARE(Persons(app()), 1499);
         lifecycle.exit();
 
         QVERIFY(QFileInfo(database()).isSymLink());
@@ -177,7 +180,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(elsewhere.filePath(QStringLiteral("gone"))));
         QVERIFY(QFile::link(target, database()));
 
-        Lifecycle lifecycle(NoPauses());
+        Lifecycle lifecycle(app(), NoPauses());
         QVERIFY(!lifecycle.start(dir()));
 
         QCOMPARE(m_dialogs->boxes().size(), 1);
@@ -209,13 +212,13 @@ private Q_SLOTS:
         else
             QVERIFY(QFile::link(QStringLiteral("/dev/zero"), database()));
 
-        Lifecycle lifecycle(NoPauses());
+        Lifecycle lifecycle(app(), NoPauses());
         QVERIFY(!lifecycle.start(dir()));
 
         QCOMPARE(m_dialogs->boxes().size(), 1);
         const QString told = m_dialogs->boxes().first();
         QVERIFY2(told.contains(QStringLiteral("is not a file")), qPrintable(told));
-        QVERIFY(!App().Db);
+        QVERIFY(!app().database());
         QStringList left = QDir(dir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
         left.removeAll(QStringLiteral("Tovaro.Lock"));
         QCOMPARE(left, QStringList({ "Tovaro.Mdb" }));
@@ -226,15 +229,15 @@ private Q_SLOTS:
         const QString copy = m_dir->filePath(QStringLiteral("Tovaro.Compact.tmp"));
         const QByteArray bytes = WriteDamaged(copy);
 
-        Lifecycle lifecycle(NoPauses());
+        Lifecycle lifecycle(app(), NoPauses());
         QVERIFY(lifecycle.start(dir()));
 
         QVERIFY(!m_dialogs->boxes().isEmpty());
         QVERIFY2(m_dialogs->boxes().first().contains(QStringLiteral("Tovaro.Compact.tmp")),
             qPrintable(m_dialogs->boxes().first()));
         // Only the damaged page's rows are gone.
-        QVERIFY2(Persons() > 2000 && Persons() < 2997, qPrintable(QString::number(Persons())));
-        QCOMPARE(App().Db->scalar(QStringLiteral("SELECT count(*) FROM Place")).toInt(), 37);
+        QVERIFY2(Persons(app()) > 2000 && Persons(app()) < 2997, qPrintable(QString::number(Persons(app()))));
+        QCOMPARE(app().database()->scalar(QStringLiteral("SELECT count(*) FROM Place")).toInt(), 37);
         lifecycle.exit();
 
         QCOMPARE(FilesIn(dir()), QStringList({ "Tovaro.Mdb" }));
@@ -248,7 +251,7 @@ private Q_SLOTS:
         WriteSampleDatabase(database(), 300);
         const Rows rows = ReadRows(database());
         WriteBytes(backups(), "not a folder");
-        Lifecycle lifecycle(NoPauses());
+        Lifecycle lifecycle(app(), NoPauses());
         QVERIFY(lifecycle.start(dir()));
         QVERIFY(m_dialogs->boxes().isEmpty());
         lifecycle.exit();

@@ -57,7 +57,7 @@ private Q_SLOTS:
 
         QCOMPARE(m_shell->dialogs.boxes(), QStringList{QStringLiteral("Remove Wallpaper?")});
         QCOMPARE(m_shell->dialogs.asked().first().defaultButton, QMessageBox::No);
-        QCOMPARE(App().Config.Wallpaper, staysOn);
+        QCOMPARE(m_shell->app().settings().Wallpaper, staysOn);
         QCOMPARE(m_shell->intro()->isVisible(), staysOn);
         QCOMPARE(lowered.count, 1);
         // Only in memory: the next start reads the stored setting again.
@@ -82,7 +82,7 @@ private Q_SLOTS:
         QFETCH(bool, visible);
         m_shell->intro()->setVisible(visible);
         LowerCounter lowered(m_shell->intro());
-        SendWallpaperBack();
+        SendWallpaperBack(m_shell->app());
         QCOMPARE(lowered.count, 1);
         QCOMPARE(m_shell->intro()->isVisible(), visible);
     }
@@ -98,9 +98,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, wallpaper);
         QFETCH(QString, wallpaperText);
-        App().Config.Wallpaper = wallpaper;
+        m_shell->app().settings().Wallpaper = wallpaper;
         LowerCounter lowered(m_shell->intro());
-        AboutBox box;
+        AboutBox box(m_shell->app());
         box.show();
 
         QCOMPARE(box.windowTitle(), QStringLiteral("About Tovaro"));
@@ -123,25 +123,25 @@ private Q_SLOTS:
         QImage own(10, 6, QImage::Format_RGB888);
         own.fill(Qt::blue);
         QVERIFY(own.save(m_shell->file(QStringLiteral("Tovaro.Bmp")), "BMP"));
-        AboutBox box;
+        AboutBox box(m_shell->app());
         QCOMPARE(label(&box, "picTovaro")->pixmap().size(), QSize(10, 6));
     }
 
     void aboutBoxPictureToggles()
     {
-        AboutBox box;
+        AboutBox box(m_shell->app());
         box.show();
         QLabel *picture = label(&box, "picTovaro");
 
         QTest::mouseClick(picture, Qt::LeftButton);
-        QVERIFY(!App().Config.Wallpaper);
+        QVERIFY(!m_shell->app().settings().Wallpaper);
         QVERIFY(!m_shell->intro()->isVisible());
         QCOMPARE(label(&box, "lblWallPaper")->text(), AboutBox::WallpaperOffText);
         QVERIFY(box.isVisible());
 
         LowerCounter lowered(m_shell->intro());
         QTest::mouseClick(picture, Qt::LeftButton);
-        QVERIFY(App().Config.Wallpaper);
+        QVERIFY(m_shell->app().settings().Wallpaper);
         QVERIFY(!box.isVisible());
         QVERIFY(m_shell->intro()->isVisible());
         QVERIFY(lowered.count > 0);
@@ -151,11 +151,11 @@ private Q_SLOTS:
 
     void aboutBoxOkCloses()
     {
-        AboutBox box;
+        AboutBox box(m_shell->app());
         box.show();
         QTest::mouseClick(box.findChild<QPushButton *>(QStringLiteral("cmdOK")), Qt::LeftButton);
         QVERIFY(!box.isVisible());
-        QVERIFY(App().Config.Wallpaper);
+        QVERIFY(m_shell->app().settings().Wallpaper);
         QVERIFY(m_shell->intro()->isVisible());
     }
 
@@ -167,7 +167,7 @@ private Q_SLOTS:
         QVERIFY(broken.open(QIODevice::WriteOnly));
         broken.write("not a picture");
         broken.close();
-        AboutBox box;
+        AboutBox box(m_shell->app());
         box.show();
         QVERIFY(box.isVisible());
         QVERIFY(!label(&box, "picTovaro")->pixmap().isNull());
@@ -175,7 +175,7 @@ private Q_SLOTS:
 
     void restoringTheMainWindowPutsTheBackdropBehind()
     {
-        MainWindow main;
+        MainWindow main(m_shell->app());
         main.show();
         main.showMinimized();
         QVERIFY(!m_shell->intro()->isVisible());
@@ -194,19 +194,21 @@ private Q_SLOTS:
         CreateDatabaseSchema(database);
         SeedStarterRecords(database);
         {
-            Lifecycle run;
+            AppContext first;
+            Lifecycle run(first);
             QVERIFY(run.start(dir.path()));
-            QVERIFY(App().Config.Wallpaper);
-            AboutBox box;
+            QVERIFY(first.settings().Wallpaper);
+            AboutBox box(first);
             box.show();
             QTest::mouseClick(label(&box, "picTovaro"), Qt::LeftButton);
-            QVERIFY(!App().Config.Wallpaper);
+            QVERIFY(!first.settings().Wallpaper);
             QVERIFY(!run.introWindow()->isVisible());
             run.exit();
         }
-        Lifecycle run;
+        AppContext second;
+        Lifecycle run(second);
         QVERIFY(run.start(dir.path()));
-        QVERIFY(App().Config.Wallpaper);
+        QVERIFY(second.settings().Wallpaper);
         QVERIFY(run.introWindow()->isVisible());
         run.exit();
     }

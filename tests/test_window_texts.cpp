@@ -342,30 +342,30 @@ void TestWindowTexts::searchWindow()
 void TestWindowTexts::shellWindows()
 {
     ShellFixture fixture;
-    MainWindow main;
+    MainWindow main(fixture.app());
     QVERIFY(shown(&main));
     QStringList problems = textsThatDoNotFit(&main);
 
     for (const bool wallpaper : {false, true}) {
-        App().Config.Wallpaper = wallpaper;
-        AboutBox about;
+        fixture.app().settings().Wallpaper = wallpaper;
+        AboutBox about(fixture.app());
         QVERIFY(shown(&about));
         problems << textsThatDoNotFit(&about);
     }
 
-    SetupDialog setup;
+    SetupDialog setup(fixture.app());
     QVERIFY(shown(&setup));
     problems << textsThatDoNotFit(&setup);
 
     for (const QString &message :
          {QStringLiteral("Record Updated Successfully"), QStringLiteral("Relation Successfully Established"),
           QStringLiteral("Records Printed Successfully"), QStringLiteral("Database Creation Successful")}) {
-        PopUp *notice = PopUp::showNotice(message);
+        PopUp *notice = PopUp::showNotice(fixture.app(), message);
         QVERIFY(QTest::qWaitForWindowExposed(notice));
         problems << textsThatDoNotFit(notice);
         delete notice;
     }
-    PopUp *busy = PopUp::showBusy(QStringLiteral("Upgrading Database Structure"));
+    PopUp *busy = PopUp::showBusy(fixture.app(), QStringLiteral("Upgrading Database Structure"));
     QVERIFY(QTest::qWaitForWindowExposed(busy));
     problems << textsThatDoNotFit(busy);
     delete busy;
@@ -376,13 +376,14 @@ void TestWindowTexts::shellWindows()
 void TestWindowTexts::dialogs()
 {
     RecordWindowFixture fixture;
-    RelationDialog relation({ChildChoice, EmployeeChoice, QStringLiteral("Home"), QStringLiteral("Neighbour")});
+    RelationDialog relation(fixture.app(),
+                            {ChildChoice, EmployeeChoice, QStringLiteral("Home"), QStringLiteral("Neighbour")});
     QVERIFY(shown(&relation));
     QStringList problems = textsThatDoNotFit(&relation);
 
     for (const auto mode : {ResizableWindow::Mode::Description, ResizableWindow::Mode::Picture}) {
-        ResizableWindow enlarged(mode, QStringLiteral("Marten Okonkwo-Hale"), QStringLiteral("A description"),
-                                 QPixmap());
+        ResizableWindow enlarged(fixture.app(), mode, QStringLiteral("Marten Okonkwo-Hale"),
+                                 QStringLiteral("A description"), QPixmap());
         QVERIFY(shown(&enlarged));
         problems << textsThatDoNotFit(&enlarged);
     }

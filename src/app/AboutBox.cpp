@@ -1,6 +1,6 @@
 #include "app/AboutBox.h"
 
-#include "app/AppState.h"
+#include "widgets/AppContext.h"
 #include "widgets/Clicks.h"
 #include "widgets/FormFont.h"
 #include "widgets/FunctionKeys.h"
@@ -24,20 +24,21 @@ namespace {
 QPointer<AboutBox> openBox;
 }
 
-AboutBox::AboutBox(QWidget *parent)
+AboutBox::AboutBox(AppContext &context, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_context(context)
     , m_ui(std::make_unique<Ui::frmAbout>())
 {
     m_ui->setupUi(this);
     setFixedSize(TwipsToPixels(QSize(5475, 4665)));
     place();
     m_ui->pciIcon->setPixmap(QIcon(QStringLiteral(":/icons/Tovaro.png")).pixmap(TwipsToPixels(QSize(495, 495))));
-    m_ui->picTovaro->setPixmap(SplashPicture(App().Paths.AppDir));
+    m_ui->picTovaro->setPixmap(SplashPicture(m_context.paths().AppDir));
     m_ui->lblProgramName->setText(QStringLiteral("Tovaro 32  Version 1.6"));
     // Fitted to the longer of the two texts the label can show.
     m_ui->lblWallPaper->setText(WallpaperOffText);
     FitFormFont(this);
-    if (App().Config.Wallpaper)
+    if (m_context.settings().Wallpaper)
         m_ui->lblWallPaper->setText(WallpaperOnText);
     connect(m_ui->cmdOK, &QPushButton::clicked, this, &QDialog::accept);
     OnLeftClick(m_ui->picTovaro, [this] { pictureClicked(); });
@@ -45,7 +46,7 @@ AboutBox::AboutBox(QWidget *parent)
 
 AboutBox::~AboutBox() = default;
 
-void AboutBox::showModal()
+void AboutBox::showModal(AppContext &context)
 {
     // A second box from F2 pressed in the first would stack modal loops
     // without end; the open one is enough.
@@ -57,10 +58,10 @@ void AboutBox::showModal()
     // The window manager gives the focus back to the box's parent, the main
     // window; the user goes on where they pressed F2.
     const QPointer<QWidget> before = QApplication::activeWindow();
-    AboutBox box(App().Main);
+    AboutBox box(context, context.mainWindow());
     openBox = &box;
     box.exec();
-    if (before && before != App().Intro && before->isVisible() && !before->isMinimized())
+    if (before && before != context.intro() && before->isVisible() && !before->isMinimized())
         before->activateWindow();
 }
 
@@ -73,31 +74,32 @@ void AboutBox::place()
 
 void AboutBox::pictureClicked()
 {
-    AppState &app = App();
-    if (app.Config.Wallpaper) {
-        app.Config.Wallpaper = false;
-        if (app.Intro)
-            app.Intro->hide();
+    Settings &config = m_context.settings();
+    QWidget *intro = m_context.intro();
+    if (config.Wallpaper) {
+        config.Wallpaper = false;
+        if (intro)
+            intro->hide();
         m_ui->lblWallPaper->setText(WallpaperOffText);
     } else {
-        app.Config.Wallpaper = true;
+        config.Wallpaper = true;
         accept();
-        if (app.Intro)
-            app.Intro->show();
-        SendWallpaperBack();
+        if (intro)
+            intro->show();
+        SendWallpaperBack(m_context);
     }
 }
 
 void AboutBox::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
-    SendWallpaperBack();
+    SendWallpaperBack(m_context);
 }
 
 void AboutBox::keyReleaseEvent(QKeyEvent *event)
 {
     QDialog::keyReleaseEvent(event);
-    RunFunctionKey(*event);
+    RunFunctionKey(m_context, *event);
 }
 
 } // namespace tovaro

@@ -10,6 +10,8 @@ class frmAbout;
 
 namespace tovaro {
 
+class AppContext;
+
 // The about box. Its picture also switches the wallpaper off and on for
 // this run.
 class AboutBox : public QDialog
@@ -17,12 +19,12 @@ class AboutBox : public QDialog
     Q_OBJECT
 
 public:
-    explicit AboutBox(QWidget *parent = nullptr);
+    explicit AboutBox(AppContext &context, QWidget *parent = nullptr);
     ~AboutBox() override;
 
     // Shows a new about box and returns when it closes. While one is open,
     // another request only brings it forward.
-    static void showModal();
+    static void showModal(AppContext &context);
 
     static const QString WallpaperOffText;
     static const QString WallpaperOnText;
@@ -35,6 +37,7 @@ private:
     void place();
     void pictureClicked();
 
+    AppContext &m_context;
     std::unique_ptr<Ui::frmAbout> m_ui;
 };
 

@@ -1,6 +1,6 @@
 #include "app/IntroWindow.h"
 
-#include "app/AppState.h"
+#include "widgets/AppContext.h"
 #include "widgets/Clicks.h"
 #include "widgets/FunctionKeys.h"
 #include "widgets/MessageBox.h"
@@ -13,8 +13,9 @@
 
 namespace tovaro {
 
-IntroWindow::IntroWindow(const QString &appDir, int splashMilliseconds)
+IntroWindow::IntroWindow(AppContext &context, int splashMilliseconds)
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnBottomHint)
+    , m_context(context)
     , m_ui(std::make_unique<Ui::frmIntro>())
 {
     m_ui->setupUi(this);
@@ -27,7 +28,7 @@ IntroWindow::IntroWindow(const QString &appDir, int splashMilliseconds)
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     setGeometry(screen);
     m_ui->picIntro->setGeometry(0, 0, screen.width(), screen.height());
-    m_ui->picIntro->setPixmap(SplashPicture(appDir));
+    m_ui->picIntro->setPixmap(SplashPicture(m_context.paths().AppDir));
     OnLeftClick(m_ui->picIntro, [this] { backdropClicked(); });
 
     m_tmrIntro.setObjectName(QStringLiteral("tmrIntro"));
@@ -45,7 +46,7 @@ bool IntroWindow::hasPicture() const
 
 void IntroWindow::splashTimeUp()
 {
-    if (!App().Config.Wallpaper)
+    if (!m_context.settings().Wallpaper)
         hide();
 }
 
@@ -55,16 +56,16 @@ void IntroWindow::backdropClicked()
     if (MessageBox::question(this, QStringLiteral("Question"), QStringLiteral("Remove Wallpaper?"),
                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         == QMessageBox::Yes) {
-        App().Config.Wallpaper = false;
+        m_context.settings().Wallpaper = false;
         hide();
     }
-    SendWallpaperBack();
+    SendWallpaperBack(m_context);
 }
 
 void IntroWindow::keyReleaseEvent(QKeyEvent *event)
 {
     QWidget::keyReleaseEvent(event);
-    RunFunctionKey(*event);
+    RunFunctionKey(m_context, *event);
 }
 
 } // namespace tovaro

@@ -11,6 +11,8 @@ class frmIntro;
 
 namespace tovaro {
 
+class AppContext;
+
 // The full-screen splash. Five seconds after it appears it goes away,
 // unless the Wallpaper setting keeps it as a backdrop behind every window.
 class IntroWindow : public QWidget
@@ -18,7 +20,8 @@ class IntroWindow : public QWidget
     Q_OBJECT
 
 public:
-    explicit IntroWindow(const QString &appDir, int splashMilliseconds = 5000);
+    // The picture comes from the context's start directory.
+    explicit IntroWindow(AppContext &context, int splashMilliseconds = 5000);
     ~IntroWindow() override;
 
     bool hasPicture() const;
@@ -30,6 +33,7 @@ private:
     void splashTimeUp();
     void backdropClicked();
 
+    AppContext &m_context;
     std::unique_ptr<Ui::frmIntro> m_ui;
     QTimer m_tmrIntro;
 };

@@ -1,6 +1,7 @@
 #include "app/Lifecycle.h"
 
-#include "app/AppState.h"
+#include "app/AboutBox.h"
+#include "widgets/AppContext.h"
 #include "widgets/Help.h"
 #include "app/IntroWindow.h"
 #include "app/MainWindow.h"
@@ -39,12 +40,17 @@ const QString Title = QStringLiteral("Tovaro");
 class UpgradeNotices : public UpgradeObserver
 {
 public:
+    explicit UpgradeNotices(const AppContext &context)
+        : m_context(context)
+    {
+    }
+
     void stepStarted(const QString &message) override
     {
         if (m_notice)
             m_notice->setBusy(message);
         else
-            m_notice = PopUp::showBusy(message);
+            m_notice = PopUp::showBusy(m_context, message);
     }
 
     void stepFinished() override
@@ -66,6 +72,7 @@ public:
     const UpgradeFixes &fixes() const { return m_fixes; }
 
 private:
+    const AppContext &m_context;
     QPointer<PopUp> m_notice;
     UpgradeFixes m_fixes;
 };
@@ -159,8 +166,9 @@ void LogRepair(const StartUpRepair &done)
 
 } // namespace
 
-Lifecycle::Lifecycle(StartupTimings timings)
-    : m_timings(std::move(timings))
+Lifecycle::Lifecycle(AppContext &context, StartupTimings timings)
+    : m_context(context)
+    , m_timings(std::move(timings))
 {
     if (!m_timings.sleep)
         m_timings.sleep = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
@@ -181,16 +189,16 @@ void Lifecycle::fail(const QString &text)
 
 bool Lifecycle::start(const QString &startDirectory)
 {
-    AppState &app = App();
-    app.Paths = AppPaths::FromStartDirectory(startDirectory);
-    app.Config = Settings{};
-    app.Config.Wallpaper = true;
+    AppContext &app = m_context;
+    app.setPaths(AppPaths::FromStartDirectory(startDirectory));
+    app.settings() = Settings{};
+    app.settings().Wallpaper = true;
 
     // A second Tovaro on the same folder would compact the file from under
     // the first one; it must not touch anything.
-    m_lock = std::make_unique<InstanceLock>(app.Paths.DataDir);
+    m_lock = std::make_unique<InstanceLock>(app.paths().DataDir);
     if (!m_lock->tryLock()) {
-        const QString folder = QDir::toNativeSeparators(app.Paths.DataDir);
+        const QString folder = QDir::toNativeSeparators(app.paths().DataDir);
         if (m_lock->failure() == InstanceLock::Failure::FolderNotWritable)
             fail(QStringLiteral("The folder %1 cannot be written: %2.\n\n"
                                 "Tovaro keeps its database in this folder and has to write there. Start Tovaro "
@@ -203,19 +211,20 @@ bool Lifecycle::start(const QString &startDirectory)
         m_lock.reset();
         return false;
     }
-    if (!resolveDatabaseLink(app.Paths.DataDir))
+    if (!resolveDatabaseLink(app.paths().DataDir))
         return false;
     const DataFiles &files = *m_files;
 
-    m_intro = std::make_unique<IntroWindow>(app.Paths.AppDir, m_timings.splashMilliseconds);
-    app.Intro = m_intro.get();
+    m_intro = std::make_unique<IntroWindow>(app, m_timings.splashMilliseconds);
+    app.setIntro(m_intro.get());
     m_intro->show();
 
-    app.Registry.reset();
-    app.Registry.setWindowFactory(CreateWindowForKind);
+    app.registry().reset();
+    UseWindowFactory(app);
+    app.setAboutBox([&app] { AboutBox::showModal(app); });
 
-    m_main = std::make_unique<MainWindow>();
-    app.Main = m_main.get();
+    m_main = std::make_unique<MainWindow>(app);
+    app.setMainWindow(m_main.get());
     connect(m_main.get(), &MainWindow::exitRequested, this, &Lifecycle::exit);
     m_main->show();
 
@@ -230,7 +239,7 @@ bool Lifecycle::start(const QString &startDirectory)
                 QStringLiteral("Tovaro.Mdb is missing, and Tovaro.Bak in %1 is not a sound Tovaro database: the "
                                "database cannot be restored from it.\n\n"
                                "Tovaro.Bak has been kept as it is, and a new database Tovaro.Mdb has been created.")
-                    .arg(QDir::toNativeSeparators(app.Paths.DataDir)));
+                    .arg(QDir::toNativeSeparators(app.paths().DataDir)));
     }
     if (!openDatabase(files))
         return false;
@@ -238,7 +247,7 @@ bool Lifecycle::start(const QString &startDirectory)
     if (!upgradeDatabase(files))
         return false;
     try {
-        app.Config = LoadSettings(*app.Db);
+        app.settings() = LoadSettings(*app.database());
     } catch (const DbError &e) {
         ShowEngineError(lcFiles(), m_main.get(), Title, QStringLiteral("The settings could not be read."), e);
         return false;
@@ -248,7 +257,7 @@ bool Lifecycle::start(const QString &startDirectory)
 
 bool Lifecycle::createDatabase(const DataFiles &files)
 {
-    PopUp *notice = PopUp::showBusy(QStringLiteral("Creating New Database"));
+    PopUp *notice = PopUp::showBusy(m_context, QStringLiteral("Creating New Database"));
     // Built under a name of its own and moved in when complete, so that an
     // interrupted creation never leaves a half-made Tovaro.Mdb behind.
     const QString fresh = files.database() + QStringLiteral(".new");
@@ -291,11 +300,11 @@ bool Lifecycle::createDatabase(const DataFiles &files)
 
 bool Lifecycle::openDatabase(const DataFiles &files)
 {
-    AppState &app = App();
-    const QString folder = QDir::toNativeSeparators(app.Paths.DataDir);
+    AppContext &app = m_context;
+    const QString folder = QDir::toNativeSeparators(app.paths().DataDir);
     try {
-        app.Db = std::make_unique<Database>(OpenCheckedDatabase(
-            files.database(), m_salvaging ? DamageCheck::Full : StartUpDamageCheck(files, *m_lock)));
+        app.setDatabase(std::make_unique<Database>(OpenCheckedDatabase(
+            files.database(), m_salvaging ? DamageCheck::Full : StartUpDamageCheck(files, *m_lock))));
         return true;
     } catch (const NotTovaroDatabase &) {
         // An interrupted vacuum leaves a sound file without tables; beside
@@ -316,7 +325,7 @@ bool Lifecycle::openDatabase(const DataFiles &files)
     // A file just restored or rebuilt is opened once more, with the check.
     const auto reopen = [&] {
         try {
-            app.Db = std::make_unique<Database>(OpenCheckedDatabase(files.database()));
+            app.setDatabase(std::make_unique<Database>(OpenCheckedDatabase(files.database())));
             return true;
         } catch (const DbError &e) {
             ShowEngineError(lcFiles(), m_main.get(), Title,
@@ -392,7 +401,7 @@ bool Lifecycle::openDatabase(const DataFiles &files)
 
 bool Lifecycle::upgradeDatabase(const DataFiles &files)
 {
-    Database &db = *App().Db;
+    Database &db = *m_context.database();
     if (!NeedsUpgrade(db))
         return true;
     // A copy left by an upgrade that did not finish shows the file as it was
@@ -409,7 +418,7 @@ bool Lifecycle::upgradeDatabase(const DataFiles &files)
         }
     }
 
-    UpgradeNotices notices;
+    UpgradeNotices notices(m_context);
     try {
         UpgradeDatabase(db, notices);
     } catch (const DbError &e) {
@@ -544,19 +553,19 @@ void Lifecycle::exit()
     if (m_exiting)
         return;
     m_exiting = true;
-    AppState &app = App();
+    AppContext &app = m_context;
 
     if (m_main)
         m_main->hide();
-    for (QWidget *window : app.Registry.openWindows())
+    for (QWidget *window : app.registry().openWindows())
         window->hide();
     if (m_intro)
         m_intro->hide();
 
-    if (app.Db) {
+    if (app.database()) {
         const CompactionResult result =
-            CompactAtExit(*app.Db, m_files ? *m_files : DataFiles(app.Paths.DataDir), {}, m_repairCopy);
-        app.Db.reset();
+            CompactAtExit(*app.database(), m_files ? *m_files : DataFiles(app.paths().DataDir), {}, m_repairCopy);
+        app.setDatabase(nullptr);
         if (!result.error.isEmpty()) {
             const bool inUse = result.errorCode == SQLITE_BUSY || result.errorCode == SQLITE_LOCKED;
             MessageBox::warning(
@@ -564,12 +573,12 @@ void Lifecycle::exit()
                 QStringLiteral("Tovaro.Mdb in %1 has not been compacted: %2%3.\n\n"
                                "Nothing has been lost: the database has been kept as it was, and the next start "
                                "works on it as usual.")
-                    .arg(QDir::toNativeSeparators(app.Paths.DataDir),
+                    .arg(QDir::toNativeSeparators(app.paths().DataDir),
                          inUse ? QStringLiteral("another program is using the file, ") : QString(), result.error));
         }
         tellExitBackupFailed(result);
     }
-    QDir::setCurrent(app.Paths.AppDir);
+    QDir::setCurrent(app.paths().AppDir);
     m_lock.reset();
     QCoreApplication::exit(0);
 }

@@ -11,6 +11,7 @@
 
 namespace tovaro {
 
+class AppContext;
 class IntroWindow;
 class MainWindow;
 
@@ -25,13 +26,14 @@ struct StartupTimings
 };
 
 // Takes the program from launch to a usable main window, and back to the
-// desktop with the database compacted.
+// desktop with the database compacted. It fills the context of the run: the
+// folders, the database, the settings, the backdrop and the main window.
 class Lifecycle : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit Lifecycle(StartupTimings timings = {});
+    explicit Lifecycle(AppContext &context, StartupTimings timings = {});
     ~Lifecycle() override;
 
     // False when the program cannot go on; the user has been told why.
@@ -52,6 +54,7 @@ private:
     void fail(const QString &text);
     void sleep(int milliseconds);
 
+    AppContext &m_context;
     StartupTimings m_timings;
     std::unique_ptr<InstanceLock> m_lock;
     // Beside the file that Tovaro.Mdb names when it is a link.

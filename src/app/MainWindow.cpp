@@ -1,6 +1,6 @@
 #include "app/MainWindow.h"
 
-#include "app/AppState.h"
+#include "widgets/AppContext.h"
 #include "widgets/FunctionKeys.h"
 #include "widgets/Help.h"
 #include "app/SetupDialog.h"
@@ -14,16 +14,17 @@
 
 namespace tovaro {
 
-MainWindow::MainWindow()
+MainWindow::MainWindow(AppContext &context)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint
                            | Qt::WindowCloseButtonHint)
+    , m_context(context)
     , m_ui(std::make_unique<Ui::frmMain>())
 {
     m_ui->setupUi(this);
     layOut();
     connect(m_ui->cmdHelp, &QPushButton::clicked, this, [this] { OpenHelp(this); });
     connect(m_ui->cmdSetup, &QPushButton::clicked, this, [this] {
-        SetupDialog setup(this);
+        SetupDialog setup(m_context, this);
         setup.exec();
     });
     // Every key released in the window, whichever control has the focus.
@@ -90,8 +91,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
 void MainWindow::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        App().Registry.CurrentRecord.RecordID.clear();
-        App().Registry.CurrentRecord.Slot = -1;
+        WindowRef current = m_context.registry().CurrentRecord();
+        current.RecordID.clear();
+        current.Slot = -1;
+        m_context.registry().setCurrentRecord(current);
     } else if (event->type() == QEvent::WindowStateChange) {
         windowStateChanged();
     }
@@ -160,7 +163,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         const auto *release = static_cast<QKeyEvent *>(event);
         // Seen where the key went first; kept there, so that it does not run
         // again in the parents it would propagate to.
-        if (RunFunctionKey(*release))
+        if (RunFunctionKey(m_context, *release))
             return true;
     } else if (event->type() == QEvent::MouseButtonRelease) {
         if (const QString kind = kindOf(watched); !kind.isEmpty())
@@ -173,15 +176,17 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 // empty record window of the kind.
 void MainWindow::kindButtonReleased(const QString &kind, Qt::MouseButton button)
 {
-    WindowRegistry &registry = App().Registry;
-    registry.CurrentRecord.Kind = kind;
-    registry.CurrentRecord.RecordID = kind;
+    WindowRegistry &registry = m_context.registry();
+    WindowRef current = registry.CurrentRecord();
+    current.Kind = kind;
+    current.RecordID = kind;
     if (button == Qt::LeftButton) {
-        registry.CurrentRecord.Kind = QStringLiteral("Search");
+        current.Kind = QStringLiteral("Search");
     } else {
-        registry.CurrentRecord.RecordID.clear();
+        current.RecordID.clear();
     }
-    registry.OpenWindow(registry.CurrentRecord);
+    registry.setCurrentRecord(current);
+    registry.OpenWindow(current);
 }
 
 // Minimising the main window minimises every window of the program, and
@@ -189,14 +194,14 @@ void MainWindow::kindButtonReleased(const QString &kind, Qt::MouseButton button)
 void MainWindow::windowStateChanged()
 {
     const bool minimised = isMinimized();
-    for (QWidget *window : App().Registry.openWindows())
+    for (QWidget *window : m_context.registry().openWindows())
         window->setWindowState(minimised ? (window->windowState() | Qt::WindowMinimized)
                                          : (window->windowState() & ~Qt::WindowMinimized));
     if (minimised) {
-        if (QWidget *intro = App().Intro)
+        if (QWidget *intro = m_context.intro())
             intro->hide();
-    } else if (App().Config.Wallpaper) {
-        ShowWallpaperAsSet();
+    } else if (m_context.settings().Wallpaper) {
+        ShowWallpaperAsSet(m_context);
     }
 }
 

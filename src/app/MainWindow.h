@@ -15,6 +15,8 @@ class frmMain;
 
 namespace tovaro {
 
+class AppContext;
+
 // The program's home window: one button per record kind, Setup and Help.
 // Closing it ends the program.
 class MainWindow : public QWidget
@@ -22,7 +24,7 @@ class MainWindow : public QWidget
     Q_OBJECT
 
 public:
-    MainWindow();
+    explicit MainWindow(AppContext &context);
     ~MainWindow() override;
 
 Q_SIGNALS:
@@ -48,6 +50,7 @@ private:
         QString focused;
     };
 
+    AppContext &m_context;
     std::unique_ptr<Ui::frmMain> m_ui;
     QHash<const QObject *, KindFrame> m_kindFrames;
 };

@@ -1,6 +1,6 @@
 #include "app/SetupDialog.h"
 
-#include "app/AppState.h"
+#include "widgets/AppContext.h"
 #include "widgets/FormFont.h"
 #include "widgets/MessageBox.h"
 #include "widgets/Twips.h"
@@ -61,8 +61,9 @@ std::optional<qint16> LimitHoursFromText(const QString &text)
     return static_cast<qint16>(hours);
 }
 
-SetupDialog::SetupDialog(QWidget *parent)
+SetupDialog::SetupDialog(AppContext &context, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_context(context)
     , m_ui(std::make_unique<Ui::frmSetup>())
 {
     m_ui->setupUi(this);
@@ -70,7 +71,7 @@ SetupDialog::SetupDialog(QWidget *parent)
     FitFormFont(this);
     coupleLimitSpinner(m_ui->vsbOpenActionLimitHours, m_ui->txtOpenActionLimitHours);
 
-    const Settings &config = App().Config;
+    const Settings &config = m_context.settings();
     (config.FirstNameSort ? m_ui->optSortByFirstName : m_ui->optSortByLastName)->setChecked(true);
     (config.Wallpaper ? m_ui->optWallpaperOn : m_ui->optWallpaperOff)->setChecked(true);
     showHours(m_ui->txtOpenActionLimitHours, QString::number(config.OpenActionLimitHours));
@@ -97,17 +98,17 @@ void SetupDialog::okClicked()
     // Stored before it is applied: a setting the file did not take would be
     // lost at the next start without the user knowing.
     try {
-        if (App().Db)
-            StoreSettings(*App().Db, chosen);
+        if (Database *db = m_context.database())
+            StoreSettings(*db, chosen);
     } catch (const DbError &e) {
         ShowEngineError(lcUi(), this, windowTitle(), QStringLiteral("The settings could not be stored."), e);
         return;
     }
 
-    App().Config = chosen;
+    m_context.settings() = chosen;
     // Hidden first, so that the backdrop goes behind the windows that stay.
     hide();
-    ShowWallpaperAsSet();
+    ShowWallpaperAsSet(m_context);
     accept();
 }
 

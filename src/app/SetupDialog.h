@@ -11,6 +11,8 @@ class frmSetup;
 
 namespace tovaro {
 
+class AppContext;
+
 // Changes the three settings: the name order of the lists, the wallpaper
 // and the completion limit of open actions. Ok applies and stores them.
 class SetupDialog : public QDialog
@@ -18,12 +20,13 @@ class SetupDialog : public QDialog
     Q_OBJECT
 
 public:
-    explicit SetupDialog(QWidget *parent = nullptr);
+    explicit SetupDialog(AppContext &context, QWidget *parent = nullptr);
     ~SetupDialog() override;
 
 private:
     void okClicked();
 
+    AppContext &m_context;
     std::unique_ptr<Ui::frmSetup> m_ui;
 };
 

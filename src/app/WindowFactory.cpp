@@ -2,14 +2,21 @@
 
 #include "browse/SearchWindow.h"
 #include "records/KindWindows.h"
+#include "widgets/AppContext.h"
 
 namespace tovaro {
 
-QWidget *CreateWindowForKind(const QString &kind, qint16 slot)
+QWidget *CreateWindowForKind(AppContext &context, const QString &kind, qint16 slot)
 {
     if (kind == QLatin1String("Search"))
-        return new SearchWindow(slot);
-    return CreateRecordWindow(kind, slot);
+        return new SearchWindow(context, slot);
+    return CreateRecordWindow(context, kind, slot);
+}
+
+void UseWindowFactory(AppContext &context)
+{
+    context.registry().setWindowFactory(
+        [&context](const QString &kind, qint16 slot) { return CreateWindowForKind(context, kind, slot); });
 }
 
 } // namespace tovaro

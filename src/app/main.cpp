@@ -2,6 +2,7 @@
 #include "widgets/Appearance.h"
 #include "widgets/Help.h"
 #include "app/Lifecycle.h"
+#include "widgets/AppContext.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,7 +20,8 @@ int main(int argc, char *argv[])
     app.installEventFilter(&helpKey);
     tovaro::UseProgramAppearance();
 
-    tovaro::Lifecycle lifecycle;
+    tovaro::AppContext context;
+    tovaro::Lifecycle lifecycle(context);
     if (!lifecycle.start(QDir::currentPath()))
         return 1;
     return QApplication::exec();

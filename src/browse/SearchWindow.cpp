@@ -1,6 +1,6 @@
 #include "browse/SearchWindow.h"
 
-#include "app/AppState.h"
+#include "widgets/AppContext.h"
 #include "widgets/FunctionKeys.h"
 #include "widgets/Wallpaper.h"
 #include "widgets/MessageBox.h"
@@ -84,9 +84,10 @@ constexpr double ListPoints = 7.5;
 
 } // namespace
 
-SearchWindow::SearchWindow(qint16 slot)
+SearchWindow::SearchWindow(AppContext &context, qint16 slot)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint
                            | Qt::WindowCloseButtonHint)
+    , m_context(context)
     , m_ui(std::make_unique<Ui::frmSearch>())
 {
     m_ui->setupUi(this);
@@ -99,7 +100,7 @@ SearchWindow::SearchWindow(qint16 slot)
     m_ui->lstSearch->setModel(&m_model);
     setFixedSize(size());
 
-    SearchOrigin = App().Registry.CurrentRecord;
+    SearchOrigin = m_context.registry().CurrentRecord();
     m_ownRef = WindowRef{QStringLiteral("Search"), slot, QString()};
     SearchTrail = {WindowRef{SearchOrigin.Kind, 0, SearchOrigin.RecordID}};
 
@@ -113,7 +114,7 @@ SearchWindow::SearchWindow(qint16 slot)
     m_ui->cmdClose->setDefault(true);
 
     new SelectionKeptForDrag(m_ui->lstSearch);
-    m_drag = new DragLink(this);
+    m_drag = new DragLink(m_context, this, [this] { return selectedRecords(); });
     m_drag->watch(m_ui->lstSearch->viewport());
     m_ui->lstSearch->viewport()->installEventFilter(this);
     // Key preview: the window sees every key released in any of its controls.
@@ -133,6 +134,15 @@ QList<SearchEntry> SearchWindow::selectedEntries() const
     return entries;
 }
 
+QList<WindowRef> SearchWindow::selectedRecords() const
+{
+    QList<WindowRef> records;
+    for (const SearchEntry &entry : selectedEntries())
+        if (entry.itemData != 0)
+            records << EntryRef(entry);
+    return records;
+}
+
 void SearchWindow::showEntries(QList<SearchEntry> entries)
 {
     const int left = PixelsToTwips(pos()).x();
@@ -149,8 +159,8 @@ void SearchWindow::showEntries(QList<SearchEntry> entries)
 
 void SearchWindow::FillSearchList()
 {
-    Database &db = *App().Db;
-    const bool firstNameSort = App().Config.FirstNameSort;
+    Database &db = *m_context.database();
+    const bool firstNameSort = m_context.settings().FirstNameSort;
     const WindowRef view = currentView();
     QList<SearchEntry> entries{UpEntry()};
     try {
@@ -162,7 +172,7 @@ void SearchWindow::FillSearchList()
             }
             if (entries.size() == 1) {
                 // A record without relations: show the record itself instead.
-                App().Registry.OpenWindow(view);
+                m_context.registry().OpenWindow(view);
                 close();
                 return;
             }
@@ -179,7 +189,7 @@ void SearchWindow::FillSearchList()
 
 void SearchWindow::resizeEvent(QResizeEvent *event)
 {
-    SendWallpaperBack();
+    SendWallpaperBack(m_context);
     QWidget::resizeEvent(event);
 }
 
@@ -188,7 +198,7 @@ void SearchWindow::changeEvent(QEvent *event)
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         FillSearchList();
         if (isVisible())
-            App().Registry.CurrentRecord = m_ownRef;
+            m_context.registry().setCurrentRecord(m_ownRef);
     }
     QWidget::changeEvent(event);
 }
@@ -199,7 +209,7 @@ void SearchWindow::entryDoubleClicked()
     if (!current.isValid())
         return;
     const SearchEntry entry = m_model.entry(current.row());
-    Database &db = *App().Db;
+    Database &db = *m_context.database();
     if (entry.text == UpEntryText) {
         if (SearchTrail.size() > 1)
             SearchTrail.removeLast();
@@ -209,7 +219,7 @@ void SearchWindow::entryDoubleClicked()
     } else if (entry.text == WithinLimitEntryText || entry.text == BeyondLimitEntryText) {
         const bool within = entry.text == WithinLimitEntryText;
         QList<SearchEntry> entries;
-        const qint16 limit = App().Config.OpenActionLimitHours;
+        const qint16 limit = m_context.settings().OpenActionLimitHours;
         const QDateTime now = QDateTime::currentDateTime();
         const bool listed = within ? ListBoxFromOpenActionsBeforeLimit(db, limit, now, entries)
                                    : ListBoxFromOpenActionsAfterLimit(db, limit, now, entries);
@@ -231,7 +241,7 @@ void SearchWindow::openRecords()
     const QList<SearchEntry> selected = selectedEntries();
     for (const SearchEntry &entry : selected)
         if (entry.itemData != 0)
-            App().Registry.OpenWindow(EntryRef(entry));
+            m_context.registry().OpenWindow(EntryRef(entry));
     const QModelIndex current = m_ui->lstSearch->currentIndex();
     const bool focusOnRecord = current.isValid() && m_model.entry(current.row()).itemData != 0;
     if (selected.size() >= 2 || focusOnRecord)
@@ -240,12 +250,12 @@ void SearchWindow::openRecords()
 
 void SearchWindow::printSelection()
 {
-    PrintSearchSelection(windowTitle(), selectedEntries());
+    PrintSearchSelection(m_context, windowTitle(), selectedEntries());
 }
 
 void SearchWindow::addRecord()
 {
-    App().Registry.OpenWindow(WindowRef{currentView().Kind, 0, QString()});
+    m_context.registry().OpenWindow(WindowRef{currentView().Kind, 0, QString()});
     close();
 }
 
@@ -256,7 +266,7 @@ void SearchWindow::deleteRecords()
     try {
         for (const SearchEntry &entry : selectedEntries())
             if (const std::optional<RecordRef> record = EntryRecord(entry); record && record->id != 0)
-                DeleteRecord(*App().Db, *record, App().Paths.PictureDir);
+                DeleteRecord(*m_context.database(), *record, m_context.paths().PictureDir);
     } catch (const DbError &e) {
         ShowEngineError(lcBrowse(), this, windowTitle(), QStringLiteral("The records could not be deleted."), e);
     }
@@ -272,7 +282,7 @@ void SearchWindow::deleteLinks()
     try {
         for (const SearchEntry &entry : selectedEntries())
             if (const std::optional<RecordRef> record = EntryRecord(entry); viewed && record && record->id != 0)
-                DeleteLink(*App().Db, *viewed, *record);
+                DeleteLink(*m_context.database(), *viewed, *record);
     } catch (const DbError &e) {
         ShowEngineError(lcBrowse(), this, windowTitle(), QStringLiteral("The links could not be deleted."), e);
     }
@@ -283,11 +293,11 @@ void SearchWindow::deleteLinks()
 void SearchWindow::listReleased(Qt::MouseButton button)
 {
     if (button == Qt::RightButton && SearchOrigin.Slot != -1) {
-        if (QWidget *origin = App().Registry.window(SearchOrigin.Slot))
+        if (QWidget *origin = m_context.registry().window(SearchOrigin.Slot))
             move(origin->pos() + TwipsToPixels(QPoint(300, 300)));
         return;
     }
-    DragLink::DragMouseUp(button);
+    DragLink::DragMouseUp(m_context, button);
 }
 
 bool SearchWindow::keyReleased(int key)
@@ -314,7 +324,7 @@ bool SearchWindow::eventFilter(QObject *watched, QEvent *event)
         const QObject *target = QApplication::focusWidget() ? QApplication::focusWidget() : this;
         if (watched == target && !key->isAutoRepeat()) {
             keyReleased(key->key());
-            RunFunctionKey(key->key(), key->modifiers());
+            RunFunctionKey(m_context, key->key(), key->modifiers());
         }
     } else if (event->type() == QEvent::MouseButtonRelease && watched == m_ui->lstSearch->viewport()) {
         listReleased(static_cast<QMouseEvent *>(event)->button());

@@ -14,6 +14,7 @@ class frmSearch;
 
 namespace tovaro {
 
+class AppContext;
 class DragLink;
 
 // Lists the top-level records of a kind, or the records related to one
@@ -23,7 +24,7 @@ class SearchWindow : public QWidget
     Q_OBJECT
 
 public:
-    explicit SearchWindow(qint16 slot);
+    SearchWindow(AppContext &context, qint16 slot);
     ~SearchWindow() override;
 
     const WindowRef &ownRef() const { return m_ownRef; }
@@ -32,6 +33,8 @@ public:
 
     // The selected entries, in the list's order.
     QList<SearchEntry> selectedEntries() const;
+    // The records among them, as a drag of the selection carries them.
+    QList<WindowRef> selectedRecords() const;
 
     // Rebuilds the list and the caption from the current view.
     void FillSearchList();
@@ -55,6 +58,7 @@ private:
     void listReleased(Qt::MouseButton button);
     bool keyReleased(int key);
 
+    AppContext &m_context;
     std::unique_ptr<Ui::frmSearch> m_ui;
     SearchListModel m_model;
     WindowRef m_ownRef;

@@ -27,4 +27,26 @@ void StoreSettings(Database &db, const Settings &settings)
                {settings.Wallpaper ? 1 : 0, settings.FirstNameSort ? 1 : 0, settings.OpenActionLimitHours});
 }
 
+namespace {
+
+// Only a key that has a column names one: the number goes into the SQL text.
+QString functionKeyColumn(int n)
+{
+    if (n < 4 || n > 12)
+        throw DbError(QStringLiteral("F%1 has no command of its own.").arg(n));
+    return QStringLiteral("F%1Function").arg(n);
+}
+
+} // namespace
+
+QString LoadFunctionKeyCommand(Database &db, int n)
+{
+    return db.scalar(QStringLiteral("SELECT %1 AS Function FROM Initialization").arg(functionKeyColumn(n))).toString();
+}
+
+void StoreFunctionKeyCommand(Database &db, int n, const QString &command)
+{
+    db.execute(QStringLiteral("UPDATE Initialization SET %1 = ?1").arg(functionKeyColumn(n)), {command});
+}
+
 } // namespace tovaro

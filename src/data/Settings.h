@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtGlobal>
+#include <QString>
 
 namespace tovaro {
 
@@ -19,5 +19,10 @@ struct Settings
 // A Null column keeps the value a new database starts with.
 Settings LoadSettings(Database &db);
 void StoreSettings(Database &db, const Settings &settings);
+
+// The command line the user gave function key Fn, n from 4 to 12; empty when
+// none is stored. Read and written each time, never cached.
+QString LoadFunctionKeyCommand(Database &db, int n);
+void StoreFunctionKeyCommand(Database &db, int n, const QString &command);
 
 } // namespace tovaro

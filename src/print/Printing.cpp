@@ -1,6 +1,6 @@
 #include "print/Printing.h"
 
-#include "app/AppState.h"
+#include "widgets/AppContext.h"
 #include "widgets/MessageBox.h"
 #include "widgets/PopUp.h"
 #include "widgets/UserDialogs.h"
@@ -44,11 +44,11 @@ struct Delivery {
     QString reason; // why it failed
 };
 
-QString printoutFolder(const std::optional<PrintDestination> &destination)
+QString printoutFolder(const std::optional<PrintDestination> &destination, const QString &appDir)
 {
     if (destination && !destination->pdfFolder.isEmpty())
         return QDir::cleanPath(destination->pdfFolder) + u'/';
-    return App().Paths.AppDir + u"Printouts/"_s;
+    return appDir + u"Printouts/"_s;
 }
 
 // Reserves a new file, so an earlier printout is never overwritten.
@@ -119,7 +119,7 @@ PrinterAnswer tryPrinter(const PrintJob &job, const std::optional<PrintDestinati
     return PrinterAnswer::Refused;
 }
 
-Delivery deliver(const PrintJob &job)
+Delivery deliver(const PrintJob &job, const QString &appDir)
 {
     Delivery result;
     const std::optional<PrintDestination> destination = Dialogs().printDestination();
@@ -133,7 +133,7 @@ Delivery deliver(const PrintJob &job)
     case PrinterAnswer::NoPrinter:
         break;
     }
-    const QString folder = printoutFolder(destination);
+    const QString folder = printoutFolder(destination, appDir);
     if (!QDir().mkpath(folder)) {
         result.path = QDir::toNativeSeparators(folder);
         result.reason = u"The folder could not be made."_s;
@@ -165,24 +165,25 @@ QString recordFileBaseName(const std::optional<RecordKind> &kind, const std::opt
 
 // The folder as the user finds it from the start directory. The notice has
 // room for one short line, so it names the folder, not the file.
-QString shownFolder(const QString &path)
+QString shownFolder(const QString &startDir, const QString &path)
 {
     const QString folder = QFileInfo(path).absolutePath();
-    const QString appDir = QDir::cleanPath(App().Paths.AppDir);
-    if (!App().Paths.AppDir.isEmpty() && folder.startsWith(appDir + u'/'))
+    const QString appDir = QDir::cleanPath(startDir);
+    if (!startDir.isEmpty() && folder.startsWith(appDir + u'/'))
         return QDir::toNativeSeparators(folder.mid(appDir.size() + 1));
     return QDir::toNativeSeparators(folder);
 }
 
-void report(const PrintJob &job, const Delivery &delivery)
+void report(const AppContext &context, const PrintJob &job, const Delivery &delivery)
 {
     switch (delivery.outcome) {
     case Outcome::Printed:
-        PopUp::showNotice(job.what + u" Printed Successfully"_s);
+        PopUp::showNotice(context, job.what + u" Printed Successfully"_s);
         return;
     case Outcome::Saved:
-        PopUp::showNotice(
-            (delivery.printerFailed ? u"Printer Failed:"_s : job.what) + u" Saved in "_s + shownFolder(delivery.path));
+        PopUp::showNotice(context,
+            (delivery.printerFailed ? u"Printer Failed:"_s : job.what) + u" Saved in "_s
+                + shownFolder(context.paths().AppDir, delivery.path));
         return;
     case Outcome::Failed:
         break;
@@ -205,7 +206,7 @@ void reportReadError(const QString &what, const DbError &error)
 
 } // namespace
 
-void PrintRecordWindow(const WindowRef &ownRef, const QImage &picture)
+void PrintRecordWindow(const AppContext &context, const WindowRef &ownRef, const QImage &picture)
 {
     const std::optional<RecordKind> kind = RecordKindFromName(ownRef.Kind);
     const std::optional<qint32> id = RecordNumberFromText(ownRef.RecordID);
@@ -214,24 +215,25 @@ void PrintRecordWindow(const WindowRef &ownRef, const QImage &picture)
     job.printout.picture = picture;
     try {
         if (kind && id)
-            job.printout.lines = RecordPrintoutLines(*App().Db, RecordRef { *kind, *id });
+            job.printout.lines = RecordPrintoutLines(*context.database(), RecordRef { *kind, *id });
     } catch (const DbError &e) {
         reportReadError(job.what, e);
         return;
     }
-    report(job, deliver(job));
+    report(context, job, deliver(job, context.paths().AppDir));
 }
 
-void PrintSearchSelection(const QString &caption, const QList<SearchEntry> &selectedInListOrder)
+void PrintSearchSelection(
+    const AppContext &context, const QString &caption, const QList<SearchEntry> &selectedInListOrder)
 {
     PrintJob job { { QPageLayout::Landscape, ListPrintoutPointSize, {}, {}, {} }, u"Records"_s, u"Records"_s };
     try {
-        job.printout.lines = ListPrintoutLines(*App().Db, caption, selectedInListOrder);
+        job.printout.lines = ListPrintoutLines(*context.database(), caption, selectedInListOrder);
     } catch (const DbError &e) {
         reportReadError(job.what, e);
         return;
     }
-    report(job, deliver(job));
+    report(context, job, deliver(job, context.paths().AppDir));
 }
 
 } // namespace tovaro

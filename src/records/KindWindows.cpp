@@ -1,6 +1,6 @@
 #include "records/KindWindows.h"
 
-#include "app/AppState.h"
+#include "widgets/AppContext.h"
 #include "ui_frmAction.h"
 #include "ui_frmItem.h"
 #include "ui_frmPerson.h"
@@ -10,14 +10,15 @@
 
 namespace tovaro {
 
-PersonWindow::PersonWindow(qint16 slot)
-    : RecordWindow(RecordKind::Person, slot)
+PersonWindow::PersonWindow(AppContext &context, qint16 slot)
+    : RecordWindow(context, RecordKind::Person, slot)
     , m_ui(std::make_unique<Ui::frmPerson>())
 {
     m_ui->setupUi(this);
     setUpControls(m_ui->tabPerson);
     addCalendarButton(m_ui->cmdDateStarted, m_ui->txtDateOfBirth);
-    connect(m_ui->tabPerson, &QTabWidget::tabBarDoubleClicked, this, [] { App().Registry.OpenSearchWindow(); });
+    connect(m_ui->tabPerson, &QTabWidget::tabBarDoubleClicked, this,
+            [this] { m_context.registry().OpenSearchWindow(); });
 }
 
 PersonWindow::~PersonWindow() = default;
@@ -27,19 +28,20 @@ bool PersonWindow::okCloses() const
     return !Changed;
 }
 
-PlaceWindow::PlaceWindow(qint16 slot)
-    : RecordWindow(RecordKind::Place, slot)
+PlaceWindow::PlaceWindow(AppContext &context, qint16 slot)
+    : RecordWindow(context, RecordKind::Place, slot)
     , m_ui(std::make_unique<Ui::frmPlace>())
 {
     m_ui->setupUi(this);
     setUpControls(m_ui->tabPlace);
-    connect(m_ui->tabPlace, &QTabWidget::tabBarDoubleClicked, this, [] { App().Registry.OpenSearchWindow(); });
+    connect(m_ui->tabPlace, &QTabWidget::tabBarDoubleClicked, this,
+            [this] { m_context.registry().OpenSearchWindow(); });
 }
 
 PlaceWindow::~PlaceWindow() = default;
 
-ItemWindow::ItemWindow(qint16 slot)
-    : RecordWindow(RecordKind::Item, slot)
+ItemWindow::ItemWindow(AppContext &context, qint16 slot)
+    : RecordWindow(context, RecordKind::Item, slot)
     , m_ui(std::make_unique<Ui::frmItem>())
 {
     m_ui->setupUi(this);
@@ -55,8 +57,8 @@ ItemWindow::ItemWindow(qint16 slot)
 
 ItemWindow::~ItemWindow() = default;
 
-ActionWindow::ActionWindow(qint16 slot)
-    : RecordWindow(RecordKind::Action, slot)
+ActionWindow::ActionWindow(AppContext &context, qint16 slot)
+    : RecordWindow(context, RecordKind::Action, slot)
     , m_ui(std::make_unique<Ui::frmAction>())
 {
     m_ui->setupUi(this);
@@ -67,7 +69,8 @@ ActionWindow::ActionWindow(qint16 slot)
     addStampBox(m_ui->txtDateStarted);
     addStampBox(m_ui->txtDateCompletedEstimate);
     addStampBox(m_ui->txtDateCompletedActual);
-    connect(m_ui->tabAction, &QTabWidget::tabBarDoubleClicked, this, [] { App().Registry.OpenSearchWindow(); });
+    connect(m_ui->tabAction, &QTabWidget::tabBarDoubleClicked, this,
+            [this] { m_context.registry().OpenSearchWindow(); });
 }
 
 ActionWindow::~ActionWindow() = default;
@@ -134,16 +137,16 @@ bool ActionWindow::eventFilter(QObject *watched, QEvent *event)
     return RecordWindow::eventFilter(watched, event);
 }
 
-RecordWindow *CreateRecordWindow(const QString &kind, qint16 slot)
+RecordWindow *CreateRecordWindow(AppContext &context, const QString &kind, qint16 slot)
 {
     if (kind == QLatin1String("Person"))
-        return new PersonWindow(slot);
+        return new PersonWindow(context, slot);
     if (kind == QLatin1String("Place"))
-        return new PlaceWindow(slot);
+        return new PlaceWindow(context, slot);
     if (kind == QLatin1String("Item"))
-        return new ItemWindow(slot);
+        return new ItemWindow(context, slot);
     if (kind == QLatin1String("Action"))
-        return new ActionWindow(slot);
+        return new ActionWindow(context, slot);
     return nullptr;
 }
 

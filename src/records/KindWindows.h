@@ -17,7 +17,7 @@ class PersonWindow : public RecordWindow
 {
     Q_OBJECT
 public:
-    explicit PersonWindow(qint16 slot);
+    PersonWindow(AppContext &context, qint16 slot);
     ~PersonWindow() override;
 
 protected:
@@ -31,7 +31,7 @@ class PlaceWindow : public RecordWindow
 {
     Q_OBJECT
 public:
-    explicit PlaceWindow(qint16 slot);
+    PlaceWindow(AppContext &context, qint16 slot);
     ~PlaceWindow() override;
 
 private:
@@ -42,7 +42,7 @@ class ItemWindow : public RecordWindow
 {
     Q_OBJECT
 public:
-    explicit ItemWindow(qint16 slot);
+    ItemWindow(AppContext &context, qint16 slot);
     ~ItemWindow() override;
 
 private:
@@ -53,7 +53,7 @@ class ActionWindow : public RecordWindow
 {
     Q_OBJECT
 public:
-    explicit ActionWindow(qint16 slot);
+    ActionWindow(AppContext &context, qint16 slot);
     ~ActionWindow() override;
 
     static inline const QString PendingMarker = QStringLiteral("  Pending Completion");
@@ -74,6 +74,6 @@ private:
 };
 
 // The record window for a kind, for the registry; nullptr for other kinds.
-RecordWindow *CreateRecordWindow(const QString &kind, qint16 slot);
+RecordWindow *CreateRecordWindow(AppContext &context, const QString &kind, qint16 slot);
 
 } // namespace tovaro

@@ -1,6 +1,6 @@
 #include "records/RecordWindow.h"
 
-#include "app/AppState.h"
+#include "widgets/AppContext.h"
 #include "widgets/Caption.h"
 #include "widgets/FormFont.h"
 #include "widgets/Help.h"
@@ -31,9 +31,10 @@
 
 namespace tovaro {
 
-RecordWindow::RecordWindow(RecordKind kind, qint16 slot)
+RecordWindow::RecordWindow(AppContext &context, RecordKind kind, qint16 slot)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint
                            | Qt::WindowCloseButtonHint)
+    , m_context(context)
     , m_kind(kind)
     , m_ownRef{KindName(kind), slot, QString()}
 {
@@ -164,7 +165,9 @@ QString RecordWindow::caption() const
 void RecordWindow::setCurrentRecordId(const QString &recordId)
 {
     m_ownRef.RecordID = recordId;
-    App().Registry.CurrentRecord.RecordID = recordId;
+    WindowRef current = m_context.registry().CurrentRecord();
+    current.RecordID = recordId;
+    m_context.registry().setCurrentRecord(current);
 }
 
 void RecordWindow::ShowRow(const RecordRow &row)
@@ -214,7 +217,7 @@ QString unreadableLine(const FieldSpec &field, const QString &text)
 // only once the row is stored, so a refused save leaves them as they were.
 bool RecordWindow::SaveRecord()
 {
-    Database &db = *App().Db;
+    Database &db = *m_context.database();
     QHash<QString, QVariant> values;
     QStringList unreadable;
     for (const FieldControls &field : std::as_const(m_fields)) {
@@ -250,7 +253,7 @@ bool RecordWindow::SaveRecord()
         MessageBox::warning(this, kind(), text.arg(unreadable.join(u'\n')));
         return false;
     }
-    PopUp::showNotice(QStringLiteral("Record Updated Successfully"));
+    PopUp::showNotice(m_context, QStringLiteral("Record Updated Successfully"));
     return true;
 }
 
@@ -266,7 +269,8 @@ void RecordWindow::RefreshField(QLineEdit *text)
     const FieldControls *field = controlsOf(text);
     const QString column = field && text != m_txtRecordID ? field->def->column : QStringLiteral("RecordID");
     try {
-        const std::optional<QVariant> stored = ReadFieldAndStamp(*App().Db, RecordRef{recordKind(), *id}, column);
+        const std::optional<QVariant> stored
+            = ReadFieldAndStamp(*m_context.database(), RecordRef{recordKind(), *id}, column);
         if (!stored || !field || text == m_txtRecordID)
             return;
         text->setText(ShownFieldText(kind(), *field->def, *stored));
@@ -301,7 +305,7 @@ QString RecordWindow::LookupRecord(const QString &typed)
         recordId = RecordNumberFromText(m_txtRecordID->text());
     const std::optional<RecordRow> row = m_chkRecordID->isChecked() && !recordId
         ? std::nullopt
-        : tovaro::LookupRecord(*App().Db, recordKind(), conditions, recordId);
+        : tovaro::LookupRecord(*m_context.database(), recordKind(), conditions, recordId);
     if (row)
         ShowRow(*row);
     else
@@ -330,7 +334,7 @@ void RecordWindow::deleteClicked()
         return;
     const std::optional<RecordRef> record = ParseRecordRef(m_ownRef);
     try {
-        if (!record || !DeleteRecord(*App().Db, *record, App().Paths.PictureDir))
+        if (!record || !DeleteRecord(*m_context.database(), *record, m_context.paths().PictureDir))
             return;
     } catch (const DbError &e) {
         ShowEngineError(lcRecords(), this, kind(), QStringLiteral("The record could not be deleted."), e);

@@ -18,6 +18,8 @@ class QTabWidget;
 
 namespace tovaro {
 
+class AppContext;
+
 // What the four record windows share: a form that shows, edits, saves and
 // deletes one record of its kind, and is at the same time a query form.
 // Each kind's window adds its form and its differences.
@@ -48,7 +50,7 @@ public:
     bool PictureLoaded = false;
 
 protected:
-    RecordWindow(RecordKind kind, qint16 slot);
+    RecordWindow(AppContext &context, RecordKind kind, qint16 slot);
 
     // Called by each kind once its form is set up.
     void setUpControls(QTabWidget *tabs);
@@ -105,6 +107,7 @@ protected:
     void handleOwnKey(int key);
     void setCurrentRecordId(const QString &recordId);
 
+    AppContext &m_context;
     QTabWidget *m_tabs = nullptr;
     QLineEdit *m_txtRecordID = nullptr;
     QCheckBox *m_chkRecordID = nullptr;

@@ -1,6 +1,6 @@
 #include "records/RecordWindow.h"
 
-#include "app/AppState.h"
+#include "widgets/AppContext.h"
 #include "widgets/FunctionKeys.h"
 #include "widgets/Wallpaper.h"
 #include "fields/TextFunctions.h"
@@ -30,7 +30,7 @@ namespace tovaro {
 void RecordWindow::setUpDragAndDrop()
 {
     setAcceptDrops(true);
-    auto *drag = new DragLink(this);
+    auto *drag = new DragLink(m_context, this);
     drag->watch(this);
     drag->watch(m_tabs);
     drag->watch(m_tabs->tabBar());
@@ -88,13 +88,16 @@ void RecordWindow::dropEvent(QDropEvent *event)
     // The relation dialog waits for the user; it must not run inside the
     // drag's own event loop.
     const WindowRef target = m_ownRef;
-    QTimer::singleShot(0, this, [source = *source, target] { DropOnto(source, target); });
+    const QList<WindowRef> selection = DragLink::recordsOf(event->mimeData());
+    QTimer::singleShot(0, this, [this, source = *source, target, selection] {
+        DropOnto(m_context, source, target, selection);
+    });
 }
 
 void RecordWindow::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        App().Registry.CurrentRecord = m_ownRef;
+        m_context.registry().setCurrentRecord(m_ownRef);
     QWidget::changeEvent(event);
 }
 
@@ -114,7 +117,7 @@ bool RecordWindow::releasesDrag(const QObject *control) const
 
 void RecordWindow::resizeEvent(QResizeEvent *event)
 {
-    SendWallpaperBack();
+    SendWallpaperBack(m_context);
     QWidget::resizeEvent(event);
 }
 
@@ -125,20 +128,20 @@ void RecordWindow::mouseReleaseEvent(QMouseEvent *event)
     QWidget *under = childAt(event->position().toPoint());
     const bool outside = qobject_cast<QPushButton *>(under) || (under && !acceptsDropAt(event->position().toPoint()));
     if (!outside)
-        DragLink::DragMouseUp(event->button());
+        DragLink::DragMouseUp(m_context, event->button());
     QWidget::mouseReleaseEvent(event);
 }
 
 void RecordWindow::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    App().Registry.OpenSearchWindow();
+    m_context.registry().OpenSearchWindow();
     QWidget::mouseDoubleClickEvent(event);
 }
 
 void RecordWindow::handleKeyRelease(int key, Qt::KeyboardModifiers modifiers)
 {
     handleOwnKey(key);
-    RunFunctionKey(key, modifiers);
+    RunFunctionKey(m_context, key, modifiers);
 }
 
 void RecordWindow::handleOwnKey(int key)
@@ -255,13 +258,13 @@ bool RecordWindow::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         if (opensSearchOnDoubleClick(watched)) {
-            App().Registry.OpenSearchWindow();
+            m_context.registry().OpenSearchWindow();
             return true;
         }
         break;
     case QEvent::MouseButtonRelease:
         if (releasesDrag(watched))
-            DragLink::DragMouseUp(static_cast<QMouseEvent *>(event)->button());
+            DragLink::DragMouseUp(m_context, static_cast<QMouseEvent *>(event)->button());
         break;
     case QEvent::MouseButtonPress:
         if (watched == m_fraCalendar) {

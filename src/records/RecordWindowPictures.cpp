@@ -1,6 +1,6 @@
 #include "records/RecordWindow.h"
 
-#include "app/AppState.h"
+#include "widgets/AppContext.h"
 #include "records/PictureChooser.h"
 #include "fields/PictureFiles.h"
 #include "records/ResizableWindow.h"
@@ -46,7 +46,7 @@ void RecordWindow::loadPicture()
 
 void RecordWindow::reloadPicture()
 {
-    const QImage picture = ReadStoredPicture(App().Paths.PictureDir, PictureName);
+    const QImage picture = ReadStoredPicture(m_context.paths().PictureDir, PictureName);
     if (!picture.isNull())
         m_picPicture->setPixmap(QPixmap::fromImage(picture));
 }
@@ -54,13 +54,13 @@ void RecordWindow::reloadPicture()
 // The stored row is printed, not the boxes, with the picture the window shows.
 void RecordWindow::printRecord()
 {
-    PrintRecordWindow(m_ownRef, ReadStoredPicture(App().Paths.PictureDir, PictureName));
+    PrintRecordWindow(m_context, m_ownRef, ReadStoredPicture(m_context.paths().PictureDir, PictureName));
 }
 
 void RecordWindow::newPictureClicked()
 {
     const QString previous = PictureName;
-    if (!ChoosePicture(PictureName, m_picPicture, App().Paths.PictureDir, this))
+    if (!ChoosePicture(PictureName, m_picPicture, m_context.paths().PictureDir, this))
         return;
     Changed = true;
     PictureLoaded = true;
@@ -75,7 +75,7 @@ void RecordWindow::newPictureClicked()
 // touched, and failures to write are ignored.
 void RecordWindow::writePictureFiles()
 {
-    const QString &folder = App().Paths.PictureDir;
+    const QString &folder = m_context.paths().PictureDir;
     if (!OldPictureName.isEmpty()) {
         if (const std::optional<QString> old = PictureFilePath(folder, OldPictureName); old && QFileInfo(*old).isFile())
             QFile::remove(*old);
@@ -95,7 +95,7 @@ void RecordWindow::enlarge(bool description)
     EnlargedView view{description, ResizableWindow::title(mode, caption()), m_txtDescription->toPlainText(),
                       m_picPicture->pixmap(), {}};
     view.show = [&]() -> std::optional<QString> {
-        ResizableWindow window(mode, caption(), view.text, view.picture, this);
+        ResizableWindow window(m_context, mode, caption(), view.text, view.picture, this);
         if (!window.run())
             return std::nullopt;
         return window.memo();

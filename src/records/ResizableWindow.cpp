@@ -15,12 +15,13 @@
 
 namespace tovaro {
 
-ResizableWindow::ResizableWindow(Mode mode, const QString &recordName, const QString &description,
-                                 const QPixmap &picture, QWidget *parent)
+ResizableWindow::ResizableWindow(const AppContext &context, Mode mode, const QString &recordName,
+                                 const QString &description, const QPixmap &picture, QWidget *parent)
     // No close button and no system menu asked for: the window is left
     // through OK, Cancel or a double-click. A window manager that draws a
     // close button all the same gets its close request refused.
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , m_context(context)
     , m_ui(std::make_unique<Ui::frmResizable>())
 {
     m_ui->setupUi(this);
@@ -70,7 +71,7 @@ void ResizableWindow::resizeEvent(QResizeEvent *event)
     const int top = TwipsToPixels(std::abs(size.height() - 750));
     m_ui->cmdOk->move(m_ui->cmdOk->x(), top);
     m_ui->cmdCancel->move(m_ui->cmdCancel->x(), top);
-    SendWallpaperBack();
+    SendWallpaperBack(m_context);
     QDialog::resizeEvent(event);
 }
 
@@ -103,7 +104,7 @@ void ResizableWindow::keyPressEvent(QKeyEvent *event)
 void ResizableWindow::keyReleaseEvent(QKeyEvent *event)
 {
     if (!event->isAutoRepeat())
-        RunFunctionKey(event->key(), event->modifiers());
+        RunFunctionKey(m_context, event->key(), event->modifiers());
     QDialog::keyReleaseEvent(event);
 }
 

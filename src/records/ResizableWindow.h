@@ -12,6 +12,8 @@ class frmResizable;
 
 namespace tovaro {
 
+class AppContext;
+
 // A record's description or picture enlarged to two thirds of the screen;
 // the description can be edited there.
 class ResizableWindow : public QDialog
@@ -21,8 +23,8 @@ class ResizableWindow : public QDialog
 public:
     enum class Mode { Description, Picture };
 
-    ResizableWindow(Mode mode, const QString &recordName, const QString &description, const QPixmap &picture,
-                    QWidget *parent = nullptr);
+    ResizableWindow(const AppContext &context, Mode mode, const QString &recordName, const QString &description,
+                    const QPixmap &picture, QWidget *parent = nullptr);
     ~ResizableWindow() override;
 
     // Shows the window modally; true when it was left with OK.
@@ -40,6 +42,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    const AppContext &m_context;
     std::unique_ptr<Ui::frmResizable> m_ui;
 };
 

@@ -1,6 +1,6 @@
 #include "relations/DragLink.h"
 
-#include "app/AppState.h"
+#include "widgets/AppContext.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,9 +13,11 @@
 
 namespace tovaro {
 
-DragLink::DragLink(QWidget *window)
+DragLink::DragLink(AppContext &context, QWidget *window, DraggedRecords records)
     : QObject(window)
+    , m_context(context)
     , m_window(window)
+    , m_records(std::move(records))
 {
 }
 
@@ -24,31 +26,58 @@ void DragLink::watch(QWidget *control)
     control->installEventFilter(this);
 }
 
-bool DragLink::DragMouseDown(Qt::MouseButton button)
+bool DragLink::DragMouseDown(const AppContext &context, Qt::MouseButton button)
 {
     if (button != Qt::LeftButton)
         return false;
     QWidget *focus = QApplication::focusWidget();
     if (qobject_cast<QLineEdit *>(focus) || qobject_cast<QPlainTextEdit *>(focus) || qobject_cast<QCheckBox *>(focus))
         return false;
-    const WindowRef &current = App().Registry.CurrentRecord;
+    const WindowRef &current = context.registry().CurrentRecord();
     return current.Kind == QLatin1String("Search") || !current.RecordID.isEmpty();
 }
 
-void DragLink::DragMouseUp(Qt::MouseButton button)
+void DragLink::DragMouseUp(AppContext &context, Qt::MouseButton button)
 {
     if (button == Qt::RightButton)
-        App().Registry.OpenSearchWindow();
+        context.registry().OpenSearchWindow();
 }
 
-QMimeData *DragLink::mimeDataFor(const WindowRef &source)
+QMimeData *DragLink::dragData() const
+{
+    return mimeDataFor(m_context.registry().CurrentRecord(), m_records ? m_records() : QList<WindowRef>());
+}
+
+QMimeData *DragLink::mimeDataFor(const WindowRef &source, const QList<WindowRef> &records)
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out << source.Kind << source.Slot << source.RecordID;
     auto *data = new QMimeData;
     data->setData(MimeType, bytes);
+    QStringList lines;
+    for (const WindowRef &record : records)
+        lines << record.Kind + u' ' + record.RecordID;
+    data->setData(RecordsMimeType, lines.join(u'\n').toUtf8());
     return data;
+}
+
+QList<WindowRef> DragLink::recordsOf(const QMimeData *data)
+{
+    if (!data || !data->hasFormat(RecordsMimeType))
+        return {};
+    QList<WindowRef> records;
+    const QString text = QString::fromUtf8(data->data(RecordsMimeType));
+    for (const QString &line : text.split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList parts = line.split(u' ');
+        bool number = false;
+        if (parts.size() == 2)
+            parts.at(1).toLongLong(&number);
+        if (!number || !IsRecordKind(parts.at(0)))
+            return {};
+        records << WindowRef{parts.at(0), 0, parts.at(1)};
+    }
+    return records;
 }
 
 std::optional<WindowRef> DragLink::sourceOf(const QMimeData *data)
@@ -68,7 +97,7 @@ bool DragLink::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         const auto *press = static_cast<QMouseEvent *>(event);
-        m_armed = DragMouseDown(press->button()) ? qobject_cast<QWidget *>(watched) : nullptr;
+        m_armed = DragMouseDown(m_context, press->button()) ? qobject_cast<QWidget *>(watched) : nullptr;
         m_pressPos = press->globalPosition().toPoint();
         break;
     }
@@ -80,7 +109,7 @@ bool DragLink::eventFilter(QObject *watched, QEvent *event)
             break;
         m_armed = nullptr;
         auto *drag = new QDrag(m_window);
-        drag->setMimeData(mimeDataFor(App().Registry.CurrentRecord));
+        drag->setMimeData(dragData());
         drag->exec(Qt::LinkAction);
         return true;
     }

@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QPointer>
 
+#include <functional>
 #include <optional>
 
 class QMimeData;
@@ -13,36 +14,52 @@ class QWidget;
 
 namespace tovaro {
 
+class AppContext;
+
 // Dragging the active window's record, or the selection of a Search window,
 // onto a record window. A left press arms the drag, a move past the drag
-// distance starts it, and the drop target reads the dragged record from the
-// drag's data.
+// distance starts it. The drag's data names the window it came from and,
+// for a Search window, the selected records, so that the drop target needs
+// nothing else.
 class DragLink : public QObject
 {
     Q_OBJECT
 
 public:
     static inline const QString MimeType = QStringLiteral("application/x-tovaro-record");
+    // The selected records, a line each: "Person 12\nPlace 3".
+    static inline const QString RecordsMimeType = QStringLiteral("application/x-tovaro-records");
+
+    // A window's records to drag: a Search window gives its selection; a
+    // record window gives none, its own record is the source.
+    using DraggedRecords = std::function<QList<WindowRef>()>;
 
     // The controls whose left press may start a drag of the window.
-    explicit DragLink(QWidget *window);
+    DragLink(AppContext &context, QWidget *window, DraggedRecords records = {});
     void watch(QWidget *control);
 
     // A left press: arms a drag unless the focus is in a text box or a query
     // box, or the window shows no stored record.
-    static bool DragMouseDown(Qt::MouseButton button);
+    static bool DragMouseDown(const AppContext &context, Qt::MouseButton button);
     // A release that ended no drag: the right button opens a Search window
     // for the current record.
-    static void DragMouseUp(Qt::MouseButton button);
+    static void DragMouseUp(AppContext &context, Qt::MouseButton button);
 
-    static QMimeData *mimeDataFor(const WindowRef &source);
+    // What a drag of the current record carries.
+    QMimeData *dragData() const;
+
+    static QMimeData *mimeDataFor(const WindowRef &source, const QList<WindowRef> &records = {});
     static std::optional<WindowRef> sourceOf(const QMimeData *data);
+    // Nothing when the data names none or a line is no record.
+    static QList<WindowRef> recordsOf(const QMimeData *data);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    AppContext &m_context;
     QWidget *m_window;
+    DraggedRecords m_records;
     QPointer<QWidget> m_armed;
     QPoint m_pressPos;
 };

@@ -1,12 +1,11 @@
 #include "relations/DropLink.h"
 
-#include "app/AppState.h"
+#include "widgets/AppContext.h"
 #include "widgets/MessageBox.h"
 #include "widgets/PopUp.h"
 #include "widgets/Twips.h"
+#include "widgets/AppContext.h"
 #include "widgets/UserDialogs.h"
-#include "fields/SearchEntry.h"
-#include "browse/SearchWindow.h"
 #include "data/DbError.h"
 #include "data/Logging.h"
 #include "widgets/EngineError.h"
@@ -22,24 +21,19 @@ namespace tovaro {
 
 namespace {
 
-QString targetRecordText(const WindowRef &target)
+QString targetRecordText(const AppContext &context, const WindowRef &target)
 {
-    QWidget *window = App().Registry.window(target.Slot);
+    QWidget *window = context.registry().window(target.Slot);
     auto *number = window ? window->findChild<QLineEdit *>(QStringLiteral("txtRecordID")) : nullptr;
     return number ? number->text() : QString();
 }
 
-bool linkSearchSelection(Database &db, const WindowRef &source, const RecordRef &target, const QString &relation)
+bool linkSelection(Database &db, const QList<WindowRef> &selection, const RecordRef &target, const QString &relation)
 {
-    auto *search = qobject_cast<SearchWindow *>(App().Registry.window(source.Slot));
-    if (!search)
-        return false;
     bool linked = false;
-    for (const SearchEntry &entry : search->selectedEntries()) {
-        if (entry.itemData == 0)
-            continue;
-        const std::optional<RecordRef> record = EntryRecord(entry);
-        if (record && *record != target && RecordExists(db, *record))
+    for (const WindowRef &ref : selection) {
+        const std::optional<RecordRef> record = ParseRecordRef(ref);
+        if (record && record->id != 0 && *record != target && RecordExists(db, *record))
             linked = CreateLink(db, *record, target, relation);
     }
     return linked;
@@ -47,18 +41,18 @@ bool linkSearchSelection(Database &db, const WindowRef &source, const RecordRef 
 
 } // namespace
 
-QString AskRelation(const WindowRef &source, const WindowRef &target)
+QString AskRelation(const AppContext &context, const WindowRef &source, const WindowRef &target)
 {
     // The entries a Search window drags may be of any kind: no source kind.
     const std::optional<RecordKind> sourceKind = RecordKindFromName(source.Kind);
     const std::optional<RecordRef> targetRecord = ParseRecordRef(target);
     QStringList choices;
     if (targetRecord && (sourceKind || source.Kind == QLatin1String("Search")))
-        choices = FillRelationChoices(*App().Db, sourceKind, targetRecord->kind);
+        choices = FillRelationChoices(*context.database(), sourceKind, targetRecord->kind);
     RelationQuestion question{choices, {}};
-    question.show = [&question, &target] {
-        RelationDialog dialog(question.choices);
-        if (QWidget *window = App().Registry.window(target.Slot))
+    question.show = [&context, &question, &target] {
+        RelationDialog dialog(context, question.choices);
+        if (QWidget *window = context.registry().window(target.Slot))
             dialog.move(window->pos() + TwipsToPixels(QPoint(450, 800)));
         dialog.exec();
         return dialog.relation();
@@ -67,30 +61,30 @@ QString AskRelation(const WindowRef &source, const WindowRef &target)
     return targetRecord ? TranslateRelation(choice, targetRecord->id) : choice;
 }
 
-void ReportLinkResult(bool linked)
+void ReportLinkResult(const AppContext &context, bool linked)
 {
     if (linked)
-        PopUp::showNotice(QStringLiteral("Relation Successfully Established"));
+        PopUp::showNotice(context, QStringLiteral("Relation Successfully Established"));
     else
         MessageBox::plain(nullptr, QStringLiteral("Tovaro"), QStringLiteral("Relation Failed to be Established"));
 }
 
-void DropOnto(const WindowRef &source, const WindowRef &target)
+void DropOnto(AppContext &context, const WindowRef &source, const WindowRef &target, const QList<WindowRef> &selection)
 {
-    Database &db = *App().Db;
+    Database &db = *context.database();
     const std::optional<RecordRef> sourceRecord = ParseRecordRef(source);
     const std::optional<RecordRef> targetRecord = ParseRecordRef(target);
     try {
-        if (!targetRecord || !CanLink(db, sourceRecord, *targetRecord, targetRecordText(target)))
+        if (!targetRecord || !CanLink(db, sourceRecord, *targetRecord, targetRecordText(context, target)))
             return;
-        const QString relation = AskRelation(source, target);
+        const QString relation = AskRelation(context, source, target);
         if (relation.isEmpty())
             return;
         if (source.Kind == QLatin1String("Search")) {
-            ReportLinkResult(linkSearchSelection(db, source, *targetRecord, relation));
+            ReportLinkResult(context, linkSelection(db, selection, *targetRecord, relation));
         } else if (sourceRecord && RecordExists(db, *sourceRecord)) {
-            ReportLinkResult(CreateLink(db, *sourceRecord, *targetRecord, relation));
-        } else if (QWidget *gone = App().Registry.window(source.Slot)) {
+            ReportLinkResult(context, CreateLink(db, *sourceRecord, *targetRecord, relation));
+        } else if (QWidget *gone = context.registry().window(source.Slot)) {
             // The dragged window's record was deleted meanwhile.
             gone->close();
         }

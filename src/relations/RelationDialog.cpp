@@ -11,8 +11,9 @@
 
 namespace tovaro {
 
-RelationDialog::RelationDialog(const QStringList &choices, QWidget *parent)
+RelationDialog::RelationDialog(const AppContext &context, const QStringList &choices, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_context(context)
     , m_ui(std::make_unique<Ui::frmRelation>())
 {
     m_ui->setupUi(this);
@@ -56,13 +57,13 @@ void RelationDialog::keyPressEvent(QKeyEvent *event)
 void RelationDialog::keyReleaseEvent(QKeyEvent *event)
 {
     if (!event->isAutoRepeat())
-        RunFunctionKey(event->key(), event->modifiers());
+        RunFunctionKey(m_context, event->key(), event->modifiers());
     QDialog::keyReleaseEvent(event);
 }
 
 void RelationDialog::resizeEvent(QResizeEvent *event)
 {
-    SendWallpaperBack();
+    SendWallpaperBack(m_context);
     QDialog::resizeEvent(event);
 }
 

@@ -11,6 +11,8 @@ class frmRelation;
 
 namespace tovaro {
 
+class AppContext;
+
 // Asks for the relation between a dragged record and the record it was
 // dropped on: a relation already used, or a new one typed.
 class RelationDialog : public QDialog
@@ -18,7 +20,7 @@ class RelationDialog : public QDialog
     Q_OBJECT
 
 public:
-    explicit RelationDialog(const QStringList &choices, QWidget *parent = nullptr);
+    RelationDialog(const AppContext &context, const QStringList &choices, QWidget *parent = nullptr);
     ~RelationDialog() override;
 
     // The chosen or typed relation; empty after Cancel or the close box.
@@ -32,6 +34,7 @@ protected:
 private:
     void okClicked();
 
+    const AppContext &m_context;
     std::unique_ptr<Ui::frmRelation> m_ui;
     QString m_relation;
 };

@@ -1,6 +1,6 @@
 #include "widgets/Appearance.h"
 
-#include "app/AppState.h"
+#include "widgets/Resources.h"
 
 #include <QApplication>
 #include <QFont>

@@ -1,11 +1,12 @@
 #include "widgets/FunctionKeys.h"
 
-#include "app/AboutBox.h"
-#include "app/AppState.h"
+#include "widgets/AppContext.h"
+#include "widgets/MessageBox.h"
 #include "widgets/PopUp.h"
 #include "widgets/UserDialogs.h"
 #include "data/Database.h"
 #include "data/DbError.h"
+#include "data/Settings.h"
 #include "widgets/EngineError.h"
 #include "widgets/Logging.h"
 
@@ -23,20 +24,10 @@ constexpr Qt::KeyboardModifiers HeldModifiers
     = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
 
 // A notice closes itself and would take its child dialog with it.
-QWidget *dialogParent()
+QWidget *dialogParent(const AppContext &context)
 {
     QWidget *active = QApplication::activeWindow();
-    return qobject_cast<PopUp *>(active) ? App().Main.data() : active;
-}
-
-QString readCommand(Database &db, const QString &column)
-{
-    return db.scalar(QStringLiteral("SELECT %1 AS Function FROM Initialization").arg(column)).toString();
-}
-
-void writeCommand(Database &db, const QString &column, const QString &command)
-{
-    db.execute(QStringLiteral("UPDATE Initialization SET %1 = ?1").arg(column), {command});
+    return qobject_cast<PopUp *>(active) ? context.mainWindow() : active;
 }
 
 // Started as the user's own program, not through a shell; whatever cannot
@@ -51,25 +42,24 @@ void startCommand(const QString &command)
         qCInfo(lcUi).noquote() << QStringLiteral("A function key's program could not be started: %1").arg(program);
 }
 
-void runUserCommand(int n, Qt::KeyboardModifiers modifiers)
+void runUserCommand(const AppContext &context, int n, Qt::KeyboardModifiers modifiers)
 {
     // A key released while the database is still being opened finds none.
-    if (!App().Db)
+    if (!context.database())
         return;
-    Database &db = *App().Db;
-    const QString column = QStringLiteral("F%1Function").arg(n);
+    Database &db = *context.database();
     try {
-        QString command = readCommand(db, column);
+        QString command = LoadFunctionKeyCommand(db, n);
         if ((modifiers & HeldModifiers) || command.isEmpty()) {
             command = Dialogs()
-                          .inputText(dialogParent(), QStringLiteral("Enter User Defined Command (F%1)").arg(n),
+                          .inputText(dialogParent(context), QStringLiteral("Enter User Defined Command (F%1)").arg(n),
                                      CommandPrompt(n), command)
                           .value_or(QString());
-            writeCommand(db, column, command);
+            StoreFunctionKeyCommand(db, n, command);
         }
         startCommand(command);
     } catch (const DbError &e) {
-        ShowEngineError(lcUi(), dialogParent(), QStringLiteral("Tovaro"),
+        ShowEngineError(lcUi(), dialogParent(context), QStringLiteral("Tovaro"),
                         QStringLiteral("The command of F%1 could not be read or stored.").arg(n), e);
     }
 }
@@ -82,11 +72,11 @@ void minimiseActiveWindow()
 
 } // namespace
 
-void RunFunctionKey(int key, Qt::KeyboardModifiers modifiers)
+void RunFunctionKey(const AppContext &context, int key, Qt::KeyboardModifiers modifiers)
 {
     switch (key) {
     case Qt::Key_F2:
-        AboutBox::showModal();
+        context.showAboutBox();
         return;
     case Qt::Key_F3:
         minimiseActiveWindow();
@@ -100,20 +90,20 @@ void RunFunctionKey(int key, Qt::KeyboardModifiers modifiers)
     case Qt::Key_F10:
     case Qt::Key_F11:
     case Qt::Key_F12:
-        runUserCommand(key - Qt::Key_F1 + 1, modifiers);
+        runUserCommand(context, key - Qt::Key_F1 + 1, modifiers);
         return;
     default:
         return;
     }
 }
 
-bool RunFunctionKey(const QKeyEvent &release)
+bool RunFunctionKey(const AppContext &context, const QKeyEvent &release)
 {
     const int key = release.key();
     if (key < Qt::Key_F2 || key > Qt::Key_F12)
         return false;
     if (!release.isAutoRepeat())
-        RunFunctionKey(key, release.modifiers());
+        RunFunctionKey(context, key, release.modifiers());
     return true;
 }
 

@@ -1,7 +1,7 @@
 #include "widgets/Help.h"
 
-#include "app/AppState.h"
 #include "widgets/Logging.h"
+#include "widgets/Resources.h"
 #include "widgets/MessageBox.h"
 #include "widgets/UserDialogs.h"
 

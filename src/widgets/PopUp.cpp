@@ -1,6 +1,6 @@
 #include "widgets/PopUp.h"
 
-#include "app/AppState.h"
+#include "widgets/AppContext.h"
 #include "widgets/FunctionKeys.h"
 #include "widgets/NoticePlacement.h"
 #include "widgets/Twips.h"
@@ -17,10 +17,11 @@
 
 namespace tovaro {
 
-PopUp::PopUp()
+PopUp::PopUp(const AppContext &context)
     // A title bar for its caption, and no buttons asked for (openbox draws
     // its own close button on every title bar all the same).
     : QDialog(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , m_context(context)
     , m_ui(std::make_unique<Ui::frmPopUp>())
 {
     m_ui->setupUi(this);
@@ -37,9 +38,9 @@ PopUp::~PopUp() = default;
 
 void PopUp::place()
 {
+    const WindowRegistry &windows = m_context.registry();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const WindowRegistry &registry = App().Registry;
-    const QWidget *current = registry.WindowCount > 0 ? registry.window(registry.CurrentRecord.Slot) : nullptr;
+    const QWidget *current = windows.WindowCount() > 0 ? windows.window(windows.CurrentRecord().Slot) : nullptr;
 
     std::optional<QPoint> anchor;
     QSize size = NoticeSize;
@@ -59,17 +60,17 @@ void PopUp::place()
     move(screen.topLeft() + TwipsToPixels(NoticePosition(PixelsToTwips(screen.size()), anchor, outer)));
 }
 
-PopUp *PopUp::showNotice(const QString &message)
+PopUp *PopUp::showNotice(const AppContext &context, const QString &message)
 {
-    auto *popUp = new PopUp;
+    auto *popUp = new PopUp(context);
     popUp->setMessage(message);
     popUp->show();
     return popUp;
 }
 
-PopUp *PopUp::showBusy(const QString &firstLine)
+PopUp *PopUp::showBusy(const AppContext &context, const QString &firstLine)
 {
-    auto *popUp = new PopUp;
+    auto *popUp = new PopUp(context);
     popUp->setBusy(firstLine);
     return popUp;
 }
@@ -118,7 +119,7 @@ void PopUp::closeAfter(int milliseconds)
 void PopUp::keyReleaseEvent(QKeyEvent *event)
 {
     QDialog::keyReleaseEvent(event);
-    RunFunctionKey(*event);
+    RunFunctionKey(m_context, *event);
 }
 
 } // namespace tovaro

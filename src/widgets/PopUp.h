@@ -11,6 +11,8 @@ class frmPopUp;
 
 namespace tovaro {
 
+class AppContext;
+
 // The small notice window: a success message that closes itself a second
 // after it appeared, or a busy notice that stays until its caller ends it.
 class PopUp : public QDialog
@@ -18,8 +20,9 @@ class PopUp : public QDialog
     Q_OBJECT
 
 public:
-    static PopUp *showNotice(const QString &message);
-    static PopUp *showBusy(const QString &firstLine);
+    // Beside the window the user worked in last, or centred when there is none.
+    static PopUp *showNotice(const AppContext &context, const QString &message);
+    static PopUp *showBusy(const AppContext &context, const QString &firstLine);
 
     ~PopUp() override;
 
@@ -41,9 +44,10 @@ protected:
     void keyReleaseEvent(QKeyEvent *event) override;
 
 private:
-    PopUp();
+    explicit PopUp(const AppContext &context);
     void place();
 
+    const AppContext &m_context;
     std::unique_ptr<Ui::frmPopUp> m_ui;
     QTimer m_tmrPopUp;
 };

@@ -1,23 +1,23 @@
 #include "widgets/Wallpaper.h"
 
-#include "app/AppState.h"
+#include "widgets/AppContext.h"
 
 namespace tovaro {
 
-void SendWallpaperBack()
+void SendWallpaperBack(const AppContext &context)
 {
-    if (QWidget *intro = App().Intro)
+    if (QWidget *intro = context.intro())
         intro->lower();
 }
 
-void ShowWallpaperAsSet()
+void ShowWallpaperAsSet(const AppContext &context)
 {
-    QWidget *intro = App().Intro;
+    QWidget *intro = context.intro();
     if (!intro)
         return;
-    if (App().Config.Wallpaper) {
+    if (context.settings().Wallpaper) {
         intro->show();
-        SendWallpaperBack();
+        SendWallpaperBack(context);
     } else {
         intro->hide();
     }

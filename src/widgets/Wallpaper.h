@@ -5,14 +5,16 @@
 
 namespace tovaro {
 
+class AppContext;
+
 // Puts the backdrop behind every window of the program, whether or not it
 // is showing. Every window calls this when it is resized, which includes
 // its first showing.
-void SendWallpaperBack();
+void SendWallpaperBack(const AppContext &context);
 
 // The backdrop as the Wallpaper setting wants it now: shown behind the
 // other windows when on, hidden when off.
-void ShowWallpaperAsSet();
+void ShowWallpaperAsSet(const AppContext &context);
 
 // The splash, wallpaper and about-box picture: a Tovaro.Bmp of the user's
 // own in the start directory, else the one the program ships with.

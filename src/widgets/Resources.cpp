@@ -1,4 +1,4 @@
-#include "app/AppState.h"
+#include "widgets/Resources.h"
 
 #include <QtGlobal>
 
@@ -17,15 +17,6 @@ void LoadResources()
         return true;
     }();
     Q_UNUSED(loaded);
-}
-
-AppState &App()
-{
-    static AppState state = [] {
-        LoadResources();
-        return AppState{};
-    }();
-    return state;
 }
 
 } // namespace tovaro

@@ -38,14 +38,20 @@ public:
     // Every open window, in slot order.
     QList<QWidget *> openWindows() const;
 
-    QList<QPointer<QWidget>> WindowTable;
-    qint16 WindowCount = 0;
-    qint16 FreeSlot = 0;
-    WindowRef CurrentRecord;
+    const QList<QPointer<QWidget>> &WindowTable() const { return m_windowTable; }
+    qint16 WindowCount() const { return m_windowCount; }
+    qint16 FreeSlot() const { return m_freeSlot; }
+    // The window the user worked in last; the main window clears its record.
+    const WindowRef &CurrentRecord() const { return m_currentRecord; }
+    void setCurrentRecord(const WindowRef &ref) { m_currentRecord = ref; }
 
 private:
     void place(QWidget *window, const WindowRef &ref);
 
+    QList<QPointer<QWidget>> m_windowTable;
+    qint16 m_windowCount = 0;
+    qint16 m_freeSlot = 0;
+    WindowRef m_currentRecord;
     WindowFactory m_factory;
 };
 

@@ -1,4 +1,4 @@
-#include "app/WindowRegistry.h"
+#include "widgets/WindowRegistry.h"
 
 #include "widgets/Twips.h"
 #include "widgets/WindowFrame.h"
@@ -19,23 +19,23 @@ const QString SearchKind = QStringLiteral("Search");
 
 void WindowRegistry::reset()
 {
-    WindowCount = 0;
-    FreeSlot = 0;
-    WindowTable = {nullptr};
-    CurrentRecord = {};
+    m_windowCount = 0;
+    m_freeSlot = 0;
+    m_windowTable = {nullptr};
+    m_currentRecord = {};
 }
 
 QWidget *WindowRegistry::window(qint16 slot) const
 {
-    if (slot < 0 || slot >= WindowTable.size())
+    if (slot < 0 || slot >= m_windowTable.size())
         return nullptr;
-    return WindowTable.at(slot);
+    return m_windowTable.at(slot);
 }
 
 QList<QWidget *> WindowRegistry::openWindows() const
 {
     QList<QWidget *> windows;
-    for (const QPointer<QWidget> &w : WindowTable)
+    for (const QPointer<QWidget> &w : m_windowTable)
         if (w)
             windows << w;
     return windows;
@@ -44,27 +44,27 @@ QList<QWidget *> WindowRegistry::openWindows() const
 QWidget *WindowRegistry::OpenWindow(WindowRef ref)
 {
     qint16 slot = 0;
-    while (WindowTable.at(slot))
+    while (m_windowTable.at(slot))
         ++slot;
     // The last slot is always kept empty; a full table cannot take more.
-    if (slot == WindowCount && WindowCount == std::numeric_limits<qint16>::max())
+    if (slot == m_windowCount && m_windowCount == std::numeric_limits<qint16>::max())
         return nullptr;
     if (!m_factory)
         return nullptr;
-    FreeSlot = slot;
+    m_freeSlot = slot;
     // A Search window learns what to list from CurrentRecord while it is made.
     if (ref.Kind == SearchKind && IsRecordKind(ref.RecordID)) {
-        CurrentRecord.Kind = ref.RecordID;
-        CurrentRecord.RecordID.clear();
+        m_currentRecord.Kind = ref.RecordID;
+        m_currentRecord.RecordID.clear();
     }
     QWidget *window = m_factory(ref.Kind, slot);
     if (!window)
         return nullptr;
-    if (FreeSlot == WindowCount) {
-        ++WindowCount;
-        WindowTable.append(nullptr);
+    if (m_freeSlot == m_windowCount) {
+        ++m_windowCount;
+        m_windowTable.append(nullptr);
     }
-    WindowTable[slot] = window;
+    m_windowTable[slot] = window;
 
     place(window, ref);
     if (ref.Kind != SearchKind && !ref.RecordID.isEmpty()) {
@@ -92,11 +92,11 @@ void WindowRegistry::place(QWidget *window, const WindowRef &ref)
     const QSize size = PixelsToTwips(window->size().grownBy(frame));
     QPoint position;
     if (ref.Kind != SearchKind) {
-        position = RecordWindowPosition(FreeSlot, size, screen);
+        position = RecordWindowPosition(m_freeSlot, size, screen);
     } else if (IsRecordKind(ref.RecordID)) {
         position = KindSearchWindowPosition;
     } else {
-        const QWidget *current = this->window(CurrentRecord.Slot);
+        const QWidget *current = this->window(m_currentRecord.Slot);
         const QPoint from = current ? PixelsToTwips(current->pos()) : QPoint(0, 0);
         position = SearchWindowPosition(from, size, screen);
     }
@@ -105,7 +105,7 @@ void WindowRegistry::place(QWidget *window, const WindowRef &ref)
 
 QWidget *WindowRegistry::OpenSearchWindow()
 {
-    if (CurrentRecord.RecordID.isEmpty())
+    if (m_currentRecord.RecordID.isEmpty())
         return nullptr;
     return OpenWindow(WindowRef{SearchKind, 0, QString()});
 }

@@ -1,0 +1,20 @@
+#include "widgets/AppContext.h"
+
+#include "widgets/Resources.h"
+
+namespace tovaro {
+
+AppContext::AppContext()
+{
+    LoadResources();
+}
+
+AppContext::~AppContext() = default;
+
+void AppContext::showAboutBox() const
+{
+    if (m_showAboutBox)
+        m_showAboutBox();
+}
+
+} // namespace tovaro

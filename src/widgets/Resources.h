@@ -1,0 +1,8 @@
+#pragma once
+
+namespace tovaro {
+
+// The pictures and the help page compiled into the program.
+void LoadResources();
+
+} // namespace tovaro
