@@ -1,12 +1,13 @@
 # make run   - installs what is missing, builds, and starts Tovaro in $(DATA)
 # make test  - installs what is missing, builds, and runs every test
+# make format, make format-check - formats the sources, or lists those not formatted
 BUILD    ?= build
 ASAN     ?= build-asan
 DATA     ?= $(HOME)/Tovaro
 JOBS     ?= $(shell nproc)
 
 
-.PHONY: run test deps build build-asan test-asan bench format clean
+.PHONY: run test deps build build-asan test-asan bench format format-check clean
 
 run: build
 	mkdir -p "$(DATA)"
@@ -43,8 +44,12 @@ bench: build
 	$(BUILD)/bench/tovaro_bench_record_window
 	$(BUILD)/bench/tovaro_bench_browse
 
-format:
-	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+format: deps
+	find src tests bench \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format -i
+
+# Fails and lists the sources that `make format` would change.
+format-check: deps
+	@bash scripts/check-format
 
 clean:
 	rm -rf $(BUILD) $(ASAN)

@@ -241,6 +241,8 @@ inline void FillEmptyColumns(Database &db)
 inline void WriteOldDatabase(const QString &path, OldLayout layout)
 {
     Database db(path, Database::OpenMode::Create);
+    // A scratch file: its layout's many statements need not wait for the disk.
+    db.exec(QStringLiteral("PRAGMA synchronous = OFF"));
     db.exec(old::layoutSql(layout));
     const bool v13 = layout == OldLayout::V13;
     Transaction transaction(db);
@@ -308,6 +310,7 @@ inline void StripRules(const QString &path)
         " CHECK \\([^()]*(\\([^()]*\\)[^()]*)*\\)|, (CONSTRAINT \\w+ )?FOREIGN KEY \\(\\w+\\) REFERENCES \\w+ "
         "\\(RecordID\\)( ON DELETE CASCADE)?"));
     Database db(path);
+    db.exec(QStringLiteral("PRAGMA synchronous = OFF"));
     QList<std::pair<QString, QString>> tables;
     {
         Statement stmt = db.prepare(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table'"));

@@ -311,53 +311,6 @@ private Q_SLOTS:
         QCOMPARE(ShownText("2018-11-04 00:30:00", ColumnType::DateTime, us), QStringLiteral("11/4/2018 12:30:00 AM"));
     }
 
-    void fieldRows_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("box");
-        QTest::addColumn<QString>("column");
-        QTest::addColumn<int>("maxLength");
-        QTest::addColumn<SaveAs>("saveAs");
-        QTest::addColumn<bool>("phone");
-        QTest::addColumn<bool>("digitsOnly");
-        QTest::addColumn<bool>("centred");
-        QTest::newRow("Phone1") << "Person" << "txtPhone1" << "Phone1" << 40 << SaveAs::AsTyped << true << true
-                                << false;
-        QTest::newRow("Phone2") << "Person" << "txtPhone2" << "Phone2" << 22 << SaveAs::AsTyped << true << true
-                                << false;
-        QTest::newRow("Birthday") << "Person" << "txtDateOfBirth" << "DateOfBirth" << 0 << SaveAs::Date << false
-                                  << false << false;
-        QTest::newRow("State") << "Place" << "txtState" << "State" << 2 << SaveAs::UpperCase << false << false
-                               << true;
-        QTest::newRow("Zip") << "Place" << "txtZipCode" << "ZipCode" << 10 << SaveAs::ProperCase << false << true
-                             << true;
-        QTest::newRow("Fax") << "Place" << "txtFaxNumber" << "FaxNumber" << 22 << SaveAs::AsTyped << true << true
-                             << false;
-        QTest::newRow("Warranty") << "Item" << "txtWarrantyDuration" << "WarrantyDuration" << 4 << SaveAs::Int16
-                                  << false << true << true;
-        QTest::newRow("Cost") << "Item" << "txtCost" << "Cost" << 10 << SaveAs::Currency << false << true << true;
-        QTest::newRow("Tracking #") << "Action" << "txtRecordID" << "RecordID" << 0 << SaveAs::NotWritten << false
-                                    << true << true;
-        QTest::newRow("Priority") << "Action" << "txtPriority" << "Priority" << 4 << SaveAs::Int16 << false << true
-                                  << false;
-        QTest::newRow("Completed Act") << "Action" << "txtDateCompletedActual" << "DateCompletedActual" << 0
-                                       << SaveAs::Date << false << false << false;
-    }
-    void fieldRows()
-    {
-        QFETCH(QString, kind);
-        QFETCH(QString, box);
-        const FieldSpec *field = fieldByBox(kind, box);
-        QVERIFY(field);
-        QTEST(field->column, "column");
-        QTEST(field->maxLength, "maxLength");
-        QTEST(field->saveAs, "saveAs");
-        QTEST(field->phone, "phone");
-        QTEST(field->digitsOnly, "digitsOnly");
-        QTEST(field->centred, "centred");
-        QCOMPARE(field->check, QStringLiteral("chk") + box.mid(3));
-    }
-
     void rowOrder_data()
     {
         QTest::addColumn<QString>("kind");

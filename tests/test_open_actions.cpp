@@ -1,8 +1,9 @@
+#include "TempDatabase.h"
+
 #include "browse/OpenActions.h"
 #include "data/Database.h"
 #include "data/Schema.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -43,10 +44,9 @@ class TestOpenActions : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<Database> m_db;
+    std::unique_ptr<fixture::TempDatabase> m_temp;
 
-    Database &db() { return *m_db; }
+    Database &db() { return m_temp->db(); }
 
     void action(int id, const QVariant &name, const QVariant &started, const QVariant &completed = QVariant())
     {
@@ -58,10 +58,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        const QString path = m_dir->filePath(u"Tovaro.Mdb"_s);
-        CreateDatabaseSchema(path);
-        m_db = std::make_unique<Database>(path);
+        m_temp = std::make_unique<fixture::TempDatabase>();
 
         action(1, u"At the 72-hour limit"_s, u"2024-03-07 12:00:00"_s);
         action(2, u"Just inside 72 hours"_s, u"2024-03-07 12:00:01"_s);
@@ -80,8 +77,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        m_db.reset();
-        m_dir.reset();
+        m_temp.reset();
     }
 
     void threshold()

@@ -1,3 +1,5 @@
+#include "TempDatabase.h"
+
 #include "browse/SearchEntries.h"
 #include "data/Database.h"
 #include "data/DbError.h"
@@ -7,7 +9,6 @@
 #include "print/TextLayout.h"
 
 #include <QLocale>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -44,10 +45,9 @@ class TestPrintoutLayout : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<Database> m_db;
+    std::unique_ptr<fixture::TempDatabase> m_temp;
 
-    Database &db() { return *m_db; }
+    Database &db() { return m_temp->db(); }
 
     void insert(const QString &kind, const QVariantHash &values)
     {
@@ -72,18 +72,13 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        const QString path = m_dir->filePath(u"Tovaro.Mdb"_s);
-        CreateDatabaseSchema(path);
-        m_db = std::make_unique<Database>(path);
+        m_temp = std::make_unique<fixture::TempDatabase>();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
     }
 
     void cleanup()
     {
-        m_db.reset();
-        m_dir.reset();
+        m_temp.reset();
         QLocale::setDefault(QLocale::c());
     }
 

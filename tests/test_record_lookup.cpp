@@ -1,3 +1,5 @@
+#include "TempDatabase.h"
+
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "fields/TextFunctions.h"
@@ -9,7 +11,6 @@
 #include "records/RecordWriter.h"
 #include "fields/TextMatch.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -70,11 +71,9 @@ class TestRecordLookup : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_path;
-    std::unique_ptr<Database> m_db;
+    std::unique_ptr<fixture::TempDatabase> m_temp;
 
-    Database &db() { return *m_db; }
+    Database &db() { return m_temp->db(); }
 
     qint64 idOf(const std::optional<RecordRow> &row) { return row ? row->value("RecordID").toLongLong() : 0; }
 
@@ -108,15 +107,12 @@ private Q_SLOTS:
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_path = m_dir->filePath("Tovaro.Mdb");
-        CreateDatabaseSchema(m_path);
-        m_db = std::make_unique<Database>(m_path);
+        m_temp = std::make_unique<fixture::TempDatabase>();
     }
 
     void cleanup()
     {
-        m_db.reset();
+        m_temp.reset();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     }
 
@@ -270,7 +266,7 @@ private Q_SLOTS:
     void failedStampStillFindsTheRow()
     {
         addPersons();
-        Database readOnly(m_path, Database::OpenMode::ReadOnly);
+        Database readOnly(m_temp->path(), Database::OpenMode::ReadOnly);
         QCOMPARE(idOf(lookup(readOnly, "Person", {}, QString("2"))), 2);
         QVERIFY(column("Person", 2, "LastRead").isNull());
     }

@@ -1,9 +1,10 @@
+#include "TempDatabase.h"
+
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/Schema.h"
 #include "relations/RelationChoices.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -26,10 +27,9 @@ class TestRelationChoices : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<Database> m_db;
+    std::unique_ptr<fixture::TempDatabase> m_temp;
 
-    Database &db() { return *m_db; }
+    Database &db() { return m_temp->db(); }
 
     void link(const QString &table, int from, int to, const QVariant &relation)
     {
@@ -40,10 +40,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        const QString path = m_dir->filePath(u"Tovaro.Mdb"_s);
-        CreateDatabaseSchema(path);
-        m_db = std::make_unique<Database>(path);
+        m_temp = std::make_unique<fixture::TempDatabase>();
         for (const QString &kind : RecordKinds())
             for (const int id : { 1, 2, 3, 5, 7, 9, 12, 123 })
                 db().execute(u"INSERT INTO %1 (RecordID, ParentChild) VALUES (?1, 0)"_s.arg(kind), { id });
@@ -68,8 +65,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        m_db.reset();
-        m_dir.reset();
+        m_temp.reset();
     }
 
     void fillRelationChoices_data()

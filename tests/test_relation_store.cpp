@@ -1,3 +1,5 @@
+#include "TempDatabase.h"
+
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/RecordServices.h"
@@ -8,7 +10,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -36,12 +37,11 @@ class TestRelationStore : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<Database> m_db;
+    std::unique_ptr<fixture::TempDatabase> m_temp;
     QString m_pictureDir;
     QList<std::pair<const char *, std::optional<QByteArray>>> m_savedEnvironment;
 
-    Database &db() { return *m_db; }
+    Database &db() { return m_temp->db(); }
 
     // Records 1 to 9 of every kind, top-level.
     void addRecords()
@@ -102,19 +102,15 @@ private Q_SLOTS:
                 {name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt});
         qputenv("OS", "Windows_NT");
         qputenv("USERNAME", "jsmith");
-        m_dir = std::make_unique<QTemporaryDir>();
-        const QString path = m_dir->filePath(u"Tovaro.Mdb"_s);
-        CreateDatabaseSchema(path);
-        m_db = std::make_unique<Database>(path);
-        m_pictureDir = m_dir->filePath(u"BMP"_s);
+        m_temp = std::make_unique<fixture::TempDatabase>();
+        m_pictureDir = m_temp->filePath(u"BMP"_s);
         QVERIFY(QDir().mkdir(m_pictureDir));
         addRecords();
     }
 
     void cleanup()
     {
-        m_db.reset();
-        m_dir.reset();
+        m_temp.reset();
         for (const auto &[name, value] : std::as_const(m_savedEnvironment)) {
             if (value)
                 qputenv(name, *value);
@@ -495,10 +491,10 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(bool, removed);
         QVERIFY(QDir(m_pictureDir).mkdir(u"old"_s));
-        QVERIFY(QDir(m_dir->path()).mkdir(u"BMPX"_s));
-        const QString path = writePicture(m_dir->filePath(file));
-        QVERIFY(QFile::link(m_dir->filePath(u"outside.bmp"_s), m_pictureDir + u"/link.bmp"_s));
-        QVERIFY(QFile::link(m_dir->filePath(u"BMPX"_s), m_pictureDir + u"/linked"_s));
+        QVERIFY(QDir().mkdir(m_temp->filePath(u"BMPX"_s)));
+        const QString path = writePicture(m_temp->filePath(file));
+        QVERIFY(QFile::link(m_temp->filePath(u"outside.bmp"_s), m_pictureDir + u"/link.bmp"_s));
+        QVERIFY(QFile::link(m_temp->filePath(u"BMPX"_s), m_pictureDir + u"/linked"_s));
         if (picture == u"<abs>")
             picture = path;
         db().execute(u"UPDATE Person SET Picture = ?1 WHERE RecordID = 9"_s, {picture});

@@ -1,3 +1,5 @@
+#include "TempDatabase.h"
+
 #include "fields/ListOrder.h"
 #include "browse/SearchEntries.h"
 #include "browse/SearchListModel.h"
@@ -6,7 +8,6 @@
 
 #include <QLocale>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -50,10 +51,9 @@ class TestSearchEntries : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<Database> m_db;
+    std::unique_ptr<fixture::TempDatabase> m_temp;
 
-    Database &db() { return *m_db; }
+    Database &db() { return m_temp->db(); }
 
     void person(
         int id, const QVariant &first, const QVariant &middle, const QVariant &last, const QVariant &parentChild = 0)
@@ -91,10 +91,7 @@ private Q_SLOTS:
     void init()
     {
         QLocale::setDefault(QLocale::c());
-        m_dir = std::make_unique<QTemporaryDir>();
-        const QString path = m_dir->filePath(u"Tovaro.Mdb"_s);
-        CreateDatabaseSchema(path);
-        m_db = std::make_unique<Database>(path);
+        m_temp = std::make_unique<fixture::TempDatabase>();
 
         person(5, u"Ann"_s, u"B"_s, u"Cole"_s);
         person(15, u"Dan"_s, QVariant(), u"Eve"_s);
@@ -117,8 +114,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        m_db.reset();
-        m_dir.reset();
+        m_temp.reset();
     }
 
     void relatedEntry_data()

@@ -1,11 +1,14 @@
+#include "TempDatabase.h"
+
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/Schema.h"
 #include "data/Settings.h"
 #include "data/Upgrade.h"
 
-#include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 using namespace tovaro;
 
@@ -14,16 +17,14 @@ class TestSettings : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<Database> m_db;
+    std::unique_ptr<fixture::TempDatabase> m_temp;
+    Database *m_db = nullptr;
 
 private Q_SLOTS:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        const QString path = m_dir->filePath("Tovaro.Mdb");
-        CreateDatabaseSchema(path);
-        m_db = std::make_unique<Database>(path);
+        m_temp = std::make_unique<fixture::TempDatabase>();
+        m_db = &m_temp->db();
     }
 
     void storedSettingsReadBack()

@@ -104,8 +104,13 @@ caption=$(xprop -id "$place" _NET_WM_NAME)
 wmctrl -i -c "$place"
 sleep 0.5
 open_record 70 20 Place ""
-for id in $(xdotool search --onlyvisible --name '^$'); do
-    xprop -id "$id" WM_STATE 2>/dev/null | grep -q 'window state' && reopened=$id
+# Asked again until it shows: a search fails when a window goes away while it runs.
+for _ in $(seq 50); do
+    for id in $(xdotool search --onlyvisible --name '^$' 2>/dev/null || true); do
+        xprop -id "$id" WM_STATE 2>/dev/null | grep -q 'window state' && reopened=$id
+    done
+    [ -n "${reopened:-}" ] && break
+    sleep 0.1
 done
 [ -n "${reopened:-}" ] || fail "no window without a name after opening the nameless place"
 caption=$(xprop -id "$reopened" _NET_WM_NAME)

@@ -24,6 +24,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 using namespace tovaro;
@@ -338,7 +339,10 @@ private Q_SLOTS:
         Lifecycle lifecycle(app(), timings);
         QVERIFY(lifecycle.start(m_dir->path()));
         QVERIFY(lifecycle.introWindow()->isVisible());
-        QTest::qWait(200);
+        // A timer started after the splash's, and longer, runs out after it.
+        bool splashTimeUp = false;
+        QTimer::singleShot(2 * timings.splashMilliseconds, [&splashTimeUp] { splashTimeUp = true; });
+        QTRY_VERIFY(splashTimeUp);
         QCOMPARE(lifecycle.introWindow()->isVisible(), wallpaper);
         lifecycle.exit();
     }
