@@ -10,6 +10,8 @@
 #include <array>
 #include <random>
 
+using namespace Qt::StringLiterals;
+
 namespace tovaro::bench {
 
 namespace {
@@ -56,18 +58,18 @@ public:
 
     QString phone()
     {
-        return QStringLiteral("(%1) %2-%3").arg(number(200, 999)).arg(number(200, 999)).arg(number(1000, 9999));
+        return u"(%1) %2-%3"_s.arg(number(200, 999)).arg(number(200, 999)).arg(number(1000, 9999));
     }
     QString date(int fromYear, int toYear)
     {
-        return QStringLiteral("%1-%2-%3 00:00:00")
+        return u"%1-%2-%3 00:00:00"_s
             .arg(number(fromYear, toYear))
             .arg(number(1, 12), 2, 10, QLatin1Char('0'))
             .arg(number(1, 28), 2, 10, QLatin1Char('0'));
     }
     QString stamp()
     {
-        return QStringLiteral("%1 %2:%3:%4")
+        return u"%1 %2:%3:%4"_s
             .arg(date(2019, 2024).left(10))
             .arg(number(8, 18), 2, 10, QLatin1Char('0'))
             .arg(number(0, 59), 2, 10, QLatin1Char('0'))
@@ -87,7 +89,7 @@ public:
     }
     QString gps()
     {
-        return QStringLiteral("%1.%2,-%3.%4")
+        return u"%1.%2,-%3.%4"_s
             .arg(number(42, 49))
             .arg(number(1000, 9999))
             .arg(number(110, 124))
@@ -102,7 +104,7 @@ private:
 // The columns every record ends with, after Description.
 QVariantList RecordTail(Values &v)
 {
-    return {v.maybe(10, QStringLiteral("pic%1.bmp").arg(v.number(1, 99999))),
+    return {v.maybe(10, u"pic%1.bmp"_s.arg(v.number(1, 99999))),
             0,
             v.stamp(),
             v.pick(Users),
@@ -117,9 +119,9 @@ void InsertRecords(Database &db, Values &v, const QString &table, int count,
     columns.removeFirst(); // the counter numbers the rows
     QStringList params;
     for (int i = 1; i <= columns.size(); ++i)
-        params << QStringLiteral("?%1").arg(i);
+        params << u"?%1"_s.arg(i);
     Statement insert =
-        db.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(u','), params.join(u',')));
+        db.prepare(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(table, columns.join(u','), params.join(u',')));
     for (int i = 0; i < count; ++i) {
         QVariantList values = kindValues(v);
         values << v.description() << RecordTail(v);
@@ -136,23 +138,23 @@ void GenerateDatabase(const QString &path, GeneratorSize size)
     Database db(path);
     Values values(1994);
     Transaction transaction(db);
-    db.exec(QStringLiteral("INSERT INTO Initialization (Version, Wallpaper, FirstNameSort, OpenActionLimitHours) "
-                           "VALUES ('1.6', 1, 1, 72)"));
+    db.exec(u"INSERT INTO Initialization (Version, Wallpaper, FirstNameSort, OpenActionLimitHours) "
+                           u"VALUES ('1.6', 1, 1, 72)"_s);
     const int n = size.recordsPerKind;
-    InsertRecords(db, values, QStringLiteral("Person"), n, [](Values &v) -> QVariantList {
+    InsertRecords(db, values, u"Person"_s, n, [](Values &v) -> QVariantList {
         const QString last = v.pick(LastNames);
         return {v.pick(FirstNames),
                 v.maybe(40, v.pick(FirstNames)),
                 last,
                 v.maybe(70, v.pick(JobTitles)),
-                v.maybe(10, last.left(3) + QStringLiteral("y")),
+                v.maybe(10, last.left(3) + u"y"_s),
                 v.maybe(80, v.date(1930, 2010)),
                 v.phone(),
                 v.maybe(40, v.phone())};
     });
-    InsertRecords(db, values, QStringLiteral("Place"), n, [](Values &v) -> QVariantList {
+    InsertRecords(db, values, u"Place"_s, n, [](Values &v) -> QVariantList {
         return {QString(v.pick(Cities) + u' ' + v.pick(PlaceNames)),
-                QStringLiteral("%1 %2").arg(v.number(1, 9999)).arg(v.pick(Streets)),
+                u"%1 %2"_s.arg(v.number(1, 9999)).arg(v.pick(Streets)),
                 v.pick(Cities),
                 v.pick(States),
                 QString::number(v.number(10000, 99999)),
@@ -162,30 +164,30 @@ void GenerateDatabase(const QString &path, GeneratorSize size)
                 v.maybe(20, v.phone()),
                 v.maybe(10, v.phone())};
     });
-    InsertRecords(db, values, QStringLiteral("Item"), n, [](Values &v) -> QVariantList {
+    InsertRecords(db, values, u"Item"_s, n, [](Values &v) -> QVariantList {
         return {v.pick(ItemNames),
-                QStringLiteral("SN-%1").arg(v.number(100000, 999999)),
+                u"SN-%1"_s.arg(v.number(100000, 999999)),
                 v.maybe(90, v.date(2005, 2024)),
                 v.number(0, 60),
                 CurrencyFromUnits(v.number(5, 3000)),
                 v.maybe(20, v.gps())};
     });
-    InsertRecords(db, values, QStringLiteral("Action"), n, [](Values &v) -> QVariantList {
+    InsertRecords(db, values, u"Action"_s, n, [](Values &v) -> QVariantList {
         return {v.pick(ActionNames), v.number(1, 9), v.date(2020, 2024), v.maybe(70, v.date(2020, 2025)),
                 v.maybe(50, v.date(2020, 2024))};
     });
 
     const QStringList &links = LinkTables();
     Statement parentChild[4] = {
-        db.prepare(QStringLiteral("UPDATE Person SET ParentChild = ParentChild + 1 WHERE RecordID = ?1")),
-        db.prepare(QStringLiteral("UPDATE Place SET ParentChild = ParentChild + 1 WHERE RecordID = ?1")),
-        db.prepare(QStringLiteral("UPDATE Item SET ParentChild = ParentChild + 1 WHERE RecordID = ?1")),
-        db.prepare(QStringLiteral("UPDATE Action SET ParentChild = ParentChild + 1 WHERE RecordID = ?1"))};
+        db.prepare(u"UPDATE Person SET ParentChild = ParentChild + 1 WHERE RecordID = ?1"_s),
+        db.prepare(u"UPDATE Place SET ParentChild = ParentChild + 1 WHERE RecordID = ?1"_s),
+        db.prepare(u"UPDATE Item SET ParentChild = ParentChild + 1 WHERE RecordID = ?1"_s),
+        db.prepare(u"UPDATE Action SET ParentChild = ParentChild + 1 WHERE RecordID = ?1"_s)};
     for (int t = 0; t < links.size(); ++t) {
         const QStringList kinds = links.at(t).split(u'_');
         const bool sameKind = kinds.at(0) == kinds.at(1);
-        Statement insert = db.prepare(QStringLiteral("INSERT INTO %1 (IDFrom, IDTo, Relation, LastWrite, LastWriteBy) "
-                                                     "VALUES (?1, ?2, ?3, ?4, ?5)")
+        Statement insert = db.prepare(u"INSERT INTO %1 (IDFrom, IDTo, Relation, LastWrite, LastWriteBy) "
+                                                     u"VALUES (?1, ?2, ?3, ?4, ?5)"_s
                                           .arg(links.at(t)));
         const int count = size.links / int(links.size()) + (t < size.links % links.size() ? 1 : 0);
         for (int i = 0; i < count; ++i) {
@@ -196,12 +198,12 @@ void GenerateDatabase(const QString &path, GeneratorSize size)
                 to = from % n + 1;
             if (sameKind && values.chance(25)) {
                 // The child stands first and names its parent.
-                relation = QStringLiteral("Parent - %1").arg(to);
+                relation = u"Parent - %1"_s.arg(to);
                 Statement &update = parentChild[KindOrder(kinds.at(0))];
                 update.bind(1, from).execute();
                 update.reset();
-            } else if (kinds.at(0) == QLatin1String("Person") && sameKind && values.chance(5)) {
-                relation = QStringLiteral("Boss - %1").arg(to);
+            } else if (kinds.at(0) == u"Person"_s && sameKind && values.chance(5)) {
+                relation = u"Boss - %1"_s.arg(to);
             }
             insert.bindAll({from, to, relation, values.stamp(), values.pick(Users)}).execute();
             insert.reset();

@@ -14,6 +14,8 @@
 #include <memory>
 #include <random>
 
+using namespace Qt::StringLiterals;
+
 using namespace tovaro;
 
 namespace {
@@ -53,17 +55,16 @@ void writePersons(Database &db, int count)
 {
     std::mt19937 random(20050105);
     auto pick = [&random](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
-    db.exec(QStringLiteral("PRAGMA cache_size = -200000"));
+    db.exec(u"PRAGMA cache_size = -200000"_s);
     Transaction transaction(db);
-    Statement insert = db.prepare(QStringLiteral(
-        "INSERT INTO Person (FirstName, MiddleName, LastName, DateOfBirth, Phone1, ParentChild) VALUES (?1, ?2, ?3, ?4, "
-        "?5, 0)"));
+    Statement insert = db.prepare(u"INSERT INTO Person (FirstName, MiddleName, LastName, DateOfBirth, Phone1, ParentChild) VALUES (?1, ?2, ?3, ?4, "
+        u"?5, 0)"_s);
     for (int i = 0; i < count; ++i) {
         const QString last = QString(QString::fromUtf8(LastNames[pick(countOf(LastNames))])
                                      + QString::fromUtf8(Endings[pick(countOf(Endings))]))
                                  .left(15);
         const QVariant middle = pick(3) == 0 ? QVariant(QString(QChar(static_cast<char16_t>(u'A' + pick(26))))) : QVariant();
-        const QString born = QStringLiteral("%1-%2-%3 00:00:00")
+        const QString born = u"%1-%2-%3 00:00:00"_s
                                  .arg(1930 + pick(80))
                                  .arg(1 + pick(12), 2, 10, QLatin1Char('0'))
                                  .arg(1 + pick(28), 2, 10, QLatin1Char('0'));
@@ -91,11 +92,11 @@ const QString &databaseOf(int persons)
     std::unique_ptr<Fixture> &fixture = fixtures[persons];
     if (!fixture) {
         fixture = std::make_unique<Fixture>();
-        fixture->path = fixture->dir.filePath(QStringLiteral("Tovaro.Mdb"));
+        fixture->path = fixture->dir.filePath(u"Tovaro.Mdb"_s);
         CreateDatabaseSchema(fixture->path);
         Database db(fixture->path);
         writePersons(db, persons);
-        db.exec(QStringLiteral("ANALYZE"));
+        db.exec(u"ANALYZE"_s);
     }
     return fixture->path;
 }
@@ -125,7 +126,7 @@ void bare(benchmark::State &state, const char *typed, bool expectFound)
     Database db(databaseOf(static_cast<int>(state.range(0))));
     const QString pattern = LikePatternForPrefix(QString::fromUtf8(typed));
     for (auto _ : state) {
-        Statement stmt = db.prepare(QStringLiteral("SELECT * FROM Person WHERE LastName LIKE ?1 ESCAPE '\\' LIMIT 1"));
+        Statement stmt = db.prepare(u"SELECT * FROM Person WHERE LastName LIKE ?1 ESCAPE '\\' LIMIT 1"_s);
         stmt.bind(1, pattern);
         const bool found = stmt.next();
         if (found != expectFound) {

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace tovaro;
 
 namespace {
@@ -34,18 +36,18 @@ struct Fixture
 
     Fixture()
     {
-        const QString path = dir.filePath(QStringLiteral("Tovaro.Mdb"));
+        const QString path = dir.filePath(u"Tovaro.Mdb"_s);
         bench::GenerateDatabase(path, bench::GeneratorSize{100000, 1000});
         context().setPaths(AppPaths::FromStartDirectory(dir.path()));
         context().setDatabase(std::make_unique<Database>(path));
         UseWindowFactory(context());
         window = static_cast<RecordWindow *>(
-            context().registry().OpenWindow(WindowRef{QStringLiteral("Person"), 0, {}}));
+            context().registry().OpenWindow(WindowRef{u"Person"_s, 0, {}}));
         window->activateWindow();
         if (!QTest::qWaitForWindowActive(window))
             qFatal("The Person window did not become active");
-        window->findChild<QCheckBox *>(QStringLiteral("chkLastName"))->click();
-        lastName = window->findChild<QLineEdit *>(QStringLiteral("txtLastName"));
+        window->findChild<QCheckBox *>(u"chkLastName"_s)->click();
+        lastName = window->findChild<QLineEdit *>(u"txtLastName"_s);
         lastName->setFocus();
     }
 };
@@ -76,7 +78,7 @@ void bareQuery(benchmark::State &state, const QString &prefix)
     fixture();
     Database &db = *context().database();
     const std::optional<LookupQuery> query =
-        BuildLookupQuery(RecordKind::Person, {LookupCondition{QStringLiteral("LastName"), prefix}}, std::nullopt);
+        BuildLookupQuery(RecordKind::Person, {LookupCondition{u"LastName"_s, prefix}}, std::nullopt);
     for (auto _ : state) {
         Statement stmt = db.prepare(query->sql);
         stmt.bindAll(query->params);
@@ -86,10 +88,10 @@ void bareQuery(benchmark::State &state, const QString &prefix)
 
 } // namespace
 
-BENCHMARK_CAPTURE(typeLastLetter, matching_prefix, QStringLiteral("Smi"), true)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(typeLastLetter, prefix_matching_nothing, QStringLiteral("Zqx"), false)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(bareQuery, matching_prefix, QStringLiteral("Smi"))->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(bareQuery, prefix_matching_nothing, QStringLiteral("Zqx"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(typeLastLetter, matching_prefix, u"Smi"_s, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(typeLastLetter, prefix_matching_nothing, u"Zqx"_s, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(bareQuery, matching_prefix, u"Smi"_s)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(bareQuery, prefix_matching_nothing, u"Zqx"_s)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {

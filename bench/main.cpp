@@ -18,6 +18,8 @@
 
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace tovaro;
 
 namespace {
@@ -30,7 +32,7 @@ struct Sample
     qint64 bytes = 0;
 
     Sample()
-        : path(dir.filePath(QStringLiteral("Sample.Mdb")))
+        : path(dir.filePath(u"Sample.Mdb"_s))
     {
         QElapsedTimer timer;
         timer.start();
@@ -80,9 +82,9 @@ void PageCheck(benchmark::State &state)
     for (auto _ : state) {
         Database db(TheSample().path);
         if (mapped)
-            db.exec(QStringLiteral("PRAGMA mmap_size = 1073741824"));
+            db.exec(u"PRAGMA mmap_size = 1073741824"_s);
         benchmark::DoNotOptimize(
-            db.scalar(integrity ? QStringLiteral("PRAGMA integrity_check") : QStringLiteral("PRAGMA quick_check")));
+            db.scalar(integrity ? u"PRAGMA integrity_check"_s : u"PRAGMA quick_check"_s));
     }
     state.SetLabel(integrity ? "integrity_check" : mapped ? "quick_check, mmap" : "quick_check");
     SetFileCounters(state);
@@ -193,10 +195,10 @@ BENCHMARK(ExitBackupSteps)
 void VacuumIntoAlone(benchmark::State &state)
 {
     QTemporaryDir dir;
-    const QString dest = dir.filePath(QStringLiteral("Vacuumed.Mdb"));
+    const QString dest = dir.filePath(u"Vacuumed.Mdb"_s);
     for (auto _ : state) {
         Database db(TheSample().path);
-        db.exec(QStringLiteral("PRAGMA synchronous = OFF"));
+        db.exec(u"PRAGMA synchronous = OFF"_s);
         db.vacuumInto(dest);
         fileops::SyncFile(dest);
         state.PauseTiming();
@@ -216,7 +218,7 @@ BENCHMARK(VacuumIntoAlone)
 void PlainCopy(benchmark::State &state)
 {
     QTemporaryDir dir;
-    const QString dest = dir.filePath(QStringLiteral("Copy.Mdb"));
+    const QString dest = dir.filePath(u"Copy.Mdb"_s);
     for (auto _ : state) {
         fileops::CopyFile(TheSample().path, dest);
         state.PauseTiming();

@@ -16,6 +16,8 @@
 
 #include <map>
 
+using namespace Qt::StringLiterals;
+
 // Small databases for the tests of the database file's lifecycle.
 namespace fixture {
 
@@ -50,8 +52,8 @@ public:
         if (it == m_inserts.end()) {
             QStringList params;
             for (qsizetype i = 1; i <= names.size(); ++i)
-                params << QStringLiteral("?%1").arg(i);
-            it = m_inserts.emplace(key, m_db.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                params << u"?%1"_s.arg(i);
+            it = m_inserts.emplace(key, m_db.prepare(u"INSERT INTO %1 (%2) VALUES (%3)"_s
                                                          .arg(table, names.join(u','), params.join(u','))))
                      .first;
         }
@@ -79,21 +81,21 @@ inline void WriteNewSampleDatabase(const QString &path, int persons)
     Database db(path);
     Transaction transaction(db);
     SampleWriter writer(db);
-    writer.insert(QStringLiteral("Initialization"), 1,
-                  {{QStringLiteral("Version"), QStringLiteral("1.6")},
-                   {QStringLiteral("OpenActionLimitHours"), 32767}});
+    writer.insert(u"Initialization"_s, 1,
+                  {{u"Version"_s, u"1.6"_s},
+                   {u"OpenActionLimitHours"_s, 32767}});
 
-    const QMap<QString, int> counts{{QStringLiteral("Person"), persons},
-                                    {QStringLiteral("Place"), 40},
-                                    {QStringLiteral("Item"), 30},
-                                    {QStringLiteral("Action"), 30}};
+    const QMap<QString, int> counts{{u"Person"_s, persons},
+                                    {u"Place"_s, 40},
+                                    {u"Item"_s, 30},
+                                    {u"Action"_s, 30}};
     QMap<QString, QList<qint64>> ids; // of the records that stay
     for (const QString &kind : RecordKinds()) {
         const qint64 order = RecordKinds().indexOf(kind);
         for (int i = 1; i <= counts[kind]; ++i) {
-            QVariantMap fixed{{QStringLiteral("Picture"), QVariant(TextOfLength(60, i) + QStringLiteral(".bmp"))}};
-            if (kind == QLatin1String("Action") && i == 1)
-                fixed.insert(QStringLiteral("RecordID"), 2147483647LL - 40);
+            QVariantMap fixed{{u"Picture"_s, QVariant(TextOfLength(60, i) + u".bmp"_s)}};
+            if (kind == u"Action"_s && i == 1)
+                fixed.insert(u"RecordID"_s, 2147483647LL - 40);
             const qint64 id = writer.insert(kind, i * 4 + order, fixed);
             if (i <= counts[kind] - 3)
                 ids[kind] << id;
@@ -104,21 +106,21 @@ inline void WriteNewSampleDatabase(const QString &path, int persons)
     const auto link = [&](const QString &table, qint64 from, qint64 to, const QVariant &relation = {}) {
         ++seed;
         writer.insert(table, seed,
-                      {{QStringLiteral("IDFrom"), from},
-                       {QStringLiteral("IDTo"), to},
-                       {QStringLiteral("Relation"), relation.isNull() ? TextOfLength(50, seed) : relation}});
+                      {{u"IDFrom"_s, from},
+                       {u"IDTo"_s, to},
+                       {u"Relation"_s, relation.isNull() ? TextOfLength(50, seed) : relation}});
     };
     for (int i = 1; i <= persons; ++i) {
         if (i % 3 == 0)
-            link(QStringLiteral("Person_Place"), i, ids[QStringLiteral("Place")].value(i % 37));
+            link(u"Person_Place"_s, i, ids[u"Place"_s].value(i % 37));
         if (i % 5 == 0 && i < persons)
-            link(QStringLiteral("Person_Person"), i, i + 1, QStringLiteral("Parent - %1").arg(i));
-        link(QStringLiteral("Person_Item"), i, ids[QStringLiteral("Item")].value(i % 27));
+            link(u"Person_Person"_s, i, i + 1, u"Parent - %1"_s.arg(i));
+        link(u"Person_Item"_s, i, ids[u"Item"_s].value(i % 27));
     }
     for (const QString &table : LinkTables()) {
         const QList<qint64> &from = ids[table.section(u'_', 0, 0)];
         const QList<qint64> &to = ids[table.section(u'_', 1, 1)];
-        if (!table.startsWith(QLatin1String("Person_")))
+        if (!table.startsWith(u"Person_"_s))
             for (int i = 0; i < 20; ++i)
                 link(table, from.at(i), to.at((i * 7) % to.size()));
         link(table, from.last(), to.last());
@@ -127,7 +129,7 @@ inline void WriteNewSampleDatabase(const QString &path, int persons)
         link(table, from.at(from.size() - 2), to.at(to.size() - 2));
     }
     for (const QString &kind : RecordKinds())
-        db.execute(QStringLiteral("DELETE FROM %1 WHERE RecordID > ?1").arg(kind), {ids[kind].last()});
+        db.execute(u"DELETE FROM %1 WHERE RecordID > ?1"_s.arg(kind), {ids[kind].last()});
     transaction.commit();
 }
 
@@ -136,7 +138,7 @@ inline void WriteNewSampleDatabase(const QString &path, int persons)
 inline void WriteSampleDatabase(const QString &path, int persons = 3000)
 {
     static QTemporaryDir written;
-    const QString original = written.filePath(QStringLiteral("Sample%1.Mdb").arg(persons));
+    const QString original = written.filePath(u"Sample%1.Mdb"_s.arg(persons));
     if (!QFile::exists(original))
         WriteNewSampleDatabase(original, persons);
     if (QFile::exists(path) || !QFile::copy(original, path))
@@ -189,7 +191,7 @@ inline QList<qint64> PagesOf(const QString &path, const QString &table, const QS
     Database db(path, Database::OpenMode::ReadOnly);
     QList<qint64> pages;
     Statement stmt =
-        db.prepare(QStringLiteral("SELECT pageno FROM dbstat WHERE name = ?1 AND pagetype = ?2 ORDER BY pageno"));
+        db.prepare(u"SELECT pageno FROM dbstat WHERE name = ?1 AND pagetype = ?2 ORDER BY pageno"_s);
     stmt.bindAll({table, pageType});
     while (stmt.next())
         pages << stmt.value(0).toLongLong();
@@ -198,7 +200,7 @@ inline QList<qint64> PagesOf(const QString &path, const QString &table, const QS
 
 inline bool HaveSqliteShell()
 {
-    return !QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty();
+    return !QStandardPaths::findExecutable(u"sqlite3"_s).isEmpty();
 }
 
 // What a crash in the middle of a write leaves: a second process runs sql in
@@ -207,14 +209,14 @@ inline bool HaveSqliteShell()
 // The default changes every person and no row's size, so that no page is
 // freed and the first page, with the file's header, stays out of the journal.
 inline bool LeaveHotJournal(const QString &path,
-                            const QString &sql = QStringLiteral("UPDATE Person SET Description = upper(Description)"))
+                            const QString &sql = u"UPDATE Person SET Description = upper(Description)"_s)
 {
-    const QString marker = path + QStringLiteral(".ready");
+    const QString marker = path + u".ready"_s;
     QProcess shell;
-    shell.start(QStringLiteral("sqlite3"), {path});
+    shell.start(u"sqlite3"_s, {path});
     if (!shell.waitForStarted())
         return false;
-    shell.write(QStringLiteral("PRAGMA cache_size = 5;\nBEGIN;\n%1;\nSELECT writefile('%2', 'ready');\n")
+    shell.write(u"PRAGMA cache_size = 5;\nBEGIN;\n%1;\nSELECT writefile('%2', 'ready');\n"_s
                     .arg(sql, marker)
                     .toUtf8());
     if (!shell.waitForBytesWritten())
@@ -224,7 +226,7 @@ inline bool LeaveHotJournal(const QString &path,
         QThread::msleep(10);
     shell.kill();
     shell.waitForFinished();
-    return QFile::remove(marker) && QFileInfo(path + QStringLiteral("-journal")).size() > 0;
+    return QFile::remove(marker) && QFileInfo(path + u"-journal"_s).size() > 0;
 }
 
 } // namespace fixture

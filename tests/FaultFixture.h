@@ -15,6 +15,8 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 // Disks that are full or read-only, and rows that fill every column, for the
 // tests of what start-up and exit do when the file system fails them.
 namespace fixture {
@@ -31,11 +33,11 @@ public:
         : m_options(QByteArray("size=") + QByteArray::number(bytes))
     {
         if (!m_dir.isValid()) {
-            m_whyNot = QStringLiteral("no temporary folder");
+            m_whyNot = u"no temporary folder"_s;
             return;
         }
         if (::mount("tovaro-test", path().toLocal8Bit().constData(), "tmpfs", 0, m_options.constData()) != 0) {
-            m_whyNot = QStringLiteral("a tmpfs cannot be mounted here (%1); it needs root")
+            m_whyNot = u"a tmpfs cannot be mounted here (%1); it needs root"_s
                            .arg(QString::fromLocal8Bit(std::strerror(errno)));
             return;
         }
@@ -63,7 +65,7 @@ public:
     // Takes every free byte, so that the next write fails with "No space left on device".
     void fill()
     {
-        QFile filler(filePath(QStringLiteral("filler")));
+        QFile filler(filePath(u"filler"_s));
         if (!filler.open(QIODevice::WriteOnly | QIODevice::Append))
             qFatal("Cannot open the filler");
         const QByteArray block(64 * 1024, 'f');
@@ -78,11 +80,11 @@ public:
     void fillLeaving(qint64 bytes)
     {
         fill();
-        if (!QFile::resize(filePath(QStringLiteral("filler")),
-                           std::max<qint64>(0, QFileInfo(filePath(QStringLiteral("filler"))).size() - bytes)))
+        if (!QFile::resize(filePath(u"filler"_s),
+                           std::max<qint64>(0, QFileInfo(filePath(u"filler"_s)).size() - bytes)))
             qFatal("Cannot shrink the filler");
     }
-    void makeRoom() { QFile::remove(filePath(QStringLiteral("filler"))); }
+    void makeRoom() { QFile::remove(filePath(u"filler"_s)); }
 
 private:
     QTemporaryDir m_dir;
@@ -94,7 +96,7 @@ private:
 // A text of exactly n characters with letters outside ASCII in it.
 inline QString TextOfLength(int n, int seed)
 {
-    const QString pattern = QStringLiteral("Äöü-ßéñ %1 ").arg(seed);
+    const QString pattern = u"Äöü-ßéñ %1 "_s.arg(seed);
     QString text = pattern.repeated(n / pattern.size() + 1);
     text.truncate(n);
     return text;
@@ -108,42 +110,42 @@ inline void FillEveryColumn(const QString &path)
     Database db(path);
     Transaction transaction(db);
     for (const TableDef &table : SchemaTables()) {
-        if (table.name == QLatin1String("Initialization"))
+        if (table.name == u"Initialization"_s)
             continue;
         QStringList sets;
         for (const ColumnDef &column : table.columns) {
             const QString name = column.name;
-            if (name == QLatin1String("IDFrom") || name == QLatin1String("IDTo"))
+            if (name == u"IDFrom"_s || name == u"IDTo"_s)
                 continue;
             switch (column.type) {
             case ColumnType::Counter:
                 break;
             case ColumnType::Boolean:
-                sets << name + QStringLiteral(" = rowid % 2");
+                sets << name + u" = rowid % 2"_s;
                 break;
             case ColumnType::Integer:
-                sets << name + QStringLiteral(" = 32767 - rowid % 2 * 65535");
+                sets << name + u" = 32767 - rowid % 2 * 65535"_s;
                 break;
             case ColumnType::Long:
-                sets << name + QStringLiteral(" = 2147483647 - rowid % 2 * 4294967295");
+                sets << name + u" = 2147483647 - rowid % 2 * 4294967295"_s;
                 break;
             case ColumnType::Currency:
-                sets << name + QStringLiteral(" = 922337203685477 - rowid");
+                sets << name + u" = 922337203685477 - rowid"_s;
                 break;
             case ColumnType::DateTime:
-                sets << name + QStringLiteral(" = printf('2026-12-%02d 23:59:%02d', rowid % 28 + 1, rowid % 60)");
+                sets << name + u" = printf('2026-12-%02d 23:59:%02d', rowid % 28 + 1, rowid % 60)"_s;
                 break;
             case ColumnType::Text:
-                sets << QStringLiteral("%1 = substr(printf('%%d ', rowid) || '%2', 1, %3)")
+                sets << u"%1 = substr(printf('%%d ', rowid) || '%2', 1, %3)"_s
                             .arg(name, TextOfLength(column.size, column.size), QString::number(column.size));
                 break;
             case ColumnType::Memo:
-                sets << QStringLiteral("%1 = printf('%%d ', rowid) || '%2'").arg(name, TextOfLength(300, 7));
+                sets << u"%1 = printf('%%d ', rowid) || '%2'"_s.arg(name, TextOfLength(300, 7));
                 break;
             }
         }
         if (!sets.isEmpty())
-            db.exec(QStringLiteral("UPDATE %1 SET %2").arg(table.name, sets.join(QStringLiteral(", "))));
+            db.exec(u"UPDATE %1 SET %2"_s.arg(table.name, sets.join(u", "_s)));
     }
     transaction.commit();
 }
@@ -154,12 +156,12 @@ inline qint64 CountRows(const QString &path)
     Database db(path, Database::OpenMode::ReadOnly);
     qint64 rows = 0;
     QStringList tables;
-    Statement list = db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND "
-                                               "name <> 'sqlite_sequence'"));
+    Statement list = db.prepare(u"SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                                               u"name <> 'sqlite_sequence'"_s);
     while (list.next())
         tables << list.value(0).toString();
     for (const QString &table : std::as_const(tables))
-        rows += db.scalar(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table)).toLongLong();
+        rows += db.scalar(u"SELECT count(*) FROM \"%1\""_s.arg(table)).toLongLong();
     return rows;
 }
 

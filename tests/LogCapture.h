@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
+using namespace Qt::StringLiterals;
+
 // Keeps every line logged while it lives, with its category and severity,
 // and turns on the info lines of the given categories ("tovaro.files").
 class LogCapture
@@ -22,7 +24,7 @@ public:
         s_lines.clear();
         QStringList rules;
         for (const QString &category : infoOf)
-            rules << category + QStringLiteral(".info=true");
+            rules << category + u".info=true"_s;
         QLoggingCategory::setFilterRules(rules.join(u'\n'));
         m_previous = qInstallMessageHandler(&LogCapture::keep);
     }
@@ -40,7 +42,7 @@ public:
         QStringList found;
         for (const Line &line : std::as_const(s_lines))
             if (line.category == category)
-                found << severity(line.type) + QStringLiteral(": ") + line.text;
+                found << severity(line.type) + u": "_s + line.text;
         return found;
     }
 
@@ -49,15 +51,15 @@ private:
     {
         switch (type) {
         case QtDebugMsg:
-            return QStringLiteral("debug");
+            return u"debug"_s;
         case QtInfoMsg:
-            return QStringLiteral("info");
+            return u"info"_s;
         case QtWarningMsg:
-            return QStringLiteral("warning");
+            return u"warning"_s;
         case QtCriticalMsg:
-            return QStringLiteral("critical");
+            return u"critical"_s;
         case QtFatalMsg:
-            return QStringLiteral("fatal");
+            return u"fatal"_s;
         }
         return QString();
     }

@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+using namespace Qt::StringLiterals;
+
 // Files of the layouts that came before 1.6, written with SQL of their own
 // rather than by the upgrade under test. 1.3 is where the upgrades start;
 // 1.4 and 1.5 are what the steps to them leave.
@@ -21,33 +23,33 @@ namespace old {
 
 inline QString text(const QString &name, int size)
 {
-    return QStringLiteral("%1 TEXT CHECK (length(%1) <= %2)").arg(name).arg(size);
+    return u"%1 TEXT CHECK (length(%1) <= %2)"_s.arg(name).arg(size);
 }
 inline QString integer(const QString &name)
 {
-    return QStringLiteral("%1 INTEGER CHECK (%1 BETWEEN -32768 AND 32767)").arg(name);
+    return u"%1 INTEGER CHECK (%1 BETWEEN -32768 AND 32767)"_s.arg(name);
 }
 inline QString longInt(const QString &name)
 {
-    return QStringLiteral("%1 INTEGER CHECK (%1 BETWEEN -2147483648 AND 2147483647)").arg(name);
+    return u"%1 INTEGER CHECK (%1 BETWEEN -2147483648 AND 2147483647)"_s.arg(name);
 }
 inline QString boolean(const QString &name)
 {
-    return QStringLiteral("%1 INTEGER CHECK (%1 IN (0, 1))").arg(name);
+    return u"%1 INTEGER CHECK (%1 IN (0, 1))"_s.arg(name);
 }
 // Date/Time and Memo columns.
 inline QString plain(const QString &name)
 {
-    return name + QStringLiteral(" TEXT");
+    return name + u" TEXT"_s;
 }
 // Phone numbers were numbers, and pictures were kept in the record.
 inline QString number(const QString &name)
 {
-    return name + QStringLiteral(" INTEGER");
+    return name + u" INTEGER"_s;
 }
 inline QString oldPicture()
 {
-    return QStringLiteral("Picture BLOB");
+    return u"Picture BLOB"_s;
 }
 
 inline QStringList audit()
@@ -59,13 +61,13 @@ inline QStringList functionKeys()
 {
     QStringList keys;
     for (int key = 4; key <= 12; ++key)
-        keys << plain(QStringLiteral("F%1Function").arg(key));
+        keys << plain(u"F%1Function"_s.arg(key));
     return keys;
 }
 
 inline QStringList kinds()
 {
-    return {QStringLiteral("Person"), QStringLiteral("Place"), QStringLiteral("Item"), QStringLiteral("Action")};
+    return {u"Person"_s, u"Place"_s, u"Item"_s, u"Action"_s};
 }
 
 inline QStringList linkTables()
@@ -82,10 +84,10 @@ inline QStringList linkTables()
 inline QStringList relationsOf13(const QString &link)
 {
     const QStringList kinds = link.split(u'_');
-    if (link == QLatin1String("Item_Item"))
+    if (link == u"Item_Item"_s)
         return {};
-    return {QStringLiteral("FOREIGN KEY (IDFrom) REFERENCES %1 (RecordID)").arg(kinds[0]),
-            QStringLiteral("FOREIGN KEY (IDTo) REFERENCES %1 (RecordID)").arg(kinds[1])};
+    return {u"FOREIGN KEY (IDFrom) REFERENCES %1 (RecordID)"_s.arg(kinds[0]),
+            u"FOREIGN KEY (IDTo) REFERENCES %1 (RecordID)"_s.arg(kinds[1])};
 }
 
 // The twenty relations 1.4 created: "PersonFrom" and "PersonTo" within a
@@ -94,31 +96,31 @@ inline QStringList relationsOf14(const QString &link)
 {
     const QStringList kinds = link.split(u'_');
     const bool same = kinds[0] == kinds[1];
-    const QString from = kinds[0] + (same ? QStringLiteral("From") : kinds[1]);
-    const QString to = kinds[1] + (same ? QStringLiteral("To") : kinds[0]);
-    return {QStringLiteral("CONSTRAINT %1 FOREIGN KEY (IDFrom) REFERENCES %2 (RecordID) ON DELETE CASCADE")
+    const QString from = kinds[0] + (same ? u"From"_s : kinds[1]);
+    const QString to = kinds[1] + (same ? u"To"_s : kinds[0]);
+    return {u"CONSTRAINT %1 FOREIGN KEY (IDFrom) REFERENCES %2 (RecordID) ON DELETE CASCADE"_s
                 .arg(from, kinds[0]),
-            QStringLiteral("CONSTRAINT %1 FOREIGN KEY (IDTo) REFERENCES %2 (RecordID) ON DELETE CASCADE")
+            u"CONSTRAINT %1 FOREIGN KEY (IDTo) REFERENCES %2 (RecordID) ON DELETE CASCADE"_s
                 .arg(to, kinds[1])};
 }
 
 inline QString createTable(const QString &name, const QStringList &parts)
 {
-    return QStringLiteral("CREATE TABLE %1 (%2);\n").arg(name, parts.join(QStringLiteral(", ")));
+    return u"CREATE TABLE %1 (%2);\n"_s.arg(name, parts.join(u", "_s));
 }
 
 inline QString layoutSql(OldLayout layout)
 {
     const bool v13 = layout == OldLayout::V13;
     const bool v15 = layout == OldLayout::V15;
-    const QString counter = QStringLiteral("RecordID INTEGER PRIMARY KEY AUTOINCREMENT");
+    const QString counter = u"RecordID INTEGER PRIMARY KEY AUTOINCREMENT"_s;
     QString sql;
 
     QStringList init{text("ApplicationDrive", 1), text("ApplicationDirectory", 255), text("DataDrive", 1),
                      text("DataDirectory", 255), plain("LastRead"), plain("LastWrite")};
     if (!v13)
         init << text("Version", 10) << functionKeys() << text("LastReadBy", 50) << text("LastWriteBy", 50);
-    sql += createTable(QStringLiteral("Initialization"), init);
+    sql += createTable(u"Initialization"_s, init);
 
     // Each record table: its own columns, then the common tail; what a step
     // appended follows at the end.
@@ -140,7 +142,7 @@ inline QString layoutSql(OldLayout layout)
                        text("Alias", 50), plain("DateOfBirth")};
     QStringList place{counter,          text("Name", 50),    text("Street", 60), text("City", 30),
                       text("State", 2), text("ZipCode", 10)};
-    QStringList item{counter, text("Name", 50), text("IDNumber", 50), plain("Date"), QStringLiteral("Cost INTEGER")};
+    QStringList item{counter, text("Name", 50), text("IDNumber", 50), plain("Date"), u"Cost INTEGER"_s};
     QStringList action{counter, text("Name", 50), integer("Priority"), plain("DateStarted"),
                        plain("DateCompletedEstimate"), plain("DateCompletedActual")};
     if (v13) {
@@ -158,8 +160,8 @@ inline QString layoutSql(OldLayout layout)
         item << plain("Picture") << integer("WarrantyDuration") << text("GPSLocation", 30);
         action << plain("Picture");
     }
-    sql += createTable(QStringLiteral("Person"), person) + createTable(QStringLiteral("Place"), place)
-           + createTable(QStringLiteral("Item"), item) + createTable(QStringLiteral("Action"), action);
+    sql += createTable(u"Person"_s, person) + createTable(u"Place"_s, place)
+           + createTable(u"Item"_s, item) + createTable(u"Action"_s, action);
 
     for (const QString &link : linkTables()) {
         QStringList parts{longInt("IDFrom"), longInt("IDTo"), text("Relation", 50)};
@@ -177,13 +179,13 @@ inline QString VersionText(OldLayout layout)
 {
     switch (layout) {
     case OldLayout::V13:
-        return QStringLiteral("1.3");
+        return u"1.3"_s;
     case OldLayout::V14:
-        return QStringLiteral("1.4");
+        return u"1.4"_s;
     case OldLayout::V15:
         break;
     }
-    return QStringLiteral("1.5");
+    return u"1.5"_s;
 }
 
 // Gives every column that the rows written above left empty a value at its
@@ -197,8 +199,8 @@ inline void FillEmptyColumns(Database &db)
                                    "IDTo",      "Relation",    "Version"};
     QStringList tables;
     {
-        Statement list = db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
-                                                   "AND name NOT LIKE 'sqlite%'"));
+        Statement list = db.prepare(u"SELECT name FROM sqlite_master WHERE type = 'table' "
+                                                   u"AND name NOT LIKE 'sqlite%'"_s);
         while (list.next())
             tables << list.value(0).toString();
     }
@@ -216,12 +218,12 @@ inline void FillEmptyColumns(Database &db)
             QList<qint64> empty;
             {
                 Statement stmt = db.prepare(
-                    QStringLiteral("SELECT rowid FROM %1 WHERE %2 IS NULL").arg(table, columns.at(i)));
+                    u"SELECT rowid FROM %1 WHERE %2 IS NULL"_s.arg(table, columns.at(i)));
                 while (stmt.next())
                     empty << stmt.value(0).toLongLong();
             }
             for (const qint64 row : std::as_const(empty))
-                db.execute(QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE rowid = ?2").arg(table, columns.at(i)),
+                db.execute(u"UPDATE %1 SET %2 = ?1 WHERE rowid = ?2"_s.arg(table, columns.at(i)),
                            {SampleValue(*def, row * 32 + i), row});
         }
     }
@@ -242,26 +244,26 @@ inline void WriteOldDatabase(const QString &path, OldLayout layout)
 {
     Database db(path, Database::OpenMode::Create);
     // A scratch file: its layout's many statements need not wait for the disk.
-    db.exec(QStringLiteral("PRAGMA synchronous = OFF"));
+    db.exec(u"PRAGMA synchronous = OFF"_s);
     db.exec(old::layoutSql(layout));
     const bool v13 = layout == OldLayout::V13;
     Transaction transaction(db);
     if (v13)
-        db.exec(QStringLiteral("INSERT INTO Initialization (ApplicationDrive, ApplicationDirectory) "
-                               "VALUES ('C', '\\TOVARO')"));
+        db.exec(u"INSERT INTO Initialization (ApplicationDrive, ApplicationDirectory) "
+                               u"VALUES ('C', '\\TOVARO')"_s);
     else
-        db.execute(QStringLiteral("INSERT INTO Initialization (ApplicationDrive, ApplicationDirectory, Version) "
-                                  "VALUES ('C', '\\TOVARO', ?1)"),
+        db.execute(u"INSERT INTO Initialization (ApplicationDrive, ApplicationDirectory, Version) "
+                                  u"VALUES ('C', '\\TOVARO', ?1)"_s,
                    {VersionText(layout)});
 
     const QVariant null;
-    const QVariant picture = layout == OldLayout::V15 ? QVariant(QStringLiteral("ann.bmp"))
+    const QVariant picture = layout == OldLayout::V15 ? QVariant(u"ann.bmp"_s)
                                                       : QVariant(QByteArray("BM\x36\x00\x00\x00", 6));
     const QVariantList parentChild = v13 ? QVariantList{1, 0, 2, null} : QVariantList{0, 1, 1, 1};
-    const QVariant phone = v13 ? QVariant(5551) : QVariant(QStringLiteral("5551"));
+    const QVariant phone = v13 ? QVariant(5551) : QVariant(u"5551"_s);
     const QVariant noPhone = v13 ? null : QVariant(QString());
-    Statement person = db.prepare(QStringLiteral("INSERT INTO Person (RecordID, FirstName, LastName, Phone1, Phone2, "
-                                                 "ParentChild, Picture) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"));
+    Statement person = db.prepare(u"INSERT INTO Person (RecordID, FirstName, LastName, Phone1, Phone2, "
+                                                 u"ParentChild, Picture) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"_s);
     const QList<QVariantList> persons{{1, "Ann", "Archer", phone, noPhone, parentChild[0], picture},
                                       {2, "Ben", "Baker", noPhone, noPhone, parentChild[1], picture},
                                       {3, "Cat", "Carter", noPhone, noPhone, parentChild[2], null},
@@ -270,22 +272,22 @@ inline void WriteOldDatabase(const QString &path, OldLayout layout)
         person.bindAll(row).execute();
         person.reset();
     }
-    db.exec(QStringLiteral("UPDATE sqlite_sequence SET seq = 9 WHERE name = 'Person'"));
+    db.exec(u"UPDATE sqlite_sequence SET seq = 9 WHERE name = 'Person'"_s);
 
     const QVariantList numbers = v13 ? QVariantList{5552, null, 12345678901LL, 0}
-                                     : QVariantList{QStringLiteral("5552"), QString(), QStringLiteral("12345678901"),
-                                                    QStringLiteral("0")};
-    db.execute(QStringLiteral("INSERT INTO Place (RecordID, Name, City, VoiceNumber, DataNumber, FaxNumber, "
-                              "OtherNumber, ParentChild) VALUES (1, 'Harbour House', 'Leith', ?1, ?2, ?3, ?4, ?5)"),
+                                     : QVariantList{u"5552"_s, QString(), u"12345678901"_s,
+                                                    u"0"_s};
+    db.execute(u"INSERT INTO Place (RecordID, Name, City, VoiceNumber, DataNumber, FaxNumber, "
+                              u"OtherNumber, ParentChild) VALUES (1, 'Harbour House', 'Leith', ?1, ?2, ?3, ?4, ?5)"_s,
                QVariantList{numbers[0], numbers[1], numbers[2], numbers[3], parentChild[0]});
-    db.execute(QStringLiteral("INSERT INTO Item (RecordID, Name, ParentChild) VALUES (1, 'Lamp', ?1)"),
+    db.execute(u"INSERT INTO Item (RecordID, Name, ParentChild) VALUES (1, 'Lamp', ?1)"_s,
                {parentChild[0]});
-    db.execute(QStringLiteral("INSERT INTO Action (RecordID, Name, ParentChild) VALUES (1, 'Call', ?1)"),
+    db.execute(u"INSERT INTO Action (RecordID, Name, ParentChild) VALUES (1, 'Call', ?1)"_s,
                {parentChild[0]});
-    db.exec(QStringLiteral("INSERT INTO Person_Person (IDFrom, IDTo, Relation) VALUES (1, 2, '12'), (2, 3, '7.5');"
-                           "INSERT INTO Person_Place (IDFrom, IDTo, Relation) VALUES (1, 1, 'Home'), (2, 1, '');"
-                           "INSERT INTO Person_Item (IDFrom, IDTo, Relation) VALUES (3, 1, NULL);"
-                           "INSERT INTO Item_Action (IDFrom, IDTo, Relation) VALUES (1, 1, '12');"));
+    db.exec(u"INSERT INTO Person_Person (IDFrom, IDTo, Relation) VALUES (1, 2, '12'), (2, 3, '7.5');"
+                           u"INSERT INTO Person_Place (IDFrom, IDTo, Relation) VALUES (1, 1, 'Home'), (2, 1, '');"
+                           u"INSERT INTO Person_Item (IDFrom, IDTo, Relation) VALUES (3, 1, NULL);"
+                           u"INSERT INTO Item_Action (IDFrom, IDTo, Relation) VALUES (1, 1, '12');"_s);
     FillEmptyColumns(db);
     transaction.commit();
 }
@@ -295,39 +297,38 @@ inline void WriteCurrentDatabase(const QString &path, const QString &version)
 {
     CreateDatabaseSchema(path);
     Database db(path);
-    db.execute(QStringLiteral("INSERT INTO Initialization (Version, Wallpaper, FirstNameSort, OpenActionLimitHours) "
-                              "VALUES (?1, 0, 0, 12)"),
+    db.execute(u"INSERT INTO Initialization (Version, Wallpaper, FirstNameSort, OpenActionLimitHours) "
+                              u"VALUES (?1, 0, 0, 12)"_s,
                {version});
-    db.exec(QStringLiteral("INSERT INTO Person (FirstName) VALUES ('Ann'); INSERT INTO Place (Name) VALUES ('Home');"
-                           "INSERT INTO Person_Place (IDFrom, IDTo, Relation) VALUES (1, 1, '12')"));
+    db.exec(u"INSERT INTO Person (FirstName) VALUES ('Ann'); INSERT INTO Place (Name) VALUES ('Home');"
+                           u"INSERT INTO Person_Place (IDFrom, IDTo, Relation) VALUES (1, 1, '12')"_s);
 }
 
 // Takes every CHECK and FOREIGN KEY out of the file's tables, as a file
 // written with other rules, or none, would be.
 inline void StripRules(const QString &path)
 {
-    static const QRegularExpression rules(QStringLiteral(
-        " CHECK \\([^()]*(\\([^()]*\\)[^()]*)*\\)|, (CONSTRAINT \\w+ )?FOREIGN KEY \\(\\w+\\) REFERENCES \\w+ "
-        "\\(RecordID\\)( ON DELETE CASCADE)?"));
+    static const QRegularExpression rules(u" CHECK \\([^()]*(\\([^()]*\\)[^()]*)*\\)|, (CONSTRAINT \\w+ )?FOREIGN KEY \\(\\w+\\) REFERENCES \\w+ "
+        u"\\(RecordID\\)( ON DELETE CASCADE)?"_s);
     Database db(path);
-    db.exec(QStringLiteral("PRAGMA synchronous = OFF"));
+    db.exec(u"PRAGMA synchronous = OFF"_s);
     QList<std::pair<QString, QString>> tables;
     {
-        Statement stmt = db.prepare(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table'"));
+        Statement stmt = db.prepare(u"SELECT name, sql FROM sqlite_master WHERE type = 'table'"_s);
         while (stmt.next())
             tables.append({stmt.value(0).toString(), stmt.value(1).toString().replace(rules, QString())});
     }
-    db.exec(QStringLiteral("PRAGMA writable_schema = ON"));
+    db.exec(u"PRAGMA writable_schema = ON"_s);
     for (const auto &[name, sql] : std::as_const(tables))
-        db.execute(QStringLiteral("UPDATE sqlite_master SET sql = ?1 WHERE name = ?2"), {sql, name});
-    db.exec(QStringLiteral("PRAGMA writable_schema = OFF"));
+        db.execute(u"UPDATE sqlite_master SET sql = ?1 WHERE name = ?2"_s, {sql, name});
+    db.exec(u"PRAGMA writable_schema = OFF"_s);
 }
 
 // Runs SQL with the referential rules off, to plant rows that break them.
 inline void ExecWithoutRules(const QString &path, const QString &sql)
 {
     Database db(path);
-    db.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    db.exec(u"PRAGMA foreign_keys = OFF"_s);
     db.exec(sql);
 }
 
@@ -337,15 +338,15 @@ inline QStringList Contents(const QString &path)
     QStringList contents;
     {
         Database db(path, Database::OpenMode::ReadOnly);
-        Statement schema = db.prepare(QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY name"));
+        Statement schema = db.prepare(u"SELECT type, name, sql FROM sqlite_master ORDER BY name"_s);
         while (schema.next())
-            contents << QStringLiteral("%1 %2: %3").arg(schema.value(0).toString(), schema.value(1).toString(),
+            contents << u"%1 %2: %3"_s.arg(schema.value(0).toString(), schema.value(1).toString(),
                                                          schema.value(2).toString());
     }
     const Rows rows = ReadRows(path);
     for (auto table = rows.cbegin(); table != rows.cend(); ++table)
         for (auto row = table->cbegin(); row != table->cend(); ++row)
-            contents << QStringLiteral("%1 %2: %3").arg(table.key()).arg(row.key()).arg(row.value());
+            contents << u"%1 %2: %3"_s.arg(table.key()).arg(row.key()).arg(row.value());
     return contents;
 }
 

@@ -13,6 +13,8 @@
 #include <limits>
 #include <string>
 
+using namespace Qt::StringLiterals;
+
 // Values as a user's file holds them: every column filled, texts at their
 // size in characters, with letters beyond ASCII and beyond the 16-bit range,
 // numbers at the ends of their ranges. And a comparison of two files that
@@ -48,9 +50,9 @@ inline QString DateTimeText(qint64 seed)
 {
     switch (seed % 5) {
     case 0:
-        return QStringLiteral("0100-01-01 00:00:00");
+        return u"0100-01-01 00:00:00"_s;
     case 1:
-        return QStringLiteral("9999-12-31 23:59:59");
+        return u"9999-12-31 23:59:59"_s;
     default:
         break;
     }
@@ -119,7 +121,7 @@ using Snapshot = QMap<QString, TableSnapshot>;
 
 inline QString QuotedName(const QString &name)
 {
-    return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+    return u'"' + QString(name).replace(u'"', u"\"\""_s) + u'"';
 }
 
 inline Snapshot TakeSnapshot(const QString &path)
@@ -127,7 +129,7 @@ inline Snapshot TakeSnapshot(const QString &path)
     Database db(path, Database::OpenMode::ReadOnly);
     QStringList tables;
     {
-        Statement list = db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+        Statement list = db.prepare(u"SELECT name FROM sqlite_master WHERE type = 'table'"_s);
         while (list.next())
             tables << list.value(0).toString();
     }
@@ -137,13 +139,13 @@ inline Snapshot TakeSnapshot(const QString &path)
         shot.columns = db.columnNames(table);
         QStringList values;
         for (const QString &column : std::as_const(shot.columns))
-            values << QStringLiteral("quote(%1)").arg(QuotedName(column));
+            values << u"quote(%1)"_s.arg(QuotedName(column));
         // A counter's place in its table means nothing; its name does.
-        const QString key = table == QLatin1String("sqlite_sequence")
-                                ? QStringLiteral("row_number() OVER (ORDER BY name)")
-                                : QStringLiteral("rowid");
+        const QString key = table == u"sqlite_sequence"_s
+                                ? u"row_number() OVER (ORDER BY name)"_s
+                                : u"rowid"_s;
         Statement stmt =
-            db.prepare(QStringLiteral("SELECT %1, %2 FROM %3").arg(key, values.join(u','), QuotedName(table)));
+            db.prepare(u"SELECT %1, %2 FROM %3"_s.arg(key, values.join(u','), QuotedName(table)));
         while (stmt.next()) {
             QStringList row;
             for (int i = 1; i < stmt.columnCount(); ++i)
@@ -156,7 +158,7 @@ inline Snapshot TakeSnapshot(const QString &path)
 
 inline QString Shortened(const QString &value)
 {
-    return value.size() <= 60 ? value : value.left(40) + QStringLiteral("...(%1)").arg(value.size());
+    return value.size() <= 60 ? value : value.left(40) + u"...(%1)"_s.arg(value.size());
 }
 
 // What differs between two files, table by table, row by row and column by
@@ -170,11 +172,11 @@ inline QString Differences(const Snapshot &want, const Snapshot &got)
     tables.removeDuplicates();
     for (const QString &table : std::as_const(tables)) {
         if (!got.contains(table)) {
-            lines << QStringLiteral("%1: table missing").arg(table);
+            lines << u"%1: table missing"_s.arg(table);
             continue;
         }
         if (!want.contains(table)) {
-            lines << QStringLiteral("%1: table not expected").arg(table);
+            lines << u"%1: table not expected"_s.arg(table);
             continue;
         }
         const TableSnapshot &a = want[table];
@@ -182,31 +184,31 @@ inline QString Differences(const Snapshot &want, const Snapshot &got)
         QStringList found;
         for (const QString &column : a.columns)
             if (!b.columns.contains(column))
-                found << QStringLiteral("column %1 missing").arg(column);
+                found << u"column %1 missing"_s.arg(column);
         for (const QString &column : b.columns)
             if (!a.columns.contains(column))
-                found << QStringLiteral("column %1 not expected").arg(column);
+                found << u"column %1 not expected"_s.arg(column);
         for (auto row = a.rows.cbegin(); row != a.rows.cend(); ++row) {
             if (!b.rows.contains(row.key())) {
-                found << QStringLiteral("row %1 missing").arg(row.key());
+                found << u"row %1 missing"_s.arg(row.key());
                 continue;
             }
             const QStringList &other = b.rows[row.key()];
             for (qsizetype i = 0; i < a.columns.size(); ++i) {
                 const qsizetype j = b.columns.indexOf(a.columns.at(i));
                 if (j >= 0 && row->at(i) != other.at(j))
-                    found << QStringLiteral("row %1 %2: %3 became %4")
+                    found << u"row %1 %2: %3 became %4"_s
                                  .arg(row.key())
                                  .arg(a.columns.at(i), Shortened(row->at(i)), Shortened(other.at(j)));
             }
         }
         for (auto row = b.rows.cbegin(); row != b.rows.cend(); ++row)
             if (!a.rows.contains(row.key()))
-                found << QStringLiteral("row %1 not expected").arg(row.key());
+                found << u"row %1 not expected"_s.arg(row.key());
         if (found.size() > 5)
-            found = found.mid(0, 5) << QStringLiteral("... %1 differences in all").arg(found.size());
+            found = found.mid(0, 5) << u"... %1 differences in all"_s.arg(found.size());
         for (const QString &line : std::as_const(found))
-            lines << table + QStringLiteral(": ") + line;
+            lines << table + u": "_s + line;
     }
     return lines.join(u'\n');
 }
@@ -226,7 +228,7 @@ inline void SetColumn(TableSnapshot &table, const QString &column,
         table.columns << column;
         at = table.columns.size() - 1;
         for (QStringList &row : table.rows)
-            row << QStringLiteral("NULL");
+            row << u"NULL"_s;
     }
     for (QStringList &row : table.rows)
         row[at] = value(row.at(at));
@@ -252,8 +254,8 @@ inline qint64 RemoveRecords(Snapshot &snapshot, const QString &kind, const QSet<
     qint64 links = 0;
     for (auto table = snapshot.begin(); table != snapshot.end(); ++table) {
         const QStringList ends = table.key().split(u'_');
-        const qsizetype from = table->columns.indexOf(QStringLiteral("IDFrom"));
-        const qsizetype to = table->columns.indexOf(QStringLiteral("IDTo"));
+        const qsizetype from = table->columns.indexOf(u"IDFrom"_s);
+        const qsizetype to = table->columns.indexOf(u"IDTo"_s);
         if (ends.size() != 2 || from < 0 || to < 0)
             continue;
         for (auto row = table->rows.begin(); row != table->rows.end();) {

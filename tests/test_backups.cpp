@@ -10,6 +10,8 @@
 
 #include <sys/stat.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace tovaro;
 using namespace fixture;
 
@@ -23,36 +25,36 @@ void FillEveryColumn(const QString &path)
     Transaction transaction(db);
     for (const TableDef &table : SchemaTables()) {
         for (const ColumnDef &c : table.columns) {
-            if (c.type == ColumnType::Counter || c.name == QLatin1String("IDFrom") || c.name == QLatin1String("IDTo"))
+            if (c.type == ColumnType::Counter || c.name == u"IDFrom"_s || c.name == u"IDTo"_s)
                 continue;
             QString value;
             switch (c.type) {
             case ColumnType::Boolean:
-                value = QStringLiteral("rowid % 2");
+                value = u"rowid % 2"_s;
                 break;
             case ColumnType::Integer:
-                value = QStringLiteral("32767 - rowid % 65536");
+                value = u"32767 - rowid % 65536"_s;
                 break;
             case ColumnType::Long:
-                value = QStringLiteral("2147483647 - rowid");
+                value = u"2147483647 - rowid"_s;
                 break;
             case ColumnType::Currency:
-                value = QStringLiteral("rowid * 10000 + 1234");
+                value = u"rowid * 10000 + 1234"_s;
                 break;
             case ColumnType::DateTime:
-                value = QStringLiteral("printf('2026-12-%02d 08:15:00', rowid % 28 + 1)");
+                value = u"printf('2026-12-%02d 08:15:00', rowid % 28 + 1)"_s;
                 break;
             case ColumnType::Text:
-                value = QStringLiteral("substr(rowid || ' ' || replace(hex(zeroblob(%1)), '00', 'ä'), 1, %1)")
+                value = u"substr(rowid || ' ' || replace(hex(zeroblob(%1)), '00', 'ä'), 1, %1)"_s
                             .arg(c.size);
                 break;
             case ColumnType::Memo:
-                value = QStringLiteral("rowid || replace(hex(zeroblob(100)), '00', ' Notiz über alles')");
+                value = u"rowid || replace(hex(zeroblob(100)), '00', ' Notiz über alles')"_s;
                 break;
             case ColumnType::Counter:
                 break;
             }
-            db.exec(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %2 IS NULL").arg(table.name, c.name, value));
+            db.exec(u"UPDATE %1 SET %2 = %3 WHERE %2 IS NULL"_s.arg(table.name, c.name, value));
         }
     }
     transaction.commit();
@@ -64,7 +66,7 @@ void WriteFullSample(const QString &path, int persons = 1200)
     WriteSampleDatabase(path, persons);
     FillEveryColumn(path);
     Database db(path);
-    db.exec(QStringLiteral("DELETE FROM Person WHERE RecordID % 3 <> 0"));
+    db.exec(u"DELETE FROM Person WHERE RecordID % 3 <> 0"_s);
 }
 
 qint64 CountRows(const Rows &rows)
@@ -110,7 +112,7 @@ QStringList Names(const QString &spaced)
     QStringList names;
     for (QString item : spaced.split(u',', Qt::SkipEmptyParts)) {
         item = item.trimmed();
-        names << (item.front().isDigit() ? QStringLiteral("Tovaro %1.Mdb").arg(item) : item);
+        names << (item.front().isDigit() ? u"Tovaro %1.Mdb"_s.arg(item) : item);
     }
     return names;
 }
@@ -135,15 +137,15 @@ private Q_SLOTS:
     void backupNames()
     {
         const QDateTime taken(QDate(2026, 12, 20), QTime(8, 15, 0));
-        QCOMPARE(BackupFileName(taken), QStringLiteral("Tovaro 2026-12-20 081500.Mdb"));
-        QCOMPARE(BackupFileName(taken, BackupKind::Damaged), QStringLiteral("Tovaro 2026-12-20 081500 Damaged.Mdb"));
+        QCOMPARE(BackupFileName(taken), u"Tovaro 2026-12-20 081500.Mdb"_s);
+        QCOMPARE(BackupFileName(taken, BackupKind::Damaged), u"Tovaro 2026-12-20 081500 Damaged.Mdb"_s);
         for (const BackupKind kind : { BackupKind::Exit, BackupKind::Damaged, BackupKind::Unfinished }) {
             const std::optional<BackupName> parsed = ParseBackupFileName(BackupFileName(taken, kind));
             QVERIFY(parsed);
             QCOMPARE(parsed->taken, taken);
             QCOMPARE(parsed->kind, kind);
         }
-        QCOMPARE(QFileInfo(BackupsFolder(*m_files)).fileName(), QStringLiteral("Backups"));
+        QCOMPARE(QFileInfo(BackupsFolder(*m_files)).fileName(), u"Backups"_s);
         QCOMPARE(QFileInfo(BackupsFolder(*m_files)).absolutePath(), QDir(m_dir->path()).absolutePath());
     }
 
@@ -238,8 +240,8 @@ private Q_SLOTS:
             old << BackupFileName(QDateTime(now.date().addDays(-daysAgo), QTime(12, 0)));
             QVERIFY(QFile::copy(m_files->database(), QDir(BackupsFolder(*m_files)).filePath(old.last())));
         }
-        WriteBytes(QDir(BackupsFolder(*m_files)).filePath(old.last() + QStringLiteral("-journal")), "journal");
-        WriteBytes(QDir(BackupsFolder(*m_files)).filePath(QStringLiteral("notes.txt")), "the user's own");
+        WriteBytes(QDir(BackupsFolder(*m_files)).filePath(old.last() + u"-journal"_s), "journal");
+        WriteBytes(QDir(BackupsFolder(*m_files)).filePath(u"notes.txt"_s), "the user's own");
 
         Database db = OpenCheckedDatabase(m_files->database());
         const CompactionResult result = CompactAtExit(db, *m_files);
@@ -247,7 +249,7 @@ private Q_SLOTS:
         QVERIFY2(result.backupError.isEmpty(), qPrintable(result.backupError));
         // Today's and the six newest days before it.
         QStringList expected = old.mid(0, 6);
-        expected << QFileInfo(result.backup).fileName() << QStringLiteral("notes.txt");
+        expected << QFileInfo(result.backup).fileName() << u"notes.txt"_s;
         expected.sort();
         QCOMPARE(BackupsOf(*m_files), expected);
     }
@@ -263,7 +265,7 @@ private Q_SLOTS:
         const CompactionResult result = CompactAtExit(db, *m_files);
 
         QVERIFY(!result.backupError.isEmpty());
-        QVERIFY(result.backupError.contains(QStringLiteral("Backups")));
+        QVERIFY(result.backupError.contains(u"Backups"_s));
         QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
         QVERIFY(result.compacted);
         QCOMPARE(ReadBytes(BackupsFolder(*m_files)), QByteArray("not a folder"));
@@ -273,7 +275,7 @@ private Q_SLOTS:
 
     void backupIsACopyWhereNoLinkCanBeMade()
     {
-        QTemporaryDir other(QStringLiteral("/dev/shm/tovaro-backups-XXXXXX"));
+        QTemporaryDir other(u"/dev/shm/tovaro-backups-XXXXXX"_s);
         if (!other.isValid() || Device(other.path()) == Device(m_dir->path()))
             QSKIP("No second file system (/dev/shm) to put the backups folder on");
         QVERIFY(QFile::link(other.path(), BackupsFolder(*m_files)));
@@ -309,7 +311,7 @@ private Q_SLOTS:
     {
         QFETCH(CompactionStep, step);
         QFETCH(bool, copied);
-        QTemporaryDir other(QStringLiteral("/dev/shm/tovaro-backups-XXXXXX"));
+        QTemporaryDir other(u"/dev/shm/tovaro-backups-XXXXXX"_s);
         if (copied) {
             if (!other.isValid() || Device(other.path()) == Device(m_dir->path()))
                 QSKIP("No second file system (/dev/shm) to put the backups folder on");
@@ -333,7 +335,7 @@ private Q_SLOTS:
             QVERIFY2(
                 Inode(QDir(BackupsFolder(*m_files)).filePath(name)) != Inode(m_files->database()), qPrintable(name));
         QStringList left = FilesIn(m_dir->path());
-        left.removeAll(QStringLiteral("Backups")); // the link to the other file system
+        left.removeAll(u"Backups"_s); // the link to the other file system
         QCOMPARE(left, QStringList({ "Tovaro.Mdb" }));
         OpenCheckedDatabase(m_files->database());
         QCOMPARE(RowsLost(rows, ReadRows(m_files->database())), 0);
@@ -352,7 +354,7 @@ private Q_SLOTS:
         WriteFullSample(m_files->database());
         WriteFullSample(m_files->backup(), 600);
         const QByteArray damaged = ReadBytes(m_files->backup());
-        WriteBytes(m_files->backup() + QStringLiteral("-journal"), "journal bytes");
+        WriteBytes(m_files->backup() + u"-journal"_s, "journal bytes");
         const QByteArray bytes = ReadBytes(m_files->database());
 
         Database db(m_files->database());
@@ -363,10 +365,10 @@ private Q_SLOTS:
         QCOMPARE(FilesIn(m_dir->path()), QStringList({ "Tovaro.Mdb" }));
         QCOMPARE(ReadBytes(m_files->database()), bytes);
         const QString kept = QFileInfo(result.keptDamaged).fileName();
-        QCOMPARE(BackupsOf(*m_files), QStringList({ kept, kept + QStringLiteral("-journal") }));
+        QCOMPARE(BackupsOf(*m_files), QStringList({ kept, kept + u"-journal"_s }));
         QCOMPARE(ParseBackupFileName(kept)->kind, BackupKind::Damaged);
         QCOMPARE(ReadBytes(result.keptDamaged), damaged);
-        QCOMPARE(ReadBytes(result.keptDamaged + QStringLiteral("-journal")), QByteArray("journal bytes"));
+        QCOMPARE(ReadBytes(result.keptDamaged + u"-journal"_s), QByteArray("journal bytes"));
     }
 
     void linkedDatabaseIsReplacedWhereItPoints_data()
@@ -380,18 +382,18 @@ private Q_SLOTS:
     {
         QFETCH(QString, link);
         QTemporaryDir top;
-        const QString data = top.filePath(QStringLiteral("data"));
-        const QString elsewhere = top.filePath(QStringLiteral("elsewhere"));
+        const QString data = top.filePath(u"data"_s);
+        const QString elsewhere = top.filePath(u"elsewhere"_s);
         QVERIFY(QDir().mkpath(data) && QDir().mkpath(elsewhere));
-        const QString target = elsewhere + QStringLiteral("/Real.Mdb");
+        const QString target = elsewhere + u"/Real.Mdb"_s;
         WriteFullSample(target);
         const Rows rows = ReadRows(target);
         const qint64 sizeBefore = QFileInfo(target).size();
         const DataFiles files(data);
-        if (link == QLatin1String("ABSOLUTE")) {
+        if (link == u"ABSOLUTE"_s) {
             link = target;
-        } else if (link == QLatin1String("Second.lnk")) {
-            QVERIFY(QFile::link(target, data + QStringLiteral("/Second.lnk")));
+        } else if (link == u"Second.lnk"_s) {
+            QVERIFY(QFile::link(target, data + u"/Second.lnk"_s));
         }
         QVERIFY(::symlink(QFile::encodeName(link).constData(), QFile::encodeName(files.database()).constData()) == 0);
 
@@ -409,21 +411,21 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(target).size() < sizeBefore);
         QCOMPARE(ReadRows(files.database()), rows);
         QCOMPARE(QFileInfo(result.backup).absolutePath(),
-            QFileInfo(elsewhere + QStringLiteral("/Backups")).canonicalFilePath());
+            QFileInfo(elsewhere + u"/Backups"_s).canonicalFilePath());
         QCOMPARE(ReadRows(result.backup), rows);
         QStringList inData = FilesIn(data);
-        inData.removeAll(QStringLiteral("Second.lnk"));
+        inData.removeAll(u"Second.lnk"_s);
         QCOMPARE(inData, QStringList({ "Tovaro.Mdb" }));
     }
 
     void danglingLinkIsReported()
     {
-        QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("gone/Real.Mdb")), m_files->database()));
+        QVERIFY(QFile::link(m_dir->filePath(u"gone/Real.Mdb"_s), m_files->database()));
         const DatabaseLink resolved = ResolveDatabaseLink(*m_files);
         QCOMPARE(resolved.state, DatabaseLink::State::Dangling);
-        QCOMPARE(resolved.target, m_dir->filePath(QStringLiteral("gone/Real.Mdb")));
+        QCOMPARE(resolved.target, m_dir->filePath(u"gone/Real.Mdb"_s));
         QCOMPARE(
-            ResolveDatabaseLink(DataFiles(m_dir->filePath(QStringLiteral("none")))).state, DatabaseLink::State::NoLink);
+            ResolveDatabaseLink(DataFiles(m_dir->filePath(u"none"_s))).state, DatabaseLink::State::NoLink);
     }
 
     void loneCopiesAreSalvagedOrKept_data()
@@ -450,17 +452,17 @@ private Q_SLOTS:
         QFETCH(QString, content);
         QFETCH(Recovery, recovery);
         const QString path = m_dir->filePath(copy);
-        if (content == QLatin1String("garbage")) {
+        if (content == u"garbage"_s) {
             WriteBytes(path, QByteArray(8192, '\x5A'));
-        } else if (content == QLatin1String("empty")) {
+        } else if (content == u"empty"_s) {
             Database db(path, Database::OpenMode::Create);
-            db.exec(QStringLiteral("PRAGMA user_version = 1"));
+            db.exec(u"PRAGMA user_version = 1"_s);
         } else {
             WriteFullSample(path);
-            if (content == QLatin1String("truncated"))
+            if (content == u"truncated"_s)
                 QVERIFY(QFile::resize(path, QFileInfo(path).size() / 2));
-            if (content == QLatin1String("damaged")) {
-                const QList<qint64> leaves = PagesOf(path, QStringLiteral("Person"), QStringLiteral("leaf"));
+            if (content == u"damaged"_s) {
+                const QList<qint64> leaves = PagesOf(path, u"Person"_s, u"leaf"_s);
                 DamagePage(path, leaves.at(leaves.size() / 2));
             }
         }

@@ -10,6 +10,8 @@
 
 #include <sys/stat.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace tovaro;
 using namespace fixture;
 
@@ -19,31 +21,31 @@ enum class Outcome { Opens, Damaged, NotTovaro };
 
 void WriteFileOfKind(const QString &kind, const QString &path)
 {
-    if (kind == QLatin1String("healthy")) {
+    if (kind == u"healthy"_s) {
         WriteSampleDatabase(path, 300);
-    } else if (kind == QLatin1String("garbage")) {
+    } else if (kind == u"garbage"_s) {
         WriteBytes(path, QByteArray("This is a letter, not a database.\n").repeated(2000));
-    } else if (kind == QLatin1String("truncated")) {
+    } else if (kind == u"truncated"_s) {
         WriteSampleDatabase(path);
         QFile::resize(path, QFileInfo(path).size() / 2);
-    } else if (kind == QLatin1String("damaged page")) {
+    } else if (kind == u"damaged page"_s) {
         WriteSampleDatabase(path);
-        const QList<qint64> leaves = PagesOf(path, QStringLiteral("Person"), QStringLiteral("leaf"));
+        const QList<qint64> leaves = PagesOf(path, u"Person"_s, u"leaf"_s);
         DamagePage(path, leaves.at(leaves.size() / 2));
-    } else if (kind.startsWith(QLatin1String("header destroyed"))) {
+    } else if (kind.startsWith(u"header destroyed"_s)) {
         WriteSampleDatabase(path, 2000);
         // The killed transaction changed persons only: its journal does not
         // hold the first page, so playing it back cannot mend the header.
-        if (kind.endsWith(QLatin1String("hot journal")))
+        if (kind.endsWith(u"hot journal"_s))
             QVERIFY(LeaveHotJournal(path));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadWrite));
         file.write(QByteArray(100, '\x5A'));
-    } else if (kind == QLatin1String("empty file")) {
+    } else if (kind == u"empty file"_s) {
         WriteBytes(path, {});
-    } else if (kind == QLatin1String("foreign database")) {
+    } else if (kind == u"foreign database"_s) {
         Database db(path, Database::OpenMode::Create);
-        db.exec(QStringLiteral("CREATE TABLE Notes (Text TEXT); INSERT INTO Notes VALUES ('a note')"));
+        db.exec(u"CREATE TABLE Notes (Text TEXT); INSERT INTO Notes VALUES ('a note')"_s);
     } else {
         QFAIL(qPrintable(kind));
     }
@@ -98,7 +100,7 @@ private Q_SLOTS:
         QFETCH(DamageCheck, check);
         QFETCH(Outcome, outcome);
         QFETCH(int, code);
-        const QString path = file(QStringLiteral("Tovaro.Mdb"));
+        const QString path = file(u"Tovaro.Mdb"_s);
         WriteFileOfKind(kind, path);
         const QByteArray before = ReadBytes(path);
 
@@ -106,7 +108,7 @@ private Q_SLOTS:
         try {
             Database db = OpenCheckedDatabase(path, check);
             QVERIFY(db.isOpen());
-            QVERIFY(db.scalar(QStringLiteral("SELECT count(*) FROM Person")).toLongLong() > 0);
+            QVERIFY(db.scalar(u"SELECT count(*) FROM Person"_s).toLongLong() > 0);
         } catch (const NotTovaroDatabase &) {
             got = Outcome::NotTovaro;
         } catch (const DbError &e) {
@@ -127,17 +129,17 @@ private Q_SLOTS:
     void copyTakesTheJournalAlong()
     {
         QFETCH(bool, hotJournal);
-        const QString source = file(QStringLiteral("Tovaro.Mdb"));
-        const QString copy = file(QStringLiteral("Tovaro.Bak"));
+        const QString source = file(u"Tovaro.Mdb"_s);
+        const QString copy = file(u"Tovaro.Bak"_s);
         WriteSampleDatabase(source, 2000);
         const Rows committed = ReadRows(source);
         WriteBytes(copy, "an older copy");
-        WriteBytes(copy + QStringLiteral("-journal"), "the older copy's journal");
+        WriteBytes(copy + u"-journal"_s, "the older copy's journal");
         if (hotJournal) {
             if (!HaveSqliteShell())
                 QSKIP("needs the sqlite3 command-line shell");
             QVERIFY(LeaveHotJournal(source));
-            const QString bare = file(QStringLiteral("bare"));
+            const QString bare = file(u"bare"_s);
             QVERIFY(QFile::copy(source, bare));
             // Without its journal the file is not the committed state: this is what must not happen to the copy.
             bool bareIsCommitted = false;
@@ -152,15 +154,15 @@ private Q_SLOTS:
         CopyDatabaseFile(source, copy);
 
         QCOMPARE(ReadBytes(copy), ReadBytes(source));
-        QCOMPARE(QFile::exists(copy + QStringLiteral("-journal")), hotJournal);
+        QCOMPARE(QFile::exists(copy + u"-journal"_s), hotJournal);
         if (hotJournal)
-            QCOMPARE(ReadBytes(copy + QStringLiteral("-journal")), ReadBytes(source + QStringLiteral("-journal")));
+            QCOMPARE(ReadBytes(copy + u"-journal"_s), ReadBytes(source + u"-journal"_s));
         for (auto it = sourceFiles.cbegin(); it != sourceFiles.cend(); ++it)
-            if (!it.key().startsWith(QLatin1String("Tovaro.Bak")))
+            if (!it.key().startsWith(u"Tovaro.Bak"_s))
                 QCOMPARE(ReadBytes(file(it.key())), it.value());
         {
             Database opened(copy); // plays the journal back, into the copy only
-            QVERIFY(opened.scalar(QStringLiteral("SELECT count(*) FROM Person")).toLongLong() > 0);
+            QVERIFY(opened.scalar(u"SELECT count(*) FROM Person"_s).toLongLong() > 0);
         }
         QCOMPARE(ReadRows(copy), committed);
     }
@@ -177,21 +179,21 @@ private Q_SLOTS:
         QFETCH(QString, how);
         SmallFileSystem disk(64 << 20);
         if (!disk.isMounted())
-            QSKIP(qPrintable(QStringLiteral("A full disk cannot be made: %1").arg(disk.whyNot())));
-        const QString source = file(QStringLiteral("Tovaro.Mdb"));
+            QSKIP(qPrintable(u"A full disk cannot be made: %1"_s.arg(disk.whyNot())));
+        const QString source = file(u"Tovaro.Mdb"_s);
         WriteSampleDatabase(source);
         FillEveryColumn(source);
-        if (how == QLatin1String("journal"))
+        if (how == u"journal"_s)
             // Zeros: a journal that is not hot, so that the rows still read.
-            WriteBytes(source + QStringLiteral("-journal"), QByteArray(8192, '\0'));
+            WriteBytes(source + u"-journal"_s, QByteArray(8192, '\0'));
         const Rows rows = ReadRows(source);
         QVERIFY(QFileInfo(source).size() > (4 << 20));
-        const QString copy = disk.filePath(QStringLiteral("Tovaro.Bak"));
+        const QString copy = disk.filePath(u"Tovaro.Bak"_s);
         // Room for the journal and half the file.
         disk.fillLeaving(QFileInfo(source).size() / 2);
 
         try {
-            if (how == QLatin1String("engine")) {
+            if (how == u"engine"_s) {
                 Database db(source, Database::OpenMode::ReadOnly);
                 CopyOpenDatabase(db, copy);
             } else {
@@ -199,7 +201,7 @@ private Q_SLOTS:
             }
             QFAIL("the copy did not fail on a full disk");
         } catch (const DbError &e) {
-            QVERIFY2(e.message().contains(QStringLiteral("space")) || e.code() == SQLITE_FULL, qPrintable(e.message()));
+            QVERIFY2(e.message().contains(u"space"_s) || e.code() == SQLITE_FULL, qPrintable(e.message()));
         }
         QCOMPARE(FilesIn(disk.path()), QStringList({"filler"}));
         QCOMPARE(ReadRows(source), rows);
@@ -221,13 +223,13 @@ private Q_SLOTS:
     void copyRefusesWhatIsNotAFile()
     {
         QFETCH(bool, pipe);
-        const QString source = file(QStringLiteral("Tovaro.Mdb"));
+        const QString source = file(u"Tovaro.Mdb"_s);
         if (pipe)
             QCOMPARE(::mkfifo(QFile::encodeName(source).constData(), 0600), 0);
         else
-            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), source));
+            QVERIFY(QFile::link(u"/dev/zero"_s, source));
 
-        const QString copy = file(QStringLiteral("Tovaro.Bak"));
+        const QString copy = file(u"Tovaro.Bak"_s);
 
         QVERIFY_THROWS_EXCEPTION(DbError, CopyDatabaseFile(source, copy));
 
@@ -243,16 +245,16 @@ private Q_SLOTS:
     void repairKeepsWhatStillReads()
     {
         QFETCH(bool, wholeTreeLost);
-        const QString path = file(QStringLiteral("Tovaro.Mdb"));
-        const QString backup = file(QStringLiteral("Tovaro.Bak"));
+        const QString path = file(u"Tovaro.Mdb"_s);
+        const QString backup = file(u"Tovaro.Bak"_s);
         WriteSampleDatabase(path);
         Snapshot expected = TakeSnapshot(path);
         qint64 page = 0;
         if (wholeTreeLost) {
             Database db(path, Database::OpenMode::ReadOnly);
-            page = db.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'Person'")).toLongLong();
+            page = db.scalar(u"SELECT rootpage FROM sqlite_master WHERE name = 'Person'"_s).toLongLong();
         } else {
-            const QList<qint64> leaves = PagesOf(path, QStringLiteral("Person"), QStringLiteral("leaf"));
+            const QList<qint64> leaves = PagesOf(path, u"Person"_s, u"leaf"_s);
             page = leaves.at(leaves.size() / 2);
         }
         DamagePage(path, page);
@@ -266,14 +268,14 @@ private Q_SLOTS:
         QCOMPARE(ReadBytes(backup), damagedBytes);
         {
             Database db = OpenCheckedDatabase(path);
-            QVERIFY(!db.scalar(QStringLiteral("PRAGMA foreign_key_check")).isValid());
+            QVERIFY(!db.scalar(u"PRAGMA foreign_key_check"_s).isValid());
         }
         const Snapshot repaired = TakeSnapshot(path);
-        QVERIFY(report.damagedTables.contains(QStringLiteral("Person")));
+        QVERIFY(report.damagedTables.contains(u"Person"_s));
 
         // Persons: one page's run is lost, or the whole tree.
-        const auto before = expected[QStringLiteral("Person")].rows;
-        const auto &after = repaired[QStringLiteral("Person")].rows;
+        const auto before = expected[u"Person"_s].rows;
+        const auto &after = repaired[u"Person"_s].rows;
         QSet<qint64> lost;
         for (auto it = before.cbegin(); it != before.cend(); ++it)
             if (!after.contains(it.key()))
@@ -293,43 +295,43 @@ private Q_SLOTS:
         // and the counters: no record number is given out again, not even
         // those of the deleted records. Links go only when they name a lost
         // person.
-        const qint64 dropped = RemoveRecords(expected, QStringLiteral("Person"), lost);
+        const qint64 dropped = RemoveRecords(expected, u"Person"_s, lost);
         QVERIFY(dropped > 0);
         QCOMPARE(Differences(expected, repaired), QString());
         QCOMPARE(report.orphansDropped, dropped);
         qint64 rows = 0;
         for (auto it = repaired.cbegin(); it != repaired.cend(); ++it)
-            if (it.key() != QLatin1String("sqlite_sequence"))
+            if (it.key() != u"sqlite_sequence"_s)
                 rows += it->rows.size();
         QCOMPARE(report.rowsSaved, rows);
 
         Database db(path);
         const qint64 counter =
-            db.scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'Person'")).toLongLong();
+            db.scalar(u"SELECT seq FROM sqlite_sequence WHERE name = 'Person'"_s).toLongLong();
         QVERIFY(counter > before.lastKey());
-        db.execute(QStringLiteral("INSERT INTO Person (FirstName) VALUES ('New')"));
+        db.execute(u"INSERT INTO Person (FirstName) VALUES ('New')"_s);
         QCOMPARE(db.lastInsertRowId(), counter + 1);
     }
 
     void repairDropsRowsThatBreakTheirRulesOnly()
     {
-        const QString path = file(QStringLiteral("Tovaro.Mdb"));
+        const QString path = file(u"Tovaro.Mdb"_s);
         WriteSampleDatabase(path, 2000);
         {
             // As a file written by a program that did not keep the rules.
             Database db(path);
-            db.exec(QStringLiteral("PRAGMA ignore_check_constraints = ON;"
-                                   "UPDATE Person SET FirstName = 'Far longer than fifteen' "
-                                   "WHERE RecordID IN (500, 1500)"));
+            db.exec(u"PRAGMA ignore_check_constraints = ON;"
+                                   u"UPDATE Person SET FirstName = 'Far longer than fifteen' "
+                                   u"WHERE RecordID IN (500, 1500)"_s);
         }
         Snapshot expected = TakeSnapshot(path);
 
         const RepairReport report = RepairDatabase(path);
 
-        const qint64 links = RemoveRecords(expected, QStringLiteral("Person"), {500, 1500});
+        const qint64 links = RemoveRecords(expected, u"Person"_s, {500, 1500});
         QCOMPARE(Differences(expected, TakeSnapshot(path)), QString());
         QCOMPARE(report.orphansDropped, links);
-        QVERIFY(report.damagedTables.contains(QStringLiteral("Person")));
+        QVERIFY(report.damagedTables.contains(u"Person"_s));
     }
 
     // A table of the user's own with a column named rowid hides its row
@@ -337,17 +339,17 @@ private Q_SLOTS:
     // they stay, where links that name one go.
     void repairOfATableThatHidesItsRowNumbers()
     {
-        const QString path = file(QStringLiteral("Tovaro.Mdb"));
+        const QString path = file(u"Tovaro.Mdb"_s);
         WriteSampleDatabase(path, 300);
         {
             Database db(path);
-            db.exec(QStringLiteral("PRAGMA foreign_keys = OFF;"
-                                   "CREATE TABLE Notes (rowid INTEGER, Person INTEGER REFERENCES Person (RecordID));"
-                                   "INSERT INTO Notes VALUES (7, 1), (8, 299);"
-                                   "INSERT INTO Person_Place (IDFrom, IDTo, Relation) VALUES (299, 1, 'Gone')"));
+            db.exec(u"PRAGMA foreign_keys = OFF;"
+                                   u"CREATE TABLE Notes (rowid INTEGER, Person INTEGER REFERENCES Person (RecordID));"
+                                   u"INSERT INTO Notes VALUES (7, 1), (8, 299);"
+                                   u"INSERT INTO Person_Place (IDFrom, IDTo, Relation) VALUES (299, 1, 'Gone')"_s);
         }
         Snapshot expected = TakeSnapshot(path);
-        expected[QStringLiteral("Person_Place")].rows.remove(expected[QStringLiteral("Person_Place")].rows.lastKey());
+        expected[u"Person_Place"_s].rows.remove(expected[u"Person_Place"_s].rows.lastKey());
 
         const RepairReport report = RepairDatabase(path);
 
@@ -359,11 +361,11 @@ private Q_SLOTS:
     {
         if (!HaveSqliteShell())
             QSKIP("needs the sqlite3 command-line shell");
-        const QString path = file(QStringLiteral("Tovaro.Mdb"));
+        const QString path = file(u"Tovaro.Mdb"_s);
         WriteSampleDatabase(path, 2000);
         const Snapshot committed = TakeSnapshot(path);
         QVERIFY(LeaveHotJournal(path));
-        CopyDatabaseFile(path, file(QStringLiteral("Tovaro.Bak")));
+        CopyDatabaseFile(path, file(u"Tovaro.Bak"_s));
 
         const RepairReport report = RepairDatabase(path);
 
@@ -386,12 +388,12 @@ private Q_SLOTS:
     void repairOfNothingReadableChangesNothing()
     {
         QFETCH(QString, kind);
-        if (kind.contains(QLatin1String("journal")) && !HaveSqliteShell())
+        if (kind.contains(u"journal"_s) && !HaveSqliteShell())
             QSKIP("needs the sqlite3 command-line shell");
-        const QString path = file(QStringLiteral("Tovaro.Mdb"));
+        const QString path = file(u"Tovaro.Mdb"_s);
         WriteFileOfKind(kind, path);
         const QMap<QString, QByteArray> before = FilesAndBytes(m_dir->path());
-        QCOMPARE(before.contains(QStringLiteral("Tovaro.Mdb-journal")), kind.contains(QLatin1String("journal")));
+        QCOMPARE(before.contains(u"Tovaro.Mdb-journal"_s), kind.contains(u"journal"_s));
 
         QVERIFY_THROWS_EXCEPTION(DbError, RepairDatabase(path));
 

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace tovaro;
 
 Q_DECLARE_METATYPE(ColumnType)
@@ -227,7 +229,7 @@ private Q_SLOTS:
         const int thisYear = QDate::currentDate().year();
         const QLocale de("de_DE");
         const auto yearStored = [&](int year) {
-            const QString typed = QStringLiteral("1.1.%1").arg(year % 100, 2, 10, QLatin1Char('0'));
+            const QString typed = u"1.1.%1"_s.arg(year % 100, 2, 10, QLatin1Char('0'));
             return StoredValue(typed, SaveAs::Date, de).value_or(QVariant()).toString().left(4).toInt();
         };
         QCOMPARE(yearStored(thisYear + 19), thisYear + 19);
@@ -307,8 +309,8 @@ private Q_SLOTS:
         const QLocale us(QLocale::English, QLocale::UnitedStates);
         QCOMPARE(StoredValue("11/4/2018", SaveAs::Date, us), std::optional<QVariant>("2018-11-04 00:00:00"));
         QCOMPARE(StoredValue("11/4/2018 0:30", SaveAs::Date, us), std::optional<QVariant>("2018-11-04 00:30:00"));
-        QCOMPARE(ShownText("2018-11-04 00:00:00", ColumnType::DateTime, us), QStringLiteral("11/4/2018"));
-        QCOMPARE(ShownText("2018-11-04 00:30:00", ColumnType::DateTime, us), QStringLiteral("11/4/2018 12:30:00 AM"));
+        QCOMPARE(ShownText("2018-11-04 00:00:00", ColumnType::DateTime, us), u"11/4/2018"_s);
+        QCOMPARE(ShownText("2018-11-04 00:30:00", ColumnType::DateTime, us), u"11/4/2018 12:30:00 AM"_s);
     }
 
     void rowOrder_data()
@@ -386,9 +388,9 @@ private Q_SLOTS:
     {
         const FieldSpec *state = fieldByBox("Place", "txtState");
         QVERIFY(state);
-        QCOMPARE(ShownFieldText("Place", *state, QVariant("oh")), QStringLiteral("OH"));
+        QCOMPARE(ShownFieldText("Place", *state, QVariant("oh")), u"OH"_s);
         const FieldSpec *cost = fieldByBox("Item", "txtCost");
-        QCOMPARE(ShownFieldText("Item", *cost, currency(25005000), QLocale("en_US")), QStringLiteral("2500.5"));
+        QCOMPARE(ShownFieldText("Item", *cost, currency(25005000), QLocale("en_US")), u"2500.5"_s);
     }
 };
 

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace tovaro;
 using namespace fixture;
 
@@ -27,18 +29,18 @@ void WriteFullDatabase(const QString &path, int persons = 3000)
 // lock. Gives the engine's refusal, or an empty text when the write committed.
 QString WriteAsAnotherProgram(const QString &path, const QString &writer, const QString &name)
 {
-    const QString insert = QStringLiteral("INSERT INTO Place (Name, City) VALUES ('%1', 'Elsewhere')").arg(name);
-    if (writer == QLatin1String("process")) {
+    const QString insert = u"INSERT INTO Place (Name, City) VALUES ('%1', 'Elsewhere')"_s.arg(name);
+    if (writer == u"process"_s) {
         QProcess shell;
-        shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), path, QStringLiteral(".timeout 0"), insert});
+        shell.start(u"sqlite3"_s, {u"-bail"_s, path, u".timeout 0"_s, insert});
         if (!shell.waitForFinished(30000))
-            return QStringLiteral("the shell did not finish");
+            return u"the shell did not finish"_s;
         const QString err = QString::fromLocal8Bit(shell.readAllStandardError()).trimmed();
-        return shell.exitCode() == 0 && err.isEmpty() ? QString() : err + QStringLiteral(" (exit %1)").arg(shell.exitCode());
+        return shell.exitCode() == 0 && err.isEmpty() ? QString() : err + u" (exit %1)"_s.arg(shell.exitCode());
     }
     try {
         Database other(path);
-        other.exec(QStringLiteral("PRAGMA busy_timeout = 0"));
+        other.exec(u"PRAGMA busy_timeout = 0"_s);
         other.exec(insert);
         return {};
     } catch (const DbError &e) {
@@ -50,7 +52,7 @@ qint64 RowCount(const Rows &rows)
 {
     qint64 count = 0;
     for (auto it = rows.cbegin(); it != rows.cend(); ++it)
-        if (it.key() != QLatin1String("sqlite_sequence"))
+        if (it.key() != u"sqlite_sequence"_s)
             count += it->size();
     return count;
 }
@@ -58,7 +60,7 @@ qint64 RowCount(const Rows &rows)
 qint64 PlacesNamed(const QString &path, const QString &name)
 {
     Database db(path, Database::OpenMode::ReadOnly);
-    return db.scalar(QStringLiteral("SELECT count(*) FROM Place WHERE Name = ?1"), {name}).toLongLong();
+    return db.scalar(u"SELECT count(*) FROM Place WHERE Name = ?1"_s, {name}).toLongLong();
 }
 
 // A database that compacting shrinks: two thirds of its persons deleted.
@@ -66,26 +68,26 @@ void WriteShrinkableDatabase(const QString &path)
 {
     WriteSampleDatabase(path);
     Database db(path);
-    db.exec(QStringLiteral("DELETE FROM Person WHERE RecordID % 3 <> 0"));
+    db.exec(u"DELETE FROM Person WHERE RecordID % 3 <> 0"_s);
 }
 
 // Contents by the names the start-up cases use.
 QByteArray Content(const QString &name, const QString &scratch)
 {
     const QString path = QDir(scratch).filePath(name);
-    if (name == QLatin1String("journal"))
+    if (name == u"journal"_s)
         return "journal bytes";
-    if (name == QLatin1String("db") || name == QLatin1String("other") || name == QLatin1String("truncated")) {
+    if (name == u"db"_s || name == u"other"_s || name == u"truncated"_s) {
         if (!QFile::exists(path))
-            WriteSampleDatabase(path, name == QLatin1String("other") ? 200 : 300);
+            WriteSampleDatabase(path, name == u"other"_s ? 200 : 300);
         const QByteArray bytes = ReadBytes(path);
-        return name == QLatin1String("truncated") ? bytes.left(bytes.size() / 2) : bytes;
+        return name == u"truncated"_s ? bytes.left(bytes.size() / 2) : bytes;
     }
-    if (name == QLatin1String("empty db")) {
+    if (name == u"empty db"_s) {
         // What an interrupted VACUUM INTO can leave: a sound file without tables.
         if (!QFile::exists(path)) {
             Database db(path, Database::OpenMode::Create);
-            db.exec(QStringLiteral("PRAGMA user_version = 1"));
+            db.exec(u"PRAGMA user_version = 1"_s);
         }
         return ReadBytes(path);
     }
@@ -106,7 +108,7 @@ QMap<QString, QString> ParseFiles(const QString &text)
 qint64 ExitedProcess()
 {
     QProcess exited;
-    exited.start(QStringLiteral("true"));
+    exited.start(u"true"_s);
     exited.waitForStarted();
     const qint64 pid = exited.processId();
     exited.waitForFinished();
@@ -149,9 +151,9 @@ private Q_SLOTS:
 
     void fileNames()
     {
-        QCOMPARE(QFileInfo(m_files->database()).fileName(), QStringLiteral("Tovaro.Mdb"));
-        QCOMPARE(QFileInfo(m_files->backup()).fileName(), QStringLiteral("Tovaro.Bak"));
-        QCOMPARE(QFileInfo(m_files->lockFile()).fileName(), QStringLiteral("Tovaro.Lock"));
+        QCOMPARE(QFileInfo(m_files->database()).fileName(), u"Tovaro.Mdb"_s);
+        QCOMPARE(QFileInfo(m_files->backup()).fileName(), u"Tovaro.Bak"_s);
+        QCOMPARE(QFileInfo(m_files->lockFile()).fileName(), u"Tovaro.Lock"_s);
         const QStringList names{m_files->database(), m_files->backup(), m_files->compacting(), m_files->lockFile()};
         QCOMPARE(QSet<QString>(names.cbegin(), names.cend()).size(), 4);
         for (const QString &name : names)
@@ -183,7 +185,7 @@ private Q_SLOTS:
     {
         WriteShrinkableDatabase(m_files->database());
         WriteSampleDatabase(m_files->backup(), 10);
-        WriteBytes(m_files->backup() + QStringLiteral("-journal"), "journal bytes");
+        WriteBytes(m_files->backup() + u"-journal"_s, "journal bytes");
         const QByteArray bytes = ReadBytes(m_files->database());
 
         Database db(m_files->database());
@@ -220,7 +222,7 @@ private Q_SLOTS:
         WriteShrinkableDatabase(m_files->database());
         const QByteArray bytes = ReadBytes(m_files->database());
         Database db(m_files->database());
-        Statement unfinished = db.prepare(QStringLiteral("SELECT RecordID FROM Person"));
+        Statement unfinished = db.prepare(u"SELECT RecordID FROM Person"_s);
         QVERIFY(unfinished.next());
 
         const CompactionResult result = CompactAtExit(db, *m_files);
@@ -244,48 +246,48 @@ private Q_SLOTS:
     {
         QFETCH(QString, ending);
         WriteShrinkableDatabase(m_files->database());
-        if (ending == QLatin1String("skipped"))
+        if (ending == u"skipped"_s)
             WriteSampleDatabase(m_files->backup(), 10);
         const QString database = QDir::toNativeSeparators(m_files->database());
         const qint64 sizeBefore = QFileInfo(m_files->database()).size();
-        const LogCapture log({QStringLiteral("tovaro.files")});
+        const LogCapture log({u"tovaro.files"_s});
         QStringList expected;
         {
             Database db(m_files->database());
             std::optional<Statement> unfinished;
-            if (ending == QLatin1String("failed")) {
-                unfinished = db.prepare(QStringLiteral("SELECT RecordID FROM Person"));
+            if (ending == u"failed"_s) {
+                unfinished = db.prepare(u"SELECT RecordID FROM Person"_s);
                 QVERIFY(unfinished->next());
             }
             const CompactionResult result = CompactAtExit(db, *m_files);
-            if (ending == QLatin1String("done")) {
+            if (ending == u"done"_s) {
                 QVERIFY(result.compacted);
                 const qint64 sizeAfter = QFileInfo(m_files->database()).size();
                 QVERIFY(sizeAfter < sizeBefore);
                 QVERIFY(!result.backup.isEmpty());
-                expected << QStringLiteral("info: Exit compaction done: %1 went from %2 to %3 bytes, %4 reclaimed")
+                expected << u"info: Exit compaction done: %1 went from %2 to %3 bytes, %4 reclaimed"_s
                                 .arg(database)
                                 .arg(sizeBefore)
                                 .arg(sizeAfter)
                                 .arg(sizeBefore - sizeAfter)
-                         << QStringLiteral("info: Backup kept at exit: ") + QDir::toNativeSeparators(result.backup);
-            } else if (ending == QLatin1String("failed")) {
+                         << u"info: Backup kept at exit: "_s + QDir::toNativeSeparators(result.backup);
+            } else if (ending == u"failed"_s) {
                 QVERIFY(!result.error.isEmpty());
                 QVERIFY(result.errorCode != 0);
-                expected << QStringLiteral("warning: Exit compaction failed, %1 is kept as it was: %2 (engine code %3)")
+                expected << u"warning: Exit compaction failed, %1 is kept as it was: %2 (engine code %3)"_s
                                 .arg(database, result.error)
                                 .arg(result.errorCode);
             } else {
                 QVERIFY(result.backupRemoved);
                 QVERIFY(!result.keptDamaged.isEmpty());
-                expected << QStringLiteral("info: Exit compaction skipped: %1 was rebuilt in this run and is "
-                                           "compacted at the next exit")
+                expected << u"info: Exit compaction skipped: %1 was rebuilt in this run and is "
+                                           u"compacted at the next exit"_s
                                 .arg(database)
-                         << QStringLiteral("info: The file damaged before this run's repair is kept as ")
+                         << u"info: The file damaged before this run's repair is kept as "_s
                                 + QDir::toNativeSeparators(result.keptDamaged);
             }
         }
-        QCOMPARE(log.of(QStringLiteral("tovaro.files")), expected);
+        QCOMPARE(log.of(u"tovaro.files"_s), expected);
     }
 
     void exitKilledAfterAnyStepLosesNothing_data()
@@ -344,10 +346,10 @@ private Q_SLOTS:
             // As a disk that lost or changed what was written.
             if (step != CompactionStep::Written)
                 return true;
-            if (fault == QLatin1String("damaged page")) {
+            if (fault == u"damaged page"_s) {
                 // Counting reads the links through their indexes: only a page check finds this.
                 const QList<qint64> leaves =
-                    PagesOf(m_files->compacting(), QStringLiteral("Person_Place"), QStringLiteral("leaf"));
+                    PagesOf(m_files->compacting(), u"Person_Place"_s, u"leaf"_s);
                 DamagePage(m_files->compacting(), leaves.at(leaves.size() / 2));
             } else {
                 Database copy(m_files->compacting());
@@ -376,7 +378,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, writer);
         QFETCH(CompactionStep, step);
-        if (writer == QLatin1String("process") && QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+        if (writer == u"process"_s && QStandardPaths::findExecutable(u"sqlite3"_s).isEmpty())
             QSKIP("needs the sqlite3 command-line shell");
         WriteShrinkableDatabase(m_files->database());
         FillEveryColumn(m_files->database());
@@ -387,20 +389,20 @@ private Q_SLOTS:
             Database db = OpenCheckedDatabase(m_files->database());
             result = CompactAtExit(db, *m_files, [&](CompactionStep reached) {
                 if (reached == step)
-                    refused = WriteAsAnotherProgram(m_files->database(), writer, QStringLiteral("During"));
+                    refused = WriteAsAnotherProgram(m_files->database(), writer, u"During"_s);
                 return true;
             });
         }
         QVERIFY2(result.compacted, qPrintable(result.error));
         // Refused rather than taken and lost with the old file.
         QVERIFY2(!refused.isEmpty(), "the other program's write was taken during the exit");
-        QVERIFY2(refused.contains(QStringLiteral("locked")), qPrintable(refused));
-        QCOMPARE(PlacesNamed(m_files->database(), QStringLiteral("During")), 0);
+        QVERIFY2(refused.contains(u"locked"_s), qPrintable(refused));
+        QCOMPARE(PlacesNamed(m_files->database(), u"During"_s), 0);
         QCOMPARE(ReadRows(m_files->database()), rows);
 
         // Once the exit is done, the same write goes through and stays.
-        QCOMPARE(WriteAsAnotherProgram(m_files->database(), writer, QStringLiteral("After")), QString());
-        QCOMPARE(PlacesNamed(m_files->database(), QStringLiteral("After")), 1);
+        QCOMPARE(WriteAsAnotherProgram(m_files->database(), writer, u"After"_s), QString());
+        QCOMPARE(PlacesNamed(m_files->database(), u"After"_s), 1);
         OpenCheckedDatabase(m_files->database());
         QCOMPARE(CountRows(m_files->database()), RowCount(rows) + 1);
     }
@@ -412,19 +414,19 @@ private Q_SLOTS:
         // A program that opened the file before the exit and writes once the
         // compacted copy has taken its name, through its old handle.
         const qint64 places = Database(m_files->database(), Database::OpenMode::ReadOnly)
-                                  .scalar(QStringLiteral("SELECT count(*) FROM Place"))
+                                  .scalar(u"SELECT count(*) FROM Place"_s)
                                   .toLongLong();
         Database other(m_files->database());
-        other.exec(QStringLiteral("PRAGMA busy_timeout = 0"));
-        QCOMPARE(other.scalar(QStringLiteral("SELECT count(*) FROM Place")).toLongLong(), places);
+        other.exec(u"PRAGMA busy_timeout = 0"_s);
+        QCOMPARE(other.scalar(u"SELECT count(*) FROM Place"_s).toLongLong(), places);
         QString outcome;
         {
             Database db = OpenCheckedDatabase(m_files->database());
             const CompactionResult result = CompactAtExit(db, *m_files, [&](CompactionStep reached) {
                 if (reached == CompactionStep::Replaced) {
                     try {
-                        other.exec(QStringLiteral("INSERT INTO Place (Name) VALUES ('Late')"));
-                        outcome = QStringLiteral("committed");
+                        other.exec(u"INSERT INTO Place (Name) VALUES ('Late')"_s);
+                        outcome = u"committed"_s;
                     } catch (const DbError &e) {
                         outcome = e.message();
                     }
@@ -434,8 +436,8 @@ private Q_SLOTS:
             QVERIFY2(result.compacted, qPrintable(result.error));
         }
         // Either refused, or the row is in the file that bears the name.
-        const qint64 late = PlacesNamed(m_files->database(), QStringLiteral("Late"));
-        QVERIFY2(outcome == QLatin1String("committed") ? late == 1 : late == 0, qPrintable(outcome));
+        const qint64 late = PlacesNamed(m_files->database(), u"Late"_s);
+        QVERIFY2(outcome == u"committed"_s ? late == 1 : late == 0, qPrintable(outcome));
         QCOMPARE(CountRows(m_files->database()), rowsBefore + late);
     }
 
@@ -450,8 +452,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, fault);
         SmallFileSystem disk(24 << 20);
-        if (fault != QLatin1String("locked") && !disk.isMounted())
-            QSKIP(qPrintable(QStringLiteral("A full or read-only disk cannot be made: %1").arg(disk.whyNot())));
+        if (fault != u"locked"_s && !disk.isMounted())
+            QSKIP(qPrintable(u"A full or read-only disk cannot be made: %1"_s.arg(disk.whyNot())));
         const DataFiles files(disk.isMounted() ? disk.path() : m_dir->path());
         WriteShrinkableDatabase(files.database());
         FillEveryColumn(files.database());
@@ -461,9 +463,9 @@ private Q_SLOTS:
         CompactionResult result;
         {
             Database db = OpenCheckedDatabase(files.database());
-            if (fault == QLatin1String("disk full"))
+            if (fault == u"disk full"_s)
                 disk.fillLeaving(64 << 10);
-            else if (fault == QLatin1String("read-only")) {
+            else if (fault == u"read-only"_s) {
                 // The system refuses to make a disk read-only while a file on
                 // it is open for writing; the exit closes the file first anyway.
                 db.close();
@@ -471,7 +473,7 @@ private Q_SLOTS:
             }
             else {
                 holder.emplace(files.database());
-                holder->exec(QStringLiteral("BEGIN IMMEDIATE; INSERT INTO Place (Name) VALUES ('Held')"));
+                holder->exec(u"BEGIN IMMEDIATE; INSERT INTO Place (Name) VALUES ('Held')"_s);
             }
             result = CompactAtExit(db, files);
         }
@@ -482,9 +484,9 @@ private Q_SLOTS:
         QCOMPARE(ReadBytes(files.database()), bytes);
         if (holder) {
             // The other program's write goes through and stays.
-            holder->exec(QStringLiteral("COMMIT"));
+            holder->exec(u"COMMIT"_s);
             holder.reset();
-            QCOMPARE(PlacesNamed(files.database(), QStringLiteral("Held")), 1);
+            QCOMPARE(PlacesNamed(files.database(), u"Held"_s), 1);
         } else {
             disk.setReadOnly(false);
             disk.makeRoom();
@@ -496,7 +498,7 @@ private Q_SLOTS:
         Database next = OpenCheckedDatabase(files.database());
         const CompactionResult again = CompactAtExit(next, files);
         QVERIFY2(again.compacted, qPrintable(again.error));
-        QCOMPARE(CountRows(files.database()), RowCount(rows) + (fault == QLatin1String("locked") ? 1 : 0));
+        QCOMPARE(CountRows(files.database()), RowCount(rows) + (fault == u"locked"_s ? 1 : 0));
     }
 
     void damagedDatabaseBesideABackup_data()
@@ -527,29 +529,29 @@ private Q_SLOTS:
         QFETCH(StartUpRepair::Outcome, outcome);
         QFETCH(bool, copiedOverBackup);
         QTemporaryDir scratch;
-        const QString whole = scratch.filePath(QStringLiteral("whole"));
+        const QString whole = scratch.filePath(u"whole"_s);
         WriteFullDatabase(whole, 3001);
         const auto make = [&](const QString &kind, const QString &path) {
-            if (kind == QLatin1String("whole")) {
+            if (kind == u"whole"_s) {
                 QVERIFY(QFile::copy(whole, path));
-            } else if (kind == QLatin1String("older")) {
+            } else if (kind == u"older"_s) {
                 WriteFullDatabase(path, 200);
-            } else if (kind == QLatin1String("half")) {
-                const QString compacted = scratch.filePath(QStringLiteral("compacted"));
+            } else if (kind == u"half"_s) {
+                const QString compacted = scratch.filePath(u"compacted"_s);
                 {
                     Database db(whole, Database::OpenMode::ReadOnly);
                     db.vacuumInto(compacted);
                 }
                 const QByteArray bytes = ReadBytes(compacted);
                 WriteBytes(path, bytes.left(bytes.size() * 6 / 10 / 4096 * 4096));
-            } else if (kind == QLatin1String("garbage")) {
+            } else if (kind == u"garbage"_s) {
                 WriteBytes(path, QByteArray("Not a database at all. ").repeated(4000));
             } else {
                 QVERIFY(QFile::copy(whole, path));
                 const QList<qint64> leaves =
-                    kind == QLatin1String("damaged index")
-                        ? PagesOf(path, QStringLiteral("Person_LastName"), QStringLiteral("leaf"))
-                        : PagesOf(path, QStringLiteral("Person"), QStringLiteral("leaf"));
+                    kind == u"damaged index"_s
+                        ? PagesOf(path, u"Person_LastName"_s, u"leaf"_s)
+                        : PagesOf(path, u"Person"_s, u"leaf"_s);
                 QVERIFY(!leaves.isEmpty());
                 DamagePage(path, leaves.at(leaves.size() / 2));
             }
@@ -583,9 +585,9 @@ private Q_SLOTS:
         } else {
             QCOMPARE(rows, done.repair->rowsSaved);
             QVERIFY2(rows > *done.backupRows || (rows == *done.backupRows && done.repair->damagedTables.isEmpty()),
-                     qPrintable(QStringLiteral("%1 rows against %2").arg(rows).arg(*done.backupRows)));
+                     qPrintable(u"%1 rows against %2"_s.arg(rows).arg(*done.backupRows)));
         }
-        if (database == QLatin1String("damaged index"))
+        if (database == u"damaged index"_s)
             QCOMPARE(ReadRows(m_files->database()), ReadRows(whole));
         QCOMPARE(RecoverDatabaseFile(*m_files), Recovery::Nothing);
         QVERIFY(QFile::exists(m_files->backup()));
@@ -605,10 +607,10 @@ private Q_SLOTS:
         QFETCH(QString, cause);
         SmallFileSystem disk(1 << 20);
         if (!disk.isMounted())
-            QSKIP(qPrintable(QStringLiteral("A full or read-only disk cannot be made: %1").arg(disk.whyNot())));
-        if (fault.contains(QLatin1String("stale")))
+            QSKIP(qPrintable(u"A full or read-only disk cannot be made: %1"_s.arg(disk.whyNot())));
+        if (fault.contains(u"stale"_s))
             WriteLockFile(DataFiles(disk.path()).lockFile(), ExitedProcess());
-        if (fault.startsWith(QLatin1String("read-only")))
+        if (fault.startsWith(u"read-only"_s))
             QVERIFY(disk.setReadOnly(true));
         else
             disk.fill();

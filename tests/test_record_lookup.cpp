@@ -18,6 +18,8 @@
 #include <memory>
 #include <random>
 
+using namespace Qt::StringLiterals;
+
 using namespace tovaro;
 
 using Conditions = QList<LookupCondition>;
@@ -53,7 +55,7 @@ SavedRecord save(Database &db, const QString &kind, const QString &recordId, con
 
 bool isStoredDateTime(const QVariant &value)
 {
-    return QDateTime::fromString(value.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid();
+    return QDateTime::fromString(value.toString(), u"yyyy-MM-dd HH:mm:ss"_s).isValid();
 }
 
 std::optional<QVariant> readField(Database &db, const QString &kind, const QString &recordId, const QString &column)
@@ -79,7 +81,7 @@ private:
 
     QVariant column(const QString &kind, qint64 id, const QString &name)
     {
-        return db().scalar(QStringLiteral("SELECT %1 FROM %2 WHERE RecordID = ?1").arg(name, kind), {id});
+        return db().scalar(u"SELECT %1 FROM %2 WHERE RecordID = ?1"_s.arg(name, kind), {id});
     }
 
     qint64 count(const QString &table) { return db().scalar("SELECT count(*) FROM " + table).toLongLong(); }
@@ -253,7 +255,7 @@ private Q_SLOTS:
         QCOMPARE(count("Person WHERE LastRead IS NOT NULL OR LastReadBy IS NOT NULL"), 0);
 
         QCOMPARE(idOf(lookup(db(), "Person", {{"LastName", "Smy"}}, QString("3"))), 3);
-        QCOMPARE(column("Person", 3, "LastReadBy").toString(), QStringLiteral("TESTER"));
+        QCOMPARE(column("Person", 3, "LastReadBy").toString(), u"TESTER"_s);
         QVERIFY(isStoredDateTime(column("Person", 3, "LastRead")));
         QCOMPARE(count("Person WHERE LastRead IS NOT NULL"), 1);
         QCOMPARE(count("Person WHERE LastWrite IS NOT NULL"), 0);
@@ -362,7 +364,7 @@ private Q_SLOTS:
                                       " AND m.tbl_name IN ('Person', 'Place', 'Item', 'Action')");
         while (stmt.next()) {
             indexed << stmt.value(0).toString() + '.' + stmt.value(1).toString();
-            QCOMPARE(stmt.value(2).toString(), QStringLiteral("NOCASE"));
+            QCOMPARE(stmt.value(2).toString(), u"NOCASE"_s);
         }
         QCOMPARE(indexed, expected);
         QCOMPARE(expected.size(), 21);
@@ -375,22 +377,22 @@ private Q_SLOTS:
     void saveAddsThenUpdates()
     {
         const SavedRecord added = save(db(), "Person", "", {{"FirstName", "Ann"}, {"LastName", "Smith"}});
-        QCOMPARE(added.recordId, QStringLiteral("1"));
+        QCOMPARE(added.recordId, u"1"_s);
         QVERIFY(added.added);
         QCOMPARE(column("Person", 1, "ParentChild"), QVariant::fromValue<qint64>(0));
-        QCOMPARE(column("Person", 1, "LastWriteBy").toString(), QStringLiteral("TESTER"));
+        QCOMPARE(column("Person", 1, "LastWriteBy").toString(), u"TESTER"_s);
         QVERIFY(isStoredDateTime(column("Person", 1, "LastWrite")));
 
         db().execute("UPDATE Person SET ParentChild = 2, LastWrite = '2000-01-01 00:00:00' WHERE RecordID = 1");
         const SavedRecord updated = save(db(), "Person", "1", {{"LastName", "Smythe"}, {"Picture", "a.bmp"}});
-        QCOMPARE(updated.recordId, QStringLiteral("1"));
+        QCOMPARE(updated.recordId, u"1"_s);
         QVERIFY(!updated.added);
         QCOMPARE(count("Person"), 1);
-        QCOMPARE(column("Person", 1, "FirstName").toString(), QStringLiteral("Ann"));
-        QCOMPARE(column("Person", 1, "LastName").toString(), QStringLiteral("Smythe"));
-        QCOMPARE(column("Person", 1, "Picture").toString(), QStringLiteral("a.bmp"));
+        QCOMPARE(column("Person", 1, "FirstName").toString(), u"Ann"_s);
+        QCOMPARE(column("Person", 1, "LastName").toString(), u"Smythe"_s);
+        QCOMPARE(column("Person", 1, "Picture").toString(), u"a.bmp"_s);
         QCOMPARE(column("Person", 1, "ParentChild"), QVariant::fromValue<qint64>(2));
-        QVERIFY(column("Person", 1, "LastWrite").toString() != QLatin1String("2000-01-01 00:00:00"));
+        QVERIFY(column("Person", 1, "LastWrite").toString() != u"2000-01-01 00:00:00"_s);
     }
 
     void saveOfADeletedRowAddsANewOne()
@@ -400,9 +402,9 @@ private Q_SLOTS:
         db().execute("DELETE FROM Place WHERE RecordID = 2");
         const SavedRecord saved = save(db(), "Place", "2", {{"City", "Leeds"}});
         QVERIFY(saved.added);
-        QCOMPARE(saved.recordId, QStringLiteral("3"));
+        QCOMPARE(saved.recordId, u"3"_s);
         QCOMPARE(count("Place"), 2);
-        QCOMPARE(column("Place", 3, "City").toString(), QStringLiteral("Leeds"));
+        QCOMPARE(column("Place", 3, "City").toString(), u"Leeds"_s);
         QVERIFY(column("Place", 3, "Name").isNull());
         QCOMPARE(column("Place", 3, "ParentChild"), QVariant::fromValue<qint64>(0));
     }
@@ -420,12 +422,12 @@ private Q_SLOTS:
             const FieldSpec *field = FindFieldByColumn("Item", column);
             return ShownFieldText("Item", *field, row->value(field->column));
         };
-        QCOMPARE(shown("Name"), QStringLiteral("Lamp"));
-        QCOMPARE(shown("Date"), QStringLiteral("1/5/2005 3:04:00 PM"));
-        QCOMPARE(shown("WarrantyDuration"), QStringLiteral("-12"));
-        QCOMPARE(shown("Cost"), QStringLiteral("2500.5"));
+        QCOMPARE(shown("Name"), u"Lamp"_s);
+        QCOMPARE(shown("Date"), u"1/5/2005 3:04:00 PM"_s);
+        QCOMPARE(shown("WarrantyDuration"), u"-12"_s);
+        QCOMPARE(shown("Cost"), u"2500.5"_s);
         QCOMPARE(db().scalar("SELECT typeof(Cost) || typeof(WarrantyDuration) FROM Item").toString(),
-                 QStringLiteral("integerinteger"));
+                 u"integerinteger"_s);
     }
 
     void refusedSaveWritesNothing_data()
@@ -467,7 +469,7 @@ private Q_SLOTS:
     {
         addPersons();
         QCOMPARE(readField(db(), "Person", "3", "LastName"), std::optional<QVariant>(QString("Smyth")));
-        QCOMPARE(column("Person", 3, "LastReadBy").toString(), QStringLiteral("TESTER"));
+        QCOMPARE(column("Person", 3, "LastReadBy").toString(), u"TESTER"_s);
         QCOMPARE(readField(db(), "Person", "11", "LastName"), std::optional<QVariant>(QVariant()));
         QCOMPARE(count("Person WHERE LastRead IS NOT NULL"), 2);
 

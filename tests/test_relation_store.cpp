@@ -220,7 +220,7 @@ private Q_SLOTS:
         QVERIFY(stamps.next());
         QVERIFY(stamps.value(0).isNull());
         QVERIFY(stamps.value(1).isNull());
-        QVERIFY(QDateTime::fromString(stamps.value(2).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid());
+        QVERIFY(QDateTime::fromString(stamps.value(2).toString(), u"yyyy-MM-dd HH:mm:ss"_s).isValid());
         QCOMPARE(stamps.value(3).toString(), u"JSMITH"_s);
         // Found again from either record.
         for (const LinkQueryText &query : {LinkQuery(a, b), LinkQuery(b, a)}) {

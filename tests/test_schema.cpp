@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace tovaro;
 
 class TestSchema : public QObject
@@ -19,14 +21,14 @@ private:
 
     qint64 count(Database &db, const QString &table)
     {
-        return db.scalar(QStringLiteral("SELECT count(*) FROM ") + table).toLongLong();
+        return db.scalar(u"SELECT count(*) FROM "_s + table).toLongLong();
     }
 
 private Q_SLOTS:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        m_path = m_dir->filePath(QStringLiteral("Tovaro.Mdb"));
+        m_path = m_dir->filePath(u"Tovaro.Mdb"_s);
         CreateDatabaseSchema(m_path);
     }
 
@@ -35,7 +37,7 @@ private Q_SLOTS:
         Database db(m_path);
         QStringList tables;
         auto stmt = db.prepare(
-            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY rowid"));
+            u"SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY rowid"_s);
         while (stmt.next())
             tables << stmt.value(0).toString();
         const QStringList expected{
@@ -56,9 +58,9 @@ private Q_SLOTS:
                  QStringList({"IDFrom", "IDTo", "Relation", "LastRead", "LastReadBy", "LastWrite", "LastWriteBy"}));
         const QStringList init = db.columnNames("Initialization");
         QCOMPARE(init.size(), 21);
-        QCOMPARE(init.first(), QStringLiteral("Version"));
-        QCOMPARE(init.at(8), QStringLiteral("F4Function"));
-        QCOMPARE(init.at(16), QStringLiteral("F12Function"));
+        QCOMPARE(init.first(), u"Version"_s);
+        QCOMPARE(init.at(8), u"F4Function"_s);
+        QCOMPARE(init.at(16), u"F12Function"_s);
         QCOMPARE(count(db, "Initialization"), 0);
     }
 
@@ -83,8 +85,8 @@ private Q_SLOTS:
         for (const QStringList &rule : expected) {
             const QString sql =
                 db.scalar("SELECT sql FROM sqlite_master WHERE name = ?1", {rule[2]}).toString();
-            const QRegularExpression pattern(QStringLiteral("CONSTRAINT %1 FOREIGN KEY \\(%2\\) REFERENCES %3 "
-                                                            "\\(RecordID\\) ON DELETE CASCADE")
+            const QRegularExpression pattern(u"CONSTRAINT %1 FOREIGN KEY \\(%2\\) REFERENCES %3 "
+                                                            u"\\(RecordID\\) ON DELETE CASCADE"_s
                                                  .arg(rule[0], rule[3], rule[1]));
             QVERIFY2(pattern.match(sql).hasMatch(), qPrintable(rule.join(' ')));
             ++total;
@@ -95,8 +97,8 @@ private Q_SLOTS:
             auto stmt = db.prepare("SELECT \"table\", \"to\", on_delete FROM pragma_foreign_key_list(?1)");
             stmt.bind(1, link);
             while (stmt.next()) {
-                QCOMPARE(stmt.value(1).toString(), QStringLiteral("RecordID"));
-                QCOMPARE(stmt.value(2).toString(), QStringLiteral("CASCADE"));
+                QCOMPARE(stmt.value(1).toString(), u"RecordID"_s);
+                QCOMPARE(stmt.value(2).toString(), u"CASCADE"_s);
                 ++engineRules;
             }
         }
@@ -133,10 +135,10 @@ private Q_SLOTS:
                 "INSERT INTO Person_Action (IDFrom, IDTo, Relation) VALUES (1, 1, 'Task'), (3, 1, 'Task');"
                 "INSERT INTO Place_Item (IDFrom, IDTo, Relation) VALUES (1, 1, 'Location');");
         db.exec("DELETE FROM Person WHERE RecordID = 1");
-        QCOMPARE(db.scalar("SELECT group_concat(Relation) FROM Person_Person").toString(), QStringLiteral("c"));
-        QCOMPARE(db.scalar("SELECT group_concat(IDFrom) FROM Person_Place").toString(), QStringLiteral("2"));
+        QCOMPARE(db.scalar("SELECT group_concat(Relation) FROM Person_Person").toString(), u"c"_s);
+        QCOMPARE(db.scalar("SELECT group_concat(IDFrom) FROM Person_Place").toString(), u"2"_s);
         QCOMPARE(count(db, "Person_Item"), 0);
-        QCOMPARE(db.scalar("SELECT group_concat(IDFrom) FROM Person_Action").toString(), QStringLiteral("3"));
+        QCOMPARE(db.scalar("SELECT group_concat(IDFrom) FROM Person_Action").toString(), u"3"_s);
         QCOMPARE(count(db, "Place_Item"), 1);
         QCOMPARE(count(db, "Person"), 2);
     }

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 using namespace tovaro;
 
 class TestSettings : public QObject
@@ -35,7 +37,7 @@ private Q_SLOTS:
         StoreSettings(*m_db, Settings{false, true, -5});
         QCOMPARE(LoadSettings(*m_db), (Settings{false, true, -5}));
         QCOMPARE(m_db->scalar("SELECT count(*) FROM Initialization").toInt(), 1);
-        QCOMPARE(m_db->scalar("SELECT Version FROM Initialization").toString(), QStringLiteral("1.6"));
+        QCOMPARE(m_db->scalar("SELECT Version FROM Initialization").toString(), u"1.6"_s);
     }
 
     void nullColumnsKeepTheStartingValues()
@@ -56,11 +58,11 @@ private Q_SLOTS:
                    "VALUES ('1.6', 0, 1, 12)");
         for (int n = 4; n <= 12; ++n)
             QCOMPARE(LoadFunctionKeyCommand(*m_db, n), QString());
-        StoreFunctionKeyCommand(*m_db, 4, QStringLiteral("gedit \"my notes.txt\""));
-        StoreFunctionKeyCommand(*m_db, 12, QStringLiteral("xclock"));
-        QCOMPARE(LoadFunctionKeyCommand(*m_db, 4), QStringLiteral("gedit \"my notes.txt\""));
-        QCOMPARE(LoadFunctionKeyCommand(*m_db, 12), QStringLiteral("xclock"));
-        QCOMPARE(m_db->scalar("SELECT F12Function FROM Initialization").toString(), QStringLiteral("xclock"));
+        StoreFunctionKeyCommand(*m_db, 4, u"gedit \"my notes.txt\""_s);
+        StoreFunctionKeyCommand(*m_db, 12, u"xclock"_s);
+        QCOMPARE(LoadFunctionKeyCommand(*m_db, 4), u"gedit \"my notes.txt\""_s);
+        QCOMPARE(LoadFunctionKeyCommand(*m_db, 12), u"xclock"_s);
+        QCOMPARE(m_db->scalar("SELECT F12Function FROM Initialization").toString(), u"xclock"_s);
         for (int n = 5; n <= 11; ++n)
             QCOMPARE(LoadFunctionKeyCommand(*m_db, n), QString());
         StoreFunctionKeyCommand(*m_db, 4, QString());
@@ -72,7 +74,7 @@ private Q_SLOTS:
     {
         m_db->exec("INSERT INTO Initialization (Version) VALUES ('1.6')");
         for (const int n : {0, 2, 3, 13})
-            QVERIFY_THROWS_EXCEPTION(DbError, StoreFunctionKeyCommand(*m_db, n, QStringLiteral("xclock")));
+            QVERIFY_THROWS_EXCEPTION(DbError, StoreFunctionKeyCommand(*m_db, n, u"xclock"_s));
         QVERIFY_THROWS_EXCEPTION(DbError, LoadFunctionKeyCommand(*m_db, 3));
     }
 
@@ -98,7 +100,7 @@ private Q_SLOTS:
             m_db->exec(setup);
         }
         const std::optional<QString> version = ReadDatabaseVersion(*m_db);
-        QCOMPARE(version.value_or(QStringLiteral("-")), expected);
+        QCOMPARE(version.value_or(u"-"_s), expected);
     }
 };
 

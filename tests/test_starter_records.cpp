@@ -134,7 +134,7 @@ private Q_SLOTS:
                                      "SELECT DateCompletedActual FROM Action"_s);
         int read = 0;
         for (; dates.next(); ++read)
-            QVERIFY(QDateTime::fromString(dates.value(0).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid());
+            QVERIFY(QDateTime::fromString(dates.value(0).toString(), u"yyyy-MM-dd HH:mm:ss"_s).isValid());
         QCOMPARE(read, 11);
     }
 
@@ -168,7 +168,7 @@ private Q_SLOTS:
         for (int column = 0; column < 4; ++column)
             QVERIFY(!person.value(column).toString().isEmpty());
         QVERIFY(person.value(4).toString().endsWith(u" 00:00:00"));
-        QVERIFY(QDateTime::fromString(person.value(4).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid());
+        QVERIFY(QDateTime::fromString(person.value(4).toString(), u"yyyy-MM-dd HH:mm:ss"_s).isValid());
         Statement home = db.prepare(u"SELECT Name, Street, City, State, ZipCode FROM Place"_s);
         QVERIFY(home.next());
         for (int column = 0; column < 5; ++column)

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace tovaro;
 using fixture::OldLayout;
 
@@ -20,10 +22,10 @@ Q_DECLARE_METATYPE(OldLayout)
 
 namespace {
 
-const QString Done = QStringLiteral("done");
-const QString From13 = QStringLiteral("Updating Database 1.3 to 1.4");
-const QString From14 = QStringLiteral("Updating Database 1.4 to 1.5");
-const QString From15 = QStringLiteral("Updating Database 1.5 to 1.6");
+const QString Done = u"done"_s;
+const QString From13 = u"Updating Database 1.3 to 1.4"_s;
+const QString From14 = u"Updating Database 1.4 to 1.5"_s;
+const QString From15 = u"Updating Database 1.5 to 1.6"_s;
 
 class RecordingObserver : public UpgradeObserver
 {
@@ -60,7 +62,7 @@ QStringList query(Database &db, const QString &sql, const QVariantList &params =
     while (stmt.next()) {
         QStringList values;
         for (int i = 0; i < stmt.columnCount(); ++i)
-            values << (stmt.isNull(i) ? QStringLiteral("NULL") : stmt.value(i).toString());
+            values << (stmt.isNull(i) ? u"NULL"_s : stmt.value(i).toString());
         rows << values.join(u' ');
     }
     return rows;
@@ -68,7 +70,7 @@ QStringList query(Database &db, const QString &sql, const QVariantList &params =
 
 QStringList columnsOf(Database &db, const QString &table)
 {
-    return query(db, QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?1)"),
+    return query(db, u"SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?1)"_s,
                  {table});
 }
 
@@ -76,15 +78,14 @@ QStringList columnsOf(Database &db, const QString &table)
 // engine enforces on it.
 QStringList rulesOf(Database &db, const QString &table)
 {
-    static const QRegularExpression named(QStringLiteral(
-        "CONSTRAINT (\\w+) FOREIGN KEY \\((\\w+)\\) REFERENCES (\\w+) \\(RecordID\\) ON DELETE CASCADE"));
+    static const QRegularExpression named(u"CONSTRAINT (\\w+) FOREIGN KEY \\((\\w+)\\) REFERENCES (\\w+) \\(RecordID\\) ON DELETE CASCADE"_s);
     QStringList rules;
-    const QString sql = db.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ?1"), {table}).toString();
+    const QString sql = db.scalar(u"SELECT sql FROM sqlite_master WHERE name = ?1"_s, {table}).toString();
     for (const QRegularExpressionMatch &m : named.globalMatch(sql))
-        rules << QStringLiteral("named %1: %2 -> %3").arg(m.captured(1), m.captured(2), m.captured(3));
+        rules << u"named %1: %2 -> %3"_s.arg(m.captured(1), m.captured(2), m.captured(3));
     rules << query(db,
-                   QStringLiteral("SELECT \"from\", \"table\", \"to\", on_update, on_delete "
-                                  "FROM pragma_foreign_key_list(?1) ORDER BY \"from\""),
+                   u"SELECT \"from\", \"table\", \"to\", on_update, on_delete "
+                                  u"FROM pragma_foreign_key_list(?1) ORDER BY \"from\""_s,
                    {table});
     rules.sort();
     return rules;
@@ -92,13 +93,13 @@ QStringList rulesOf(Database &db, const QString &table)
 
 QStringList indexesOf(Database &db)
 {
-    return query(db, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
-                                    "ORDER BY name"));
+    return query(db, u"SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
+                                    u"ORDER BY name"_s);
 }
 
 QString versionOf(Database &db)
 {
-    return ReadDatabaseVersion(db).value_or(QStringLiteral("(none)"));
+    return ReadDatabaseVersion(db).value_or(u"(none)"_s);
 }
 
 bool hasJournal(const QString &path)
@@ -111,7 +112,7 @@ bool hasJournal(const QString &path)
 // named referential rules.
 QStringList definitionsOf(Database &db, const QString &table)
 {
-    const QString sql = db.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ?1"), {table}).toString();
+    const QString sql = db.scalar(u"SELECT sql FROM sqlite_master WHERE name = ?1"_s, {table}).toString();
     const QString body = sql.mid(sql.indexOf(u'(') + 1, sql.lastIndexOf(u')') - sql.indexOf(u'(') - 1);
     QStringList parts;
     QString part;
@@ -137,10 +138,10 @@ QString describe(const UpgradeFixes &fixes)
         const char *kind = fix.kind == UpgradeFix::Kind::RemovedLinks ? "removed"
                            : fix.kind == UpgradeFix::Kind::CutTexts   ? "cut"
                                                                       : "cleared";
-        lines << QStringLiteral("%1.%2 %3 %4").arg(fix.table, fix.column, QLatin1String(kind)).arg(fix.count);
+        lines << u"%1.%2 %3 %4"_s.arg(fix.table, fix.column, QLatin1String(kind)).arg(fix.count);
     }
     lines.sort();
-    return lines.join(QStringLiteral(", "));
+    return lines.join(u", "_s);
 }
 
 } // namespace
@@ -159,7 +160,7 @@ private Q_SLOTS:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        m_path = pathOf(QStringLiteral("Tovaro.Mdb"));
+        m_path = pathOf(u"Tovaro.Mdb"_s);
     }
 
     void oldFileReachesCurrentLayout_data()
@@ -182,7 +183,7 @@ private Q_SLOTS:
         fixture::WriteOldDatabase(m_path, layout);
         if (withoutRules)
             fixture::StripRules(m_path);
-        const QString fresh = pathOf(QStringLiteral("New.Mdb"));
+        const QString fresh = pathOf(u"New.Mdb"_s);
         CreateDatabaseSchema(fresh);
 
         Database db(m_path);
@@ -190,7 +191,7 @@ private Q_SLOTS:
         RecordingObserver observer;
         QCOMPARE(UpgradeDatabase(db, observer), events.size() / 2);
         QCOMPARE(observer.events, events);
-        QCOMPARE(versionOf(db), QStringLiteral("1.6"));
+        QCOMPARE(versionOf(db), u"1.6"_s);
         QVERIFY(!NeedsUpgrade(db));
         QCOMPARE(LoadSettings(db), (Settings{true, true, 72}));
 
@@ -255,33 +256,33 @@ private Q_SLOTS:
         for (const TableDef &table : SchemaTables())
             for (const ColumnDef &c : table.columns)
                 fixture::SetColumn(expected[table.name], c.name, same);
-        fixture::TableSnapshot &settings = expected[QStringLiteral("Initialization")];
-        fixture::SetColumn(settings, QStringLiteral("Version"), to(QStringLiteral("'1.6'")));
-        fixture::SetColumn(settings, QStringLiteral("Wallpaper"), to(QStringLiteral("1")));
-        fixture::SetColumn(settings, QStringLiteral("FirstNameSort"), to(QStringLiteral("1")));
-        fixture::SetColumn(settings, QStringLiteral("OpenActionLimitHours"), to(QStringLiteral("72")));
+        fixture::TableSnapshot &settings = expected[u"Initialization"_s];
+        fixture::SetColumn(settings, u"Version"_s, to(u"'1.6'"_s));
+        fixture::SetColumn(settings, u"Wallpaper"_s, to(u"1"_s));
+        fixture::SetColumn(settings, u"FirstNameSort"_s, to(u"1"_s));
+        fixture::SetColumn(settings, u"OpenActionLimitHours"_s, to(u"72"_s));
         if (layout != OldLayout::V15)
             for (const QString &kind : RecordKinds())
-                fixture::SetColumn(expected[kind], QStringLiteral("Picture"), to(QStringLiteral("NULL")));
+                fixture::SetColumn(expected[kind], u"Picture"_s, to(u"NULL"_s));
         if (layout == OldLayout::V13) {
             const auto asText = [](const QString &old) {
-                return old == QLatin1String("NULL") ? QStringLiteral("''")
+                return old == u"NULL"_s ? u"''"_s
                        : old.startsWith(u'\'')      ? old
                                                     : u'\'' + old + u'\'';
             };
             for (const char *phone : {"Phone1", "Phone2"})
-                fixture::SetColumn(expected[QStringLiteral("Person")], QLatin1String(phone), asText);
+                fixture::SetColumn(expected[u"Person"_s], QLatin1String(phone), asText);
             for (const char *number : {"VoiceNumber", "FaxNumber", "DataNumber", "OtherNumber"})
-                fixture::SetColumn(expected[QStringLiteral("Place")], QLatin1String(number), asText);
+                fixture::SetColumn(expected[u"Place"_s], QLatin1String(number), asText);
             for (const QString &kind : RecordKinds())
-                fixture::SetColumn(expected[kind], QStringLiteral("ParentChild"), [](const QString &old) {
-                    return old == QLatin1String("1") ? QStringLiteral("0") : QStringLiteral("1");
+                fixture::SetColumn(expected[kind], u"ParentChild"_s, [](const QString &old) {
+                    return old == u"1"_s ? u"0"_s : u"1"_s;
                 });
         }
-        static const QRegularExpression number(QStringLiteral("^'[0-9.]+'$"));
+        static const QRegularExpression number(u"^'[0-9.]+'$"_s);
         for (const QString &link : LinkTables())
-            fixture::SetColumn(expected[link], QStringLiteral("Relation"), [](const QString &old) {
-                return number.match(old).hasMatch() ? QStringLiteral("'Parent - ") + old.mid(1) : old;
+            fixture::SetColumn(expected[link], u"Relation"_s, [](const QString &old) {
+                return number.match(old).hasMatch() ? u"'Parent - "_s + old.mid(1) : old;
             });
 
         QCOMPARE(fixture::Differences(expected, fixture::TakeSnapshot(m_path)), QString());
@@ -292,14 +293,14 @@ private Q_SLOTS:
         QTest::addColumn<OldLayout>("layout");
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QStringList>("expected");
-        const QString phones = QStringLiteral("SELECT typeof(Phone1), Phone1, typeof(Phone2), Phone2 FROM Person "
-                                              "WHERE RecordID = 1");
+        const QString phones = u"SELECT typeof(Phone1), Phone1, typeof(Phone2), Phone2 FROM Person "
+                                              u"WHERE RecordID = 1"_s;
         const QString placeNumbers =
-            QStringLiteral("SELECT VoiceNumber, typeof(DataNumber), DataNumber, FaxNumber, OtherNumber FROM Place");
-        const QString parentChild = QStringLiteral("SELECT RecordID, ParentChild FROM Person ORDER BY RecordID");
-        const QString pictures = QStringLiteral("SELECT RecordID, typeof(Picture), Picture FROM Person "
-                                                "WHERE RecordID < 3 ORDER BY RecordID");
-        const QString relations = QStringLiteral("SELECT IDFrom, IDTo, Relation FROM %1 ORDER BY rowid");
+            u"SELECT VoiceNumber, typeof(DataNumber), DataNumber, FaxNumber, OtherNumber FROM Place"_s;
+        const QString parentChild = u"SELECT RecordID, ParentChild FROM Person ORDER BY RecordID"_s;
+        const QString pictures = u"SELECT RecordID, typeof(Picture), Picture FROM Person "
+                                                u"WHERE RecordID < 3 ORDER BY RecordID"_s;
+        const QString relations = u"SELECT IDFrom, IDTo, Relation FROM %1 ORDER BY rowid"_s;
         const QStringList parentsAfter{"1 0", "2 1", "3 1", "5 1"};
 
         QTest::newRow("1.3: a numeric phone becomes its text, a Null one the empty text")
@@ -353,7 +354,7 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("relation");
         QTest::addColumn<QVariant>("expected");
         const auto prefixed = [](const char *text) {
-            return QVariant(QStringLiteral("Parent - ") + QLatin1String(text));
+            return QVariant(u"Parent - "_s + QLatin1String(text));
         };
         const auto same = [](const char *text) { return QVariant(QString::fromUtf8(text)); };
         QTest::newRow("whole number") << same("12") << prefixed("12");
@@ -422,11 +423,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("versionAfter");
         // Rules of the user's own that refuse what a step writes.
-        const QString refuse = QStringLiteral("CREATE TRIGGER Refuse BEFORE UPDATE ON %1 "
-                                              "BEGIN SELECT RAISE(ABORT, 'refused by a rule of the file'); END");
-        const QString settings = refuse.arg(QStringLiteral("Initialization"));
-        const QString links = refuse.arg(QStringLiteral("Person_Person"));
-        const QString error = QStringLiteral("refused by a rule of the file");
+        const QString refuse = u"CREATE TRIGGER Refuse BEFORE UPDATE ON %1 "
+                                              u"BEGIN SELECT RAISE(ABORT, 'refused by a rule of the file'); END"_s;
+        const QString settings = refuse.arg(u"Initialization"_s);
+        const QString links = refuse.arg(u"Person_Person"_s);
+        const QString error = u"refused by a rule of the file"_s;
         QTest::newRow("1.3, first step") << OldLayout::V13 << settings << QStringList{From13} << error << "(none)";
         QTest::newRow("1.3, last step") << OldLayout::V13 << links << QStringList{From13, Done, From14, Done, From15}
                                         << error << "1.5";
@@ -469,14 +470,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("check");
         QTest::addColumn<QStringList>("expected");
         const QString orphans =
-            QStringLiteral("INSERT INTO Person_Place (IDFrom, IDTo, Relation) VALUES (1, 77, 'Home'), (66, 1, 'Work');"
-                           "INSERT INTO Item_Item (IDFrom, IDTo, Relation) VALUES (1, 99, '1')");
-        const QString links = QStringLiteral("SELECT IDFrom, IDTo, Relation FROM %1 ORDER BY rowid");
+            u"INSERT INTO Person_Place (IDFrom, IDTo, Relation) VALUES (1, 77, 'Home'), (66, 1, 'Work');"
+                           u"INSERT INTO Item_Item (IDFrom, IDTo, Relation) VALUES (1, 99, '1')"_s;
+        const QString links = u"SELECT IDFrom, IDTo, Relation FROM %1 ORDER BY rowid"_s;
         // Fits as it stands, but not once "Parent - " is put before it.
         const QString longParent =
-            QStringLiteral("INSERT INTO Person_Person (IDFrom, IDTo, Relation) VALUES (3, 5, '%1')")
+            u"INSERT INTO Person_Person (IDFrom, IDTo, Relation) VALUES (3, 5, '%1')"_s
                 .arg(QString(45, u'7'));
-        const QString cutParent = QStringLiteral("3 5 Parent - ") + QString(41, u'7');
+        const QString cutParent = u"3 5 Parent - "_s + QString(41, u'7');
 
         QTest::newRow("1.3: links to records deleted without cascade")
             << OldLayout::V13 << false << orphans << "Item_Item. removed 1, Person_Place. removed 2"
@@ -523,7 +524,7 @@ private Q_SLOTS:
         Database db(m_path);
         RecordingObserver observer;
         UpgradeDatabase(db, observer);
-        QCOMPARE(versionOf(db), QStringLiteral("1.6"));
+        QCOMPARE(versionOf(db), u"1.6"_s);
         QCOMPARE(describe(observer.fixes), fixes);
         QCOMPARE(query(db, check), expected);
         QCOMPARE(query(db, "PRAGMA foreign_key_check"), QStringList());
@@ -541,7 +542,7 @@ private Q_SLOTS:
         Database db(m_path);
         RecordingObserver observer;
         QCOMPARE(UpgradeDatabase(db, observer), 3);
-        QCOMPARE(describe(observer.fixes), QStringLiteral("Person_Place. removed 1"));
+        QCOMPARE(describe(observer.fixes), u"Person_Place. removed 1"_s);
         QCOMPARE(query(db, "SELECT rowid, Person FROM Notes ORDER BY rowid"), QStringList({"7 1", "8 99"}));
     }
 
@@ -553,7 +554,7 @@ private Q_SLOTS:
         Database db(m_path);
         RecordingObserver observer;
         UpgradeDatabase(db, observer);
-        QCOMPARE(versionOf(db), QStringLiteral("1.6"));
+        QCOMPARE(versionOf(db), u"1.6"_s);
         QCOMPARE(query(db, "SELECT name FROM sqlite_master WHERE name IN ('ByName', 'ByPicture')"),
                  QStringList{"ByName"});
     }
@@ -572,20 +573,20 @@ private Q_SLOTS:
             Database db(m_path);
             db.exec("PRAGMA foreign_keys = OFF");
             for (const char *lost : {"Initialization", "Action", "Place_Action"}) {
-                db.exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(lost)));
+                db.exec(u"DROP TABLE %1"_s.arg(QLatin1String(lost)));
                 db.exec(CreateTableSql(*FindTable(QLatin1String(lost))));
             }
         }
-        const QString fresh = pathOf(QStringLiteral("New.Mdb"));
+        const QString fresh = pathOf(u"New.Mdb"_s);
         CreateDatabaseSchema(fresh);
 
         Database db(m_path);
         QVERIFY(NeedsUpgrade(db));
         RecordingObserver observer;
         QCOMPARE(UpgradeDatabase(db, observer), 3);
-        QCOMPARE(versionOf(db), QStringLiteral("1.6"));
+        QCOMPARE(versionOf(db), u"1.6"_s);
         QCOMPARE(LoadSettings(db), (Settings{true, true, 72}));
-        QCOMPARE(describe(observer.fixes), QStringLiteral("Item_Action. removed 1, Item_Item. removed 1"));
+        QCOMPARE(describe(observer.fixes), u"Item_Action. removed 1, Item_Item. removed 1"_s);
         QCOMPARE(query(db, "SELECT RecordID, ParentChild FROM Person ORDER BY RecordID"),
                  QStringList({"1 0", "2 1", "3 1", "5 1"}));
         Database current(fresh, Database::OpenMode::ReadOnly);
@@ -614,7 +615,7 @@ private Q_SLOTS:
         RecordingObserver observer;
         UpgradeDatabase(db, observer);
         QCOMPARE(observer.events, events);
-        QCOMPARE(versionOf(db), QStringLiteral("1.6"));
+        QCOMPARE(versionOf(db), u"1.6"_s);
         QCOMPARE(query(db, "SELECT RecordID, ParentChild FROM Person ORDER BY RecordID"),
                  QStringList({"1 0", "2 1", "3 1", "5 1"}));
     }
@@ -630,7 +631,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, loss);
         QFETCH(QString, settings);
-        fixture::WriteCurrentDatabase(m_path, QStringLiteral("1.6"));
+        fixture::WriteCurrentDatabase(m_path, u"1.6"_s);
         Database db(m_path);
         db.exec(loss);
         QVERIFY(NeedsUpgrade(db));
@@ -654,7 +655,7 @@ private Q_SLOTS:
     {
         QFETCH(OldLayout, from);
         QFETCH(OldLayout, to);
-        const QString expectedPath = pathOf(QStringLiteral("Expected.Mdb"));
+        const QString expectedPath = pathOf(u"Expected.Mdb"_s);
         fixture::WriteOldDatabase(m_path, from);
         fixture::WriteOldDatabase(expectedPath, to);
         Database db(m_path);
@@ -682,7 +683,7 @@ private Q_SLOTS:
             // Dropping a record table with the rules on would take its links along.
             QVERIFY_THROWS_EXCEPTION(DbError, Upgrade13To14(db));
         }
-        QCOMPARE(versionOf(db), QStringLiteral("(none)"));
+        QCOMPARE(versionOf(db), u"(none)"_s);
         QCOMPARE(query(db, "SELECT count(*) FROM Person_Person"), QStringList{"2"});
     }
 };

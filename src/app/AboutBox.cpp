@@ -17,8 +17,10 @@
 
 namespace tovaro {
 
-const QString AboutBox::WallpaperOffText = QStringLiteral("Click here for wallpaper --------->");
-const QString AboutBox::WallpaperOnText = QStringLiteral("Remove wallpaper here ------>");
+using namespace Qt::StringLiterals;
+
+const QString AboutBox::WallpaperOffText = u"Click here for wallpaper --------->"_s;
+const QString AboutBox::WallpaperOnText = u"Remove wallpaper here ------>"_s;
 
 namespace {
 QPointer<AboutBox> openBox;
@@ -32,9 +34,9 @@ AboutBox::AboutBox(AppContext &context, QWidget *parent)
     m_ui->setupUi(this);
     setFixedSize(TwipsToPixels(QSize(5475, 4665)));
     place();
-    m_ui->pciIcon->setPixmap(QIcon(QStringLiteral(":/icons/Tovaro.png")).pixmap(TwipsToPixels(QSize(495, 495))));
+    m_ui->pciIcon->setPixmap(QIcon(u":/icons/Tovaro.png"_s).pixmap(TwipsToPixels(QSize(495, 495))));
     m_ui->picTovaro->setPixmap(SplashPicture(m_context.paths().AppDir));
-    m_ui->lblProgramName->setText(QStringLiteral("Tovaro 32  Version 1.6"));
+    m_ui->lblProgramName->setText(u"Tovaro 32  Version 1.6"_s);
     // Fitted to the longer of the two texts the label can show.
     m_ui->lblWallPaper->setText(WallpaperOffText);
     FitFormFont(this);

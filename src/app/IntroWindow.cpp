@@ -13,6 +13,8 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 IntroWindow::IntroWindow(AppContext &context, int splashMilliseconds)
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnBottomHint)
     , m_context(context)
@@ -31,7 +33,7 @@ IntroWindow::IntroWindow(AppContext &context, int splashMilliseconds)
     m_ui->picIntro->setPixmap(SplashPicture(m_context.paths().AppDir));
     OnLeftClick(m_ui->picIntro, [this] { backdropClicked(); });
 
-    m_tmrIntro.setObjectName(QStringLiteral("tmrIntro"));
+    m_tmrIntro.setObjectName(u"tmrIntro"_s);
     m_tmrIntro.setSingleShot(true);
     connect(&m_tmrIntro, &QTimer::timeout, this, &IntroWindow::splashTimeUp);
     m_tmrIntro.start(splashMilliseconds);
@@ -53,7 +55,7 @@ void IntroWindow::splashTimeUp()
 // A click has brought the backdrop to the front; it goes back in any case.
 void IntroWindow::backdropClicked()
 {
-    if (MessageBox::question(this, QStringLiteral("Question"), QStringLiteral("Remove Wallpaper?"),
+    if (MessageBox::question(this, u"Question"_s, u"Remove Wallpaper?"_s,
                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         == QMessageBox::Yes) {
         m_context.settings().Wallpaper = false;

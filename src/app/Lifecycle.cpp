@@ -32,9 +32,11 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
-const QString Title = QStringLiteral("Tovaro");
+const QString Title = u"Tovaro"_s;
 
 // Every step shows in one busy notice, which the next step takes over.
 class UpgradeNotices : public UpgradeObserver
@@ -55,7 +57,7 @@ public:
 
     void stepFinished() override
     {
-        m_notice->setMessage(QStringLiteral("Database Update Successful"));
+        m_notice->setMessage(u"Database Update Successful"_s);
         m_notice->paintNow();
         QCoreApplication::processEvents();
         m_notice->closeAfter(PopUp::NoticeMilliseconds);
@@ -79,7 +81,7 @@ private:
 
 QString Counted(qint64 count, const QString &one, const QString &many)
 {
-    return QStringLiteral("%1 %2").arg(count).arg(count == 1 ? one : many);
+    return u"%1 %2"_s.arg(count).arg(count == 1 ? one : many);
 }
 
 // One line per table, in the order the steps met them.
@@ -93,27 +95,27 @@ QString FixesText(const UpgradeFixes &fixes)
         QString what;
         switch (fix.kind) {
         case UpgradeFix::Kind::RemovedLinks:
-            what = Counted(fix.count, QStringLiteral("link to a record that no longer exists was removed"),
-                           QStringLiteral("links to records that no longer exist were removed"));
+            what = Counted(fix.count, u"link to a record that no longer exists was removed"_s,
+                           u"links to records that no longer exist were removed"_s);
             break;
         case UpgradeFix::Kind::CutTexts:
-            what = Counted(fix.count, QStringLiteral("text"), QStringLiteral("texts"))
-                   + QStringLiteral(" of %1 longer than %2 characters %3 cut")
+            what = Counted(fix.count, u"text"_s, u"texts"_s)
+                   + u" of %1 longer than %2 characters %3 cut"_s
                          .arg(fix.column)
                          .arg(fix.size)
-                         .arg(fix.count == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+                         .arg(fix.count == 1 ? u"was"_s : u"were"_s);
             break;
         case UpgradeFix::Kind::ClearedValues:
-            what = Counted(fix.count, QStringLiteral("value"), QStringLiteral("values"))
-                   + QStringLiteral(" of %1 out of range %2 cleared")
-                         .arg(fix.column, fix.count == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+            what = Counted(fix.count, u"value"_s, u"values"_s)
+                   + u" of %1 out of range %2 cleared"_s
+                         .arg(fix.column, fix.count == 1 ? u"was"_s : u"were"_s);
             break;
         }
         told[fix.table] << what;
     }
     QStringList lines;
     for (const QString &table : std::as_const(tables))
-        lines << QStringLiteral("%1: %2.").arg(table, told.value(table).join(QStringLiteral("; ")));
+        lines << u"%1: %2."_s.arg(table, told.value(table).join(u"; "_s));
     return lines.join(u'\n');
 }
 
@@ -121,43 +123,43 @@ QString RecoveryText(Recovery recovery)
 {
     switch (recovery) {
     case Recovery::Nothing:
-        return QStringLiteral("nothing to put back");
+        return u"nothing to put back"_s;
     case Recovery::RestoredBackup:
-        return QStringLiteral("Tovaro.Bak has been put back");
+        return u"Tovaro.Bak has been put back"_s;
     case Recovery::RestoredCompacted:
-        return QStringLiteral("the copy compacted at exit has been put back");
+        return u"the copy compacted at exit has been put back"_s;
     case Recovery::KeptBackup:
-        return QStringLiteral("Tovaro.Bak is not sound and has been kept as it is");
+        return u"Tovaro.Bak is not sound and has been kept as it is"_s;
     case Recovery::RestoredUpgradeBackup:
-        return QStringLiteral("Tovaro.Pre16.Bak has been put back");
+        return u"Tovaro.Pre16.Bak has been put back"_s;
     case Recovery::SalvagingCompacted:
-        return QStringLiteral("the unfinished copy compacted at exit is repaired");
+        return u"the unfinished copy compacted at exit is repaired"_s;
     case Recovery::SalvagingUpgradeBackup:
-        return QStringLiteral("the unfinished Tovaro.Pre16.Bak is repaired");
+        return u"the unfinished Tovaro.Pre16.Bak is repaired"_s;
     case Recovery::KeptUnfinished:
-        return QStringLiteral("an unreadable copy has been kept among the backups");
+        return u"an unreadable copy has been kept among the backups"_s;
     }
     return QString();
 }
 
 void LogRepair(const StartUpRepair &done)
 {
-    const QString copy = done.damagedCopy.isEmpty() ? QStringLiteral("no copy") : QFileInfo(done.damagedCopy).fileName();
-    const QString error = done.error ? done.error->message() : QStringLiteral("none");
+    const QString copy = done.damagedCopy.isEmpty() ? u"no copy"_s : QFileInfo(done.damagedCopy).fileName();
+    const QString error = done.error ? done.error->message() : u"none"_s;
     switch (done.outcome) {
     case StartUpRepair::Outcome::Failed:
         qCWarning(lcFiles).noquote()
-            << QStringLiteral("Repair of Tovaro.Mdb failed (damaged file kept as %1): %2").arg(copy, error);
+            << u"Repair of Tovaro.Mdb failed (damaged file kept as %1): %2"_s.arg(copy, error);
         break;
     case StartUpRepair::Outcome::Repaired:
-        qCInfo(lcFiles).noquote() << QStringLiteral("Tovaro.Mdb repaired: %1 rows saved, damaged tables [%2], damaged "
-                                                    "file kept as %3, first error: %4")
+        qCInfo(lcFiles).noquote() << u"Tovaro.Mdb repaired: %1 rows saved, damaged tables [%2], damaged "
+                                                    u"file kept as %3, first error: %4"_s
                                          .arg(done.repair->rowsSaved)
-                                         .arg(done.repair->damagedTables.join(QStringLiteral(", ")), copy, error);
+                                         .arg(done.repair->damagedTables.join(u", "_s), copy, error);
         break;
     case StartUpRepair::Outcome::FromBackup:
         qCInfo(lcFiles).noquote()
-            << QStringLiteral("Tovaro.Mdb replaced by a copy of Tovaro.Bak (%1 rows), damaged file kept as %2")
+            << u"Tovaro.Mdb replaced by a copy of Tovaro.Bak (%1 rows), damaged file kept as %2"_s
                    .arg(done.backupRows.value_or(0))
                    .arg(copy);
         break;
@@ -183,7 +185,7 @@ void Lifecycle::sleep(int milliseconds)
 
 void Lifecycle::fail(const QString &text)
 {
-    qCWarning(lcFiles).noquote() << QStringLiteral("Start-up stopped: %1").arg(text);
+    qCWarning(lcFiles).noquote() << u"Start-up stopped: %1"_s.arg(text);
     MessageBox::critical(m_main.get(), Title, text);
 }
 
@@ -200,13 +202,13 @@ bool Lifecycle::start(const QString &startDirectory)
     if (!m_lock->tryLock()) {
         const QString folder = QDir::toNativeSeparators(app.paths().DataDir);
         if (m_lock->failure() == InstanceLock::Failure::FolderNotWritable)
-            fail(QStringLiteral("The folder %1 cannot be written: %2.\n\n"
-                                "Tovaro keeps its database in this folder and has to write there. Start Tovaro "
-                                "from a folder that can be written, or make room on the disk.")
+            fail(u"The folder %1 cannot be written: %2.\n\n"
+                                u"Tovaro keeps its database in this folder and has to write there. Start Tovaro "
+                                u"from a folder that can be written, or make room on the disk."_s
                      .arg(folder, m_lock->failureCause()));
         else
-            fail(QStringLiteral("Tovaro is already running in the folder %1.\n\n"
-                                "Only one Tovaro at a time can work on its database.")
+            fail(u"Tovaro is already running in the folder %1.\n\n"
+                                u"Only one Tovaro at a time can work on its database."_s
                      .arg(folder));
         m_lock.reset();
         return false;
@@ -236,9 +238,9 @@ bool Lifecycle::start(const QString &startDirectory)
         if (recovery == Recovery::KeptBackup)
             MessageBox::information(
                 m_main.get(), Title,
-                QStringLiteral("Tovaro.Mdb is missing, and Tovaro.Bak in %1 is not a sound Tovaro database: the "
-                               "database cannot be restored from it.\n\n"
-                               "Tovaro.Bak has been kept as it is, and a new database Tovaro.Mdb has been created.")
+                u"Tovaro.Mdb is missing, and Tovaro.Bak in %1 is not a sound Tovaro database: the "
+                               u"database cannot be restored from it.\n\n"
+                               u"Tovaro.Bak has been kept as it is, and a new database Tovaro.Mdb has been created."_s
                     .arg(QDir::toNativeSeparators(app.paths().DataDir)));
     }
     if (!openDatabase(files))
@@ -249,7 +251,7 @@ bool Lifecycle::start(const QString &startDirectory)
     try {
         app.settings() = LoadSettings(*app.database());
     } catch (const DbError &e) {
-        ShowEngineError(lcFiles(), m_main.get(), Title, QStringLiteral("The settings could not be read."), e);
+        ShowEngineError(lcFiles(), m_main.get(), Title, u"The settings could not be read."_s, e);
         return false;
     }
     return true;
@@ -257,10 +259,10 @@ bool Lifecycle::start(const QString &startDirectory)
 
 bool Lifecycle::createDatabase(const DataFiles &files)
 {
-    PopUp *notice = PopUp::showBusy(m_context, QStringLiteral("Creating New Database"));
+    PopUp *notice = PopUp::showBusy(m_context, u"Creating New Database"_s);
     // Built under a name of its own and moved in when complete, so that an
     // interrupted creation never leaves a half-made Tovaro.Mdb behind.
-    const QString fresh = files.database() + QStringLiteral(".new");
+    const QString fresh = files.database() + u".new"_s;
     QFile::remove(fresh);
     try {
         CreateDatabaseSchema(fresh);
@@ -268,7 +270,7 @@ bool Lifecycle::createDatabase(const DataFiles &files)
     } catch (const DbError &e) {
         QFile::remove(fresh);
         notice->close();
-        ShowEngineError(lcFiles(), m_main.get(), Title, QStringLiteral("A new database cannot be created."), e);
+        ShowEngineError(lcFiles(), m_main.get(), Title, u"A new database cannot be created."_s, e);
         return false;
     }
     // Renaming never replaces a file: a Tovaro.Mdb that exists but cannot be
@@ -276,7 +278,7 @@ bool Lifecycle::createDatabase(const DataFiles &files)
     if (!QFile::rename(fresh, files.database())) {
         QFile::remove(fresh);
         notice->close();
-        fail(QStringLiteral("A new database cannot be created: %1 exists but cannot be read.")
+        fail(u"A new database cannot be created: %1 exists but cannot be read."_s
                  .arg(QDir::toNativeSeparators(files.database())));
         return false;
     }
@@ -284,11 +286,11 @@ bool Lifecycle::createDatabase(const DataFiles &files)
         fileops::SyncDirectoryOf(files.database());
     } catch (const DbError &e) {
         notice->close();
-        ShowEngineError(lcFiles(), m_main.get(), Title, QStringLiteral("A new database cannot be created."), e);
+        ShowEngineError(lcFiles(), m_main.get(), Title, u"A new database cannot be created."_s, e);
         return false;
     }
 
-    notice->setMessage(QStringLiteral("Database Creation Successful"));
+    notice->setMessage(u"Database Creation Successful"_s);
     notice->paintNow();
     sleep(m_timings.createdNoticeMilliseconds);
     notice->hide();
@@ -311,15 +313,15 @@ bool Lifecycle::openDatabase(const DataFiles &files)
         // a sound backup it is handled as damaged, which keeps both files.
         qCInfo(lcFiles) << "Tovaro.Mdb holds no Tovaro table";
         if (!IsSoundTovaroDatabase(files.backup())) {
-            fail(QStringLiteral("The file Tovaro.Mdb in %1 is not a Tovaro database.\n\n"
-                                "It has been left as it is. Move it elsewhere to start with a new database.")
+            fail(u"The file Tovaro.Mdb in %1 is not a Tovaro database.\n\n"
+                                u"It has been left as it is. Move it elsewhere to start with a new database."_s
                      .arg(folder));
             return false;
         }
     } catch (const DbError &e) {
         // Damaged: go back to a backup, or keep a copy, rebuild from what
         // can be read, try once more.
-        qCWarning(lcFiles).noquote() << QStringLiteral("Tovaro.Mdb did not open soundly, it is restored or repaired: %1")
+        qCWarning(lcFiles).noquote() << u"Tovaro.Mdb did not open soundly, it is restored or repaired: %1"_s
                                             .arg(e.message());
     }
     // A file just restored or rebuilt is opened once more, with the check.
@@ -329,7 +331,7 @@ bool Lifecycle::openDatabase(const DataFiles &files)
             return true;
         } catch (const DbError &e) {
             ShowEngineError(lcFiles(), m_main.get(), Title,
-                            QStringLiteral("Tovaro.Mdb cannot be opened after it was put back."), e);
+                            u"Tovaro.Mdb cannot be opened after it was put back."_s, e);
             return false;
         }
     };
@@ -341,59 +343,59 @@ bool Lifecycle::openDatabase(const DataFiles &files)
     const QString copy = QFileInfo(done.damagedCopy).fileName();
     if (done.outcome == StartUpRepair::Outcome::Failed) {
         QString kept = done.damagedCopy.isEmpty()
-                           ? QStringLiteral("Tovaro.Mdb has been left as it is. Move it elsewhere to start with a new "
-                                            "database.")
-                           : QStringLiteral("Tovaro.Mdb has been left as it is, and a copy of it has been kept as %1. "
-                                            "Move Tovaro.Mdb elsewhere to start with a new database; %1 then stays as "
-                                            "it is.")
+                           ? u"Tovaro.Mdb has been left as it is. Move it elsewhere to start with a new "
+                                            u"database."_s
+                           : u"Tovaro.Mdb has been left as it is, and a copy of it has been kept as %1. "
+                                            u"Move Tovaro.Mdb elsewhere to start with a new database; %1 then stays as "
+                                            u"it is."_s
                                  .arg(copy);
-        if (fileops::Exists(files.backup()) && copy != QLatin1String("Tovaro.Bak"))
-            kept += QStringLiteral(" Tovaro.Bak has been kept as it is.");
-        fail(QStringLiteral("Tovaro.Mdb in %1 is damaged and cannot be repaired.\n\n%2\n\n%3")
+        if (fileops::Exists(files.backup()) && copy != u"Tovaro.Bak"_s)
+            kept += u" Tovaro.Bak has been kept as it is."_s;
+        fail(u"Tovaro.Mdb in %1 is damaged and cannot be repaired.\n\n%2\n\n%3"_s
                  .arg(folder, done.error ? done.error->message() : QString(), kept));
         return false;
     }
-    const auto rows = [](qint64 count) { return Counted(count, QStringLiteral("row"), QStringLiteral("rows")); };
+    const auto rows = [](qint64 count) { return Counted(count, u"row"_s, u"rows"_s); };
     const QString lost = done.repair && !done.repair->damagedTables.isEmpty()
-                             ? QStringLiteral(" Some rows of %1 could not be read.")
-                                   .arg(done.repair->damagedTables.join(QStringLiteral(", ")))
+                             ? u" Some rows of %1 could not be read."_s
+                                   .arg(done.repair->damagedTables.join(u", "_s))
                              : QString();
     if (done.damagedCopy == files.backup()) {
         // The copy goes at the next exit, as the repaired file holds all it could give.
         m_repairCopy = RepairCopy::Remove;
         MessageBox::information(
             m_main.get(), Title,
-            QStringLiteral("Tovaro.Mdb in %1 was damaged and has been rebuilt. %2\n\n"
-                           "The damaged file was kept as Tovaro.Bak; at exit it moves to the folder Backups.")
-                .arg(folder, lost.isEmpty() ? QStringLiteral("No row was lost: all %1 could be read.")
+            u"Tovaro.Mdb in %1 was damaged and has been rebuilt. %2\n\n"
+                           u"The damaged file was kept as Tovaro.Bak; at exit it moves to the folder Backups."_s
+                .arg(folder, lost.isEmpty() ? u"No row was lost: all %1 could be read."_s
                                                   .arg(rows(done.repair->rowsSaved))
                                             : lost.trimmed()));
     } else if (!done.backupRows) {
         MessageBox::information(
             m_main.get(), Title,
-            QStringLiteral("Tovaro.Mdb in %1 was damaged and has been rebuilt: %2 could be read from it.%3\n\n"
-                           "Tovaro.Bak beside it could not be checked (%4) and has been kept as it is; the damaged "
-                           "file has been kept as %5. Both stay in %1 until you delete them.")
+            u"Tovaro.Mdb in %1 was damaged and has been rebuilt: %2 could be read from it.%3\n\n"
+                           u"Tovaro.Bak beside it could not be checked (%4) and has been kept as it is; the damaged "
+                           u"file has been kept as %5. Both stay in %1 until you delete them."_s
                 .arg(folder, rows(done.repair->rowsSaved), lost,
-                     done.error ? done.error->message() : QStringLiteral("unknown"), copy));
+                     done.error ? done.error->message() : u"unknown"_s, copy));
     } else if (done.outcome == StartUpRepair::Outcome::Repaired) {
         MessageBox::information(
             m_main.get(), Title,
-            QStringLiteral("Tovaro.Mdb in %1 was damaged and has been rebuilt: %2 could be read from it, more than "
-                           "Tovaro.Bak beside it holds (%3).%4\n\n"
-                           "Tovaro.Bak, a sound Tovaro database, has been kept as it is, and the damaged file has "
-                           "been kept as %5. Both stay in %1 until you delete them.")
+            u"Tovaro.Mdb in %1 was damaged and has been rebuilt: %2 could be read from it, more than "
+                           u"Tovaro.Bak beside it holds (%3).%4\n\n"
+                           u"Tovaro.Bak, a sound Tovaro database, has been kept as it is, and the damaged file has "
+                           u"been kept as %5. Both stay in %1 until you delete them."_s
                 .arg(folder, rows(done.repair->rowsSaved), rows(*done.backupRows), lost, copy));
     } else {
         const QString read =
-            done.repair ? QStringLiteral("only %1 could be read from it").arg(rows(done.repair->rowsSaved))
-                        : QStringLiteral("nothing could be read from it");
+            done.repair ? u"only %1 could be read from it"_s.arg(rows(done.repair->rowsSaved))
+                        : u"nothing could be read from it"_s;
         MessageBox::information(
             m_main.get(), Title,
-            QStringLiteral("Tovaro.Mdb in %1 was damaged and %2, while Tovaro.Bak beside it is a sound Tovaro "
-                           "database holding %3. Tovaro.Mdb has been replaced by a copy of Tovaro.Bak.\n\n"
-                           "Tovaro.Bak has been kept as it is, and the damaged file has been kept as %4. Both stay "
-                           "in %1 until you delete them.")
+            u"Tovaro.Mdb in %1 was damaged and %2, while Tovaro.Bak beside it is a sound Tovaro "
+                           u"database holding %3. Tovaro.Mdb has been replaced by a copy of Tovaro.Bak.\n\n"
+                           u"Tovaro.Bak has been kept as it is, and the damaged file has been kept as %4. Both stay "
+                           u"in %1 until you delete them."_s
                 .arg(folder, read, rows(*done.backupRows), copy));
     }
     return reopen();
@@ -411,8 +413,8 @@ bool Lifecycle::upgradeDatabase(const DataFiles &files)
         try {
             CopyOpenDatabase(db, backup);
         } catch (const DbError &e) {
-            fail(QStringLiteral("Tovaro.Mdb has to be updated to version 1.6, but a copy of it could not be made "
-                                "first.\n\n%1\n\nThe database has been left as it is.")
+            fail(u"Tovaro.Mdb has to be updated to version 1.6, but a copy of it could not be made "
+                                u"first.\n\n%1\n\nThe database has been left as it is."_s
                      .arg(e.message()));
             return false;
         }
@@ -423,9 +425,9 @@ bool Lifecycle::upgradeDatabase(const DataFiles &files)
         UpgradeDatabase(db, notices);
     } catch (const DbError &e) {
         notices.close();
-        fail(QStringLiteral("The update of Tovaro.Mdb to version 1.6 failed.\n\n%1\n\n"
-                            "The step that failed has been undone. A copy of the database as it was before the "
-                            "update has been kept as Tovaro.Pre16.Bak.")
+        fail(u"The update of Tovaro.Mdb to version 1.6 failed.\n\n%1\n\n"
+                            u"The step that failed has been undone. A copy of the database as it was before the "
+                            u"update has been kept as Tovaro.Pre16.Bak."_s
                  .arg(e.message()));
         return false;
     }
@@ -434,9 +436,9 @@ bool Lifecycle::upgradeDatabase(const DataFiles &files)
         return true;
     }
     MessageBox::information(m_main.get(), Title,
-                            QStringLiteral("Tovaro.Mdb has been updated to version 1.6. Some rows of the old file did "
-                                           "not fit the new layout:\n\n%1\n\n"
-                                           "The file as it was before the update has been kept as Tovaro.Pre16.Bak.")
+                            u"Tovaro.Mdb has been updated to version 1.6. Some rows of the old file did "
+                                           u"not fit the new layout:\n\n%1\n\n"
+                                           u"The file as it was before the update has been kept as Tovaro.Pre16.Bak."_s
                                 .arg(FixesText(notices.fixes())));
     return true;
 }
@@ -446,16 +448,16 @@ bool Lifecycle::resolveDatabaseLink(const QString &dataDir)
     const DatabaseLink link = ResolveDatabaseLink(DataFiles(dataDir));
     if (link.state == DatabaseLink::State::Dangling) {
         // Creating a database would write it wherever the link points.
-        fail(QStringLiteral("Tovaro.Mdb in %1 is a link to %2, which does not exist.\n\n"
-                            "Nothing has been changed. Bring the file back where the link points, or remove the "
-                            "link to start with a new database.")
+        fail(u"Tovaro.Mdb in %1 is a link to %2, which does not exist.\n\n"
+                            u"Nothing has been changed. Bring the file back where the link points, or remove the "
+                            u"link to start with a new database."_s
                  .arg(QDir::toNativeSeparators(dataDir), QDir::toNativeSeparators(link.target)));
         return false;
     }
     if (fileops::IsOtherThanFile(link.files.database())) {
         // Opening a named pipe would wait for a writer for ever.
-        fail(QStringLiteral("Tovaro.Mdb in %1 is not a file: it is a folder, a pipe or a device.\n\n"
-                            "Nothing has been changed. Move it elsewhere to start with a new database.")
+        fail(u"Tovaro.Mdb in %1 is not a file: it is a folder, a pipe or a device.\n\n"
+                            u"Nothing has been changed. Move it elsewhere to start with a new database."_s
                  .arg(QDir::toNativeSeparators(dataDir)));
         return false;
     }
@@ -467,30 +469,30 @@ void Lifecycle::tellRecovery(Recovery recovery, const DataFiles &files)
 {
     const QString folder = QDir::toNativeSeparators(files.dataDir());
     if (recovery != Recovery::Nothing)
-        qCInfo(lcFiles).noquote() << QStringLiteral("Tovaro.Mdb was missing: %1").arg(RecoveryText(recovery));
+        qCInfo(lcFiles).noquote() << u"Tovaro.Mdb was missing: %1"_s.arg(RecoveryText(recovery));
     switch (recovery) {
     case Recovery::SalvagingCompacted:
     case Recovery::SalvagingUpgradeBackup:
         m_salvaging = true;
         MessageBox::information(
             m_main.get(), Title,
-            QStringLiteral("Tovaro.Mdb is missing in %1. %2 was there instead, but it is not complete.\n\n"
-                           "It has been renamed Tovaro.Mdb, and Tovaro now saves what can be read from it.")
+            u"Tovaro.Mdb is missing in %1. %2 was there instead, but it is not complete.\n\n"
+                           u"It has been renamed Tovaro.Mdb, and Tovaro now saves what can be read from it."_s
                 .arg(folder, recovery == Recovery::SalvagingCompacted
-                                 ? QStringLiteral("Tovaro.Compact.tmp, the copy written while Tovaro ended,")
-                                 : QStringLiteral("Tovaro.Pre16.Bak, the copy taken before an update,")));
+                                 ? u"Tovaro.Compact.tmp, the copy written while Tovaro ended,"_s
+                                 : u"Tovaro.Pre16.Bak, the copy taken before an update,"_s));
         break;
     case Recovery::RestoredUpgradeBackup:
         MessageBox::information(m_main.get(), Title,
-                                QStringLiteral("Tovaro.Mdb is missing in %1. The copy taken before an update, "
-                                               "Tovaro.Pre16.Bak, has been renamed Tovaro.Mdb.")
+                                u"Tovaro.Mdb is missing in %1. The copy taken before an update, "
+                                               u"Tovaro.Pre16.Bak, has been renamed Tovaro.Mdb."_s
                                     .arg(folder));
         break;
     case Recovery::KeptUnfinished:
         MessageBox::information(
             m_main.get(), Title,
-            QStringLiteral("Tovaro.Mdb is missing in %1. A copy that Tovaro left there cannot be read as a Tovaro "
-                           "database; it has been kept in the folder %2.\n\nA new database Tovaro.Mdb is created.")
+            u"Tovaro.Mdb is missing in %1. A copy that Tovaro left there cannot be read as a Tovaro "
+                           u"database; it has been kept in the folder %2.\n\nA new database Tovaro.Mdb is created."_s
                 .arg(folder, QDir::toNativeSeparators(BackupsFolder(files))));
         break;
     default:
@@ -510,12 +512,12 @@ bool Lifecycle::restoreOfferedBackup(const DataFiles &files)
                           QLocale().toString(found->taken.time(), QLocale::ShortFormat);
     const QMessageBox::StandardButton answer = MessageBox::question(
         m_main.get(), Title,
-        QStringLiteral("Tovaro.Mdb in %1 is damaged.\n\n"
-                       "A sound backup of it from %2 is kept in the folder Backups beside it. Go back to that "
-                       "backup?\n\n"
-                       "Yes puts the backup \"%3\" in place of Tovaro.Mdb; changes made after %2 are not in it. "
-                       "The damaged file is kept in Backups as \"%4\".\n"
-                       "No repairs the damaged file from what can still be read.")
+        u"Tovaro.Mdb in %1 is damaged.\n\n"
+                       u"A sound backup of it from %2 is kept in the folder Backups beside it. Go back to that "
+                       u"backup?\n\n"
+                       u"Yes puts the backup \"%3\" in place of Tovaro.Mdb; changes made after %2 are not in it. "
+                       u"The damaged file is kept in Backups as \"%4\".\n"
+                       u"No repairs the damaged file from what can still be read."_s
             .arg(QDir::toNativeSeparators(files.dataDir()), taken, QFileInfo(found->path).fileName(),
                  BackupFileName(now, BackupKind::Damaged)),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
@@ -523,15 +525,15 @@ bool Lifecycle::restoreOfferedBackup(const DataFiles &files)
         return false;
     try {
         RestoreBackup(files, found->path, now);
-        qCInfo(lcFiles).noquote() << QStringLiteral("Tovaro.Mdb was damaged; the backup %1 has been put in its place")
+        qCInfo(lcFiles).noquote() << u"Tovaro.Mdb was damaged; the backup %1 has been put in its place"_s
                                          .arg(QFileInfo(found->path).fileName());
         return true;
     } catch (const DbError &e) {
-        qCWarning(lcFiles).noquote() << QStringLiteral("The backup %1 could not be put in place, Tovaro.Mdb is repaired: %2")
+        qCWarning(lcFiles).noquote() << u"The backup %1 could not be put in place, Tovaro.Mdb is repaired: %2"_s
                                             .arg(QFileInfo(found->path).fileName(), e.message());
         MessageBox::warning(m_main.get(), Title,
-                            QStringLiteral("The backup could not be put in place of Tovaro.Mdb.\n\n%1\n\n"
-                                           "Tovaro.Mdb is repaired instead.")
+                            u"The backup could not be put in place of Tovaro.Mdb.\n\n%1\n\n"
+                                           u"Tovaro.Mdb is repaired instead."_s
                                 .arg(e.message()));
         return false;
     }
@@ -542,9 +544,9 @@ void Lifecycle::tellExitBackupFailed(const CompactionResult &result)
     if (result.backupError.isEmpty())
         return;
     MessageBox::warning(nullptr, Title,
-                        QStringLiteral("Tovaro could not keep a backup of Tovaro.Mdb this time, or could not remove "
-                                       "older backups:\n\n%1\n\nNothing has been lost: Tovaro.Mdb holds every "
-                                       "record.")
+                        u"Tovaro could not keep a backup of Tovaro.Mdb this time, or could not remove "
+                                       u"older backups:\n\n%1\n\nNothing has been lost: Tovaro.Mdb holds every "
+                                       u"record."_s
                             .arg(result.backupError));
 }
 
@@ -570,11 +572,11 @@ void Lifecycle::exit()
             const bool inUse = result.errorCode == SQLITE_BUSY || result.errorCode == SQLITE_LOCKED;
             MessageBox::warning(
                 nullptr, Title,
-                QStringLiteral("Tovaro.Mdb in %1 has not been compacted: %2%3.\n\n"
-                               "Nothing has been lost: the database has been kept as it was, and the next start "
-                               "works on it as usual.")
+                u"Tovaro.Mdb in %1 has not been compacted: %2%3.\n\n"
+                               u"Nothing has been lost: the database has been kept as it was, and the next start "
+                               u"works on it as usual."_s
                     .arg(QDir::toNativeSeparators(app.paths().DataDir),
-                         inUse ? QStringLiteral("another program is using the file, ") : QString(), result.error));
+                         inUse ? u"another program is using the file, "_s : QString(), result.error));
         }
         tellExitBackupFailed(result);
     }

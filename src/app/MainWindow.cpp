@@ -14,6 +14,8 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 MainWindow::MainWindow(AppContext &context)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint
                            | Qt::WindowCloseButtonHint)
@@ -42,12 +44,12 @@ MainWindow::MainWindow(AppContext &context)
         button->installEventFilter(this);
         showFocus(button, frame);
     }
-    const QList<std::pair<QLabel *, QString>> icons{{m_ui->imaPerson, QStringLiteral("Person")},
-                                                     {m_ui->imaPlace, QStringLiteral("Place")},
-                                                     {m_ui->imaItem, QStringLiteral("Item")},
-                                                     {m_ui->imaAction, QStringLiteral("Action")}};
+    const QList<std::pair<QLabel *, QString>> icons{{m_ui->imaPerson, u"Person"_s},
+                                                     {m_ui->imaPlace, u"Place"_s},
+                                                     {m_ui->imaItem, u"Item"_s},
+                                                     {m_ui->imaAction, u"Action"_s}};
     for (const auto &[icon, kind] : icons)
-        icon->setPixmap(QPixmap(QStringLiteral(":/icons/%1.png").arg(kind)));
+        icon->setPixmap(QPixmap(u":/icons/%1.png"_s.arg(kind)));
 }
 
 MainWindow::~MainWindow() = default;
@@ -76,7 +78,7 @@ void MainWindow::layOut()
         label->setGeometry(TwipsToPixels(QRect(15, 450, 525, 165)));
     // The captions only carry the access keys; the frames show the kinds.
     for (QPushButton *button : {m_ui->cmdPerson, m_ui->cmdPlace, m_ui->cmdItem, m_ui->cmdAction})
-        button->setStyleSheet(QStringLiteral("color: transparent;"));
+        button->setStyleSheet(u"color: transparent;"_s);
     m_ui->txtRelation->hide();
     setFixedSize(TwipsToPixels(QSize(1425, 1785)));
     move(TwipsToPixels(QPoint(30, 315)));
@@ -106,20 +108,20 @@ void MainWindow::changeEvent(QEvent *event)
 void MainWindow::showFocus(QPushButton *button, QFrame *frame)
 {
     const QString normal = frame->styleSheet();
-    const QString focused = normal + QStringLiteral(" QFrame#%1 { border: 2px dotted black; }").arg(frame->objectName());
+    const QString focused = normal + u" QFrame#%1 { border: 2px dotted black; }"_s.arg(frame->objectName());
     m_kindFrames.insert(button, {frame, normal, focused});
 }
 
 QString MainWindow::kindOf(const QObject *button) const
 {
     if (button == m_ui->cmdPerson)
-        return QStringLiteral("Person");
+        return u"Person"_s;
     if (button == m_ui->cmdPlace)
-        return QStringLiteral("Place");
+        return u"Place"_s;
     if (button == m_ui->cmdItem)
-        return QStringLiteral("Item");
+        return u"Item"_s;
     if (button == m_ui->cmdAction)
-        return QStringLiteral("Action");
+        return u"Action"_s;
     return {};
 }
 
@@ -181,7 +183,7 @@ void MainWindow::kindButtonReleased(const QString &kind, Qt::MouseButton button)
     current.Kind = kind;
     current.RecordID = kind;
     if (button == Qt::LeftButton) {
-        current.Kind = QStringLiteral("Search");
+        current.Kind = u"Search"_s;
     } else {
         current.RecordID.clear();
     }

@@ -20,6 +20,8 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr int MaxTypedCharacters = 4;
@@ -52,7 +54,7 @@ void coupleLimitSpinner(QScrollBar *spinner, QLineEdit *box)
 
 std::optional<qint16> LimitHoursFromText(const QString &text)
 {
-    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)\\s*$"));
+    static const QRegularExpression number(u"^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)\\s*$"_s);
     if (!number.match(text).hasMatch())
         return std::nullopt;
     const double hours = std::nearbyint(text.trimmed().toDouble());
@@ -88,7 +90,7 @@ void SetupDialog::okClicked()
     if (!hours) {
         MessageBox::warning(
             this, windowTitle(),
-            QStringLiteral("The completion limit must be a whole number of hours from -32768 to 32767."));
+            u"The completion limit must be a whole number of hours from -32768 to 32767."_s);
         m_ui->txtOpenActionLimitHours->setFocus();
         m_ui->txtOpenActionLimitHours->selectAll();
         return;
@@ -101,7 +103,7 @@ void SetupDialog::okClicked()
         if (Database *db = m_context.database())
             StoreSettings(*db, chosen);
     } catch (const DbError &e) {
-        ShowEngineError(lcUi(), this, windowTitle(), QStringLiteral("The settings could not be stored."), e);
+        ShowEngineError(lcUi(), this, windowTitle(), u"The settings could not be stored."_s, e);
         return;
     }
 

@@ -6,9 +6,11 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 QWidget *CreateWindowForKind(AppContext &context, const QString &kind, qint16 slot)
 {
-    if (kind == QLatin1String("Search"))
+    if (kind == u"Search"_s)
         return new SearchWindow(context, slot);
     return CreateRecordWindow(context, kind, slot);
 }

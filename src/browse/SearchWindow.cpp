@@ -24,6 +24,8 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // A left press on one entry of a selection of several may begin a drag of
@@ -101,7 +103,7 @@ SearchWindow::SearchWindow(AppContext &context, qint16 slot)
     setFixedSize(size());
 
     SearchOrigin = m_context.registry().CurrentRecord();
-    m_ownRef = WindowRef{QStringLiteral("Search"), slot, QString()};
+    m_ownRef = WindowRef{u"Search"_s, slot, QString()};
     SearchTrail = {WindowRef{SearchOrigin.Kind, 0, SearchOrigin.RecordID}};
 
     connect(m_ui->lstSearch, &QListView::doubleClicked, this, &SearchWindow::entryDoubleClicked);
@@ -182,7 +184,7 @@ void SearchWindow::FillSearchList()
             setWindowTitle(KindViewCaption(view.Kind));
         }
     } catch (const DbError &e) {
-        ShowEngineError(lcBrowse(), this, windowTitle(), QStringLiteral("The list could not be read."), e);
+        ShowEngineError(lcBrowse(), this, windowTitle(), u"The list could not be read."_s, e);
     }
     showEntries(std::move(entries));
 }
@@ -225,9 +227,9 @@ void SearchWindow::entryDoubleClicked()
                                    : ListBoxFromOpenActionsAfterLimit(db, limit, now, entries);
         showEntries(entries);
         if (!listed) {
-            MessageBox::warning(this, QStringLiteral("Tovaro Error"),
-                                within ? QStringLiteral("Error Calling ListBoxFromOpenActionsBeforeLimit Function")
-                                       : QStringLiteral("Error Calling ListBoxFromOpenActionsAfterLimit Function"));
+            MessageBox::warning(this, u"Tovaro Error"_s,
+                                within ? u"Error Calling ListBoxFromOpenActionsBeforeLimit Function"_s
+                                       : u"Error Calling ListBoxFromOpenActionsAfterLimit Function"_s);
         }
     } else {
         const WindowRef next = EntryRef(entry);
@@ -268,7 +270,7 @@ void SearchWindow::deleteRecords()
             if (const std::optional<RecordRef> record = EntryRecord(entry); record && record->id != 0)
                 DeleteRecord(*m_context.database(), *record, m_context.paths().PictureDir);
     } catch (const DbError &e) {
-        ShowEngineError(lcBrowse(), this, windowTitle(), QStringLiteral("The records could not be deleted."), e);
+        ShowEngineError(lcBrowse(), this, windowTitle(), u"The records could not be deleted."_s, e);
     }
     FillSearchList();
 }
@@ -284,7 +286,7 @@ void SearchWindow::deleteLinks()
             if (const std::optional<RecordRef> record = EntryRecord(entry); viewed && record && record->id != 0)
                 DeleteLink(*m_context.database(), *viewed, *record);
     } catch (const DbError &e) {
-        ShowEngineError(lcBrowse(), this, windowTitle(), QStringLiteral("The links could not be deleted."), e);
+        ShowEngineError(lcBrowse(), this, windowTitle(), u"The links could not be deleted."_s, e);
     }
     FillSearchList();
 }

@@ -17,9 +17,11 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
-const QString DateFormat = QStringLiteral("yyyy-MM-dd HHmmss");
+const QString DateFormat = u"yyyy-MM-dd HHmmss"_s;
 
 QString KindSuffix(BackupKind kind)
 {
@@ -27,9 +29,9 @@ QString KindSuffix(BackupKind kind)
     case BackupKind::Exit:
         return {};
     case BackupKind::Damaged:
-        return QStringLiteral(" Damaged");
+        return u" Damaged"_s;
     case BackupKind::Unfinished:
-        return QStringLiteral(" Unfinished");
+        return u" Unfinished"_s;
     }
     return {};
 }
@@ -50,7 +52,7 @@ QString FreeBackupPath(const DataFiles &files, QDateTime taken, BackupKind kind)
             return path;
         if (tries == 100)
             throw DbError(
-                SQLITE_CANTOPEN, SQLITE_CANTOPEN, QStringLiteral("No free name for a backup in %1").arg(folder.path()));
+                SQLITE_CANTOPEN, SQLITE_CANTOPEN, u"No free name for a backup in %1"_s.arg(folder.path()));
         taken = taken.addSecs(1);
     }
 }
@@ -64,18 +66,18 @@ bool IsSoundBackup(const QString &path)
 
 QString BackupsFolder(const DataFiles &files)
 {
-    return QDir(files.dataDir()).filePath(QStringLiteral("Backups"));
+    return QDir(files.dataDir()).filePath(u"Backups"_s);
 }
 
 QString BackupFileName(const QDateTime &taken, BackupKind kind)
 {
-    return QStringLiteral("Tovaro %1%2.Mdb").arg(taken.toString(DateFormat), KindSuffix(kind));
+    return u"Tovaro %1%2.Mdb"_s.arg(taken.toString(DateFormat), KindSuffix(kind));
 }
 
 std::optional<BackupName> ParseBackupFileName(const QString &fileName)
 {
     static const QRegularExpression pattern(
-        QStringLiteral("^Tovaro (\\d{4}-\\d\\d-\\d\\d \\d{6})( Damaged| Unfinished)?\\.Mdb$"));
+        u"^Tovaro (\\d{4}-\\d\\d-\\d\\d \\d{6})( Damaged| Unfinished)?\\.Mdb$"_s);
     const QRegularExpressionMatch match = pattern.match(fileName);
     if (!match.hasMatch())
         return std::nullopt;
@@ -176,7 +178,7 @@ void PruneBackups(const DataFiles &files, const QDate &today)
         fileops::RemoveDatabase(folder.filePath(name));
     // What a copy cut short by a kill left behind.
     for (const QString &name : names)
-        if (name.endsWith(QStringLiteral(".Mdb") + fileops::PartialCopySuffix())
+        if (name.endsWith(u".Mdb"_s + fileops::PartialCopySuffix())
             && ParseBackupFileName(name.chopped(fileops::PartialCopySuffix().size())))
             fileops::Remove(folder.filePath(name));
 }
@@ -188,7 +190,7 @@ QString MoveIntoBackups(const DataFiles &files, const QString &path, BackupKind 
     for (const QString &suffix : fileops::JournalSuffixes())
         if (fileops::Exists(path + suffix))
             fileops::Rename(path + suffix, dest + suffix);
-    fileops::Remove(path + QStringLiteral("-shm"));
+    fileops::Remove(path + u"-shm"_s);
     fileops::Rename(path, dest);
     fileops::SyncDirectoryOf(dest);
     fileops::SyncDirectoryOf(path);
@@ -212,7 +214,7 @@ std::optional<FoundBackup> NewestSoundBackup(const DataFiles &files)
 
 QString RestoreWorkCopy(const DataFiles &files)
 {
-    return files.database() + QStringLiteral(".Restore.tmp");
+    return files.database() + u".Restore.tmp"_s;
 }
 
 QString RestoreBackup(const DataFiles &files, const QString &backup, const QDateTime &now)

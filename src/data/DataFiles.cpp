@@ -15,6 +15,8 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 bool IsSoundTovaroFile(const QString &path)
 {
     // Read-only, so that checking changes nothing, not even a hot journal.
@@ -23,7 +25,7 @@ bool IsSoundTovaroFile(const QString &path)
         ProveSound(db, DamageCheck::Full);
         return true;
     } catch (const DbError &e) {
-        qCInfo(lcFiles).noquote() << QStringLiteral("%1 is not sound: %2").arg(QDir::toNativeSeparators(path), e.message());
+        qCInfo(lcFiles).noquote() << u"%1 is not sound: %2"_s.arg(QDir::toNativeSeparators(path), e.message());
         return false;
     }
 }
@@ -42,7 +44,7 @@ bool IsSoundTovaroFileWithJournal(const QString &path)
         ProveSound(db, DamageCheck::Full);
         sound = true;
     } catch (const DbError &e) {
-        qCInfo(lcFiles).noquote() << QStringLiteral("%1 is not sound: %2").arg(QDir::toNativeSeparators(path), e.message());
+        qCInfo(lcFiles).noquote() << u"%1 is not sound: %2"_s.arg(QDir::toNativeSeparators(path), e.message());
     }
     fileops::RemoveDatabaseQuietly(work);
     return sound;
@@ -56,8 +58,8 @@ void MoveDatabase(const QString &from, const QString &to)
     for (const QString &suffix : fileops::JournalSuffixes())
         if (fileops::Exists(from + suffix))
             fileops::Rename(from + suffix, to + suffix);
-    fileops::Remove(from + QStringLiteral("-shm"));
-    fileops::Remove(to + QStringLiteral("-shm"));
+    fileops::Remove(from + u"-shm"_s);
+    fileops::Remove(to + u"-shm"_s);
     fileops::Rename(from, to);
     fileops::SyncDirectoryOf(to);
 }
@@ -77,7 +79,7 @@ bool MayHoldTovaroRows(const QString &path)
 {
     try {
         Database db(path, Database::OpenMode::ReadOnly);
-        Statement stmt = db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+        Statement stmt = db.prepare(u"SELECT name FROM sqlite_master WHERE type = 'table'"_s);
         while (stmt.next())
             if (FindTable(stmt.value(0).toString()))
                 return true;
@@ -123,7 +125,7 @@ std::optional<Recovery> RecoverLoneCopy(const DataFiles &files)
 
 DataFiles::DataFiles(const QString &dataDir)
     : m_dir(dataDir)
-    , m_database(QDir(dataDir).filePath(QStringLiteral("Tovaro.Mdb")))
+    , m_database(QDir(dataDir).filePath(u"Tovaro.Mdb"_s))
 {
 }
 
@@ -141,27 +143,27 @@ QString DataFiles::database() const
 
 QString DataFiles::backup() const
 {
-    return QDir(m_dir).filePath(QStringLiteral("Tovaro.Bak"));
+    return QDir(m_dir).filePath(u"Tovaro.Bak"_s);
 }
 
 QString DataFiles::upgradeBackup() const
 {
-    return QDir(m_dir).filePath(QStringLiteral("Tovaro.Pre16.Bak"));
+    return QDir(m_dir).filePath(u"Tovaro.Pre16.Bak"_s);
 }
 
 QString DataFiles::damagedCopy() const
 {
-    return QDir(m_dir).filePath(QStringLiteral("Tovaro.Damaged.Bak"));
+    return QDir(m_dir).filePath(u"Tovaro.Damaged.Bak"_s);
 }
 
 QString DataFiles::compacting() const
 {
-    return QDir(m_dir).filePath(QStringLiteral("Tovaro.Compact.tmp"));
+    return QDir(m_dir).filePath(u"Tovaro.Compact.tmp"_s);
 }
 
 QString DataFiles::lockFile() const
 {
-    return QDir(m_dir).filePath(QStringLiteral("Tovaro.Lock"));
+    return QDir(m_dir).filePath(u"Tovaro.Lock"_s);
 }
 
 bool IsSoundTovaroDatabase(const QString &path)
@@ -231,7 +233,7 @@ bool InstanceLock::tryLock()
     m_failure = m_cause.isEmpty() && m_lock.error() == QLockFile::LockFailedError ? Failure::HeldByAnother
                                                                                  : Failure::FolderNotWritable;
     if (m_failure == Failure::FolderNotWritable && m_cause.isEmpty())
-        m_cause = QStringLiteral("the lock file %1 cannot be made").arg(QFileInfo(m_lock.fileName()).fileName());
+        m_cause = u"the lock file %1 cannot be made"_s.arg(QFileInfo(m_lock.fileName()).fileName());
     return false;
 }
 

@@ -13,6 +13,8 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr int BusyTimeoutMs = 2000;
@@ -44,9 +46,9 @@ Database::Database(const QString &path, OpenMode mode)
     // existing one when asked to create it: both must be refused here.
     const bool exists = QFileInfo::exists(path);
     if (mode == OpenMode::Create && exists)
-        throw DbError(SQLITE_CANTOPEN, SQLITE_CANTOPEN, QStringLiteral("File already exists: %1").arg(path));
+        throw DbError(SQLITE_CANTOPEN, SQLITE_CANTOPEN, u"File already exists: %1"_s.arg(path));
     if (mode != OpenMode::Create && !exists)
-        throw DbError(SQLITE_CANTOPEN, SQLITE_CANTOPEN, QStringLiteral("File not found: %1").arg(path));
+        throw DbError(SQLITE_CANTOPEN, SQLITE_CANTOPEN, u"File not found: %1"_s.arg(path));
     try {
         m_db = std::make_unique<SQLite::Database>(path.toStdString(), openFlags(mode), BusyTimeoutMs);
         m_db->exec("PRAGMA foreign_keys = ON");
@@ -79,14 +81,14 @@ void Database::close()
     // The engine refuses to close a connection with live statements, and the
     // wrapper turns that refusal into an abort.
     if (hasStatements())
-        throw DbError(SQLITE_BUSY, SQLITE_BUSY, QStringLiteral("%1 still has statements open").arg(m_path));
+        throw DbError(SQLITE_BUSY, SQLITE_BUSY, u"%1 still has statements open"_s.arg(m_path));
     m_db.reset();
 }
 
 SQLite::Database &Database::handle() const
 {
     if (!m_db)
-        throw DbError(SQLITE_MISUSE, SQLITE_MISUSE, QStringLiteral("The database is not open"));
+        throw DbError(SQLITE_MISUSE, SQLITE_MISUSE, u"The database is not open"_s);
     return *m_db;
 }
 
@@ -123,7 +125,7 @@ qint64 Database::lastInsertRowId() const
 
 bool Database::tableExists(const QString &table)
 {
-    return scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"),
+    return scalar(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"_s,
                   {table})
         .isValid();
 }
@@ -131,7 +133,7 @@ bool Database::tableExists(const QString &table)
 QStringList Database::columnNames(const QString &table)
 {
     QStringList names;
-    Statement stmt = prepare(QStringLiteral("SELECT name FROM pragma_table_info(?1)"));
+    Statement stmt = prepare(u"SELECT name FROM pragma_table_info(?1)"_s);
     stmt.bind(1, table);
     while (stmt.next())
         names << stmt.value(0).toString();
@@ -140,7 +142,7 @@ QStringList Database::columnNames(const QString &table)
 
 void Database::vacuumInto(const QString &path)
 {
-    execute(QStringLiteral("VACUUM INTO ?1"), {path});
+    execute(u"VACUUM INTO ?1"_s, {path});
 }
 
 void Database::backupTo(const QString &path)
@@ -292,7 +294,7 @@ Transaction::Transaction(Database &db)
     : m_db(db)
     , m_outermost(!db.inTransaction())
 {
-    m_db.exec(QStringLiteral("SAVEPOINT tovaro"));
+    m_db.exec(u"SAVEPOINT tovaro"_s);
 }
 
 Transaction::~Transaction()
@@ -302,16 +304,16 @@ Transaction::~Transaction()
     try {
         // Releasing the outermost savepoint after rolling back to it would
         // commit, writing the restored pages back: a rollback writes nothing.
-        m_db.exec(m_outermost ? QStringLiteral("ROLLBACK") : QStringLiteral("ROLLBACK TO tovaro; RELEASE tovaro"));
+        m_db.exec(m_outermost ? u"ROLLBACK"_s : u"ROLLBACK TO tovaro; RELEASE tovaro"_s);
     } catch (const DbError &e) {
         // Nothing sensible is left to do while unwinding.
-        qCWarning(lcData).noquote() << QStringLiteral("A rollback failed: %1").arg(e.message());
+        qCWarning(lcData).noquote() << u"A rollback failed: %1"_s.arg(e.message());
     }
 }
 
 void Transaction::commit()
 {
-    m_db.exec(QStringLiteral("RELEASE tovaro"));
+    m_db.exec(u"RELEASE tovaro"_s);
     m_done = true;
 }
 

@@ -9,6 +9,8 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Enough findings to tell what is wrong; the check stops after them.
@@ -23,20 +25,20 @@ void ProveSound(Database &db, DamageCheck check)
     // both checks make.
     if (check == DamageCheck::Full) {
         QStringList findings;
-        Statement stmt = db.prepare(QStringLiteral("PRAGMA quick_check(%1)").arg(MaxFindings));
+        Statement stmt = db.prepare(u"PRAGMA quick_check(%1)"_s.arg(MaxFindings));
         while (stmt.next()) {
             const QString finding = stmt.value(0).toString();
-            if (finding != QLatin1String("ok"))
+            if (finding != u"ok"_s)
                 findings << finding;
         }
         if (!findings.isEmpty())
             throw DbError(
                 SQLITE_CORRUPT, SQLITE_CORRUPT,
-                QStringLiteral("database disk image is malformed: %1").arg(findings.join(QStringLiteral("; "))));
+                u"database disk image is malformed: %1"_s.arg(findings.join(u"; "_s)));
     }
     if (!HasTovaroTables(db))
         throw NotTovaroDatabase(SQLITE_NOTADB, SQLITE_NOTADB,
-                                QStringLiteral("%1 holds no Tovaro database").arg(db.path()));
+                                u"%1 holds no Tovaro database"_s.arg(db.path()));
 }
 
 DamageCheck StartUpDamageCheck(const DataFiles &files, const InstanceLock &lock)
@@ -59,7 +61,7 @@ Database OpenCheckedDatabase(const QString &path, DamageCheck check)
 void CopyDatabaseFile(const QString &source, const QString &dest)
 {
     if (!fileops::Exists(source))
-        throw DbError(SQLITE_CANTOPEN, SQLITE_CANTOPEN, QStringLiteral("File not found: %1").arg(source));
+        throw DbError(SQLITE_CANTOPEN, SQLITE_CANTOPEN, u"File not found: %1"_s.arg(source));
     // The older copy's journal must go first: beside the new copy it would be
     // played back into it. The source's journal goes in before the copy itself.
     fileops::RemoveDatabase(dest);
@@ -79,7 +81,7 @@ void CopyDatabaseFile(const QString &source, const QString &dest)
 
 void CopyOpenDatabase(Database &db, const QString &dest)
 {
-    const QString temp = dest + QStringLiteral(".tmp");
+    const QString temp = dest + u".tmp"_s;
     fileops::RemoveDatabase(temp);
     try {
         db.backupTo(temp);
@@ -98,13 +100,13 @@ void CopyOpenDatabase(Database &db, const QString &dest)
 QString RepairWorkCopy(const QString &dbPath)
 {
     const QFileInfo info(dbPath);
-    return info.absoluteDir().filePath(info.completeBaseName() + QStringLiteral(".Salvage.tmp"));
+    return info.absoluteDir().filePath(info.completeBaseName() + u".Salvage.tmp"_s);
 }
 
 QString RepairResult(const QString &dbPath)
 {
     const QFileInfo info(dbPath);
-    return info.absoluteDir().filePath(info.completeBaseName() + QStringLiteral(".Repair.tmp"));
+    return info.absoluteDir().filePath(info.completeBaseName() + u".Repair.tmp"_s);
 }
 
 } // namespace tovaro

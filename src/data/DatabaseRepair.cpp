@@ -12,11 +12,13 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QString Quoted(const QString &name)
 {
-    return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+    return u'"' + QString(name).replace(u'"', u"\"\""_s) + u'"';
 }
 
 QString Key(const QString &name)
@@ -38,10 +40,10 @@ struct SchemaEntry
 bool ReadRows(Database &db, const QString &table, const QString &columns, const std::function<void(Statement &)> &row,
               std::optional<DbError> &firstError)
 {
-    const QString select = QStringLiteral("SELECT rowid, %1 FROM %2").arg(columns, Quoted(table));
+    const QString select = u"SELECT rowid, %1 FROM %2"_s.arg(columns, Quoted(table));
     std::optional<qint64> last;
     try {
-        Statement stmt = db.prepare(select + QStringLiteral(" ORDER BY rowid"));
+        Statement stmt = db.prepare(select + u" ORDER BY rowid"_s);
         while (stmt.next()) {
             last = stmt.value(0).toLongLong();
             row(stmt);
@@ -52,14 +54,14 @@ bool ReadRows(Database &db, const QString &table, const QString &columns, const 
             firstError = e;
     }
     try {
-        Statement stmt = db.prepare(select + (last ? QStringLiteral(" WHERE rowid > ?1") : QString()) +
-                                    QStringLiteral(" ORDER BY rowid DESC"));
+        Statement stmt = db.prepare(select + (last ? u" WHERE rowid > ?1"_s : QString()) +
+                                    u" ORDER BY rowid DESC"_s);
         if (last)
             stmt.bind(1, *last);
         while (stmt.next())
             row(stmt);
     } catch (const DbError &e) {
-        qCInfo(lcFiles).noquote() << QStringLiteral("Reading %1 from its end stopped too: %2").arg(table, e.message());
+        qCInfo(lcFiles).noquote() << u"Reading %1 from its end stopped too: %2"_s.arg(table, e.message());
     }
     return false;
 }
@@ -77,12 +79,12 @@ public:
     {
         readSchema();
         const bool anyTovaroTable = std::any_of(m_schema.cbegin(), m_schema.cend(), [](const SchemaEntry &entry) {
-            return entry.type == QLatin1String("table") && FindTable(entry.name);
+            return entry.type == u"table"_s && FindTable(entry.name);
         });
         if (!anyTovaroTable)
             throw m_firstError ? *m_firstError
                                : DbError(SQLITE_NOTADB, SQLITE_NOTADB,
-                                         QStringLiteral("No Tovaro table can be read from %1").arg(m_from.path()));
+                                         u"No Tovaro table can be read from %1"_s.arg(m_from.path()));
         copyHeaderValues();
         Transaction transaction(m_to);
         createTables();
@@ -93,7 +95,7 @@ public:
         createOtherObjects();
         transaction.commit();
         for (const QString &table : std::as_const(m_tables))
-            m_report.rowsSaved += m_to.scalar(QStringLiteral("SELECT count(*) FROM ") + Quoted(table)).toLongLong();
+            m_report.rowsSaved += m_to.scalar(u"SELECT count(*) FROM "_s + Quoted(table)).toLongLong();
         return m_report;
     }
 
@@ -110,23 +112,23 @@ private:
         // instead of refusing every statement. The first statement may still
         // fail while the engine gives up on the rest.
         try {
-            m_from.exec(QStringLiteral("PRAGMA writable_schema = ON"));
-            m_from.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+            m_from.exec(u"PRAGMA writable_schema = ON"_s);
+            m_from.scalar(u"SELECT count(*) FROM sqlite_master"_s);
         } catch (const DbError &e) {
             m_firstError = e;
         }
         const bool whole = ReadRows(
-            m_from, QStringLiteral("sqlite_master"), QStringLiteral("type, name, sql"),
+            m_from, u"sqlite_master"_s, u"type, name, sql"_s,
             [this](Statement &row) {
                 SchemaEntry entry{row.value(1).toString(), row.value(2).toString(), row.value(3).toString()};
-                if (!entry.name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive) && !entry.sql.isEmpty())
+                if (!entry.name.startsWith(u"sqlite_"_s, Qt::CaseInsensitive) && !entry.sql.isEmpty())
                     m_schema << entry;
             },
             m_firstError);
         if (!whole)
-            damaged(QStringLiteral("sqlite_master"));
+            damaged(u"sqlite_master"_s);
         std::stable_sort(m_schema.begin(), m_schema.end(), [](const SchemaEntry &a, const SchemaEntry &b) {
-            return (a.type == QLatin1String("table")) > (b.type == QLatin1String("table"));
+            return (a.type == u"table"_s) > (b.type == u"table"_s);
         });
     }
 
@@ -134,11 +136,11 @@ private:
     {
         for (const char *pragma : {"user_version", "application_id"}) {
             try {
-                const qint64 value = m_from.scalar(QStringLiteral("PRAGMA ") + QLatin1String(pragma)).toLongLong();
-                m_to.exec(QStringLiteral("PRAGMA %1 = %2").arg(QLatin1String(pragma)).arg(value));
+                const qint64 value = m_from.scalar(u"PRAGMA "_s + QLatin1String(pragma)).toLongLong();
+                m_to.exec(u"PRAGMA %1 = %2"_s.arg(QLatin1String(pragma)).arg(value));
             } catch (const DbError &e) {
                 qCInfo(lcFiles).noquote()
-                    << QStringLiteral("The %1 was not carried over: %2").arg(QLatin1String(pragma), e.message());
+                    << u"The %1 was not carried over: %2"_s.arg(QLatin1String(pragma), e.message());
             }
         }
     }
@@ -146,7 +148,7 @@ private:
     void createTables()
     {
         for (const SchemaEntry &entry : std::as_const(m_schema)) {
-            if (entry.type != QLatin1String("table"))
+            if (entry.type != u"table"_s)
                 continue;
             try {
                 m_to.exec(entry.sql);
@@ -154,7 +156,7 @@ private:
             } catch (const DbError &e) {
                 damaged(entry.name); // its definition itself is garbled
                 qCInfo(lcFiles).noquote()
-                    << QStringLiteral("The table %1 could not be made: %2").arg(entry.name, e.message());
+                    << u"The table %1 could not be made: %2"_s.arg(entry.name, e.message());
             }
         }
         // A table whose definition was lost is made as this version lays it
@@ -172,12 +174,12 @@ private:
     void copyRows(const QString &table)
     {
         const QStringList columns = m_to.columnNames(table);
-        QStringList quoted, params{QStringLiteral("?1")};
+        QStringList quoted, params{u"?1"_s};
         for (int i = 0; i < columns.size(); ++i) {
             quoted << Quoted(columns.at(i));
-            params << QStringLiteral("?%1").arg(i + 2);
+            params << u"?%1"_s.arg(i + 2);
         }
-        Statement insert = m_to.prepare(QStringLiteral("INSERT INTO %1 (rowid, %2) VALUES (%3)")
+        Statement insert = m_to.prepare(u"INSERT INTO %1 (rowid, %2) VALUES (%3)"_s
                                             .arg(Quoted(table), quoted.join(u','), params.join(u',')));
         qint64 &highest = m_highest[Key(table)];
         bool unfit = false;
@@ -194,7 +196,7 @@ private:
                     // A row whose values no longer fit its table is lost
                     // like the rows of a damaged page.
                     unfit = true;
-                    qCInfo(lcFiles).noquote() << QStringLiteral("A row of %1 is lost: %2").arg(table, e.message());
+                    qCInfo(lcFiles).noquote() << u"A row of %1 is lost: %2"_s.arg(table, e.message());
                     try {
                         insert.reset(); // reports the failed insert once more
                     } catch (const DbError &) {
@@ -214,7 +216,7 @@ private:
     {
         std::optional<DbError> ignored;
         ReadRows(
-            m_from, QStringLiteral("sqlite_sequence"), QStringLiteral("name, seq"),
+            m_from, u"sqlite_sequence"_s, u"name, seq"_s,
             [this](Statement &row) {
                 qint64 &highest = m_highest[Key(row.value(1).toString())];
                 highest = std::max(highest, row.value(2).toLongLong());
@@ -222,27 +224,27 @@ private:
             ignored);
         for (const QString &child : std::as_const(m_tables)) {
             Statement keys =
-                m_to.prepare(QStringLiteral("SELECT \"table\", \"from\" FROM pragma_foreign_key_list(?1)"));
+                m_to.prepare(u"SELECT \"table\", \"from\" FROM pragma_foreign_key_list(?1)"_s);
             keys.bind(1, child);
             while (keys.next()) {
-                const qint64 named = m_to.scalar(QStringLiteral("SELECT max(%1) FROM %2")
+                const qint64 named = m_to.scalar(u"SELECT max(%1) FROM %2"_s
                                                      .arg(Quoted(keys.value(1).toString()), Quoted(child)))
                                          .toLongLong();
                 qint64 &highest = m_highest[Key(keys.value(0).toString())];
                 highest = std::max(highest, named);
             }
         }
-        Statement counters = m_to.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND "
-                                                         "sql LIKE '%AUTOINCREMENT%'"));
+        Statement counters = m_to.prepare(u"SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                                                         u"sql LIKE '%AUTOINCREMENT%'"_s);
         while (counters.next()) {
             const QString table = counters.value(0).toString();
             const qint64 highest = m_highest.value(Key(table));
             if (highest <= 0)
                 continue;
             const int updated = m_to.execute(
-                QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?1) WHERE name = ?2"), {highest, table});
+                u"UPDATE sqlite_sequence SET seq = max(seq, ?1) WHERE name = ?2"_s, {highest, table});
             if (updated == 0)
-                m_to.execute(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?1, ?2)"),
+                m_to.execute(u"INSERT INTO sqlite_sequence (name, seq) VALUES (?1, ?2)"_s,
                              {table, highest});
         }
     }
@@ -252,13 +254,13 @@ private:
         // Deleting link rows cascades nowhere, but a layout may chain its rules.
         for (;;) {
             QList<std::pair<QString, qint64>> orphans;
-            Statement check = m_to.prepare(QStringLiteral("PRAGMA foreign_key_check"));
+            Statement check = m_to.prepare(u"PRAGMA foreign_key_check"_s);
             while (check.next())
                 if (!check.isNull(1))
                     orphans.append({check.value(0).toString(), check.value(1).toLongLong()});
             qint64 removed = 0;
             for (const auto &[table, rowid] : std::as_const(orphans))
-                removed += m_to.execute(QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(Quoted(table)), {rowid});
+                removed += m_to.execute(u"DELETE FROM %1 WHERE rowid = ?1"_s.arg(Quoted(table)), {rowid});
             m_report.orphansDropped += removed;
             // A column named rowid hides the row numbers of its table: such
             // rows cannot be picked out, and stay.
@@ -270,13 +272,13 @@ private:
     void createOtherObjects()
     {
         for (const SchemaEntry &entry : std::as_const(m_schema)) {
-            if (entry.type == QLatin1String("table"))
+            if (entry.type == u"table"_s)
                 continue;
             try {
                 m_to.exec(entry.sql);
             } catch (const DbError &e) {
                 // An index or view that no longer fits what was saved; the data stays.
-                qCInfo(lcFiles).noquote() << QStringLiteral("%1 was not made again: %2").arg(entry.name, e.message());
+                qCInfo(lcFiles).noquote() << u"%1 was not made again: %2"_s.arg(entry.name, e.message());
             }
         }
         for (const QString &table : std::as_const(m_rebuiltTables))
@@ -322,14 +324,14 @@ qint64 CountRows(Database &db)
     QStringList tables;
     {
         Statement stmt = db.prepare(
-            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
-                           "ESCAPE '\\'"));
+            u"SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+                           u"ESCAPE '\\'"_s);
         while (stmt.next())
             tables << stmt.value(0).toString();
     }
     qint64 rows = 0;
     for (const QString &table : std::as_const(tables))
-        rows += db.scalar(QStringLiteral("SELECT count(*) FROM ") + Quoted(table)).toLongLong();
+        rows += db.scalar(u"SELECT count(*) FROM "_s + Quoted(table)).toLongLong();
     return rows;
 }
 
@@ -434,9 +436,9 @@ RepairReport RepairDatabase(const QString &path)
     {
         Database damaged(work, Database::OpenMode::ReadWrite);
         Database rebuilt(result, Database::OpenMode::Create);
-        rebuilt.exec(QStringLiteral("PRAGMA foreign_keys = OFF; PRAGMA journal_mode = MEMORY"));
+        rebuilt.exec(u"PRAGMA foreign_keys = OFF; PRAGMA journal_mode = MEMORY"_s);
         report = Salvage(damaged, rebuilt).run();
-        rebuilt.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+        rebuilt.exec(u"PRAGMA foreign_keys = ON"_s);
     }
     fileops::SyncFile(result);
     {

@@ -11,6 +11,8 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // What a compacted copy must hold to replace the database.
@@ -27,16 +29,16 @@ Contents ReadContents(Database &db)
     Contents contents;
     QStringList tables;
     {
-        Statement stmt = db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+        Statement stmt = db.prepare(u"SELECT name FROM sqlite_master WHERE type = 'table'"_s);
         while (stmt.next())
             tables << stmt.value(0).toString();
     }
     for (const QString &table : std::as_const(tables))
-        contents.rows[table] = db.scalar(QStringLiteral("SELECT count(*) FROM \"%1\"")
-                                             .arg(QString(table).replace(u'"', QStringLiteral("\"\""))))
+        contents.rows[table] = db.scalar(u"SELECT count(*) FROM \"%1\""_s
+                                             .arg(QString(table).replace(u'"', u"\"\""_s)))
                                    .toLongLong();
-    if (tables.contains(QStringLiteral("sqlite_sequence"))) {
-        Statement stmt = db.prepare(QStringLiteral("SELECT name, seq FROM sqlite_sequence"));
+    if (tables.contains(u"sqlite_sequence"_s)) {
+        Statement stmt = db.prepare(u"SELECT name, seq FROM sqlite_sequence"_s);
         while (stmt.next())
             contents.counters[stmt.value(0).toString()] = stmt.value(1).toLongLong();
     }
@@ -102,13 +104,13 @@ CompactionResult Compact(Database &db, const DataFiles &files, const std::functi
         // file. A write transaction that is never used holds them off; a
         // vacuum cannot run inside one, so it is held by a connection of its own.
         Database guard(database);
-        guard.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        guard.exec(u"BEGIN IMMEDIATE"_s);
         Contents expected;
         {
             Database live(database);
             // VACUUM INTO syncs its output as the source connection would;
             // flushing once at the end below is enough.
-            live.exec(QStringLiteral("PRAGMA synchronous = OFF"));
+            live.exec(u"PRAGMA synchronous = OFF"_s);
             expected = ReadContents(live);
             live.vacuumInto(temp);
         }
@@ -124,7 +126,7 @@ CompactionResult Compact(Database &db, const DataFiles &files, const std::functi
             ProveSound(copy, DamageCheck::Full);
             if (ReadContents(copy) != expected)
                 throw DbError(SQLITE_CORRUPT, SQLITE_CORRUPT,
-                              QStringLiteral("The compacted copy %1 does not hold every row").arg(temp));
+                              u"The compacted copy %1 does not hold every row"_s.arg(temp));
         }
         if (!proceed(CompactionStep::Verified))
             return result;
@@ -132,7 +134,7 @@ CompactionResult Compact(Database &db, const DataFiles &files, const std::functi
         // A journal beside the database would be played back into the copy.
         if (fileops::HasJournal(database))
             throw DbError(SQLITE_BUSY, SQLITE_BUSY,
-                          QStringLiteral("%1 still has a journal; it is left uncompacted").arg(database));
+                          u"%1 still has a journal; it is left uncompacted"_s.arg(database));
         KeepBackupBeforeReplacing(files, now, result);
         if (!proceed(CompactionStep::BackedUp))
             return result;
@@ -160,30 +162,30 @@ void LogCompaction(const CompactionResult &result, const QString &database, qint
 {
     const QString name = QDir::toNativeSeparators(database);
     if (!result.error.isEmpty()) {
-        qCWarning(lcFiles).noquote() << QStringLiteral("Exit compaction failed, %1 is kept as it was: %2 (engine code %3)")
+        qCWarning(lcFiles).noquote() << u"Exit compaction failed, %1 is kept as it was: %2 (engine code %3)"_s
                                             .arg(name, result.error)
                                             .arg(result.errorCode);
     } else if (result.compacted) {
         const qint64 sizeAfter = QFileInfo(database).size();
-        qCInfo(lcFiles).noquote() << QStringLiteral("Exit compaction done: %1 went from %2 to %3 bytes, %4 reclaimed")
+        qCInfo(lcFiles).noquote() << u"Exit compaction done: %1 went from %2 to %3 bytes, %4 reclaimed"_s
                                          .arg(name)
                                          .arg(sizeBefore)
                                          .arg(sizeAfter)
                                          .arg(sizeBefore - sizeAfter);
     } else if (skipped) {
         qCInfo(lcFiles).noquote()
-            << QStringLiteral("Exit compaction skipped: %1 was rebuilt in this run and is compacted at the next exit")
+            << u"Exit compaction skipped: %1 was rebuilt in this run and is compacted at the next exit"_s
                    .arg(name);
     } else {
-        qCInfo(lcFiles).noquote() << QStringLiteral("Exit compaction stopped before %1 was replaced").arg(name);
+        qCInfo(lcFiles).noquote() << u"Exit compaction stopped before %1 was replaced"_s.arg(name);
     }
     if (!result.backup.isEmpty())
-        qCInfo(lcFiles).noquote() << QStringLiteral("Backup kept at exit: %1").arg(QDir::toNativeSeparators(result.backup));
+        qCInfo(lcFiles).noquote() << u"Backup kept at exit: %1"_s.arg(QDir::toNativeSeparators(result.backup));
     if (!result.keptDamaged.isEmpty())
-        qCInfo(lcFiles).noquote() << QStringLiteral("The file damaged before this run's repair is kept as %1")
+        qCInfo(lcFiles).noquote() << u"The file damaged before this run's repair is kept as %1"_s
                                          .arg(QDir::toNativeSeparators(result.keptDamaged));
     if (!result.backupError.isEmpty())
-        qCWarning(lcFiles).noquote() << QStringLiteral("Backups at exit: %1").arg(result.backupError);
+        qCWarning(lcFiles).noquote() << u"Backups at exit: %1"_s.arg(result.backupError);
 }
 
 } // namespace

@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace tovaro::fileops {
 
 namespace {
@@ -22,7 +24,7 @@ namespace {
 [[noreturn]] void fail(const QString &what, const QString &path, int error)
 {
     throw DbError(SQLITE_IOERR, SQLITE_IOERR,
-                  QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(error))));
+                  u"%1 %2: %3"_s.arg(what, path, QString::fromLocal8Bit(std::strerror(error))));
 }
 
 // Closes a descriptor on every path out of a function.
@@ -59,7 +61,7 @@ void syncPath(const QString &path, int flags, const QString &what)
 {
     Fd fd(path, flags);
     if (!fd.ok())
-        fail(QStringLiteral("Cannot open"), path, errno);
+        fail(u"Cannot open"_s, path, errno);
     if (::fsync(fd.get()) != 0)
         fail(what, path, errno);
 }
@@ -68,19 +70,19 @@ void syncPath(const QString &path, int flags, const QString &what)
 
 const QStringList &JournalSuffixes()
 {
-    static const QStringList suffixes{QStringLiteral("-journal"), QStringLiteral("-wal")};
+    static const QStringList suffixes{u"-journal"_s, u"-wal"_s};
     return suffixes;
 }
 
 const QStringList &SidecarSuffixes()
 {
-    static const QStringList suffixes{QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
+    static const QStringList suffixes{u"-journal"_s, u"-wal"_s, u"-shm"_s};
     return suffixes;
 }
 
 QString PartialCopySuffix()
 {
-    return QStringLiteral(".part");
+    return u".part"_s;
 }
 
 bool Exists(const QString &path)
@@ -105,7 +107,7 @@ bool HasJournal(const QString &dbPath)
 void Remove(const QString &path)
 {
     if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
-        fail(QStringLiteral("Cannot delete"), path, errno);
+        fail(u"Cannot delete"_s, path, errno);
 }
 
 void RemoveDatabase(const QString &dbPath)
@@ -120,7 +122,7 @@ void RemoveDatabaseQuietly(const QString &dbPath) noexcept
     try {
         RemoveDatabase(dbPath);
     } catch (const DbError &e) {
-        qCInfo(lcFiles).noquote() << QStringLiteral("Left in place: %1").arg(e.message());
+        qCInfo(lcFiles).noquote() << u"Left in place: %1"_s.arg(e.message());
     }
 }
 
@@ -157,16 +159,16 @@ void CopyFile(const QString &source, const QString &dest)
     // Without O_NONBLOCK a named pipe would block the open until a writer came.
     Fd in(source, O_RDONLY | O_NONBLOCK);
     if (!in.ok())
-        fail(QStringLiteral("Cannot open"), source, errno);
+        fail(u"Cannot open"_s, source, errno);
     // A pipe or a device may never end: only a file has a size to copy.
     struct stat status;
     if (::fstat(in.get(), &status) != 0)
-        fail(QStringLiteral("Cannot read"), source, errno);
+        fail(u"Cannot read"_s, source, errno);
     if (!S_ISREG(status.st_mode))
-        throw DbError(SQLITE_IOERR, SQLITE_IOERR, QStringLiteral("Cannot copy %1: it is not a file").arg(source));
+        throw DbError(SQLITE_IOERR, SQLITE_IOERR, u"Cannot copy %1: it is not a file"_s.arg(source));
     Fd out(dest, O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (!out.ok())
-        fail(QStringLiteral("Cannot create"), dest, errno);
+        fail(u"Cannot create"_s, dest, errno);
     PartialFile partial(dest);
     std::vector<char> buffer(1 << 20);
     for (;;) {
@@ -176,7 +178,7 @@ void CopyFile(const QString &source, const QString &dest)
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            fail(QStringLiteral("Cannot read"), source, errno);
+            fail(u"Cannot read"_s, source, errno);
         }
         for (ssize_t done = 0; done < got;) {
             const ssize_t put = ::write(out.get(), buffer.data() + done, static_cast<size_t>(got - done));
@@ -184,30 +186,30 @@ void CopyFile(const QString &source, const QString &dest)
                 continue;
             // Nothing written and no error: retrying would never end.
             if (put <= 0)
-                fail(QStringLiteral("Cannot write"), dest, put < 0 ? errno : ENOSPC);
+                fail(u"Cannot write"_s, dest, put < 0 ? errno : ENOSPC);
             done += put;
         }
     }
     if (::fsync(out.get()) != 0)
-        fail(QStringLiteral("Cannot flush"), dest, errno);
+        fail(u"Cannot flush"_s, dest, errno);
     if (out.release() != 0)
-        fail(QStringLiteral("Cannot write"), dest, errno);
+        fail(u"Cannot write"_s, dest, errno);
     partial.done();
 }
 
 void SyncFile(const QString &path)
 {
-    syncPath(path, O_RDONLY, QStringLiteral("Cannot flush"));
+    syncPath(path, O_RDONLY, u"Cannot flush"_s);
 }
 
 void SyncDirectoryOf(const QString &path)
 {
-    syncPath(QFileInfo(path).absolutePath(), O_RDONLY | O_DIRECTORY, QStringLiteral("Cannot flush the folder"));
+    syncPath(QFileInfo(path).absolutePath(), O_RDONLY | O_DIRECTORY, u"Cannot flush the folder"_s);
 }
 
 QString WhyNotWritable(const QString &folder)
 {
-    const QString probe = folder + QStringLiteral("/.Tovaro.probe.%1").arg(::getpid());
+    const QString probe = folder + u"/.Tovaro.probe.%1"_s.arg(::getpid());
     const QByteArray name = QFile::encodeName(probe);
     int error = 0;
     {
@@ -231,13 +233,13 @@ QString WhyNotWritable(const QString &folder)
 void Rename(const QString &from, const QString &to)
 {
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        fail(QStringLiteral("Cannot rename %1 to").arg(from), to, errno);
+        fail(u"Cannot rename %1 to"_s.arg(from), to, errno);
 }
 
 void MakeDirectory(const QString &path)
 {
     if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0 && errno != EEXIST)
-        fail(QStringLiteral("Cannot create the folder"), path, errno);
+        fail(u"Cannot create the folder"_s, path, errno);
 }
 
 bool LinkOrCopy(const QString &source, const QString &dest)
@@ -246,9 +248,9 @@ bool LinkOrCopy(const QString &source, const QString &dest)
         return true;
     const int error = errno;
     if (error != EXDEV && error != EPERM && error != EOPNOTSUPP && error != EMLINK && error != ENOSYS)
-        fail(QStringLiteral("Cannot link %1 to").arg(source), dest, error);
+        fail(u"Cannot link %1 to"_s.arg(source), dest, error);
     if (Exists(dest))
-        fail(QStringLiteral("Cannot copy %1 to").arg(source), dest, EEXIST);
+        fail(u"Cannot copy %1 to"_s.arg(source), dest, EEXIST);
     // Written under another name, so that a copy cut short never looks whole.
     const QString part = dest + PartialCopySuffix();
     try {

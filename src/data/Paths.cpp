@@ -5,14 +5,16 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 AppPaths AppPaths::FromStartDirectory(const QString &startDir)
 {
     AppPaths paths;
     paths.AppDir = QDir::cleanPath(QDir(startDir).absolutePath()) + u'/';
-    if (paths.AppDir == QStringLiteral("//"))
-        paths.AppDir = QStringLiteral("/");
+    if (paths.AppDir == u"//"_s)
+        paths.AppDir = u"/"_s;
     paths.DataDir = paths.AppDir;
-    paths.PictureDir = paths.AppDir + QStringLiteral("BMP/");
+    paths.PictureDir = paths.AppDir + u"BMP/"_s;
     return paths;
 }
 

@@ -4,10 +4,12 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 bool RecordExists(Database &db, const RecordRef &record)
 {
     return db
-        .scalar(QStringLiteral("SELECT RecordID FROM %1 WHERE RecordID = ?1 LIMIT 1").arg(KindName(record.kind)),
+        .scalar(u"SELECT RecordID FROM %1 WHERE RecordID = ?1 LIMIT 1"_s.arg(KindName(record.kind)),
                 {record.id})
         .isValid();
 }

@@ -5,17 +5,19 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 QString ColumnRule(const ColumnDef &c)
 {
     switch (c.type) {
     case ColumnType::Boolean:
-        return QStringLiteral("%1 IN (0, 1)").arg(c.name);
+        return u"%1 IN (0, 1)"_s.arg(c.name);
     case ColumnType::Integer:
-        return QStringLiteral("%1 BETWEEN -32768 AND 32767").arg(c.name);
+        return u"%1 BETWEEN -32768 AND 32767"_s.arg(c.name);
     case ColumnType::Long:
-        return QStringLiteral("%1 BETWEEN -2147483648 AND 2147483647").arg(c.name);
+        return u"%1 BETWEEN -2147483648 AND 2147483647"_s.arg(c.name);
     case ColumnType::Text:
-        return QStringLiteral("length(%1) <= %2").arg(c.name).arg(c.size);
+        return u"length(%1) <= %2"_s.arg(c.name).arg(c.size);
     case ColumnType::Counter:
     case ColumnType::Currency:
     case ColumnType::DateTime:
@@ -30,21 +32,21 @@ QString ColumnSql(const ColumnDef &c)
     QString type;
     switch (c.type) {
     case ColumnType::Counter:
-        return c.name + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
+        return c.name + u" INTEGER PRIMARY KEY AUTOINCREMENT"_s;
     case ColumnType::Boolean:
     case ColumnType::Integer:
     case ColumnType::Long:
     case ColumnType::Currency:
-        type = QStringLiteral("INTEGER");
+        type = u"INTEGER"_s;
         break;
     case ColumnType::DateTime:
     case ColumnType::Memo:
     case ColumnType::Text:
-        type = QStringLiteral("TEXT");
+        type = u"TEXT"_s;
         break;
     }
     const QString rule = ColumnRule(c);
-    return rule.isEmpty() ? c.name + u' ' + type : QStringLiteral("%1 %2 CHECK (%3)").arg(c.name, type, rule);
+    return rule.isEmpty() ? c.name + u' ' + type : u"%1 %2 CHECK (%3)"_s.arg(c.name, type, rule);
 }
 
 QStringList ForeignKeySql(const QString &table)
@@ -53,7 +55,7 @@ QStringList ForeignKeySql(const QString &table)
     for (const ForeignKeyDef &key : SchemaForeignKeys()) {
         if (key.foreignTable.compare(table, Qt::CaseInsensitive) != 0)
             continue;
-        constraints << QStringLiteral("CONSTRAINT %1 FOREIGN KEY (%2) REFERENCES %3 (RecordID) ON DELETE CASCADE")
+        constraints << u"CONSTRAINT %1 FOREIGN KEY (%2) REFERENCES %3 (RecordID) ON DELETE CASCADE"_s
                            .arg(key.name, key.foreignColumn, key.primaryTable);
     }
     return constraints;
@@ -65,7 +67,7 @@ QString CreateTableSql(const TableDef &table)
     for (const ColumnDef &c : table.columns)
         parts << ColumnSql(c);
     parts << ForeignKeySql(table.name);
-    return QStringLiteral("CREATE TABLE %1 (\n    %2\n)").arg(table.name, parts.join(QStringLiteral(",\n    ")));
+    return u"CREATE TABLE %1 (\n    %2\n)"_s.arg(table.name, parts.join(u",\n    "_s));
 }
 
 QStringList CreateIndexSql(const QString &table)
@@ -73,12 +75,12 @@ QStringList CreateIndexSql(const QString &table)
     QStringList statements;
     // Cascading deletes and relation lists look links up by either end.
     if (LinkTables().contains(table, Qt::CaseInsensitive)) {
-        statements << QStringLiteral("CREATE INDEX IF NOT EXISTS %1_IDFrom ON %1 (IDFrom)").arg(table)
-                   << QStringLiteral("CREATE INDEX IF NOT EXISTS %1_IDTo ON %1 (IDTo)").arg(table);
+        statements << u"CREATE INDEX IF NOT EXISTS %1_IDFrom ON %1 (IDFrom)"_s.arg(table)
+                   << u"CREATE INDEX IF NOT EXISTS %1_IDTo ON %1 (IDTo)"_s.arg(table);
     }
     for (const LookupIndexDef &index : LookupIndexes())
         if (index.table.compare(table, Qt::CaseInsensitive) == 0)
-            statements << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3 COLLATE NOCASE)")
+            statements << u"CREATE INDEX IF NOT EXISTS %1 ON %2 (%3 COLLATE NOCASE)"_s
                               .arg(index.name, index.table, index.column);
     return statements;
 }
@@ -102,7 +104,7 @@ void CreateDatabaseSchema(const QString &path)
 
 bool HasTovaroTables(Database &db)
 {
-    if (!db.tableExists(QStringLiteral("Initialization")))
+    if (!db.tableExists(u"Initialization"_s))
         return false;
     for (const QString &kind : RecordKinds())
         if (!db.tableExists(kind))

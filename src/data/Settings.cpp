@@ -5,13 +5,15 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 Settings LoadSettings(Database &db)
 {
     Settings settings;
     Statement row =
-        db.prepare(QStringLiteral("SELECT Wallpaper, FirstNameSort, OpenActionLimitHours FROM Initialization LIMIT 1"));
+        db.prepare(u"SELECT Wallpaper, FirstNameSort, OpenActionLimitHours FROM Initialization LIMIT 1"_s);
     if (!row.next())
-        throw DbError(QStringLiteral("The settings row is missing from the database."));
+        throw DbError(u"The settings row is missing from the database."_s);
     if (!row.isNull(0))
         settings.Wallpaper = row.value(0).toLongLong() != 0;
     if (!row.isNull(1))
@@ -23,7 +25,7 @@ Settings LoadSettings(Database &db)
 
 void StoreSettings(Database &db, const Settings &settings)
 {
-    db.execute(QStringLiteral("UPDATE Initialization SET Wallpaper = ?1, FirstNameSort = ?2, OpenActionLimitHours = ?3"),
+    db.execute(u"UPDATE Initialization SET Wallpaper = ?1, FirstNameSort = ?2, OpenActionLimitHours = ?3"_s,
                {settings.Wallpaper ? 1 : 0, settings.FirstNameSort ? 1 : 0, settings.OpenActionLimitHours});
 }
 
@@ -33,20 +35,20 @@ namespace {
 QString functionKeyColumn(int n)
 {
     if (n < 4 || n > 12)
-        throw DbError(QStringLiteral("F%1 has no command of its own.").arg(n));
-    return QStringLiteral("F%1Function").arg(n);
+        throw DbError(u"F%1 has no command of its own."_s.arg(n));
+    return u"F%1Function"_s.arg(n);
 }
 
 } // namespace
 
 QString LoadFunctionKeyCommand(Database &db, int n)
 {
-    return db.scalar(QStringLiteral("SELECT %1 AS Function FROM Initialization").arg(functionKeyColumn(n))).toString();
+    return db.scalar(u"SELECT %1 AS Function FROM Initialization"_s.arg(functionKeyColumn(n))).toString();
 }
 
 void StoreFunctionKeyCommand(Database &db, int n, const QString &command)
 {
-    db.execute(QStringLiteral("UPDATE Initialization SET %1 = ?1").arg(functionKeyColumn(n)), {command});
+    db.execute(u"UPDATE Initialization SET %1 = ?1"_s.arg(functionKeyColumn(n)), {command});
 }
 
 } // namespace tovaro

@@ -15,6 +15,8 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 struct UpgradeStep
@@ -25,21 +27,21 @@ struct UpgradeStep
 
 const UpgradeStep *NextStep(const std::optional<QString> &version)
 {
-    static const UpgradeStep from13{QStringLiteral("Updating Database 1.3 to 1.4"), Upgrade13To14};
-    static const UpgradeStep from14{QStringLiteral("Updating Database 1.4 to 1.5"), Upgrade14To15};
-    static const UpgradeStep from15{QStringLiteral("Updating Database 1.5 to 1.6"), Upgrade15To16};
+    static const UpgradeStep from13{u"Updating Database 1.3 to 1.4"_s, Upgrade13To14};
+    static const UpgradeStep from14{u"Updating Database 1.4 to 1.5"_s, Upgrade14To15};
+    static const UpgradeStep from15{u"Updating Database 1.5 to 1.6"_s, Upgrade15To16};
     if (!version)
         return &from13;
-    if (*version == QLatin1String("1.4"))
+    if (*version == u"1.4"_s)
         return &from14;
-    if (*version == QLatin1String("1.5"))
+    if (*version == u"1.5"_s)
         return &from15;
     return nullptr;
 }
 
 QString Quoted(const QString &name)
 {
-    return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+    return u'"' + QString(name).replace(u'"', u"\"\""_s) + u'"';
 }
 
 // Adds to what the steps so far had to change.
@@ -64,7 +66,7 @@ bool HasColumn(Database &db, const QString &table, const QString &column)
 QString DeclaredType(Database &db, const QString &table, const QString &column)
 {
     return db
-        .scalar(QStringLiteral("SELECT type FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE"), {table, column})
+        .scalar(u"SELECT type FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE"_s, {table, column})
         .toString();
 }
 
@@ -76,14 +78,14 @@ void RemoveOrphanedLinks(Database &db, UpgradeFixes *fixes)
     for (;;) {
         QList<std::pair<QString, qint64>> orphans;
         {
-            Statement check = db.prepare(QStringLiteral("PRAGMA foreign_key_check"));
+            Statement check = db.prepare(u"PRAGMA foreign_key_check"_s);
             while (check.next())
                 if (!check.isNull(1))
                     orphans.append({check.value(0).toString(), check.value(1).toLongLong()});
         }
         qint64 round = 0;
         for (const auto &[table, rowid] : std::as_const(orphans)) {
-            const int count = db.execute(QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(Quoted(table)), {rowid});
+            const int count = db.execute(u"DELETE FROM %1 WHERE rowid = ?1"_s.arg(Quoted(table)), {rowid});
             removed[table] += count;
             round += count;
         }
@@ -105,14 +107,14 @@ void RunAsOneTransaction(Database &db, UpgradeFixes *fixes, const std::function<
     // The pragma does nothing inside a transaction, and dropping a record
     // table with the rules on would delete every link of its records.
     if (db.inTransaction())
-        throw DbError(QStringLiteral("A database upgrade cannot run inside a transaction."));
-    db.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+        throw DbError(u"A database upgrade cannot run inside a transaction."_s);
+    db.exec(u"PRAGMA foreign_keys = OFF"_s);
     const auto restore = qScopeGuard([&db] {
         try {
-            db.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+            db.exec(u"PRAGMA foreign_keys = ON"_s);
         } catch (const DbError &e) {
-            qCWarning(lcData).noquote() << QStringLiteral("Foreign keys could not be turned back on after an upgrade "
-                                                          "step: %1")
+            qCWarning(lcData).noquote() << u"Foreign keys could not be turned back on after an upgrade "
+                                                          u"step: %1"_s
                                                .arg(e.message());
         }
     });
@@ -140,7 +142,7 @@ void AddFields(Database &db, const QString &table, const QStringList &columns)
 {
     for (const QString &column : columns)
         if (!HasColumn(db, table, column))
-            db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table, ColumnSql(LayoutColumn(table, column))));
+            db.exec(u"ALTER TABLE %1 ADD COLUMN %2"_s.arg(table, ColumnSql(LayoutColumn(table, column))));
 }
 
 // A repair makes a table whose definition was lost as the current layout
@@ -155,10 +157,10 @@ void AddMissingTables(Database &db)
 void WriteInitialization(Database &db, const QString &assignments, const QVariantList &values)
 {
     // A repair may have lost the settings row; the steps write a new one.
-    if (db.execute(QStringLiteral("UPDATE Initialization SET ") + assignments, values) > 0)
+    if (db.execute(u"UPDATE Initialization SET "_s + assignments, values) > 0)
         return;
-    db.exec(QStringLiteral("INSERT INTO Initialization DEFAULT VALUES"));
-    db.execute(QStringLiteral("UPDATE Initialization SET ") + assignments, values);
+    db.exec(u"INSERT INTO Initialization DEFAULT VALUES"_s);
+    db.execute(u"UPDATE Initialization SET "_s + assignments, values);
 }
 
 struct RebuiltColumn
@@ -184,9 +186,9 @@ RebuiltColumn Fitted(const ColumnDef &c)
     if (rule.isEmpty())
         return column;
     const bool text = c.type == ColumnType::Text;
-    const QString instead = text ? QStringLiteral("substr(%1, 1, %2)").arg(value).arg(c.size) : QStringLiteral("NULL");
-    column.source = QStringLiteral("CASE WHEN %1 IS NULL OR (%2) THEN %1 ELSE %3 END").arg(value, rule, instead);
-    column.unfit = QStringLiteral("%1 IS NOT NULL AND NOT (%2)").arg(value, rule);
+    const QString instead = text ? u"substr(%1, 1, %2)"_s.arg(value).arg(c.size) : u"NULL"_s;
+    column.source = u"CASE WHEN %1 IS NULL OR (%2) THEN %1 ELSE %3 END"_s.arg(value, rule, instead);
+    column.unfit = u"%1 IS NOT NULL AND NOT (%2)"_s.arg(value, rule);
     column.kind = text ? UpgradeFix::Kind::CutTexts : UpgradeFix::Kind::ClearedValues;
     column.size = c.size;
     return column;
@@ -199,7 +201,7 @@ QList<RebuiltColumn> KeptColumns(Database &db, const QString &table)
 {
     const TableDef *layout = FindTable(table);
     QList<RebuiltColumn> columns;
-    Statement info = db.prepare(QStringLiteral("SELECT name, type FROM pragma_table_info(?1) ORDER BY cid"));
+    Statement info = db.prepare(u"SELECT name, type FROM pragma_table_info(?1) ORDER BY cid"_s);
     info.bind(1, table);
     while (info.next()) {
         const QString name = info.value(0).toString();
@@ -232,9 +234,9 @@ QStringList LayoutIndexNames(const QString &table)
 
 QVariant Counter(Database &db, const QString &table)
 {
-    if (!db.tableExists(QStringLiteral("sqlite_sequence")))
+    if (!db.tableExists(u"sqlite_sequence"_s))
         return {};
-    return db.scalar(QStringLiteral("SELECT max(seq) FROM sqlite_sequence WHERE name = ?1 COLLATE NOCASE"), {table});
+    return db.scalar(u"SELECT max(seq) FROM sqlite_sequence WHERE name = ?1 COLLATE NOCASE"_s, {table});
 }
 
 // Gives the table the given columns in their order, and the referential
@@ -246,13 +248,13 @@ QVariant Counter(Database &db, const QString &table)
 // file has, which the last step makes as a new file has them.
 void RebuildTable(Database &db, const QString &table, const QList<RebuiltColumn> &columns, UpgradeFixes *fixes)
 {
-    const QString rebuilt = table + QStringLiteral("_Rebuilt");
+    const QString rebuilt = table + u"_Rebuilt"_s;
     QStringList indexes;
     {
         const QStringList layoutIndexes = LayoutIndexNames(table);
         Statement stmt = db.prepare(
-            QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type IN ('index', 'trigger') "
-                           "AND tbl_name = ?1 COLLATE NOCASE AND sql IS NOT NULL ORDER BY type"));
+            u"SELECT name, sql FROM sqlite_master WHERE type IN ('index', 'trigger') "
+                           u"AND tbl_name = ?1 COLLATE NOCASE AND sql IS NOT NULL ORDER BY type"_s);
         stmt.bind(1, table);
         while (stmt.next())
             if (!layoutIndexes.contains(stmt.value(0).toString(), Qt::CaseInsensitive))
@@ -263,7 +265,7 @@ void RebuildTable(Database &db, const QString &table, const QList<RebuiltColumn>
         if (c.unfit.isEmpty())
             continue;
         const qint64 count =
-            db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(Quoted(table), c.unfit)).toLongLong();
+            db.scalar(u"SELECT count(*) FROM %1 WHERE %2"_s.arg(Quoted(table), c.unfit)).toLongLong();
         QString name = c.name;
         AddFix(fixes, UpgradeFix{table, name.remove(u'"'), c.kind, count, c.size});
     }
@@ -277,27 +279,27 @@ void RebuildTable(Database &db, const QString &table, const QList<RebuiltColumn>
         sources << c.source;
     }
     definitions << ForeignKeySql(table);
-    db.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(rebuilt, definitions.join(QStringLiteral(", "))));
+    db.exec(u"CREATE TABLE %1 (%2)"_s.arg(rebuilt, definitions.join(u", "_s)));
     // A record table's RecordID is its row number; a link table has none of its own.
     const bool ownRowNumber =
-        db.scalar(QStringLiteral("SELECT count(*) FROM pragma_table_info(?1) WHERE pk > 0 AND upper(type) = 'INTEGER'"),
+        db.scalar(u"SELECT count(*) FROM pragma_table_info(?1) WHERE pk > 0 AND upper(type) = 'INTEGER'"_s,
                   {rebuilt})
             .toInt()
         == 1;
     if (!ownRowNumber) {
-        targets.prepend(QStringLiteral("rowid"));
-        sources.prepend(QStringLiteral("rowid"));
+        targets.prepend(u"rowid"_s);
+        sources.prepend(u"rowid"_s);
     }
-    db.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4")
-                .arg(rebuilt, targets.join(QStringLiteral(", ")), sources.join(QStringLiteral(", ")), table));
-    db.exec(QStringLiteral("DROP TABLE %1").arg(table));
-    db.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(rebuilt, table));
+    db.exec(u"INSERT INTO %1 (%2) SELECT %3 FROM %4"_s
+                .arg(rebuilt, targets.join(u", "_s), sources.join(u", "_s), table));
+    db.exec(u"DROP TABLE %1"_s.arg(table));
+    db.exec(u"ALTER TABLE %1 RENAME TO %2"_s.arg(rebuilt, table));
     for (const QString &sql : std::as_const(indexes)) {
         try {
             db.exec(sql);
         } catch (const DbError &e) {
             // It named a column that is gone; it goes with the column.
-            qCInfo(lcData).noquote() << QStringLiteral("An index of %1 went with its column: %2").arg(table, e.message());
+            qCInfo(lcData).noquote() << u"An index of %1 went with its column: %2"_s.arg(table, e.message());
         }
     }
 
@@ -305,8 +307,8 @@ void RebuildTable(Database &db, const QString &table, const QList<RebuiltColumn>
     if (counter.isNull() && now.isNull())
         return;
     const qint64 keep = std::max(counter.isNull() ? 0 : counter.toLongLong(), now.isNull() ? 0 : now.toLongLong());
-    db.execute(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?1 COLLATE NOCASE"), {table});
-    db.execute(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?1, ?2)"), {table, keep});
+    db.execute(u"DELETE FROM sqlite_sequence WHERE name = ?1 COLLATE NOCASE"_s, {table});
+    db.execute(u"INSERT INTO sqlite_sequence (name, seq) VALUES (?1, ?2)"_s, {table, keep});
 }
 
 void DeleteField(Database &db, const QString &table, const QString &column, UpgradeFixes *fixes)
@@ -336,7 +338,7 @@ void ConformToLayout(Database &db, UpgradeFixes *fixes)
 
 bool IsNumber(const QString &text)
 {
-    static const QRegularExpression number(QStringLiteral("^ *[+-]? *([0-9]+(\\.[0-9]*)?|\\.[0-9]+) *$"));
+    static const QRegularExpression number(u"^ *[+-]? *([0-9]+(\\.[0-9]*)?|\\.[0-9]+) *$"_s);
     return number.match(text).hasMatch();
 }
 
@@ -345,12 +347,12 @@ bool IsNumber(const QString &text)
 std::optional<QString> ReadDatabaseVersion(Database &db)
 {
     try {
-        const QVariant version = db.scalar(QStringLiteral("SELECT Version FROM Initialization LIMIT 1"));
+        const QVariant version = db.scalar(u"SELECT Version FROM Initialization LIMIT 1"_s);
         if (version.isNull())
             return std::nullopt;
         return version.toString();
     } catch (const DbError &e) {
-        qCInfo(lcData).noquote() << QStringLiteral("No version could be read: %1").arg(e.message());
+        qCInfo(lcData).noquote() << u"No version could be read: %1"_s.arg(e.message());
         return std::nullopt;
     }
 }
@@ -362,16 +364,16 @@ std::optional<QString> LayoutVersion(Database &db)
 {
     if (const std::optional<QString> version = ReadDatabaseVersion(db))
         return version;
-    const QString init = QStringLiteral("Initialization");
-    const QString person = QStringLiteral("Person");
-    if (!HasColumn(db, init, QStringLiteral("Version")))
+    const QString init = u"Initialization"_s;
+    const QString person = u"Person"_s;
+    if (!HasColumn(db, init, u"Version"_s))
         return std::nullopt;
-    if (DeclaredType(db, person, QStringLiteral("Phone1")).compare(QLatin1String("TEXT"), Qt::CaseInsensitive) != 0)
+    if (DeclaredType(db, person, u"Phone1"_s).compare(u"TEXT"_s, Qt::CaseInsensitive) != 0)
         return std::nullopt;
-    if (!HasColumn(db, person, QStringLiteral("JobTitle")))
-        return QStringLiteral("1.4");
-    if (!HasColumn(db, init, QStringLiteral("Wallpaper")))
-        return QStringLiteral("1.5");
+    if (!HasColumn(db, person, u"JobTitle"_s))
+        return u"1.4"_s;
+    if (!HasColumn(db, init, u"Wallpaper"_s))
+        return u"1.5"_s;
     return CurrentSchemaVersion;
 }
 
@@ -385,9 +387,9 @@ bool LostItsSettingsRow(Database &db)
 void RestoreSettingsRow(Database &db)
 {
     Transaction transaction(db);
-    if (db.execute(QStringLiteral("UPDATE Initialization SET Version = ?1"), {CurrentSchemaVersion}) == 0)
-        db.execute(QStringLiteral("INSERT INTO Initialization (Version, Wallpaper, FirstNameSort, "
-                                  "OpenActionLimitHours) VALUES (?1, 1, 1, 72)"),
+    if (db.execute(u"UPDATE Initialization SET Version = ?1"_s, {CurrentSchemaVersion}) == 0)
+        db.execute(u"INSERT INTO Initialization (Version, Wallpaper, FirstNameSort, "
+                                  u"OpenActionLimitHours) VALUES (?1, 1, 1, 72)"_s,
                    {CurrentSchemaVersion});
     transaction.commit();
 }
@@ -407,7 +409,7 @@ int UpgradeDatabase(Database &db, UpgradeObserver &observer)
     const UpgradeStep *last = nullptr;
     while (const UpgradeStep *step = NextStep(LayoutVersion(db))) {
         if (step == last)
-            throw DbError(QStringLiteral("%1 did not change the database's version.").arg(step->message));
+            throw DbError(u"%1 did not change the database's version."_s.arg(step->message));
         observer.stepStarted(step->message);
         UpgradeFixes fixes;
         step->run(db, &fixes);
@@ -424,19 +426,19 @@ void Upgrade13To14(Database &db, UpgradeFixes *fixes)
 {
     RunAsOneTransaction(db, fixes, [&db](UpgradeFixes *found) {
         AddMissingTables(db);
-        const QString init = QStringLiteral("Initialization");
-        AddFields(db, init, {QStringLiteral("Version")});
-        WriteInitialization(db, QStringLiteral("Version = ?1"), {QStringLiteral("1.4")});
+        const QString init = u"Initialization"_s;
+        AddFields(db, init, {u"Version"_s});
+        WriteInitialization(db, u"Version = ?1"_s, {u"1.4"_s});
         QStringList added;
         for (int key = 4; key <= 12; ++key)
-            added << QStringLiteral("F%1Function").arg(key);
-        added << QStringLiteral("LastReadBy") << QStringLiteral("LastWriteBy");
+            added << u"F%1Function"_s.arg(key);
+        added << u"LastReadBy"_s << u"LastWriteBy"_s;
         AddFields(db, init, added);
 
         for (const char *column : {"Phone1", "Phone2"})
-            RetypeField(db, QStringLiteral("Person"), QString::fromLatin1(column), 40, found);
+            RetypeField(db, u"Person"_s, QString::fromLatin1(column), 40, found);
         for (const char *column : {"VoiceNumber", "FaxNumber", "DataNumber", "OtherNumber"})
-            RetypeField(db, QStringLiteral("Place"), QString::fromLatin1(column), 40, found);
+            RetypeField(db, u"Place"_s, QString::fromLatin1(column), 40, found);
 
         // The relations of the time give way to the twenty named, cascading ones.
         for (const QString &link : LinkTables())
@@ -445,7 +447,7 @@ void Upgrade13To14(Database &db, UpgradeFixes *fixes)
         // The old flag was 1 for a top-level record; now it counts parents.
         for (const QString &kind : RecordKinds())
             db.exec(
-                QStringLiteral("UPDATE %1 SET ParentChild = CASE WHEN ParentChild = 1 THEN 0 ELSE 1 END").arg(kind));
+                u"UPDATE %1 SET ParentChild = CASE WHEN ParentChild = 1 THEN 0 ELSE 1 END"_s.arg(kind));
     });
 }
 
@@ -453,19 +455,19 @@ void Upgrade14To15(Database &db, UpgradeFixes *fixes)
 {
     RunAsOneTransaction(db, fixes, [&db](UpgradeFixes *found) {
         AddMissingTables(db);
-        WriteInitialization(db, QStringLiteral("Version = ?1"), {QStringLiteral("1.5")});
-        const QString picture = QStringLiteral("Picture");
+        WriteInitialization(db, u"Version = ?1"_s, {u"1.5"_s});
+        const QString picture = u"Picture"_s;
         for (const QString &kind : RecordKinds())
             DeleteField(db, kind, picture, found);
         for (const QString &kind : RecordKinds())
             AddFields(db, kind, {picture});
-        AddFields(db, QStringLiteral("Person"), {QStringLiteral("JobTitle")});
-        AddFields(db, QStringLiteral("Place"), {QStringLiteral("GPSLocation")});
-        AddFields(db, QStringLiteral("Item"), {QStringLiteral("WarrantyDuration"), QStringLiteral("GPSLocation")});
+        AddFields(db, u"Person"_s, {u"JobTitle"_s});
+        AddFields(db, u"Place"_s, {u"GPSLocation"_s});
+        AddFields(db, u"Item"_s, {u"WarrantyDuration"_s, u"GPSLocation"_s});
         for (const QString &link : LinkTables())
             AddFields(db, link,
-                      {QStringLiteral("LastRead"), QStringLiteral("LastReadBy"), QStringLiteral("LastWrite"),
-                       QStringLiteral("LastWriteBy")});
+                      {u"LastRead"_s, u"LastReadBy"_s, u"LastWrite"_s,
+                       u"LastWriteBy"_s});
     });
 }
 
@@ -474,10 +476,10 @@ void Upgrade15To16(Database &db, UpgradeFixes *fixes)
     RunAsOneTransaction(db, fixes, [&db](UpgradeFixes *found) {
         AddMissingTables(db);
         AddFields(
-            db, QStringLiteral("Initialization"),
-            {QStringLiteral("Wallpaper"), QStringLiteral("FirstNameSort"), QStringLiteral("OpenActionLimitHours")});
+            db, u"Initialization"_s,
+            {u"Wallpaper"_s, u"FirstNameSort"_s, u"OpenActionLimitHours"_s});
         WriteInitialization(db,
-                            QStringLiteral("Version = ?1, Wallpaper = 1, FirstNameSort = 1, OpenActionLimitHours = 72"),
+                            u"Version = ?1, Wallpaper = 1, FirstNameSort = 1, OpenActionLimitHours = 72"_s,
                             {CurrentSchemaVersion});
         for (const QString &link : LinkTables())
             PrefixNumericRelations(db, link, found);
@@ -495,11 +497,11 @@ void RetypeField(Database &db, const QString &table, const QString &column, int 
     RemoveColumn(columns, column);
     // A number held as a real reads as it would be written: 5551, not 5551.0.
     const QString text =
-        QStringLiteral("CASE typeof(%1) WHEN 'real' THEN printf('%.15g', %1) ELSE CAST(%1 AS TEXT) END")
+        u"CASE typeof(%1) WHEN 'real' THEN printf('%.15g', %1) ELSE CAST(%1 AS TEXT) END"_s
             .arg(Quoted(column));
     columns << RebuiltColumn{ColumnSql(ColumnDef{column, ColumnType::Text, size}), Quoted(column),
-                             QStringLiteral("ifnull(substr(%1, 1, %2), '')").arg(text).arg(size),
-                             QStringLiteral("length(%1) > %2").arg(text).arg(size), UpgradeFix::Kind::CutTexts, size};
+                             u"ifnull(substr(%1, 1, %2), '')"_s.arg(text).arg(size),
+                             u"length(%1) > %2"_s.arg(text).arg(size), UpgradeFix::Kind::CutTexts, size};
     RebuildTable(db, table, columns, fixes);
 }
 
@@ -508,20 +510,20 @@ void PrefixNumericRelations(Database &db, const QString &linkTable, UpgradeFixes
     QList<qint64> rows;
     {
         Statement stmt =
-            db.prepare(QStringLiteral("SELECT rowid, Relation FROM %1 WHERE Relation IS NOT NULL").arg(linkTable));
+            db.prepare(u"SELECT rowid, Relation FROM %1 WHERE Relation IS NOT NULL"_s.arg(linkTable));
         while (stmt.next())
             if (IsNumber(stmt.value(1).toString()))
                 rows << stmt.value(0).toLongLong();
     }
     // Such a long number names no record; cut, it still fits the column.
-    const int size = LayoutColumn(linkTable, QStringLiteral("Relation")).size;
+    const int size = LayoutColumn(linkTable, u"Relation"_s).size;
     Statement prefix = db.prepare(
-        QStringLiteral("UPDATE %1 SET Relation = substr('Parent - ' || Relation, 1, %2) WHERE rowid = ?1")
+        u"UPDATE %1 SET Relation = substr('Parent - ' || Relation, 1, %2) WHERE rowid = ?1"_s
             .arg(linkTable)
             .arg(size));
     qint64 cut = 0;
     for (qint64 row : std::as_const(rows)) {
-        cut += db.scalar(QStringLiteral("SELECT length('Parent - ' || Relation) > %1 FROM %2 WHERE rowid = ?1")
+        cut += db.scalar(u"SELECT length('Parent - ' || Relation) > %1 FROM %2 WHERE rowid = ?1"_s
                              .arg(size)
                              .arg(linkTable),
                          {row})
@@ -529,7 +531,7 @@ void PrefixNumericRelations(Database &db, const QString &linkTable, UpgradeFixes
         prefix.bind(1, row).execute();
         prefix.reset();
     }
-    AddFix(fixes, UpgradeFix{linkTable, QStringLiteral("Relation"), UpgradeFix::Kind::CutTexts, cut, size});
+    AddFix(fixes, UpgradeFix{linkTable, u"Relation"_s, UpgradeFix::Kind::CutTexts, cut, size});
 }
 
 } // namespace tovaro

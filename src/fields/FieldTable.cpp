@@ -4,6 +4,8 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 struct Flags
@@ -22,8 +24,8 @@ constexpr Flags CentredDigits{false, true, true};
 FieldSpec field(const char *label, const char *name, int maxLength, SaveAs saveAs, Flags flags = Plain)
 {
     const QString column = QString::fromLatin1(name);
-    return FieldSpec{QStringLiteral("txt") + column,
-                     QStringLiteral("chk") + column,
+    return FieldSpec{u"txt"_s + column,
+                     u"chk"_s + column,
                      QString::fromLatin1(label),
                      column,
                      maxLength,
@@ -36,7 +38,7 @@ FieldSpec field(const char *label, const char *name, int maxLength, SaveAs saveA
 
 QList<KindSpec> buildKinds()
 {
-    KindSpec person{QStringLiteral("Person"),
+    KindSpec person{u"Person"_s,
                     {field("First Name", "FirstName", 15, SaveAs::ProperCase),
                      field("Middle", "MiddleName", 15, SaveAs::ProperCase),
                      field("Last Name", "LastName", 15, SaveAs::ProperCase),
@@ -48,7 +50,7 @@ QList<KindSpec> buildKinds()
 
     // The columns hold 40 characters, but the mask leaves room for only six
     // extension digits in 22.
-    KindSpec place{QStringLiteral("Place"),
+    KindSpec place{u"Place"_s,
                    {field("Name", "Name", 50, SaveAs::ProperCase),
                     field("Street", "Street", 60, SaveAs::ProperCase),
                     field("City", "City", 30, SaveAs::ProperCase),
@@ -60,7 +62,7 @@ QList<KindSpec> buildKinds()
                     field("Data #", "DataNumber", 22, SaveAs::AsTyped, Phone),
                     field("Other #", "OtherNumber", 22, SaveAs::AsTyped, Phone)}};
 
-    KindSpec item{QStringLiteral("Item"),
+    KindSpec item{u"Item"_s,
                   {field("Name", "Name", 50, SaveAs::ProperCase),
                    field("Serial #", "IDNumber", 50, SaveAs::ProperCase, Centred),
                    field("Date", "Date", 0, SaveAs::Date),
@@ -68,7 +70,7 @@ QList<KindSpec> buildKinds()
                    field("Cost", "Cost", 10, SaveAs::Currency, CentredDigits),
                    field("GPS Location", "GPSLocation", 30, SaveAs::ProperCase)}};
 
-    KindSpec action{QStringLiteral("Action"),
+    KindSpec action{u"Action"_s,
                     {field("Name", "Name", 50, SaveAs::ProperCase),
                      field("Tracking #", "RecordID", 0, SaveAs::NotWritten, CentredDigits),
                      field("Priority", "Priority", 4, SaveAs::Int16, Digits),

@@ -10,10 +10,12 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
-const QString StoredDateFormat = QStringLiteral("yyyy-MM-dd");
-const QString StoredTimeFormat = QStringLiteral("HH:mm:ss");
+const QString StoredDateFormat = u"yyyy-MM-dd"_s;
+const QString StoredTimeFormat = u"HH:mm:ss"_s;
 constexpr quint64 UnsignedCurrencyScale = CurrencyScale;
 
 // Some locales put no-break spaces and direction marks into their formats;
@@ -52,7 +54,7 @@ QString withoutTimeZone(const QString &format)
             continue;
         result += c;
     }
-    result.remove(QStringLiteral("()"));
+    result.remove(u"()"_s);
     return result.simplified();
 }
 
@@ -90,10 +92,10 @@ QString currencyText(qint64 scaled, const QLocale &locale)
     const bool negative = scaled < 0;
     const quint64 magnitude = negative ? 0 - static_cast<quint64>(scaled) : static_cast<quint64>(scaled);
     const quint64 units = magnitude / UnsignedCurrencyScale;
-    QString fraction = QStringLiteral("%1").arg(magnitude % UnsignedCurrencyScale, 4, 10, QLatin1Char('0'));
+    QString fraction = u"%1"_s.arg(magnitude % UnsignedCurrencyScale, 4, 10, QLatin1Char('0'));
     while (fraction.endsWith(u'0'))
         fraction.chop(1);
-    QString text = negative ? QStringLiteral("-") : QString();
+    QString text = negative ? u"-"_s : QString();
     text += QString::number(units);
     if (!fraction.isEmpty())
         text += locale.decimalPoint() + fraction;
@@ -153,9 +155,9 @@ struct Formats
 
 QString shortDateFormatOf(const QLocale &locale)
 {
-    static const QRegularExpression twoDigitYear(QStringLiteral("(?<!y)yy(?!y)"));
+    static const QRegularExpression twoDigitYear(u"(?<!y)yy(?!y)"_s);
     QString format = plainSpacing(locale.dateFormat(QLocale::ShortFormat));
-    format.replace(twoDigitYear, QStringLiteral("yyyy"));
+    format.replace(twoDigitYear, u"yyyy"_s);
     return format;
 }
 
@@ -237,11 +239,11 @@ NumericDates numericDatesOf(const QString &shortFormat)
     for (const QChar c : between)
         if (!c.isSpace() && !marks.contains(c))
             marks += c;
-    const QString mark = marks.isEmpty() ? QStringLiteral("\\s+")
-                                         : QStringLiteral("\\s*[%1]\\s*").arg(QRegularExpression::escape(marks));
+    const QString mark = marks.isEmpty() ? u"\\s+"_s
+                                         : u"\\s*[%1]\\s*"_s.arg(QRegularExpression::escape(marks));
     const QString end =
-        suffix.isEmpty() ? QString() : QStringLiteral("(?:\\s*%1)?").arg(QRegularExpression::escape(suffix));
-    const QString pattern = QStringLiteral("^(\\d{1,4})%1(\\d{1,2})%1(\\d{1,4})%2$").arg(mark, end);
+        suffix.isEmpty() ? QString() : u"(?:\\s*%1)?"_s.arg(QRegularExpression::escape(suffix));
+    const QString pattern = u"^(\\d{1,4})%1(\\d{1,2})%1(\\d{1,4})%2$"_s.arg(mark, end);
     return NumericDates{order, QRegularExpression(pattern)};
 }
 
@@ -289,7 +291,7 @@ QDate dayMonthYear(const QString &day, const QString &month, const QString &year
 // as the stored form does, whatever the locale's order.
 QDate numericDate(const QString &typed, const QLocale &locale)
 {
-    static const QRegularExpression yearFirst(QStringLiteral("^(\\d{4})\\s*-\\s*(\\d{1,2})\\s*-\\s*(\\d{1,2})$"));
+    static const QRegularExpression yearFirst(u"^(\\d{4})\\s*-\\s*(\\d{1,2})\\s*-\\s*(\\d{1,2})$"_s);
     const QString text = plainCharacters(typed).trimmed();
     if (const QRegularExpressionMatch iso = yearFirst.match(text); iso.hasMatch())
         return dayMonthYear(iso.captured(3), iso.captured(2), iso.captured(1));
@@ -331,7 +333,7 @@ QDate readDate(const QString &text, const QLocale &locale)
 std::optional<QTime> readTime(const QString &text, const QLocale &locale)
 {
     const QStringList formats{TimeWithSecondsFormat(locale), plainSpacing(locale.timeFormat(QLocale::ShortFormat)),
-                              QStringLiteral("H:mm:ss"), QStringLiteral("H:mm")};
+                              u"H:mm:ss"_s, u"H:mm"_s};
     for (const QString &candidate : {text, plainCharacters(text)}) {
         for (const QString &format : formats) {
             const QTime time = locale.toTime(candidate, format);
@@ -505,7 +507,7 @@ std::optional<QVariant> StoredValue(const QString &text, SaveAs saveAs, const QL
 
 bool IsPendingMarker(const QString &text)
 {
-    return text.trimmed() == QLatin1String("Pending Completion");
+    return text.trimmed() == u"Pending Completion"_s;
 }
 
 TypedValue ReadTyped(const QString &text, SaveAs saveAs, const QLocale &locale)

@@ -7,6 +7,8 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 // Ten digits of the number and the six of an extension fill the 22
 // characters the phone columns hold (Phone 1 takes a longer extension).
@@ -26,7 +28,7 @@ QStringList LongestFieldTexts(const FieldSpec &field, const QLocale &locale)
     }
     if (field.phone)
         return {ApplyPhoneMask(QString(PhoneDigits, u'8'))};
-    if (field.column == QLatin1String("RecordID"))
+    if (field.column == u"RecordID"_s)
         return {QString(RecordIdDigits, u'8')};
     if (field.maxLength <= 0)
         return {};

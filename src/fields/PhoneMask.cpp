@@ -2,6 +2,8 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 constexpr int ExtensionPlaces = 24;
 }
@@ -15,13 +17,13 @@ QString ApplyPhoneMask(const QString &digits)
     text += u'(';
     for (int i = 0; i < 3; ++i)
         text += place(i);
-    text += QStringLiteral(")-");
+    text += u")-"_s;
     for (int i = 3; i < 6; ++i)
         text += place(i);
     text += u'-';
     for (int i = 6; i < 10; ++i)
         text += place(i);
-    text += QStringLiteral(" x");
+    text += u" x"_s;
     text += digits.mid(10, ExtensionPlaces);
     return text;
 }

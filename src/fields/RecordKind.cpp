@@ -4,6 +4,8 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 const QList<RecordKind> &AllRecordKinds()
 {
     static const QList<RecordKind> kinds{RecordKind::Person, RecordKind::Place, RecordKind::Item, RecordKind::Action};
@@ -44,8 +46,8 @@ std::optional<RecordRef> ParseRecordRef(const WindowRef &ref)
 
 const QStringList &RecordKinds()
 {
-    static const QStringList kinds{QStringLiteral("Person"), QStringLiteral("Place"), QStringLiteral("Item"),
-                                   QStringLiteral("Action")};
+    static const QStringList kinds{u"Person"_s, u"Place"_s, u"Item"_s,
+                                   u"Action"_s};
     return kinds;
 }
 

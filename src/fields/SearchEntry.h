@@ -9,6 +9,8 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 // One line of a Search window's list.
 struct SearchEntry {
     QString text;
@@ -17,10 +19,10 @@ struct SearchEntry {
     bool operator==(const SearchEntry &) const = default;
 };
 
-inline const QString UpEntryText = QStringLiteral("..");
-inline const QString OpenActionsHeading = QStringLiteral("Action - **Non-Completed Actions");
-inline const QString WithinLimitEntryText = QStringLiteral("Actions Within The Normal Completion Time");
-inline const QString BeyondLimitEntryText = QStringLiteral("Actions Beyond The Normal Completion Time");
+inline const QString UpEntryText = u".."_s;
+inline const QString OpenActionsHeading = u"Action - **Non-Completed Actions"_s;
+inline const QString WithinLimitEntryText = u"Actions Within The Normal Completion Time"_s;
+inline const QString BeyondLimitEntryText = u"Actions Beyond The Normal Completion Time"_s;
 
 // The entry that leads back one view.
 SearchEntry UpEntry();

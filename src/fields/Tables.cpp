@@ -4,6 +4,8 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 ColumnDef text(const char *name, int size) { return {QString::fromLatin1(name), ColumnType::Text, size}; }
@@ -26,13 +28,13 @@ TableDef recordTable(const char *name, const QList<ColumnDef> &kindColumns)
 
 QList<TableDef> buildTables()
 {
-    TableDef init{QStringLiteral("Initialization"),
+    TableDef init{u"Initialization"_s,
                   {text("Version", 10), column("Wallpaper", ColumnType::Boolean),
                    column("FirstNameSort", ColumnType::Boolean), column("OpenActionLimitHours", ColumnType::Integer),
                    text("ApplicationDrive", 1), text("ApplicationDirectory", 255), text("DataDrive", 1),
                    text("DataDirectory", 255)}};
     for (int key = 4; key <= 12; ++key)
-        init.columns << ColumnDef{QStringLiteral("F%1Function").arg(key), ColumnType::Memo, 0};
+        init.columns << ColumnDef{u"F%1Function"_s.arg(key), ColumnType::Memo, 0};
     init.columns << auditColumns();
 
     QList<TableDef> tables{init};
@@ -64,14 +66,14 @@ QList<ForeignKeyDef> buildForeignKeys()
     QList<ForeignKeyDef> keys;
     for (const QString &kind : RecordKinds()) {
         const QString own = kind + u'_' + kind;
-        keys << ForeignKeyDef{kind + QStringLiteral("From"), kind, own, QStringLiteral("IDFrom")};
-        keys << ForeignKeyDef{kind + QStringLiteral("To"), kind, own, QStringLiteral("IDTo")};
+        keys << ForeignKeyDef{kind + u"From"_s, kind, own, u"IDFrom"_s};
+        keys << ForeignKeyDef{kind + u"To"_s, kind, own, u"IDTo"_s};
         for (const QString &other : RecordKinds()) {
             if (other == kind)
                 continue;
             const bool kindFirst = KindOrder(kind) < KindOrder(other);
             keys << ForeignKeyDef{kind + other, kind, LinkTableName(kind, other),
-                                  kindFirst ? QStringLiteral("IDFrom") : QStringLiteral("IDTo")};
+                                  kindFirst ? u"IDFrom"_s : u"IDTo"_s};
         }
     }
     return keys;
@@ -84,7 +86,7 @@ QList<LookupIndexDef> buildLookupIndexes()
         const TableDef *table = FindTable(kind);
         for (const ColumnDef &c : table->columns) {
             // The kind's own columns lie between RecordID and Description.
-            if (c.name == QLatin1String("Description"))
+            if (c.name == u"Description"_s)
                 break;
             if (c.type == ColumnType::Text)
                 indexes << LookupIndexDef{kind + u'_' + c.name, kind, c.name};

@@ -5,6 +5,8 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 enum class ColumnType { Boolean, Integer, Long, Currency, DateTime, Text, Memo, Counter };
 
 struct ColumnDef
@@ -38,7 +40,7 @@ struct LookupIndexDef
 };
 
 // The layout version this program writes.
-inline const QString CurrentSchemaVersion = QStringLiteral("1.6");
+inline const QString CurrentSchemaVersion = u"1.6"_s;
 
 // The fifteen tables in creation order, each with its columns in order.
 const QList<TableDef> &SchemaTables();

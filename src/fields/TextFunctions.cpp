@@ -9,6 +9,8 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr qsizetype MaxUserNameLength = 50;
@@ -45,7 +47,7 @@ QString firstCodePoints(const QString &text, qsizetype count)
 
 QString CurrentUserName()
 {
-    const QString name = qEnvironmentVariable("OS") == QLatin1String("Windows_NT") ? qEnvironmentVariable("USERNAME")
+    const QString name = qEnvironmentVariable("OS") == u"Windows_NT"_s ? qEnvironmentVariable("USERNAME")
                                                                                    : loginName();
     return firstCodePoints(name.toUpper(), MaxUserNameLength);
 }

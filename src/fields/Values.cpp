@@ -2,8 +2,10 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 namespace {
-const QString DbDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+const QString DbDateTimeFormat = u"yyyy-MM-dd HH:mm:ss"_s;
 }
 
 QString DateTimeToDb(const QDateTime &value)

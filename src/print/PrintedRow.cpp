@@ -6,6 +6,8 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 QString PrintedRow::text(const QString &column) const
 {
     const QVariant stored = values.value(column);
@@ -17,13 +19,13 @@ QString PrintedRow::text(const QString &column) const
 
 QString PrintedRow::personName() const
 {
-    return text(QStringLiteral("FirstName")) + u' ' + text(QStringLiteral("LastName"));
+    return text(u"FirstName"_s) + u' ' + text(u"LastName"_s);
 }
 
 std::optional<PrintedRow> ReadPrintedRow(Database &db, const RecordRef &record)
 {
     Statement row
-        = db.prepare(QStringLiteral("SELECT * FROM %1 WHERE RecordID = ?1 LIMIT 1").arg(KindName(record.kind)));
+        = db.prepare(u"SELECT * FROM %1 WHERE RecordID = ?1 LIMIT 1"_s.arg(KindName(record.kind)));
     row.bind(1, record.id);
     if (!row.next())
         return std::nullopt;

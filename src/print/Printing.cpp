@@ -71,7 +71,7 @@ bool paintPdf(const QString &path, const PrintJob &job, const QSizeF &paper = {}
     QPrinter pdf(QPrinter::HighResolution);
     pdf.setOutputFormat(QPrinter::PdfFormat);
     pdf.setOutputFileName(path);
-    pdf.setCreator(QStringLiteral("Tovaro"));
+    pdf.setCreator(u"Tovaro"_s);
     pdf.setDocName(job.fileBaseName);
     if (!paper.isEmpty())
         pdf.setPageSize(QPageSize(paper, QPageSize::Millimeter));

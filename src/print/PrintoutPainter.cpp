@@ -8,6 +8,8 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr qreal TwipsPerInch = 1440;
@@ -18,7 +20,7 @@ constexpr qreal PdfMarginPoints = 18;
 
 QFont PrintoutFont(int pointSize)
 {
-    QFont font(QStringLiteral("courier new"), pointSize);
+    QFont font(u"courier new"_s, pointSize);
     font.setFixedPitch(true);
     font.setStyleHint(QFont::TypeWriter);
     return font;

@@ -10,6 +10,8 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 PersonWindow::PersonWindow(AppContext &context, qint16 slot)
     : RecordWindow(context, RecordKind::Person, slot)
     , m_ui(std::make_unique<Ui::frmPerson>())
@@ -116,7 +118,7 @@ void ActionWindow::stamped(QLineEdit *box)
 QStringList ActionWindow::longestTexts(const FieldSpec &field) const
 {
     QStringList texts = RecordWindow::longestTexts(field);
-    if (field.column == QLatin1String("DateCompletedActual"))
+    if (field.column == u"DateCompletedActual"_s)
         texts << PendingMarker;
     return texts;
 }
@@ -139,13 +141,13 @@ bool ActionWindow::eventFilter(QObject *watched, QEvent *event)
 
 RecordWindow *CreateRecordWindow(AppContext &context, const QString &kind, qint16 slot)
 {
-    if (kind == QLatin1String("Person"))
+    if (kind == u"Person"_s)
         return new PersonWindow(context, slot);
-    if (kind == QLatin1String("Place"))
+    if (kind == u"Place"_s)
         return new PlaceWindow(context, slot);
-    if (kind == QLatin1String("Item"))
+    if (kind == u"Item"_s)
         return new ItemWindow(context, slot);
-    if (kind == QLatin1String("Action"))
+    if (kind == u"Action"_s)
         return new ActionWindow(context, slot);
     return nullptr;
 }

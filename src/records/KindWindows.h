@@ -13,6 +13,8 @@ class frmAction;
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 class PersonWindow : public RecordWindow
 {
     Q_OBJECT
@@ -56,7 +58,7 @@ public:
     ActionWindow(AppContext &context, qint16 slot);
     ~ActionWindow() override;
 
-    static inline const QString PendingMarker = QStringLiteral("  Pending Completion");
+    static inline const QString PendingMarker = u"  Pending Completion"_s;
 
 protected:
     void rowShown() override;

@@ -15,6 +15,8 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Beginnings beyond ASCII are searched as this many index ranges at most.
@@ -90,22 +92,22 @@ QList<Range> prefixRanges(const QString &typed)
 class QueryBuilder
 {
 public:
-    void addRecordId(qint32 id) { m_where << QStringLiteral("RecordID = %1").arg(param(id)); }
+    void addRecordId(qint32 id) { m_where << u"RecordID = %1"_s.arg(param(id)); }
 
     // Column names come from the schema only, never from the caller.
     void addBeginsWith(const QString &column, ColumnType type, const QString &typed)
     {
         const QString operand = isTextColumn(type) ? column
-                                                   : QStringLiteral("%1(%2, %3)")
+                                                   : u"%1(%2, %3)"_s
                                                          .arg(QLatin1String(SqlShownFunction), column)
                                                          .arg(static_cast<int>(type));
         const QString pattern = param(LikePatternForPrefix(typed));
         // The engine's LIKE folds only ASCII letters but searches the NOCASE index.
         if (IsAsciiOnly(typed)) {
-            m_where << QStringLiteral("%1 LIKE %2 ESCAPE '\\'").arg(operand, pattern);
+            m_where << u"%1 LIKE %2 ESCAPE '\\'"_s.arg(operand, pattern);
             return;
         }
-        const QString folding = QStringLiteral("%1(%2, %3)").arg(QLatin1String(SqlLikeFunction), pattern, operand);
+        const QString folding = u"%1(%2, %3)"_s.arg(QLatin1String(SqlLikeFunction), pattern, operand);
         const QList<Range> ranges = isTextColumn(type) ? prefixRanges(typed) : QList<Range>();
         if (ranges.isEmpty()) {
             m_where << folding;
@@ -113,18 +115,18 @@ public:
         }
         QStringList alternatives;
         for (const Range &range : ranges) {
-            QString term = QStringLiteral("%1 COLLATE NOCASE >= %2").arg(column, param(range.low));
+            QString term = u"%1 COLLATE NOCASE >= %2"_s.arg(column, param(range.low));
             if (!range.high.isNull())
-                term += QStringLiteral(" AND %1 COLLATE NOCASE < %2").arg(column, param(range.high));
+                term += u" AND %1 COLLATE NOCASE < %2"_s.arg(column, param(range.high));
             alternatives << u'(' + term + u')';
         }
-        m_where << u'(' + alternatives.join(QStringLiteral(" OR ")) + QStringLiteral(") AND ") + folding;
+        m_where << u'(' + alternatives.join(u" OR "_s) + u") AND "_s + folding;
     }
 
     LookupQuery query(RecordKind kind) const
     {
-        return {QStringLiteral("SELECT * FROM %1 WHERE %2 LIMIT 1")
-                    .arg(KindName(kind), m_where.join(QStringLiteral(" AND "))),
+        return {u"SELECT * FROM %1 WHERE %2 LIMIT 1"_s
+                    .arg(KindName(kind), m_where.join(u" AND "_s)),
                 m_params};
     }
 
@@ -132,7 +134,7 @@ private:
     QString param(const QVariant &value)
     {
         m_params << value;
-        return QStringLiteral("?%1").arg(m_params.size());
+        return u"?%1"_s.arg(m_params.size());
     }
 
     QStringList m_where;
@@ -180,7 +182,7 @@ std::optional<RecordRow> LookupRecord(Database &db, RecordKind kind, const QList
         for (int i = 0; i < stmt.columnCount(); ++i)
             row.insert(stmt.columnName(i), stmt.value(i));
     } catch (const DbError &e) {
-        qCInfo(lcRecords).noquote() << QStringLiteral("A lookup in %1 failed and ends as if nothing matched: %2")
+        qCInfo(lcRecords).noquote() << u"A lookup in %1 failed and ends as if nothing matched: %2"_s
                                            .arg(KindName(kind), e.message());
         return std::nullopt;
     }

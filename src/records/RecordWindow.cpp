@@ -31,6 +31,8 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 RecordWindow::RecordWindow(AppContext &context, RecordKind kind, qint16 slot)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint
                            | Qt::WindowCloseButtonHint)
@@ -59,22 +61,22 @@ const RecordWindow::FieldControls *RecordWindow::controlsOf(const QObject *widge
 void RecordWindow::setUpControls(QTabWidget *tabs)
 {
     m_tabs = tabs;
-    m_txtRecordID = box(QStringLiteral("txtRecordID"));
-    m_chkRecordID = findChild<QCheckBox *>(QStringLiteral("chkRecordID"));
-    m_txtDescription = findChild<QPlainTextEdit *>(QStringLiteral("txtDescription"));
-    m_picPicture = findChild<QLabel *>(QStringLiteral("picPicture"));
-    m_cmdDelete = findChild<QPushButton *>(QStringLiteral("cmdDelete"));
-    m_cmdNewPicture = findChild<QPushButton *>(QStringLiteral("cmdNewPicture"));
-    m_fraCalendar = findChild<QFrame *>(QStringLiteral("fraCalendar"));
-    m_calendar = findChild<QCalendarWidget *>(QStringLiteral("Calendar"));
+    m_txtRecordID = box(u"txtRecordID"_s);
+    m_chkRecordID = findChild<QCheckBox *>(u"chkRecordID"_s);
+    m_txtDescription = findChild<QPlainTextEdit *>(u"txtDescription"_s);
+    m_picPicture = findChild<QLabel *>(u"picPicture"_s);
+    m_cmdDelete = findChild<QPushButton *>(u"cmdDelete"_s);
+    m_cmdNewPicture = findChild<QPushButton *>(u"cmdNewPicture"_s);
+    m_fraCalendar = findChild<QFrame *>(u"fraCalendar"_s);
+    m_calendar = findChild<QCalendarWidget *>(u"Calendar"_s);
 
     setWindowTitle(kind());
     setFixedSize(size());
     m_tabs->setCurrentIndex(0);
     m_cmdNewPicture->hide();
-    if (kind() != QLatin1String("Action")) {
+    if (kind() != u"Action"_s) {
         for (QWidget *w : std::initializer_list<QWidget *>{m_txtRecordID, m_chkRecordID,
-                                                           findChild<QLabel *>(QStringLiteral("lblRecordID"))})
+                                                           findChild<QLabel *>(u"lblRecordID"_s)})
             if (w)
                 w->hide();
     }
@@ -116,13 +118,13 @@ void RecordWindow::setUpControls(QTabWidget *tabs)
         connect(m_calendar, &QCalendarWidget::activated, this, &RecordWindow::dayPicked);
     }
 
-    connect(findChild<QPushButton *>(QStringLiteral("cmdOk")), &QPushButton::clicked, this, &RecordWindow::okClicked);
-    connect(findChild<QPushButton *>(QStringLiteral("cmdCancel")), &QPushButton::clicked, this, &QWidget::close);
+    connect(findChild<QPushButton *>(u"cmdOk"_s), &QPushButton::clicked, this, &RecordWindow::okClicked);
+    connect(findChild<QPushButton *>(u"cmdCancel"_s), &QPushButton::clicked, this, &QWidget::close);
     connect(m_cmdDelete, &QPushButton::clicked, this, &RecordWindow::deleteClicked);
     connect(m_cmdNewPicture, &QPushButton::clicked, this, &RecordWindow::newPictureClicked);
-    connect(findChild<QPushButton *>(QStringLiteral("cmdPrint")), &QPushButton::clicked, this,
+    connect(findChild<QPushButton *>(u"cmdPrint"_s), &QPushButton::clicked, this,
             &RecordWindow::printRecord);
-    connect(findChild<QPushButton *>(QStringLiteral("cmdHelp")), &QPushButton::clicked, this, [this] { OpenHelp(this); });
+    connect(findChild<QPushButton *>(u"cmdHelp"_s), &QPushButton::clicked, this, [this] { OpenHelp(this); });
     connect(m_tabs, &QTabWidget::tabBarClicked, this, &RecordWindow::tabClicked);
     connect(m_tabs, &QTabWidget::currentChanged, this, &RecordWindow::tabClicked);
 
@@ -157,9 +159,9 @@ void RecordWindow::addStampBox(QLineEdit *box)
 
 QString RecordWindow::caption() const
 {
-    if (kind() == QLatin1String("Person"))
-        return box(QStringLiteral("txtFirstName"))->text() + u' ' + box(QStringLiteral("txtLastName"))->text();
-    return box(QStringLiteral("txtName"))->text();
+    if (kind() == u"Person"_s)
+        return box(u"txtFirstName"_s)->text() + u' ' + box(u"txtLastName"_s)->text();
+    return box(u"txtName"_s)->text();
 }
 
 void RecordWindow::setCurrentRecordId(const QString &recordId)
@@ -175,10 +177,10 @@ void RecordWindow::ShowRow(const RecordRow &row)
     for (const FieldControls &field : std::as_const(m_fields))
         if (field.box != m_txtRecordID)
             field.box->setText(ShownFieldText(kind(), *field.def, row.value(field.def->column)));
-    m_txtDescription->setPlainText(row.value(QStringLiteral("Description")).toString());
+    m_txtDescription->setPlainText(row.value(u"Description"_s).toString());
     resetPicture();
-    PictureName = row.value(QStringLiteral("Picture")).toString();
-    const QString recordId = row.value(QStringLiteral("RecordID")).toString();
+    PictureName = row.value(u"Picture"_s).toString();
+    const QString recordId = row.value(u"RecordID"_s).toString();
     m_txtRecordID->setText(recordId);
     setCurrentRecordId(recordId);
     SetCaption(this, caption());
@@ -204,10 +206,10 @@ namespace {
 
 QString unreadableLine(const FieldSpec &field, const QString &text)
 {
-    const QString what = field.saveAs == SaveAs::Date    ? QStringLiteral("a date")
-                         : field.saveAs == SaveAs::Int16 ? QStringLiteral("a whole number from -32768 to 32767")
-                                                         : QStringLiteral("an amount");
-    return QStringLiteral("%1: \"%2\" is not %3").arg(field.label, text, what);
+    const QString what = field.saveAs == SaveAs::Date    ? u"a date"_s
+                         : field.saveAs == SaveAs::Int16 ? u"a whole number from -32768 to 32767"_s
+                                                         : u"an amount"_s;
+    return u"%1: \"%2\" is not %3"_s.arg(field.label, text, what);
 }
 
 } // namespace
@@ -227,14 +229,14 @@ bool RecordWindow::SaveRecord()
         else if (typed.unreadable)
             unreadable << unreadableLine(*field.def, field.box->text());
     }
-    values.insert(QStringLiteral("Description"), m_txtDescription->toPlainText());
-    values.insert(QStringLiteral("Picture"), PictureName);
+    values.insert(u"Description"_s, m_txtDescription->toPlainText());
+    values.insert(u"Picture"_s, PictureName);
 
     SavedRecord saved;
     try {
         saved = SaveRecordRow(db, recordKind(), RecordNumberFromText(m_txtRecordID->text()), values);
     } catch (const DbError &e) {
-        ShowEngineError(lcRecords(), this, kind(), QStringLiteral("The record could not be saved."), e);
+        ShowEngineError(lcRecords(), this, kind(), u"The record could not be saved."_s, e);
         return false;
     }
     writePictureFiles();
@@ -246,14 +248,14 @@ bool RecordWindow::SaveRecord()
     if (!unreadable.isEmpty()) {
         // What the user typed stays in its box, to be corrected and saved again.
         const QString text = unreadable.size() == 1
-            ? QStringLiteral("This field could not be read and was not saved:\n\n%1\n\nThe other fields were "
-                             "saved. Correct it and press Ok again.")
-            : QStringLiteral("These fields could not be read and were not saved:\n\n%1\n\nThe other fields were "
-                             "saved. Correct them and press Ok again.");
+            ? u"This field could not be read and was not saved:\n\n%1\n\nThe other fields were "
+                             u"saved. Correct it and press Ok again."_s
+            : u"These fields could not be read and were not saved:\n\n%1\n\nThe other fields were "
+                             u"saved. Correct them and press Ok again."_s;
         MessageBox::warning(this, kind(), text.arg(unreadable.join(u'\n')));
         return false;
     }
-    PopUp::showNotice(m_context, QStringLiteral("Record Updated Successfully"));
+    PopUp::showNotice(m_context, u"Record Updated Successfully"_s);
     return true;
 }
 
@@ -267,7 +269,7 @@ void RecordWindow::RefreshField(QLineEdit *text)
     if (!id)
         return;
     const FieldControls *field = controlsOf(text);
-    const QString column = field && text != m_txtRecordID ? field->def->column : QStringLiteral("RecordID");
+    const QString column = field && text != m_txtRecordID ? field->def->column : u"RecordID"_s;
     try {
         const std::optional<QVariant> stored
             = ReadFieldAndStamp(*m_context.database(), RecordRef{recordKind(), *id}, column);
@@ -275,7 +277,7 @@ void RecordWindow::RefreshField(QLineEdit *text)
             return;
         text->setText(ShownFieldText(kind(), *field->def, *stored));
     } catch (const DbError &e) {
-        ShowEngineError(lcRecords(), this, kind(), QStringLiteral("The field could not be read back."), e);
+        ShowEngineError(lcRecords(), this, kind(), u"The field could not be read back."_s, e);
     }
 }
 
@@ -337,7 +339,7 @@ void RecordWindow::deleteClicked()
         if (!record || !DeleteRecord(*m_context.database(), *record, m_context.paths().PictureDir))
             return;
     } catch (const DbError &e) {
-        ShowEngineError(lcRecords(), this, kind(), QStringLiteral("The record could not be deleted."), e);
+        ShowEngineError(lcRecords(), this, kind(), u"The record could not be deleted."_s, e);
         return;
     }
     m_txtRecordID->clear();

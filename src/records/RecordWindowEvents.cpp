@@ -27,6 +27,8 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 void RecordWindow::setUpDragAndDrop()
 {
     setAcceptDrops(true);
@@ -38,16 +40,16 @@ void RecordWindow::setUpDragAndDrop()
     m_tabs->tabBar()->setFocusPolicy(Qt::StrongFocus);
     for (QWidget *child : findChildren<QWidget *>()) {
         const QString name = child->objectName();
-        if (name.startsWith(QLatin1String("lbl")) || name.startsWith(QLatin1String("chk"))
-            || (name.startsWith(QLatin1String("txt")) && !isNameClickBox(child))) {
+        if (name.startsWith(u"lbl"_s) || name.startsWith(u"chk"_s)
+            || (name.startsWith(u"txt"_s) && !isNameClickBox(child))) {
             drag->watch(child);
         }
         if (qobject_cast<QLineEdit *>(child))
             child->setContextMenuPolicy(Qt::NoContextMenu);
-        if (name == QLatin1String("cmdNewPicture") || name == QLatin1String("cmdHelp")
-            || name == QLatin1String("cmdPrint") || name.startsWith(QLatin1String("cmdDate"))
-            || name.startsWith(QLatin1String("vsb")) || name.startsWith(QLatin1String("fra"))
-            || name == QLatin1String("Calendar")) {
+        if (name == u"cmdNewPicture"_s || name == u"cmdHelp"_s
+            || name == u"cmdPrint"_s || name.startsWith(u"cmdDate"_s)
+            || name.startsWith(u"vsb"_s) || name.startsWith(u"fra"_s)
+            || name == u"Calendar"_s) {
             m_outsideDrag << child;
         }
     }
@@ -104,7 +106,7 @@ void RecordWindow::changeEvent(QEvent *event)
 bool RecordWindow::opensSearchOnDoubleClick(const QObject *control) const
 {
     const QString name = control->objectName();
-    if (name.startsWith(QLatin1String("lbl")))
+    if (name.startsWith(u"lbl"_s))
         return true;
     return qobject_cast<const QLineEdit *>(control) && !isNameClickBox(control);
 }

@@ -20,6 +20,8 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 void RecordWindow::resetPicture()
 {
     OldPictureName.clear();
@@ -38,7 +40,7 @@ void RecordWindow::tabClicked(int index)
 
 void RecordWindow::loadPicture()
 {
-    if (kind() == QLatin1String("Person") && PictureName.startsWith(QLatin1String("BMP\\")))
+    if (kind() == u"Person"_s && PictureName.startsWith(u"BMP\\"_s))
         PictureName.remove(0, 4);
     reloadPicture();
     PictureLoaded = true;

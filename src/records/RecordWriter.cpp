@@ -14,11 +14,13 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 bool writableColumn(RecordKind kind, const QString &column)
 {
-    if (column == QLatin1String("Description") || column == QLatin1String("Picture"))
+    if (column == u"Description"_s || column == u"Picture"_s)
         return true;
     const FieldSpec *field = FindFieldByColumn(KindName(kind), column);
     return field && field->saveAs != SaveAs::NotWritten;
@@ -34,7 +36,7 @@ SavedRecord SaveRecordRow(Database &db, RecordKind kind, std::optional<qint32> r
     std::sort(columns.begin(), columns.end());
     for (const QString &column : columns)
         if (!writableColumn(kind, column))
-            throw DbError(QStringLiteral("The record window does not write the column %1 of %2").arg(column, table));
+            throw DbError(u"The record window does not write the column %1 of %2"_s.arg(column, table));
 
     QVariantList params;
     for (const QString &column : columns)
@@ -45,11 +47,11 @@ SavedRecord SaveRecordRow(Database &db, RecordKind kind, std::optional<qint32> r
     if (recordId) {
         QStringList assignments;
         for (qsizetype i = 0; i < columns.size(); ++i)
-            assignments << QStringLiteral("%1 = ?%2").arg(columns.at(i)).arg(i + 1);
-        assignments << QStringLiteral("LastWrite = ?%1").arg(stampParam)
-                    << QStringLiteral("LastWriteBy = ?%1").arg(stampParam + 1);
-        const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE RecordID = ?%3")
-                                .arg(table, assignments.join(QStringLiteral(", ")))
+            assignments << u"%1 = ?%2"_s.arg(columns.at(i)).arg(i + 1);
+        assignments << u"LastWrite = ?%1"_s.arg(stampParam)
+                    << u"LastWriteBy = ?%1"_s.arg(stampParam + 1);
+        const QString sql = u"UPDATE %1 SET %2 WHERE RecordID = ?%3"_s
+                                .arg(table, assignments.join(u", "_s))
                                 .arg(stampParam + 2);
         if (db.execute(sql, params + QVariantList{*recordId}) > 0)
             return SavedRecord{QString::number(*recordId), false};
@@ -57,13 +59,13 @@ SavedRecord SaveRecordRow(Database &db, RecordKind kind, std::optional<qint32> r
 
     // A row deleted meanwhile comes back under a new number.
     QStringList names = columns;
-    names << QStringLiteral("LastWrite") << QStringLiteral("LastWriteBy") << QStringLiteral("ParentChild");
+    names << u"LastWrite"_s << u"LastWriteBy"_s << u"ParentChild"_s;
     QStringList placeholders;
     for (qsizetype i = 1; i <= params.size(); ++i)
-        placeholders << QStringLiteral("?%1").arg(i);
-    placeholders << QStringLiteral("0");
-    db.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                   .arg(table, names.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", "))),
+        placeholders << u"?%1"_s.arg(i);
+    placeholders << u"0"_s;
+    db.execute(u"INSERT INTO %1 (%2) VALUES (%3)"_s
+                   .arg(table, names.join(u", "_s), placeholders.join(u", "_s)),
                params);
     return SavedRecord{QString::number(db.lastInsertRowId()), true};
 }
@@ -72,10 +74,10 @@ std::optional<QVariant> ReadFieldAndStamp(Database &db, const RecordRef &record,
 {
     const QString table = KindName(record.kind);
     if (!KindColumnType(table, column))
-        throw DbError(QStringLiteral("%1 has no column %2").arg(table, column));
+        throw DbError(u"%1 has no column %2"_s.arg(table, column));
     QVariant value;
     {
-        Statement stmt = db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE RecordID = ?1").arg(column, table));
+        Statement stmt = db.prepare(u"SELECT %1 FROM %2 WHERE RecordID = ?1"_s.arg(column, table));
         stmt.bind(1, record.id);
         if (!stmt.next())
             return std::nullopt;
@@ -88,12 +90,12 @@ std::optional<QVariant> ReadFieldAndStamp(Database &db, const RecordRef &record,
 bool StampRead(Database &db, const RecordRef &record)
 {
     try {
-        return db.execute(QStringLiteral("UPDATE %1 SET LastRead = ?1, LastReadBy = ?2 WHERE RecordID = ?3")
+        return db.execute(u"UPDATE %1 SET LastRead = ?1, LastReadBy = ?2 WHERE RecordID = ?3"_s
                               .arg(KindName(record.kind)),
                           {NowForDb(), CurrentUserName(), record.id})
             > 0;
     } catch (const DbError &e) {
-        qCInfo(lcRecords).noquote() << QStringLiteral("The read stamp of %1 %2 was not written: %3")
+        qCInfo(lcRecords).noquote() << u"The read stamp of %1 %2 was not written: %3"_s
                                            .arg(KindName(record.kind))
                                            .arg(record.id)
                                            .arg(e.message());

@@ -15,6 +15,8 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 ResizableWindow::ResizableWindow(const AppContext &context, Mode mode, const QString &recordName,
                                  const QString &description, const QPixmap &picture, QWidget *parent)
     // No close button and no system menu asked for: the window is left
@@ -48,7 +50,7 @@ ResizableWindow::~ResizableWindow() = default;
 QString ResizableWindow::title(Mode mode, const QString &recordName)
 {
     return recordName
-        + (mode == Mode::Description ? QStringLiteral(" (Resizable Description)") : QStringLiteral(" (Resizable Picture)"));
+        + (mode == Mode::Description ? u" (Resizable Description)"_s : u" (Resizable Picture)"_s);
 }
 
 bool ResizableWindow::run()

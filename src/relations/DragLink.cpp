@@ -13,6 +13,8 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 DragLink::DragLink(AppContext &context, QWidget *window, DraggedRecords records)
     : QObject(window)
     , m_context(context)
@@ -34,7 +36,7 @@ bool DragLink::DragMouseDown(const AppContext &context, Qt::MouseButton button)
     if (qobject_cast<QLineEdit *>(focus) || qobject_cast<QPlainTextEdit *>(focus) || qobject_cast<QCheckBox *>(focus))
         return false;
     const WindowRef &current = context.registry().CurrentRecord();
-    return current.Kind == QLatin1String("Search") || !current.RecordID.isEmpty();
+    return current.Kind == u"Search"_s || !current.RecordID.isEmpty();
 }
 
 void DragLink::DragMouseUp(AppContext &context, Qt::MouseButton button)

@@ -14,6 +14,8 @@ class QWidget;
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 class AppContext;
 
 // Dragging the active window's record, or the selection of a Search window,
@@ -26,9 +28,9 @@ class DragLink : public QObject
     Q_OBJECT
 
 public:
-    static inline const QString MimeType = QStringLiteral("application/x-tovaro-record");
+    static inline const QString MimeType = u"application/x-tovaro-record"_s;
     // The selected records, a line each: "Person 12\nPlace 3".
-    static inline const QString RecordsMimeType = QStringLiteral("application/x-tovaro-records");
+    static inline const QString RecordsMimeType = u"application/x-tovaro-records"_s;
 
     // A window's records to drag: a Search window gives its selection; a
     // record window gives none, its own record is the source.

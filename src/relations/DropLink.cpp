@@ -19,12 +19,14 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QString targetRecordText(const AppContext &context, const WindowRef &target)
 {
     QWidget *window = context.registry().window(target.Slot);
-    auto *number = window ? window->findChild<QLineEdit *>(QStringLiteral("txtRecordID")) : nullptr;
+    auto *number = window ? window->findChild<QLineEdit *>(u"txtRecordID"_s) : nullptr;
     return number ? number->text() : QString();
 }
 
@@ -47,7 +49,7 @@ QString AskRelation(const AppContext &context, const WindowRef &source, const Wi
     const std::optional<RecordKind> sourceKind = RecordKindFromName(source.Kind);
     const std::optional<RecordRef> targetRecord = ParseRecordRef(target);
     QStringList choices;
-    if (targetRecord && (sourceKind || source.Kind == QLatin1String("Search")))
+    if (targetRecord && (sourceKind || source.Kind == u"Search"_s))
         choices = FillRelationChoices(*context.database(), sourceKind, targetRecord->kind);
     RelationQuestion question{choices, {}};
     question.show = [&context, &question, &target] {
@@ -64,9 +66,9 @@ QString AskRelation(const AppContext &context, const WindowRef &source, const Wi
 void ReportLinkResult(const AppContext &context, bool linked)
 {
     if (linked)
-        PopUp::showNotice(context, QStringLiteral("Relation Successfully Established"));
+        PopUp::showNotice(context, u"Relation Successfully Established"_s);
     else
-        MessageBox::plain(nullptr, QStringLiteral("Tovaro"), QStringLiteral("Relation Failed to be Established"));
+        MessageBox::plain(nullptr, u"Tovaro"_s, u"Relation Failed to be Established"_s);
 }
 
 void DropOnto(AppContext &context, const WindowRef &source, const WindowRef &target, const QList<WindowRef> &selection)
@@ -80,7 +82,7 @@ void DropOnto(AppContext &context, const WindowRef &source, const WindowRef &tar
         const QString relation = AskRelation(context, source, target);
         if (relation.isEmpty())
             return;
-        if (source.Kind == QLatin1String("Search")) {
+        if (source.Kind == u"Search"_s) {
             ReportLinkResult(context, linkSelection(db, selection, *targetRecord, relation));
         } else if (sourceRecord && RecordExists(db, *sourceRecord)) {
             ReportLinkResult(context, CreateLink(db, *sourceRecord, *targetRecord, relation));
@@ -89,7 +91,7 @@ void DropOnto(AppContext &context, const WindowRef &source, const WindowRef &tar
             gone->close();
         }
     } catch (const DbError &e) {
-        ShowEngineError(lcRelations(), nullptr, QStringLiteral("Tovaro"), QStringLiteral("The link could not be written."),
+        ShowEngineError(lcRelations(), nullptr, u"Tovaro"_s, u"The link could not be written."_s,
                         e);
     }
 }

@@ -9,11 +9,13 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 class Database;
 
 // The relation dialog's special choices; never stored as they stand.
-inline const QString ChildChoice = QStringLiteral("..Child (Special)..");
-inline const QString EmployeeChoice = QStringLiteral("..Employee (Special)..");
+inline const QString ChildChoice = u"..Child (Special).."_s;
+inline const QString EmployeeChoice = u"..Employee (Special).."_s;
 
 // Characters a stored relation may hold.
 inline constexpr int MaxRelationLength = 50;

@@ -11,6 +11,8 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 RelationDialog::RelationDialog(const AppContext &context, const QStringList &choices, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_context(context)
@@ -36,7 +38,7 @@ void RelationDialog::okClicked()
     // in the box to be shortened.
     if (!RelationFits(text)) {
         MessageBox::information(this, windowTitle(),
-                                QStringLiteral("A relation can be at most 50 characters long. Please shorten it."));
+                                u"A relation can be at most 50 characters long. Please shorten it."_s);
         return;
     }
     m_relation = text;

@@ -8,14 +8,16 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 void UseProgramAppearance()
 {
     // The forms ask for MS Sans Serif, which only Windows has. Liberation
     // Sans keeps Arial's widths, close to its own; the face fontconfig would
     // take by default, DejaVu Sans, is a tenth wider and cuts the texts.
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    QFont::insertSubstitution(u"MS Sans Serif"_s, u"Liberation Sans"_s);
     LoadResources();
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/Tovaro.png")));
+    QApplication::setWindowIcon(QIcon(u":/icons/Tovaro.png"_s));
 }
 
 } // namespace tovaro

@@ -7,15 +7,17 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 void ShowEngineError(const QLoggingCategory &category, QWidget *parent, const QString &title, const QString &what,
                      const DbError &error)
 {
-    const QString codes = error.code() ? QStringLiteral(" (engine code %1, extended %2)")
+    const QString codes = error.code() ? u" (engine code %1, extended %2)"_s
                                              .arg(error.code())
                                              .arg(error.extendedCode())
                                        : QString();
-    qCWarning(category).noquote() << QStringLiteral("%1: %2 %3%4").arg(title, what, error.message(), codes);
-    MessageBox::critical(parent, title, what + QStringLiteral("\n\n") + error.message());
+    qCWarning(category).noquote() << u"%1: %2 %3%4"_s.arg(title, what, error.message(), codes);
+    MessageBox::critical(parent, title, what + u"\n\n"_s + error.message());
 }
 
 } // namespace tovaro

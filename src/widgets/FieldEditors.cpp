@@ -15,6 +15,8 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QString nonDigits(const QString &text)
@@ -82,7 +84,7 @@ bool DigitFilter::eventFilter(QObject *watched, QEvent *event)
 
 double LeadingNumber(const QString &text)
 {
-    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)"));
+    static const QRegularExpression number(u"^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)"_s);
     const QRegularExpressionMatch match = number.match(text);
     if (!match.hasMatch())
         return 0;

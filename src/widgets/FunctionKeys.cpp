@@ -16,6 +16,8 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Shift, Ctrl and Alt count; the keypad and group-switch flags are not keys
@@ -39,7 +41,7 @@ void startCommand(const QString &command)
         return;
     const QString program = arguments.takeFirst();
     if (!QProcess::startDetached(program, arguments))
-        qCInfo(lcUi).noquote() << QStringLiteral("A function key's program could not be started: %1").arg(program);
+        qCInfo(lcUi).noquote() << u"A function key's program could not be started: %1"_s.arg(program);
 }
 
 void runUserCommand(const AppContext &context, int n, Qt::KeyboardModifiers modifiers)
@@ -52,15 +54,15 @@ void runUserCommand(const AppContext &context, int n, Qt::KeyboardModifiers modi
         QString command = LoadFunctionKeyCommand(db, n);
         if ((modifiers & HeldModifiers) || command.isEmpty()) {
             command = Dialogs()
-                          .inputText(dialogParent(context), QStringLiteral("Enter User Defined Command (F%1)").arg(n),
+                          .inputText(dialogParent(context), u"Enter User Defined Command (F%1)"_s.arg(n),
                                      CommandPrompt(n), command)
                           .value_or(QString());
             StoreFunctionKeyCommand(db, n, command);
         }
         startCommand(command);
     } catch (const DbError &e) {
-        ShowEngineError(lcUi(), dialogParent(context), QStringLiteral("Tovaro"),
-                        QStringLiteral("The command of F%1 could not be read or stored.").arg(n), e);
+        ShowEngineError(lcUi(), dialogParent(context), u"Tovaro"_s,
+                        u"The command of F%1 could not be read or stored."_s.arg(n), e);
     }
 }
 
@@ -109,13 +111,13 @@ bool RunFunctionKey(const AppContext &context, const QKeyEvent &release)
 
 QString CommandPrompt(int n)
 {
-    const QString crlf = QStringLiteral("\r\n");
-    return QStringLiteral("If you would like the F%1 Key to run a command ").arg(n)
-        + QStringLiteral("that you define, then enter that command here.") + crlf + crlf
-        + QStringLiteral("For Example:  'WinHlp32.Exe MyHelpFile.Hlp'") + crlf + crlf
-        + QStringLiteral("This command will run your own personal help file from within Tovaro.") + crlf + crlf
-        + QStringLiteral("NOTE: Hold down the Shift Key with the Function Key to change or delete ")
-        + QStringLiteral("an existing command.");
+    const QString crlf = u"\r\n"_s;
+    return u"If you would like the F%1 Key to run a command "_s.arg(n)
+        + u"that you define, then enter that command here."_s + crlf + crlf
+        + u"For Example:  'WinHlp32.Exe MyHelpFile.Hlp'"_s + crlf + crlf
+        + u"This command will run your own personal help file from within Tovaro."_s + crlf + crlf
+        + u"NOTE: Hold down the Shift Key with the Function Key to change or delete "_s
+        + u"an existing command."_s;
 }
 
 } // namespace tovaro

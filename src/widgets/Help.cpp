@@ -20,9 +20,11 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
-const QString HelpResource = QStringLiteral(":/help/Tovaro.html");
+const QString HelpResource = u":/help/Tovaro.html"_s;
 
 // Never waits for the browser: where the desktop's default is a console
 // program, xdg-open starts it without a terminal and does not return.
@@ -31,14 +33,14 @@ void openInBrowser(QWidget *window)
     const QString path = HelpPagePath();
     bool started = false;
     if (!path.isEmpty()) {
-        const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+        const QString opener = QStandardPaths::findExecutable(u"xdg-open"_s);
         started = opener.isEmpty() ? QDesktopServices::openUrl(QUrl::fromLocalFile(path))
                                    : QProcess::startDetached(opener, {path});
     }
     if (!started) {
-        qCWarning(lcUi).noquote() << QStringLiteral("No browser could be started for %1").arg(path);
-        MessageBox::warning(window, QStringLiteral("Tovaro Help"),
-                            QStringLiteral("No browser could be started to show the help page."));
+        qCWarning(lcUi).noquote() << u"No browser could be started for %1"_s.arg(path);
+        MessageBox::warning(window, u"Tovaro Help"_s,
+                            u"No browser could be started to show the help page."_s);
     }
 }
 
@@ -62,10 +64,10 @@ QDialog *createHelpWindow()
 QString HelpPagePath()
 {
     LoadResources();
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/help");
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + u"/help"_s;
     if (!QDir().mkpath(folder))
         return {};
-    const QString path = folder + QStringLiteral("/Tovaro.html");
+    const QString path = folder + u"/Tovaro.html"_s;
     QFile source(HelpResource);
     QFile target(path);
     if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly | QIODevice::Truncate))

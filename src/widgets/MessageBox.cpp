@@ -4,6 +4,8 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 QMessageBox::StandardButton MessageBox::question(QWidget *parent, const QString &title, const QString &text,
                                                  QMessageBox::StandardButtons buttons,
                                                  QMessageBox::StandardButton defaultButton)
@@ -33,16 +35,16 @@ void MessageBox::plain(QWidget *parent, const QString &title, const QString &tex
 
 bool ConfirmDeleteRecord(QWidget *parent)
 {
-    return MessageBox::question(parent, QStringLiteral("Delete Record"),
-                                QStringLiteral("Are you sure you want to Delete this record ?"),
+    return MessageBox::question(parent, u"Delete Record"_s,
+                                u"Are you sure you want to Delete this record ?"_s,
                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         == QMessageBox::Yes;
 }
 
 bool ConfirmDeleteLink(QWidget *parent)
 {
-    return MessageBox::question(parent, QStringLiteral("Delete Record Link"),
-                                QStringLiteral("Are you sure you want to Delete this link ?"),
+    return MessageBox::question(parent, u"Delete Record Link"_s,
+                                u"Are you sure you want to Delete this link ?"_s,
                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         == QMessageBox::Yes;
 }

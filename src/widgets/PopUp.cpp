@@ -17,6 +17,8 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 PopUp::PopUp(const AppContext &context)
     // A title bar for its caption, and no buttons asked for (openbox draws
     // its own close button on every title bar all the same).
@@ -27,7 +29,7 @@ PopUp::PopUp(const AppContext &context)
     m_ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_ShowWithoutActivating);
-    m_tmrPopUp.setObjectName(QStringLiteral("tmrPopUp"));
+    m_tmrPopUp.setObjectName(u"tmrPopUp"_s);
     m_tmrPopUp.setSingleShot(true);
     connect(&m_tmrPopUp, &QTimer::timeout, this, &QWidget::close);
     place();
@@ -78,8 +80,8 @@ PopUp *PopUp::showBusy(const AppContext &context, const QString &firstLine)
 void PopUp::setBusy(const QString &firstLine)
 {
     m_tmrPopUp.stop();
-    setWindowTitle(QStringLiteral("Busy - Please Wait"));
-    setMessage(firstLine + u'\n' + QStringLiteral("DO NOT INTERRUPT!"));
+    setWindowTitle(u"Busy - Please Wait"_s);
+    setMessage(firstLine + u'\n' + u"DO NOT INTERRUPT!"_s);
     paintNow();
 }
 

@@ -8,6 +8,8 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 ShownDialogs &shownDialogs()
@@ -67,11 +69,11 @@ std::optional<QString> ShownDialogs::inputText(QWidget *parent, const QString &t
 
 std::optional<QString> ShownDialogs::choosePictureFile(QWidget *parent)
 {
-    QFileDialog dialog(parent, QStringLiteral("Open Picture"), QString(), QStringLiteral("Pictures (*.Bmp)"));
+    QFileDialog dialog(parent, u"Open Picture"_s, QString(), u"Pictures (*.Bmp)"_s);
     dialog.setFileMode(QFileDialog::ExistingFile);
     // dog.bmp and DOG.BMP are bitmaps as much as dog.Bmp.
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
-    dialog.setDefaultSuffix(QStringLiteral("Bmp"));
+    dialog.setDefaultSuffix(u"Bmp"_s);
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
         return dialog.selectedFiles().first();
     return std::nullopt;

@@ -4,6 +4,8 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 void SendWallpaperBack(const AppContext &context)
 {
     if (QWidget *intro = context.intro())
@@ -25,9 +27,9 @@ void ShowWallpaperAsSet(const AppContext &context)
 
 QPixmap SplashPicture(const QString &appDir)
 {
-    QPixmap picture(appDir + QStringLiteral("Tovaro.Bmp"));
+    QPixmap picture(appDir + u"Tovaro.Bmp"_s);
     if (picture.isNull())
-        picture.load(QStringLiteral(":/Tovaro.Bmp"));
+        picture.load(u":/Tovaro.Bmp"_s);
     return picture;
 }
 

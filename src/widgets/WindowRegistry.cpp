@@ -13,8 +13,10 @@
 
 namespace tovaro {
 
+using namespace Qt::StringLiterals;
+
 namespace {
-const QString SearchKind = QStringLiteral("Search");
+const QString SearchKind = u"Search"_s;
 }
 
 void WindowRegistry::reset()
@@ -71,8 +73,8 @@ QWidget *WindowRegistry::OpenWindow(WindowRef ref)
         // A window is told which record to show the way a user would ask:
         // the number goes into its record-number box and that box's query
         // box is ticked.
-        auto *number = window->findChild<QLineEdit *>(QStringLiteral("txtRecordID"));
-        auto *query = window->findChild<QCheckBox *>(QStringLiteral("chkRecordID"));
+        auto *number = window->findChild<QLineEdit *>(u"txtRecordID"_s);
+        auto *query = window->findChild<QCheckBox *>(u"chkRecordID"_s);
         if (number && query) {
             number->setText(ref.RecordID);
             if (!query->isChecked())

@@ -11,6 +11,8 @@
 
 #include <chrono>
 
+using namespace Qt::StringLiterals;
+
 // A print spooler of the test's own: cupsd with its configuration, spool, logs
 // and socket in a temporary folder, nothing of the machine's. Its printers are
 // PDF printers: a job's PDF file lands in the printer's output file.
@@ -38,21 +40,21 @@ public:
     }
 
     // The socket clients reach the spooler on; CUPS_SERVER names it.
-    QString socket() const { return m_dir.filePath(QStringLiteral("cups.sock")); }
+    QString socket() const { return m_dir.filePath(u"cups.sock"_s); }
     // An empty folder for CUPS_SERVERROOT, so that no client.conf or lpoptions of the machine counts.
-    QString clientRoot() const { return m_dir.filePath(QStringLiteral("client")); }
-    QString output(const QString &queue) const { return m_dir.filePath(QStringLiteral("out/") + queue + ".pdf"); }
+    QString clientRoot() const { return m_dir.filePath(u"client"_s); }
+    QString output(const QString &queue) const { return m_dir.filePath(u"out/"_s + queue + ".pdf"); }
 
     // The jobs the spooler took, finished or not, as its log names them.
     int jobs() const
     {
-        static const QRegularExpression queued(QStringLiteral(R"(\[Job \d+\] Queued on ")"));
+        static const QRegularExpression queued(uR"(\[Job \d+\] Queued on ")"_s);
         return int(log().count(queued));
     }
 
     QString log() const
     {
-        QFile file(m_dir.filePath(QStringLiteral("log/error_log")));
+        QFile file(m_dir.filePath(u"log/error_log"_s));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
@@ -61,20 +63,20 @@ public:
     bool prepare(QString &error)
     {
         if (!m_dir.isValid()) {
-            error = QStringLiteral("no temporary folder");
+            error = u"no temporary folder"_s;
             return false;
         }
         // Run as root, cupsd runs the printers' filter as the user lp.
         QFile::setPermissions(m_dir.path(), ExecutableByAll);
         for (const char *folder : { "conf/ppd", "spool/tmp", "cache", "state", "log", "out", "client", "bin" })
             if (!QDir(m_dir.path()).mkpath(QString::fromLatin1(folder))) {
-                error = QStringLiteral("cannot make ") + folder;
+                error = u"cannot make "_s + folder;
                 return false;
             }
-        const QString filter = m_dir.filePath(QStringLiteral("bin/pdf-to-file"));
+        const QString filter = m_dir.filePath(u"bin/pdf-to-file"_s);
         // Everything the spooler writes stays in the folder; it may write to files: devices.
-        bool ok = write(QStringLiteral("conf/cups-files.conf"),
-                      QStringLiteral(R"(ServerRoot %1/conf
+        bool ok = write(u"conf/cups-files.conf"_s,
+                      uR"(ServerRoot %1/conf
 RequestRoot %1/spool
 TempDir %1/spool/tmp
 CacheDir %1/cache
@@ -86,10 +88,10 @@ ErrorLog %1/log/error_log
 PageLog %1/log/page_log
 Printcap %1/state/printcap
 FileDevice Yes
-)")
+)"_s
                           .arg(m_dir.path()))
-            && write(QStringLiteral("conf/cupsd.conf"),
-                QStringLiteral(R"(Listen %1
+            && write(u"conf/cupsd.conf"_s,
+                uR"(Listen %1
 Browsing Off
 WebInterface No
 LogLevel info
@@ -97,22 +99,22 @@ LogLevel info
 Order allow,deny
 Allow all
 </Location>
-)")
+)"_s
                     .arg(socket()))
             // The job's PDF, as it came, into the file of the printer's device.
-            && write(QStringLiteral("bin/pdf-to-file"), QStringLiteral("#!/bin/sh\nexec cat \"${6:--}\"\n"))
+            && write(u"bin/pdf-to-file"_s, u"#!/bin/sh\nexec cat \"${6:--}\"\n"_s)
             && QFile::setPermissions(filter, ExecutableByAll);
         QString printers;
         for (const Queue &q : m_queues) {
-            printers += QStringLiteral("<%1 %2>\nDeviceURI file://%3\nState %4\nAccepting %5\n</%1>\n")
-                            .arg(q.isDefault ? QStringLiteral("DefaultPrinter") : QStringLiteral("Printer"), q.name,
-                                output(q.name), q.stopped ? QStringLiteral("Stopped") : QStringLiteral("Idle"),
-                                q.accepting ? QStringLiteral("Yes") : QStringLiteral("No"));
-            ok = ok && write(QStringLiteral("conf/ppd/") + q.name + QStringLiteral(".ppd"), letterPdfPrinter(filter));
+            printers += u"<%1 %2>\nDeviceURI file://%3\nState %4\nAccepting %5\n</%1>\n"_s
+                            .arg(q.isDefault ? u"DefaultPrinter"_s : u"Printer"_s, q.name,
+                                output(q.name), q.stopped ? u"Stopped"_s : u"Idle"_s,
+                                q.accepting ? u"Yes"_s : u"No"_s);
+            ok = ok && write(u"conf/ppd/"_s + q.name + u".ppd"_s, letterPdfPrinter(filter));
         }
-        ok = ok && write(QStringLiteral("conf/printers.conf"), printers);
+        ok = ok && write(u"conf/printers.conf"_s, printers);
         if (!ok)
-            error = QStringLiteral("cannot write the configuration in ") + m_dir.path();
+            error = u"cannot write the configuration in "_s + m_dir.path();
         return ok;
     }
 
@@ -120,28 +122,28 @@ Allow all
     {
         if (!prepare(error))
             return false;
-        QString cupsd = QStandardPaths::findExecutable(QStringLiteral("cupsd"));
+        QString cupsd = QStandardPaths::findExecutable(u"cupsd"_s);
         if (cupsd.isEmpty())
             cupsd = QStandardPaths::findExecutable(
-                QStringLiteral("cupsd"), { QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin") });
+                u"cupsd"_s, { u"/usr/sbin"_s, u"/usr/local/sbin"_s });
         if (cupsd.isEmpty()) {
-            error = QStringLiteral("cupsd is not installed (scripts/install-deps installs cups-daemon)");
+            error = u"cupsd is not installed (scripts/install-deps installs cups-daemon)"_s;
             return false;
         }
         m_cupsd.setProcessChannelMode(QProcess::MergedChannels);
         m_cupsd.start(cupsd,
-            { QStringLiteral("-f"), QStringLiteral("-c"), m_dir.filePath(QStringLiteral("conf/cupsd.conf")),
-                QStringLiteral("-s"), m_dir.filePath(QStringLiteral("conf/cups-files.conf")) });
+            { u"-f"_s, u"-c"_s, m_dir.filePath(u"conf/cupsd.conf"_s),
+                u"-s"_s, m_dir.filePath(u"conf/cups-files.conf"_s) });
         if (!m_cupsd.waitForStarted(10000)) {
-            error = cupsd + QStringLiteral(" did not start: ") + m_cupsd.errorString();
+            error = cupsd + u" did not start: "_s + m_cupsd.errorString();
             return false;
         }
         // It listens once it has read its printers.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!QFileInfo(socket()).exists()) {
             if (m_cupsd.state() == QProcess::NotRunning || std::chrono::steady_clock::now() > deadline) {
-                error = QStringLiteral("cupsd did not come up: ") + QString::fromLocal8Bit(m_cupsd.readAll())
-                    + QStringLiteral("\n") + log();
+                error = u"cupsd did not come up: "_s + QString::fromLocal8Bit(m_cupsd.readAll())
+                    + u"\n"_s + log();
                 return false;
             }
             m_cupsd.waitForFinished(50);
@@ -164,7 +166,7 @@ private:
     // A printer on Letter paper that takes PDF and hands it on unchanged.
     static QString letterPdfPrinter(const QString &filter)
     {
-        return QStringLiteral(R"ppd(*PPD-Adobe: "4.3"
+        return uR"ppd(*PPD-Adobe: "4.3"
 *FormatVersion: "4.3"
 *FileVersion: "1.0"
 *LanguageVersion: English
@@ -198,7 +200,7 @@ private:
 *ImageableArea Letter/Letter: "18 18 594 774"
 *DefaultPaperDimension: Letter
 *PaperDimension Letter/Letter: "612 792"
-)ppd")
+)ppd"_s
             .arg(filter);
     }
 

@@ -17,6 +17,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 // A fresh database in a folder of its own, made the database of the
 // fixture's context, and helpers to drive record windows as a user would.
 class RecordWindowFixture
@@ -25,7 +27,7 @@ public:
     RecordWindowFixture()
     {
         using namespace tovaro;
-        const QString path = m_dir.filePath(QStringLiteral("Tovaro.Mdb"));
+        const QString path = m_dir.filePath(u"Tovaro.Mdb"_s);
         CreateDatabaseSchema(path);
         m_context.setPaths(AppPaths::FromStartDirectory(m_dir.path()));
         m_context.setDatabase(std::make_unique<Database>(path));
@@ -36,7 +38,7 @@ public:
         for (QWidget *w : m_context.registry().openWindows())
             delete w;
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->objectName() == QLatin1String("frmPopUp"))
+            if (w->objectName() == u"frmPopUp"_s)
                 delete w;
         m_context.registry().reset();
         m_context.setDatabase(nullptr);
@@ -61,7 +63,7 @@ public:
     QWidget *openKindSearch(const QString &kind)
     {
         tovaro::WindowRegistry &registry = m_context.registry();
-        registry.setCurrentRecord(tovaro::WindowRef{QStringLiteral("Search"), -1, kind});
+        registry.setCurrentRecord(tovaro::WindowRef{u"Search"_s, -1, kind});
         QWidget *w = registry.OpenWindow(registry.CurrentRecord());
         w->activateWindow();
         if (!QTest::qWaitForWindowActive(w))

@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 // What the program asked of the user, in the order asked.
 struct Asked
 {
@@ -122,7 +124,7 @@ public:
     }
     std::optional<QString> choosePictureFile(QWidget *) override
     {
-        const Asked a(Asked::Kind::PictureFile, QMessageBox::NoIcon, QStringLiteral("Open Picture"));
+        const Asked a(Asked::Kind::PictureFile, QMessageBox::NoIcon, u"Open Picture"_s);
         note(a);
         return take(a).text();
     }
@@ -170,8 +172,8 @@ private:
     Answer take(const Asked &a)
     {
         if (m_answers.empty() || m_answers.front().kind != a.kind) {
-            const QString what = QStringLiteral("Asked without a prepared answer%1: \"%2\" %3")
-                                     .arg(m_answers.empty() ? QString() : QStringLiteral(" of its kind"),
+            const QString what = u"Asked without a prepared answer%1: \"%2\" %3"_s
+                                     .arg(m_answers.empty() ? QString() : u" of its kind"_s,
                                           a.title, a.text.left(200));
             QTest::qFail(qPrintable(what), __FILE__, __LINE__);
             return Answer(a.kind);

@@ -18,6 +18,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 // A seeded database in a folder of its own, made the database of the
 // fixture's context, with the settings loaded from it and the splash window
 // as the backdrop.
@@ -43,7 +45,7 @@ public:
         m_context.setDatabase(nullptr);
     }
 
-    QString databasePath() const { return m_dir.filePath(QStringLiteral("Tovaro.Mdb")); }
+    QString databasePath() const { return m_dir.filePath(u"Tovaro.Mdb"_s); }
     QString file(const QString &name) const { return m_dir.filePath(name); }
     tovaro::AppContext &app() { return m_context; }
     tovaro::Database &db() { return *m_context.database(); }

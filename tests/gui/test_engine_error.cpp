@@ -10,6 +10,8 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace tovaro;
 
 using CategoryOf = const QLoggingCategory &(*)();
@@ -56,7 +58,7 @@ private Q_SLOTS:
 
         ShowEngineError(category(), nullptr, title, what, DbError(code, extendedCode, message));
 
-        QCOMPARE(m_dialogs.boxes(), QStringList{what + QStringLiteral("\n\n") + message});
+        QCOMPARE(m_dialogs.boxes(), QStringList{what + u"\n\n"_s + message});
         const QString name = QString::fromUtf8(category().categoryName());
         QCOMPARE(log.of(name), QStringList{logged});
     }
@@ -84,7 +86,7 @@ private Q_SLOTS:
         QVERIFY(category().isWarningEnabled());
         QVERIFY(!category().isInfoEnabled());
         QVERIFY(!category().isDebugEnabled());
-        QLoggingCategory::setFilterRules(name + QStringLiteral(".info=true"));
+        QLoggingCategory::setFilterRules(name + u".info=true"_s);
         QVERIFY(category().isInfoEnabled());
         QLoggingCategory::setFilterRules(QString());
     }

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace tovaro;
 
 Q_DECLARE_METATYPE(Qt::KeyboardModifiers)
@@ -19,17 +21,17 @@ namespace {
 // A harmless real program, started as a user's command would be.
 QString touchCommand(const QString &path)
 {
-    return QStringLiteral("touch \"%1\"").arg(path);
+    return u"touch \"%1\""_s.arg(path);
 }
 
 QVariant storedCommand(Database &db, int n)
 {
-    return db.scalar(QStringLiteral("SELECT F%1Function FROM Initialization").arg(n));
+    return db.scalar(u"SELECT F%1Function FROM Initialization"_s.arg(n));
 }
 
 void storeCommand(Database &db, int n, const QString &command)
 {
-    db.execute(QStringLiteral("UPDATE Initialization SET F%1Function = ?1").arg(n), {command});
+    db.execute(u"UPDATE Initialization SET F%1Function = ?1"_s.arg(n), {command});
 }
 
 // F4Function to F12Function, "(none)" for a Null.
@@ -38,7 +40,7 @@ QStringList allCommands(Database &db)
     QStringList commands;
     for (int n = 4; n <= 12; ++n) {
         const QVariant command = storedCommand(db, n);
-        commands << (command.isNull() ? QStringLiteral("(none)") : command.toString());
+        commands << (command.isNull() ? u"(none)"_s : command.toString());
     }
     return commands;
 }
@@ -97,16 +99,16 @@ private Q_SLOTS:
     {
         QFETCH(int, key);
         QFETCH(int, n);
-        const QString ran = m_shell->file(QStringLiteral("ran"));
+        const QString ran = m_shell->file(u"ran"_s);
         m_shell->dialogs.answerInput(touchCommand(ran));
         RunFunctionKey(m_shell->app(), key, Qt::NoModifier);
 
         QCOMPARE(commands().size(), 1);
-        QCOMPARE(commands().first().title, QStringLiteral("Enter User Defined Command (F%1)").arg(n));
+        QCOMPARE(commands().first().title, u"Enter User Defined Command (F%1)"_s.arg(n));
         QCOMPARE(commands().first().text, CommandPrompt(n));
         QCOMPARE(commands().first().defaultText, QString());
         QVERIFY(
-            CommandPrompt(n).startsWith(QStringLiteral("If you would like the F%1 Key to run a command that").arg(n)));
+            CommandPrompt(n).startsWith(u"If you would like the F%1 Key to run a command that"_s.arg(n)));
         QCOMPARE(storedCommand(m_shell->db(), n).toString(), touchCommand(ran));
         QTRY_VERIFY(QFile::exists(ran));
 
@@ -123,10 +125,10 @@ private Q_SLOTS:
     {
         QCOMPARE(
             CommandPrompt(7),
-            QStringLiteral("If you would like the F7 Key to run a command that you define, then enter that command "
-                           "here.\r\n\r\nFor Example:  'WinHlp32.Exe MyHelpFile.Hlp'\r\n\r\nThis command will run "
-                           "your own personal help file from within Tovaro.\r\n\r\nNOTE: Hold down the Shift Key "
-                           "with the Function Key to change or delete an existing command."));
+            u"If you would like the F7 Key to run a command that you define, then enter that command "
+                           u"here.\r\n\r\nFor Example:  'WinHlp32.Exe MyHelpFile.Hlp'\r\n\r\nThis command will run "
+                           u"your own personal help file from within Tovaro.\r\n\r\nNOTE: Hold down the Shift Key "
+                           u"with the Function Key to change or delete an existing command."_s);
     }
 
     void anyModifierAsksWithTheStoredCommand_data()
@@ -140,14 +142,14 @@ private Q_SLOTS:
     void anyModifierAsksWithTheStoredCommand()
     {
         QFETCH(Qt::KeyboardModifiers, modifiers);
-        const QString before = touchCommand(m_shell->file(QStringLiteral("before")));
-        const QString after = m_shell->file(QStringLiteral("after"));
+        const QString before = touchCommand(m_shell->file(u"before"_s));
+        const QString after = m_shell->file(u"after"_s);
         storeCommand(m_shell->db(), 7, before);
 
         m_shell->dialogs.answerInput(touchCommand(after));
         RunFunctionKey(m_shell->app(), Qt::Key_F7, modifiers);
         QCOMPARE(commands().size(), 1);
-        QCOMPARE(commands().first().title, QStringLiteral("Enter User Defined Command (F7)"));
+        QCOMPARE(commands().first().title, u"Enter User Defined Command (F7)"_s);
         QCOMPARE(commands().first().defaultText, before);
         QCOMPARE(storedCommand(m_shell->db(), 7).toString(), touchCommand(after));
         QTRY_VERIFY(QFile::exists(after));
@@ -155,7 +157,7 @@ private Q_SLOTS:
 
     void keypadFlagIsNoModifier()
     {
-        const QString ran = m_shell->file(QStringLiteral("ran"));
+        const QString ran = m_shell->file(u"ran"_s);
         storeCommand(m_shell->db(), 8, touchCommand(ran));
         RunFunctionKey(m_shell->app(), Qt::Key_F8, Qt::KeypadModifier);
         QVERIFY(commands().isEmpty());
@@ -164,7 +166,7 @@ private Q_SLOTS:
 
     void cancelStoresTheEmptyText()
     {
-        storeCommand(m_shell->db(), 5, touchCommand(m_shell->file(QStringLiteral("old"))));
+        storeCommand(m_shell->db(), 5, touchCommand(m_shell->file(u"old"_s)));
         m_shell->dialogs.answerInput(std::nullopt);
         RunFunctionKey(m_shell->app(), Qt::Key_F5, Qt::ShiftModifier);
         QCOMPARE(commands().size(), 1);
@@ -182,9 +184,9 @@ private Q_SLOTS:
     void commandThatCannotStartIsIgnored_data()
     {
         QTest::addColumn<QString>("command");
-        QTest::newRow("missing program") << QStringLiteral("no-such-program-of-tovaro --help");
-        QTest::newRow("only spaces") << QStringLiteral("   ");
-        QTest::newRow("unclosed quote") << QStringLiteral("\"");
+        QTest::newRow("missing program") << u"no-such-program-of-tovaro --help"_s;
+        QTest::newRow("only spaces") << u"   "_s;
+        QTest::newRow("unclosed quote") << u"\""_s;
     }
     void commandThatCannotStartIsIgnored()
     {
@@ -221,26 +223,26 @@ private Q_SLOTS:
         QVERIFY(m_guard->closed.isEmpty());
         QVERIFY(m_shell->dialogs.boxes().isEmpty());
         QVERIFY(!window.isMinimized());
-        QCOMPARE(allCommands(m_shell->db()), QStringList(9, QStringLiteral("(none)")));
+        QCOMPARE(allCommands(m_shell->db()), QStringList(9, u"(none)"_s));
     }
 
     void f3MinimisesTheActiveWindowOnly_data()
     {
         QTest::addColumn<QString>("active");
-        QTest::newRow("main window") << QStringLiteral("main");
-        QTest::newRow("backdrop") << QStringLiteral("intro");
-        QTest::newRow("another window") << QStringLiteral("other");
+        QTest::newRow("main window") << u"main"_s;
+        QTest::newRow("backdrop") << u"intro"_s;
+        QTest::newRow("another window") << u"other"_s;
     }
     void f3MinimisesTheActiveWindowOnly()
     {
         QFETCH(QString, active);
         MainWindow main(m_shell->app());
         QWidget other;
-        other.setWindowTitle(QStringLiteral("Person"));
+        other.setWindowTitle(u"Person"_s);
         main.show();
         other.show();
-        QWidget *target = active == QLatin1String("main") ? static_cast<QWidget *>(&main)
-            : active == QLatin1String("intro")            ? static_cast<QWidget *>(m_shell->intro())
+        QWidget *target = active == u"main"_s ? static_cast<QWidget *>(&main)
+            : active == u"intro"_s            ? static_cast<QWidget *>(m_shell->intro())
                                                           : &other;
         QVERIFY(activate(target));
 
@@ -268,7 +270,7 @@ private Q_SLOTS:
             boxesWhileOpen = aboutBoxes();
         };
         RunFunctionKey(m_shell->app(), Qt::Key_F2, Qt::NoModifier);
-        QCOMPARE(m_guard->closed, QStringList{QStringLiteral("frmAbout")});
+        QCOMPARE(m_guard->closed, QStringList{u"frmAbout"_s});
         QVERIFY(modal);
         QCOMPARE(boxesWhileOpen, 1);
         QTRY_COMPARE(aboutBoxes(), 0);
@@ -277,12 +279,12 @@ private Q_SLOTS:
     void windowsPassTheirKeysOnOnce_data()
     {
         QTest::addColumn<QString>("window");
-        QTest::newRow("main window, focus on a button") << QStringLiteral("main button");
-        QTest::newRow("main window, no focus") << QStringLiteral("main");
-        QTest::newRow("backdrop") << QStringLiteral("intro");
-        QTest::newRow("notice") << QStringLiteral("notice");
-        QTest::newRow("about box") << QStringLiteral("about");
-        QTest::newRow("about box, its button") << QStringLiteral("about button");
+        QTest::newRow("main window, focus on a button") << u"main button"_s;
+        QTest::newRow("main window, no focus") << u"main"_s;
+        QTest::newRow("backdrop") << u"intro"_s;
+        QTest::newRow("notice") << u"notice"_s;
+        QTest::newRow("about box") << u"about"_s;
+        QTest::newRow("about box, its button") << u"about button"_s;
     }
     void windowsPassTheirKeysOnOnce()
     {
@@ -290,24 +292,24 @@ private Q_SLOTS:
         MainWindow main(m_shell->app());
         AboutBox about(m_shell->app());
         QWidget *receiver = nullptr;
-        if (window.startsWith(QLatin1String("main"))) {
+        if (window.startsWith(u"main"_s)) {
             QVERIFY(activate(&main));
-            auto *button = main.findChild<QPushButton *>(QStringLiteral("cmdPerson"));
-            if (window.endsWith(QLatin1String("button")))
+            auto *button = main.findChild<QPushButton *>(u"cmdPerson"_s);
+            if (window.endsWith(u"button"_s))
                 button->setFocus();
             else
                 main.setFocus();
-            receiver = window.endsWith(QLatin1String("button")) ? static_cast<QWidget *>(button) : &main;
-        } else if (window == QLatin1String("intro")) {
+            receiver = window.endsWith(u"button"_s) ? static_cast<QWidget *>(button) : &main;
+        } else if (window == u"intro"_s) {
             receiver = m_shell->intro();
-        } else if (window == QLatin1String("notice")) {
-            PopUp *notice = PopUp::showBusy(m_shell->app(), QStringLiteral("Working"));
+        } else if (window == u"notice"_s) {
+            PopUp *notice = PopUp::showBusy(m_shell->app(), u"Working"_s);
             notice->setAttribute(Qt::WA_DeleteOnClose);
             receiver = notice;
         } else {
             about.show();
-            receiver = window.endsWith(QLatin1String("button"))
-                ? static_cast<QWidget *>(about.findChild<QPushButton *>(QStringLiteral("cmdOK")))
+            receiver = window.endsWith(u"button"_s)
+                ? static_cast<QWidget *>(about.findChild<QPushButton *>(u"cmdOK"_s))
                 : &about;
         }
 
@@ -315,9 +317,9 @@ private Q_SLOTS:
         m_shell->dialogs.answerInput(QString());
         QTest::keyRelease(receiver, Qt::Key_F6, Qt::ShiftModifier);
         QCOMPARE(commands().size(), 1);
-        QCOMPARE(commands().first().title, QStringLiteral("Enter User Defined Command (F6)"));
+        QCOMPARE(commands().first().title, u"Enter User Defined Command (F6)"_s);
         QVERIFY(m_guard->closed.isEmpty());
-        if (window == QLatin1String("notice"))
+        if (window == u"notice"_s)
             delete receiver;
     }
 
@@ -337,7 +339,7 @@ private Q_SLOTS:
     {
         SetupDialog setup(m_shell->app());
         QVERIFY(activate(&setup));
-        auto *text = setup.findChild<QLineEdit *>(QStringLiteral("txtOpenActionLimitHours"));
+        auto *text = setup.findChild<QLineEdit *>(u"txtOpenActionLimitHours"_s);
         for (QWidget *receiver : {static_cast<QWidget *>(&setup), static_cast<QWidget *>(text)}) {
             QTest::keyClick(receiver, Qt::Key_F6);
             QTest::keyClick(receiver, Qt::Key_F6, Qt::ShiftModifier);
@@ -347,15 +349,15 @@ private Q_SLOTS:
         QVERIFY(commands().isEmpty());
         QVERIFY(m_guard->closed.isEmpty());
         QVERIFY(setup.isVisible() && !setup.isMinimized());
-        QCOMPARE(allCommands(m_shell->db()), QStringList(9, QStringLiteral("(none)")));
+        QCOMPARE(allCommands(m_shell->db()), QStringList(9, u"(none)"_s));
     }
 
     void engineErrorIsShown()
     {
-        m_shell->db().exec(QStringLiteral("DROP TABLE Initialization"));
+        m_shell->db().exec(u"DROP TABLE Initialization"_s);
         RunFunctionKey(m_shell->app(), Qt::Key_F4, Qt::NoModifier);
         QCOMPARE(m_shell->dialogs.boxes().size(), 1);
-        QVERIFY2(m_shell->dialogs.boxes().first().contains(QStringLiteral("no such table")),
+        QVERIFY2(m_shell->dialogs.boxes().first().contains(u"no such table"_s),
                  qPrintable(m_shell->dialogs.boxes().first()));
         QVERIFY(commands().isEmpty());
     }

@@ -14,6 +14,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+using namespace Qt::StringLiterals;
+
 using namespace tovaro;
 
 namespace {
@@ -22,7 +24,7 @@ QList<QWidget *> helpWindows()
 {
     QList<QWidget *> windows;
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String("frmHelp") && w->isVisible())
+        if (w->objectName() == u"frmHelp"_s && w->isVisible())
             windows << w;
     return windows;
 }
@@ -45,7 +47,7 @@ private:
     {
         QFile script(m_bin.filePath("xdg-open"));
         QVERIFY(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        script.write(QStringLiteral("#!/bin/sh\necho \"$1\" > '%1'\n%2\n").arg(opened(), end).toUtf8());
+        script.write(u"#!/bin/sh\necho \"$1\" > '%1'\n%2\n"_s.arg(opened(), end).toUtf8());
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile::remove(opened());
@@ -66,12 +68,12 @@ private Q_SLOTS:
 
     void helpShowsTheProgramsOwnWindowAtOnce()
     {
-        fakeOpener(QStringLiteral("exec sleep 30"));
+        fakeOpener(u"exec sleep 30"_s);
         OpenHelp();
         // Shown before OpenHelp returns: nothing outside the program is waited for.
         QCOMPARE(helpWindows().size(), 1);
         QWidget *window = helpWindows().first();
-        QCOMPARE(window->windowTitle(), QStringLiteral("Tovaro Help"));
+        QCOMPARE(window->windowTitle(), u"Tovaro Help"_s);
         QVERIFY(window->findChild<QTextBrowser *>("txtHelp")->toPlainText().contains("Record windows"));
         QTest::qWait(100);
         QVERIFY(!QFile::exists(opened()));
@@ -89,9 +91,9 @@ private Q_SLOTS:
     void f1OpensTheHelpFromAnyControl_data()
     {
         QTest::addColumn<QString>("control");
-        QTest::newRow("text box") << QStringLiteral("line");
-        QTest::newRow("multi-line box") << QStringLiteral("memo");
-        QTest::newRow("button") << QStringLiteral("button");
+        QTest::newRow("text box") << u"line"_s;
+        QTest::newRow("multi-line box") << u"memo"_s;
+        QTest::newRow("button") << u"button"_s;
     }
     void f1OpensTheHelpFromAnyControl()
     {
@@ -101,7 +103,7 @@ private Q_SLOTS:
         QDialog window;
         auto *line = new QLineEdit(&window);
         auto *memo = new QPlainTextEdit(&window);
-        auto *button = new QPushButton(QStringLiteral("&OK"), &window);
+        auto *button = new QPushButton(u"&OK"_s, &window);
         line->setObjectName("line");
         memo->setObjectName("memo");
         button->setObjectName("button");
@@ -113,7 +115,7 @@ private Q_SLOTS:
         target->setFocus();
         QTest::keyClick(target, Qt::Key_F1);
         QCOMPARE(helpWindows().size(), 1);
-        QCOMPARE(helpWindows().first()->windowTitle(), QStringLiteral("Tovaro Help"));
+        QCOMPARE(helpWindows().first()->windowTitle(), u"Tovaro Help"_s);
         QVERIFY(line->text().isEmpty());
         QVERIFY(memo->toPlainText().isEmpty());
         QVERIFY(window.isVisible());
@@ -144,7 +146,7 @@ private Q_SLOTS:
 
     void theBrowserIsOfferedFromTheWindow()
     {
-        fakeOpener(QStringLiteral("exit 0"));
+        fakeOpener(u"exit 0"_s);
         OpenHelp();
         QWidget *window = helpWindows().value(0);
         QVERIFY(window);

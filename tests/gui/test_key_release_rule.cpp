@@ -7,6 +7,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 using namespace tovaro;
 
 namespace {
@@ -65,7 +67,7 @@ private:
         }
         if (what == u'i') {
             QInputMethodEvent event;
-            event.setCommitString(QStringLiteral("é"));
+            event.setCommitString(u"é"_s);
             QApplication::sendEvent((where == u'A' ? m_a : m_b)->control, &event);
             return;
         }

@@ -15,6 +15,8 @@
 #include <QTabWidget>
 #include <QTimer>
 
+using namespace Qt::StringLiterals;
+
 using namespace tovaro;
 
 class TestPictures : public QObject
@@ -76,7 +78,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         const QString dir = m_elsewhere->path() + "/BMP/";
         const std::optional<QString> path = PictureFilePath(dir, name);
-        QCOMPARE(path ? QDir(dir).relativeFilePath(*path) : QStringLiteral("-"), expected);
+        QCOMPARE(path ? QDir(dir).relativeFilePath(*path) : u"-"_s, expected);
     }
 
     void aLinkLeadingOutIsRefused()
@@ -99,7 +101,7 @@ private Q_SLOTS:
         QVERIFY(QDir(folder()).exists());
         QVERIFY(!QFile::exists(folder() + "dog.bmp"));
         save(w);
-        QCOMPARE(f->db().scalar("SELECT Picture FROM Person").toString(), QStringLiteral("\\dog.bmp"));
+        QCOMPARE(f->db().scalar("SELECT Picture FROM Person").toString(), u"\\dog.bmp"_s);
         QCOMPARE(QImage(folder() + "dog.bmp").pixelColor(2, 2), QColor(Qt::blue));
         QCOMPARE(bytes(source), before);
     }
@@ -112,13 +114,13 @@ private Q_SLOTS:
         RecordWindow *w = f->open("Place", "1");
         choose(w, picture("first.bmp", Qt::red));
         choose(w, picture("second.bmp", Qt::green));
-        QCOMPARE(w->OldPictureName, QStringLiteral("\\old.bmp"));
+        QCOMPARE(w->OldPictureName, u"\\old.bmp"_s);
         save(w);
         QVERIFY(!QFile::exists(folder() + "old.bmp"));
         QVERIFY(!QFile::exists(folder() + "first.bmp"));
         QCOMPARE(QImage(folder() + "second.bmp").pixelColor(1, 1), QColor(Qt::green));
         QVERIFY(w->OldPictureName.isEmpty());
-        QCOMPARE(f->db().scalar("SELECT Picture FROM Place").toString(), QStringLiteral("\\second.bmp"));
+        QCOMPARE(f->db().scalar("SELECT Picture FROM Place").toString(), u"\\second.bmp"_s);
     }
 
     void aFirstPictureDeletesNothing()
@@ -169,13 +171,13 @@ private Q_SLOTS:
         QCOMPARE(f->dialogs.boxes().size(), 1);
         QVERIFY(QFile::exists(folder() + "old.bmp"));
         QVERIFY(!QFile::exists(folder() + "new.bmp"));
-        QCOMPARE(w->OldPictureName, QStringLiteral("\\old.bmp"));
+        QCOMPARE(w->OldPictureName, u"\\old.bmp"_s);
 
         f->app().setDatabase(std::make_unique<Database>(path));
         save(w);
         QVERIFY(!QFile::exists(folder() + "old.bmp"));
         QCOMPARE(QImage(folder() + "new.bmp").pixelColor(1, 1), QColor(Qt::green));
-        QCOMPARE(f->db().scalar("SELECT Picture FROM Place").toString(), QStringLiteral("\\new.bmp"));
+        QCOMPARE(f->db().scalar("SELECT Picture FROM Place").toString(), u"\\new.bmp"_s);
     }
 
     // Every read of a stored picture passes the check that writing and
@@ -192,7 +194,7 @@ private Q_SLOTS:
         QDir().mkpath(folder());
         const QString outside = picture("outside.bmp", Qt::red);
         QFile::copy(outside, folder() + "lamp.bmp");
-        const QString name = inside ? QStringLiteral("\\lamp.bmp") : QDir(folder()).relativeFilePath(outside);
+        const QString name = inside ? u"\\lamp.bmp"_s : QDir(folder()).relativeFilePath(outside);
         f->db().execute("INSERT INTO Item (RecordID, Name, Picture, ParentChild) VALUES (1, 'Lamp', ?1, 0)", {name});
         QCOMPARE(ReadStoredPicture(folder(), name).isNull(), !inside);
 
@@ -245,15 +247,15 @@ private Q_SLOTS:
         QFETCH(bool, ok);
         f->db().exec("INSERT INTO Place (RecordID, Name, Description, ParentChild) VALUES (1, 'Harbour', 'Old', 0)");
         RecordWindow *w = f->open("Place", "1");
-        f->dialogs.answerEnlarged(ok ? std::optional<QString>(QStringLiteral("New text")) : std::nullopt);
+        f->dialogs.answerEnlarged(ok ? std::optional<QString>(u"New text"_s) : std::nullopt);
         auto *description = w->findChild<QPlainTextEdit *>("txtDescription");
         QTest::mouseDClick(description->viewport(), Qt::LeftButton);
         const QList<Asked> shown = f->dialogs.asked(Asked::Kind::Enlarged);
         QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown.first().title, QStringLiteral("Harbour (Resizable Description)"));
-        QCOMPARE(shown.first().text, QStringLiteral("Old"));
+        QCOMPARE(shown.first().title, u"Harbour (Resizable Description)"_s);
+        QCOMPARE(shown.first().text, u"Old"_s);
         QVERIFY(shown.first().description);
-        QCOMPARE(description->toPlainText(), ok ? QStringLiteral("New text") : QStringLiteral("Old"));
+        QCOMPARE(description->toPlainText(), ok ? u"New text"_s : u"Old"_s);
         QCOMPARE(w->Changed, ok);
     }
 
@@ -267,7 +269,7 @@ private Q_SLOTS:
         QTest::mouseDClick(w->findChild<QLabel *>("picPicture"), Qt::LeftButton);
         const QList<Asked> shown = f->dialogs.asked(Asked::Kind::Enlarged);
         QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown.first().title, QStringLiteral("Ann Lee (Resizable Picture)"));
+        QCOMPARE(shown.first().title, u"Ann Lee (Resizable Picture)"_s);
         QVERIFY(!shown.first().description);
         QCOMPARE(shown.first().pictureSize, QSize(8, 6));
         QVERIFY(!w->Changed);
@@ -278,16 +280,16 @@ private Q_SLOTS:
         QPixmap pixmap(8, 6);
         pixmap.fill(Qt::red);
         ResizableWindow description(f->app(), ResizableWindow::Mode::Description, "Harbour", "Old", pixmap);
-        QCOMPARE(description.windowTitle(), QStringLiteral("Harbour (Resizable Description)"));
+        QCOMPARE(description.windowTitle(), u"Harbour (Resizable Description)"_s);
         auto *memo = description.findChild<QPlainTextEdit *>("txtMemo");
         QVERIFY(memo->isVisibleTo(&description));
         QVERIFY(!description.findChild<QLabel *>("picPicture")->isVisibleTo(&description));
-        QCOMPARE(memo->toPlainText(), QStringLiteral("Old"));
+        QCOMPARE(memo->toPlainText(), u"Old"_s);
         memo->setPlainText("New text");
-        QCOMPARE(description.memo(), QStringLiteral("New text"));
+        QCOMPARE(description.memo(), u"New text"_s);
 
         ResizableWindow picture(f->app(), ResizableWindow::Mode::Picture, "Ann Lee", QString(), pixmap);
-        QCOMPARE(picture.windowTitle(), QStringLiteral("Ann Lee (Resizable Picture)"));
+        QCOMPARE(picture.windowTitle(), u"Ann Lee (Resizable Picture)"_s);
         QVERIFY(picture.findChild<QLabel *>("picPicture")->isVisibleTo(&picture));
         QVERIFY(!picture.findChild<QPlainTextEdit *>("txtMemo")->isVisibleTo(&picture));
         QCOMPARE(picture.findChild<QLabel *>("picPicture")->pixmap().size(), QSize(8, 6));
@@ -314,8 +316,8 @@ private Q_SLOTS:
         answer.start(10);
         QTest::mouseDClick(w->findChild<QPlainTextEdit *>("txtDescription")->viewport(), Qt::LeftButton);
         InstallDialogs(&f->dialogs);
-        QCOMPARE(seen, QStringLiteral("Harbour (Resizable Description)"));
-        QCOMPARE(w->findChild<QPlainTextEdit *>("txtDescription")->toPlainText(), QStringLiteral("Old and new"));
+        QCOMPARE(seen, u"Harbour (Resizable Description)"_s);
+        QCOMPARE(w->findChild<QPlainTextEdit *>("txtDescription")->toPlainText(), u"Old and new"_s);
         QVERIFY(w->Changed);
     }
 

@@ -16,6 +16,8 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 
+using namespace Qt::StringLiterals;
+
 using namespace tovaro;
 
 class TestRecordWindows : public QObject
@@ -56,17 +58,17 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), last);
 
         f->type(last, "S");
-        QCOMPARE(last->text(), QStringLiteral("S"));
+        QCOMPARE(last->text(), u"S"_s);
         QCOMPARE(last->cursorPosition(), 1);
-        QCOMPARE(f->box(w, "txtFirstName")->text(), QStringLiteral("Ann"));
-        QCOMPARE(w->windowTitle(), QStringLiteral("Ann Smith"));
-        QCOMPARE(w->ownRef().RecordID, QStringLiteral("1"));
+        QCOMPARE(f->box(w, "txtFirstName")->text(), u"Ann"_s);
+        QCOMPARE(w->windowTitle(), u"Ann Smith"_s);
+        QCOMPARE(w->ownRef().RecordID, u"1"_s);
         QVERIFY(!w->Changed);
 
         f->type(last, "ty");
-        QCOMPARE(last->text(), QStringLiteral("Sty"));
+        QCOMPARE(last->text(), u"Sty"_s);
         QCOMPARE(f->box(w, "txtFirstName")->text(), QString());
-        QCOMPARE(w->windowTitle(), QStringLiteral("Person"));
+        QCOMPARE(w->windowTitle(), u"Person"_s);
         QVERIFY(w->ownRef().RecordID.isEmpty());
         QVERIFY(w->Changed);
     }
@@ -79,18 +81,18 @@ private Q_SLOTS:
         f->tick(w, "chkFirstName");
         QCOMPARE(w->TickedCount, 2);
         f->type(f->box(w, "txtFirstName"), "B");
-        QCOMPARE(f->box(w, "txtLastName")->text(), QStringLiteral("Smythe"));
-        QCOMPARE(w->ownRef().RecordID, QStringLiteral("2"));
+        QCOMPARE(f->box(w, "txtLastName")->text(), u"Smythe"_s);
+        QCOMPARE(w->ownRef().RecordID, u"2"_s);
 
         QLineEdit *last = f->box(w, "txtLastName");
         last->setFocus();
         last->selectAll();
         f->type(last, "Sm");
-        QCOMPARE(w->ownRef().RecordID, QStringLiteral("2"));
+        QCOMPARE(w->ownRef().RecordID, u"2"_s);
         last->selectAll();
         f->type(last, "St"); // Stone is not a Bob
         QVERIFY(w->ownRef().RecordID.isEmpty());
-        QCOMPARE(last->text(), QStringLiteral("St"));
+        QCOMPARE(last->text(), u"St"_s);
     }
 
     void typedCharactersNeverBreakTheQuery_data()
@@ -133,7 +135,7 @@ private Q_SLOTS:
     {
         addPersons();
         RecordWindow *w = f->open("Person", "12");
-        QCOMPARE(f->box(w, "txtFirstName")->text(), QStringLiteral("Fay"));
+        QCOMPARE(f->box(w, "txtFirstName")->text(), u"Fay"_s);
         QCOMPARE(w->TickedCount, 1);
         QVERIFY(!stored("SELECT LastRead FROM Person WHERE RecordID = 12").isNull());
         QVERIFY(stored("SELECT LastRead FROM Person WHERE RecordID = 120").isNull());
@@ -141,7 +143,7 @@ private Q_SLOTS:
         RecordWindow *other = f->open("Person");
         f->tick(other, "chkLastName");
         f->type(f->box(other, "txtLastName"), "Hun");
-        QCOMPARE(other->ownRef().RecordID, QStringLiteral("120"));
+        QCOMPARE(other->ownRef().RecordID, u"120"_s);
         QVERIFY(stored("SELECT LastRead FROM Person WHERE RecordID = 120").isNull());
     }
 
@@ -154,7 +156,7 @@ private Q_SLOTS:
         QTest::keyClick(f->box(w, "txtLastName"), Qt::Key_Escape);
         QCOMPARE(f->box(w, "txtLastName")->text(), QString());
         QCOMPARE(f->box(w, "txtFirstName")->text(), QString());
-        QCOMPARE(w->windowTitle(), QStringLiteral("Person"));
+        QCOMPARE(w->windowTitle(), u"Person"_s);
         QVERIFY(f->check(w, "chkLastName")->isChecked());
         QVERIFY(!w->Changed);
     }
@@ -213,8 +215,8 @@ private Q_SLOTS:
         }
         QVERIFY(!guard.isNull());
         QCOMPARE(rows, 1);
-        QCOMPARE(w->ownRef().RecordID, QStringLiteral("1"));
-        QCOMPARE(f->box(w, "txtRecordID")->text(), QStringLiteral("1"));
+        QCOMPARE(w->ownRef().RecordID, u"1"_s);
+        QCOMPARE(f->box(w, "txtRecordID")->text(), u"1"_s);
         QCOMPARE(stored("SELECT ParentChild FROM " + kind).toInt(), 0);
         QVERIFY(!stored("SELECT LastWrite FROM " + kind).isNull());
         QCOMPARE(w->windowTitle(), QString());
@@ -227,7 +229,7 @@ private Q_SLOTS:
         QPointer<RecordWindow> guard(w);
         f->tick(w, "chkName");
         f->type(f->box(w, "txtName"), "H");
-        QCOMPARE(w->ownRef().RecordID, QStringLiteral("1"));
+        QCOMPARE(w->ownRef().RecordID, u"1"_s);
         QTest::mouseClick(w->findChild<QPushButton *>("cmdOk"), Qt::LeftButton);
         QTRY_VERIFY(guard.isNull());
         QVERIFY(stored("SELECT LastWrite FROM Place").isNull());
@@ -261,11 +263,11 @@ private Q_SLOTS:
         f->box(w, "txtDateOfBirth")->setText(birthday);
         QTest::mouseClick(w->findChild<QPushButton *>("cmdOk"), Qt::LeftButton);
         QLocale::setDefault(QLocale::system());
-        QCOMPARE(this->stored("SELECT FirstName FROM Person").toString(), QStringLiteral("Mary Ann"));
-        QCOMPARE(this->stored("SELECT LastName FROM Person").toString(), QStringLiteral("Mckay"));
+        QCOMPARE(this->stored("SELECT FirstName FROM Person").toString(), u"Mary Ann"_s);
+        QCOMPARE(this->stored("SELECT LastName FROM Person").toString(), u"Mckay"_s);
         QCOMPARE(this->stored("SELECT DateOfBirth FROM Person").toString(), stored);
         // The boxes keep what was typed.
-        QCOMPARE(f->box(w, "txtFirstName")->text(), QStringLiteral("mary ann"));
+        QCOMPARE(f->box(w, "txtFirstName")->text(), u"mary ann"_s);
         QCOMPARE(f->box(w, "txtDateOfBirth")->text(), birthday);
         QVERIFY(w->isVisible());
         if (reported) {
@@ -301,29 +303,29 @@ private Q_SLOTS:
         QFETCH(QString, column);
         QFETCH(QString, value);
         QFETCH(QString, before);
-        f->db().exec(QStringLiteral("INSERT INTO %1 (RecordID, Name, %2, ParentChild) VALUES (1, 'Lamp', %3, 0)")
+        f->db().exec(u"INSERT INTO %1 (RecordID, Name, %2, ParentChild) VALUES (1, 'Lamp', %3, 0)"_s
                          .arg(kind, column, value));
         RecordWindow *w = f->open(kind);
         QPointer<RecordWindow> guard(w);
         f->tick(w, "chk" + column);
         QLineEdit *number = f->box(w, "txt" + column);
         f->type(number, "12");
-        QCOMPARE(w->ownRef().RecordID, QStringLiteral("1"));
-        QCOMPARE(number->text(), QStringLiteral("12"));
+        QCOMPARE(w->ownRef().RecordID, u"1"_s);
+        QCOMPARE(number->text(), u"12"_s);
         QVERIFY(!w->Changed);
         if (before == "leave") {
             // The box shows the stored number again.
             f->box(w, "txtName")->setFocus(Qt::MouseFocusReason);
-            QCOMPARE(number->text(), QStringLiteral("120"));
+            QCOMPARE(number->text(), u"120"_s);
         } else if (before == "escape") {
             // Emptying the window moves the spinner to 0, which writes "0".
             QTest::keyClick(number, Qt::Key_Escape);
-            QCOMPARE(number->text(), QStringLiteral("0"));
+            QCOMPARE(number->text(), u"0"_s);
         }
         QVERIFY(!w->Changed);
         QTest::mouseClick(w->findChild<QPushButton *>("cmdOk"), Qt::LeftButton);
         QTRY_VERIFY(guard.isNull());
-        QCOMPARE(stored(QStringLiteral("SELECT %1 FROM %2").arg(column, kind)).toString(), value);
+        QCOMPARE(stored(u"SELECT %1 FROM %2"_s.arg(column, kind)).toString(), value);
         QCOMPARE(stored("SELECT count(*) FROM " + kind).toInt(), 1);
         QVERIFY(stored("SELECT LastWrite FROM " + kind).isNull());
     }
@@ -349,7 +351,7 @@ private Q_SLOTS:
         f->type(f->box(w, "txt" + column), typed);
         QTest::mouseClick(w->findChild<QPushButton *>("cmdOk"), Qt::LeftButton);
         QVERIFY2(f->dialogs.boxes().isEmpty(), qPrintable(f->dialogs.boxes().join(u'\n')));
-        QTEST(stored(QStringLiteral("SELECT %1 FROM %2").arg(column, kind)).toString(), "saved");
+        QTEST(stored(u"SELECT %1 FROM %2"_s.arg(column, kind)).toString(), "saved");
     }
 
     void deleteAsksAndEmpties()
@@ -369,7 +371,7 @@ private Q_SLOTS:
         QTest::mouseClick(w->findChild<QPushButton *>("cmdDelete"), Qt::LeftButton);
         QCOMPARE(stored("SELECT count(*) FROM Person WHERE RecordID = 3").toInt(), 0);
         QVERIFY(w->isVisible());
-        QCOMPARE(w->windowTitle(), QStringLiteral("Person"));
+        QCOMPARE(w->windowTitle(), u"Person"_s);
         QCOMPARE(f->box(w, "txtFirstName")->text(), QString());
     }
 
@@ -388,9 +390,9 @@ private Q_SLOTS:
         RecordWindow *w = f->open("Person");
         f->tick(w, "chkLastName");
         f->type(f->box(w, "txtLastName"), "Sm");
-        QCOMPARE(w->ownRef().RecordID, QStringLiteral("1"));
+        QCOMPARE(w->ownRef().RecordID, u"1"_s);
         w->findChild<QWidget *>(target)->setFocus(Qt::MouseFocusReason);
-        QCOMPARE(f->box(w, "txtLastName")->text(), refreshed ? QStringLiteral("Smith") : QStringLiteral("Sm"));
+        QCOMPARE(f->box(w, "txtLastName")->text(), refreshed ? u"Smith"_s : u"Sm"_s);
         QCOMPARE(stored("SELECT LastRead IS NOT NULL FROM Person WHERE RecordID = 1").toBool(), refreshed);
     }
 
@@ -403,7 +405,7 @@ private Q_SLOTS:
         first->setFocus(Qt::MouseFocusReason);
         first->setText("Bo");
         f->box(w, "txtLastName")->setFocus(Qt::MouseFocusReason);
-        QCOMPARE(first->text(), QStringLiteral("Bo"));
+        QCOMPARE(first->text(), u"Bo"_s);
         QVERIFY(f->dialogs.boxes().isEmpty());
     }
 
@@ -412,12 +414,12 @@ private Q_SLOTS:
         RecordWindow *w = f->open("Person");
         QLineEdit *phone = f->box(w, "txtPhone1");
         f->type(phone, "1234567890");
-        QCOMPARE(phone->text(), QStringLiteral("(123)-456-7890 x"));
+        QCOMPARE(phone->text(), u"(123)-456-7890 x"_s);
         f->type(phone, "9");
-        QCOMPARE(phone->text(), QStringLiteral("(123)-456-7890 x9"));
+        QCOMPARE(phone->text(), u"(123)-456-7890 x9"_s);
         QLineEdit *second = f->box(w, "txtPhone2");
         f->type(second, "1234567890123456789");
-        QCOMPARE(second->text(), QStringLiteral("(123)-456-7890 x123456"));
+        QCOMPARE(second->text(), u"(123)-456-7890 x123456"_s);
     }
 
     void digitFieldsRefuseOtherKeys()
@@ -425,19 +427,19 @@ private Q_SLOTS:
         RecordWindow *w = f->open("Item");
         QLineEdit *cost = f->box(w, "txtCost");
         f->type(cost, "25a-.0");
-        QCOMPARE(cost->text(), QStringLiteral("250"));
+        QCOMPARE(cost->text(), u"250"_s);
         QTest::keyClick(cost, Qt::Key_Backspace);
-        QCOMPARE(cost->text(), QStringLiteral("250"));
+        QCOMPARE(cost->text(), u"250"_s);
         cost->selectAll();
         QTest::keyClick(cost, Qt::Key_Delete);
-        QCOMPARE(cost->text(), QStringLiteral("0"));
+        QCOMPARE(cost->text(), u"0"_s);
         // Pasted text is held to the same rule.
         cost->setText("5");
         cost->setCursorPosition(1);
         cost->insert("7x");
-        QCOMPARE(cost->text(), QStringLiteral("5"));
+        QCOMPARE(cost->text(), u"5"_s);
         cost->insert("7");
-        QCOMPARE(cost->text(), QStringLiteral("57"));
+        QCOMPARE(cost->text(), u"57"_s);
     }
 
     // Keys as X11 delivers them: most carry a text, control characters too.
@@ -491,8 +493,8 @@ private Q_SLOTS:
         QApplication::clipboard()->setText("9");
         QTest::sendKeyEvent(QTest::Press, box, Qt::Key(key), text, modifiers);
         // The window's own handling of the release puts the caret at the end.
-        if (QTest::currentDataTag() == QLatin1String("Ctrl+A selects"))
-            QCOMPARE(box->selectedText(), QStringLiteral("250"));
+        if (QTest::currentDataTag() == u"Ctrl+A selects"_s)
+            QCOMPARE(box->selectedText(), u"250"_s);
         QTest::sendKeyEvent(QTest::Release, box, Qt::Key(key), text, modifiers);
         QCOMPARE(box->text(), shown);
     }
@@ -517,13 +519,13 @@ private Q_SLOTS:
         priority->setText("5");
         w->Changed = false;
         spinner->triggerAction(QAbstractSlider::SliderSingleStepSub);
-        QCOMPARE(priority->text(), QStringLiteral("6"));
+        QCOMPARE(priority->text(), u"6"_s);
         QVERIFY(w->Changed);
         priority->setText("0");
         spinner->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        QCOMPARE(priority->text(), QStringLiteral("-1"));
+        QCOMPARE(priority->text(), u"-1"_s);
         priority->clear();
-        QCOMPARE(priority->text(), QStringLiteral("0"));
+        QCOMPARE(priority->text(), u"0"_s);
     }
 
     void calendarFillsTheButtonsField()
@@ -570,7 +572,7 @@ private Q_SLOTS:
         QTest::keyClicks(QApplication::focusWidget(), "Q");
         // A key sent to a covered box, as after a label's access key.
         QTest::keyClicks(name, "Z");
-        QCOMPARE(name->text(), QStringLiteral("Computer"));
+        QCOMPARE(name->text(), u"Computer"_s);
         QVERIFY(!w->Changed);
         QVERIFY(calendar->isAncestorOf(QApplication::focusWidget()));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -593,9 +595,9 @@ private Q_SLOTS:
         QTest::mouseClick(button, Qt::LeftButton);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QVERIFY(!frame->isVisible());
-        QCOMPARE(name->text(), QStringLiteral("Computers"));
+        QCOMPARE(name->text(), u"Computers"_s);
         QCOMPARE(date->text(), DateText(today.addDays(1)));
-        QCOMPARE(w->ownRef().RecordID, QStringLiteral("1"));
+        QCOMPARE(w->ownRef().RecordID, u"1"_s);
         QVERIFY(!calendar->isAncestorOf(QApplication::focusWidget()));
 
         // Without the calendar Esc keeps its rule.
@@ -618,7 +620,7 @@ private Q_SLOTS:
         f->db().exec("INSERT INTO Action (RecordID, Name, ParentChild) VALUES (1, 'Call', 0)");
         RecordWindow *w = f->open("Action", "1");
         QLineEdit *actual = f->box(w, "txtDateCompletedActual");
-        QCOMPARE(actual->text(), QStringLiteral("  Pending Completion"));
+        QCOMPARE(actual->text(), u"  Pending Completion"_s);
         const QFont formFont = f->box(w, "txtDateCompletedEstimate")->font();
         QCOMPARE(actual->palette().color(QPalette::Base), QColor(0, 255, 255));
         QCOMPARE(actual->font(), formFont);
@@ -643,13 +645,13 @@ private Q_SLOTS:
         QTest::mouseClick(w->findChild<QPushButton *>("cmdOk"), Qt::LeftButton);
         QCOMPARE(f->dialogs.boxes().size(), 1);
         QVERIFY(f->dialogs.boxes().first().contains("readonly"));
-        QCOMPARE(f->box(w, "txtFirstName")->text(), QStringLiteral("Annnie"));
+        QCOMPARE(f->box(w, "txtFirstName")->text(), u"Annnie"_s);
         QVERIFY(w->isVisible());
 
         f->dialogs.answer(QMessageBox::Yes);
         QTest::mouseClick(w->findChild<QPushButton *>("cmdDelete"), Qt::LeftButton);
         QCOMPARE(f->dialogs.boxes().size(), 3);
-        QCOMPARE(w->ownRef().RecordID, QStringLiteral("1"));
+        QCOMPARE(w->ownRef().RecordID, u"1"_s);
     }
 
     void costTheSpinnerCannotHoldIsLeftAlone()
@@ -657,10 +659,10 @@ private Q_SLOTS:
         f->db().exec("INSERT INTO Item (RecordID, Name, Cost, ParentChild) VALUES (1, 'Lamp', 25005000, 0), "
                      "(2, 'Car', 1234567890000, 0)");
         RecordWindow *w = f->open("Item", "1");
-        QCOMPARE(f->box(w, "txtCost")->text(), QStringLiteral("2500.5"));
+        QCOMPARE(f->box(w, "txtCost")->text(), u"2500.5"_s);
         QVERIFY(!w->Changed);
         RecordWindow *car = f->open("Item", "2");
-        QCOMPARE(f->box(car, "txtCost")->text(), QStringLiteral("123456789"));
+        QCOMPARE(f->box(car, "txtCost")->text(), u"123456789"_s);
         QTest::mouseClick(car->findChild<QPushButton *>("cmdOk"), Qt::LeftButton);
         QCOMPARE(stored("SELECT Cost FROM Item WHERE RecordID = 2").toLongLong(), 1234567890000);
     }
@@ -676,7 +678,7 @@ private Q_SLOTS:
         RecordWindow *w = f->open("Person");
         f->tick(w, "chkLastName");
         f->type(f->box(w, "txtLastName"), "Smi");
-        QCOMPARE(w->ownRef().RecordID, QStringLiteral("1"));
+        QCOMPARE(w->ownRef().RecordID, u"1"_s);
         auto *tabs = w->findChild<QTabWidget *>("tabPerson");
         auto *picture = w->findChild<QLabel *>("picPicture");
         QVERIFY(w->findChild<QPushButton *>("cmdDelete")->isVisible());
@@ -686,12 +688,12 @@ private Q_SLOTS:
         QVERIFY(w->findChild<QPushButton *>("cmdNewPicture")->isVisible());
         QVERIFY(!w->findChild<QPushButton *>("cmdDelete")->isVisible());
         QCOMPARE(picture->pixmap().size(), QSize(8, 6));
-        QCOMPARE(w->PictureName, QStringLiteral("ann.bmp"));
+        QCOMPARE(w->PictureName, u"ann.bmp"_s);
 
         // Another row shown: its own picture state, never the last row's.
         f->box(w, "txtLastName")->setText("Smy");
         w->LookupRecord("Smy");
-        QCOMPARE(w->ownRef().RecordID, QStringLiteral("2"));
+        QCOMPARE(w->ownRef().RecordID, u"2"_s);
         QVERIFY(picture->pixmap().isNull());
         QVERIFY(w->PictureName.isEmpty());
     }
@@ -717,9 +719,9 @@ private Q_SLOTS:
         f->tick(w, "chkRecordID");
         QLineEdit *number = f->box(w, "txtRecordID");
         f->type(number, "1");
-        QCOMPARE(f->box(w, "txtName")->text(), QStringLiteral("One"));
+        QCOMPARE(f->box(w, "txtName")->text(), u"One"_s);
         f->type(number, "2");
-        QCOMPARE(f->box(w, "txtName")->text(), QStringLiteral("Twelve"));
+        QCOMPARE(f->box(w, "txtName")->text(), u"Twelve"_s);
         QVERIFY(!w->Changed);
     }
 };

@@ -11,6 +11,8 @@
 #include <QScreen>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace tovaro;
 
 namespace {
@@ -94,9 +96,9 @@ private Q_SLOTS:
     void recordNumberIsLookedUp()
     {
         FakeWindow *w = open("Person", "7");
-        QCOMPARE(w->recordId->text(), QStringLiteral("7"));
+        QCOMPARE(w->recordId->text(), u"7"_s);
         QVERIFY(w->query->isChecked());
-        QCOMPARE(w->lookedUp, QStringLiteral("7"));
+        QCOMPARE(w->lookedUp, u"7"_s);
         FakeWindow *empty = open("Person");
         QVERIFY(!empty->query->isChecked());
     }
@@ -107,10 +109,10 @@ private Q_SLOTS:
         open("Person");
         registry().setCurrentRecord(WindowRef{"Search", 1, "Place"});
         FakeWindow *search = static_cast<FakeWindow *>(registry().OpenWindow(registry().CurrentRecord()));
-        QCOMPARE(search->kind, QStringLiteral("Search"));
+        QCOMPARE(search->kind, u"Search"_s);
         QCOMPARE(search->pos(), TwipsToPixels(QPoint(1500, 0)));
         // The window saw the kind to list while it was made.
-        QCOMPARE(search->seen.Kind, QStringLiteral("Place"));
+        QCOMPARE(search->seen.Kind, u"Place"_s);
         QVERIFY(search->seen.RecordID.isEmpty());
         QCOMPARE(search->seen.Slot, 1);
     }
@@ -123,7 +125,7 @@ private Q_SLOTS:
         FakeWindow *search = static_cast<FakeWindow *>(registry().OpenSearchWindow());
         QVERIFY(search);
         QCOMPARE(search->pos(), TwipsToPixels(QPoint(3300, 1800)));
-        QCOMPARE(search->seen.RecordID, QStringLiteral("3"));
+        QCOMPARE(search->seen.RecordID, u"3"_s);
     }
 
     void searchForAnEmptyRecordOpensNothing()
@@ -173,14 +175,14 @@ private Q_SLOTS:
         main.show();
         QVERIFY(QTest::qWaitForWindowActive(&main));
         QCOMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(),
-                 QStringLiteral("cmdPerson"));
+                 u"cmdPerson"_s);
         QStringList order;
         for (int i = 0; i < 6; ++i) {
             order << QApplication::focusWidget()->objectName();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
         QCOMPARE(order, (QStringList{"cmdPerson", "cmdPlace", "cmdItem", "cmdAction", "cmdHelp", "cmdSetup"}));
-        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("cmdPerson"));
+        QCOMPARE(QApplication::focusWidget()->objectName(), u"cmdPerson"_s);
     }
 
     void minimisingTheMainWindowMinimisesAll()

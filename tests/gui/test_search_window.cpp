@@ -19,6 +19,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+using namespace Qt::StringLiterals;
+
 using namespace tovaro;
 
 class TestSearchWindow : public QObject
@@ -93,11 +95,11 @@ private Q_SLOTS:
     {
         seed();
         QWidget *search = f->openKindSearch("Person");
-        QCOMPARE(search->windowTitle(), QStringLiteral("Relations to type (Person)"));
+        QCOMPARE(search->windowTitle(), u"Relations to type (Person)"_s);
         QCOMPARE(texts(search), QStringList({"..", "Person - Bob  Jones", "Person - Cy  Stone"}));
 
         doubleClick(search, "Person - Bob  Jones");
-        QCOMPARE(search->windowTitle(), QStringLiteral("Relations to (Bob Jones)"));
+        QCOMPARE(search->windowTitle(), u"Relations to (Bob Jones)"_s);
         QCOMPARE(texts(search), QStringList({"..", "Person - Ann  Smith", "Place - Home - Home"}));
         doubleClick(search, "Person - Ann  Smith");
         QCOMPARE(texts(search), QStringList({"..", "Person - Parent - Bob  Jones"}));
@@ -121,7 +123,7 @@ private Q_SLOTS:
         QTRY_VERIFY(guard.isNull());
         const QList<QWidget *> open = f->app().registry().openWindows();
         QCOMPARE(open.size(), 1);
-        QCOMPARE(f->box(open.first(), "txtFirstName")->text(), QStringLiteral("Cy"));
+        QCOMPARE(f->box(open.first(), "txtFirstName")->text(), u"Cy"_s);
     }
 
     void openRecord_data()
@@ -196,7 +198,7 @@ private Q_SLOTS:
         doubleClick(search, "Actions Beyond The Normal Completion Time");
         QCOMPARE(texts(search), QStringList({"..", "Action - **Write - 2"}));
         doubleClick(search, "..");
-        QCOMPARE(search->windowTitle(), QStringLiteral("Relations to type (Action)"));
+        QCOMPARE(search->windowTitle(), u"Relations to type (Action)"_s);
         QCOMPARE(texts(search).size(), 4);
     }
 
@@ -205,12 +207,12 @@ private Q_SLOTS:
         seed();
         RecordWindow *person = f->open("Person", "9");
         RecordWindow *place = f->open("Place", "2");
-        f->dialogs.answerRelation(QStringLiteral("Friend"));
+        f->dialogs.answerRelation(u"Friend"_s);
         DropOnto(f->app(), person->ownRef(), place->ownRef());
         QCOMPARE(f->dialogs.asked(Asked::Kind::Relation).value(0, Asked(Asked::Kind::Relation)).choices,
                  QStringList{"Home"});
         QCOMPARE(f->db().scalar("SELECT Relation FROM Person_Place WHERE IDFrom = 9 AND IDTo = 2").toString(),
-                 QStringLiteral("Friend"));
+                 u"Friend"_s);
         QVERIFY(f->dialogs.boxes().isEmpty());
     }
 
@@ -229,7 +231,7 @@ private Q_SLOTS:
         QPointer<RecordWindow> guard(person);
         RecordWindow *target = rule == "own" ? person : f->open("Place", rule == "empty" ? QString() : "2");
         if (rule == "gone") {
-            f->dialogs.answerRelation(QStringLiteral("Friend"));
+            f->dialogs.answerRelation(u"Friend"_s);
             f->db().exec("DELETE FROM Person WHERE RecordID = 9");
         }
         DropOnto(f->app(), person->ownRef(), target->ownRef());
@@ -246,7 +248,7 @@ private Q_SLOTS:
         RecordWindow *place = f->open("Place", "2");
         QWidget *search = f->openKindSearch("Person");
         select(search, {"..", "Person - Bob  Jones", "Person - Cy  Stone"});
-        f->dialogs.answerRelation(QStringLiteral("Visitor"));
+        f->dialogs.answerRelation(u"Visitor"_s);
         const WindowRef before = f->app().registry().CurrentRecord();
         dropSelection(search, place->ownRef());
         QCOMPARE(f->dialogs.asked(Asked::Kind::Relation).size(), 1);
@@ -275,7 +277,7 @@ private Q_SLOTS:
         QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, at(1));
         const QList<SearchEntry> kept = static_cast<SearchWindow *>(search)->selectedEntries();
         QCOMPARE(kept.size(), 1);
-        QCOMPARE(kept.first().text, QStringLiteral("Person - Bob  Jones"));
+        QCOMPARE(kept.first().text, u"Person - Bob  Jones"_s);
         QCOMPARE(list->currentIndex().row(), 1);
 
         // A press outside the selection chooses that entry at once.
@@ -290,10 +292,10 @@ private Q_SLOTS:
         seed();
         RecordWindow *child = f->open("Person", "9");
         RecordWindow *parent = f->open("Person", "15");
-        f->dialogs.answerRelation(QStringLiteral("..Child (Special).."));
+        f->dialogs.answerRelation(u"..Child (Special).."_s);
         DropOnto(f->app(), child->ownRef(), parent->ownRef());
         QCOMPARE(f->db().scalar("SELECT Relation FROM Person_Person WHERE IDFrom = 9 AND IDTo = 15").toString(),
-                 QStringLiteral("Parent - 15"));
+                 u"Parent - 15"_s);
         QCOMPARE(f->db().scalar("SELECT ParentChild FROM Person WHERE RecordID = 9").toInt(), 1);
     }
 
@@ -303,7 +305,7 @@ private Q_SLOTS:
         RecordWindow *bob = f->open("Person", "15");
         QWidget *search = f->openKindSearch("Person");
         select(search, {"Person - Bob  Jones", "Person - Cy  Stone"});
-        f->dialogs.answerRelation(QStringLiteral("Cousin"));
+        f->dialogs.answerRelation(u"Cousin"_s);
         dropSelection(search, bob->ownRef());
         QCOMPARE(f->dialogs.asked(Asked::Kind::Relation).size(), 1);
         const QStringList offered = f->dialogs.asked(Asked::Kind::Relation).first().choices;
@@ -319,7 +321,7 @@ private Q_SLOTS:
         RecordWindow *place = f->open("Place", "1");
         QWidget *search = f->openKindSearch("Person");
         select(search, {".."});
-        f->dialogs.answerRelation(QStringLiteral("Visitor"));
+        f->dialogs.answerRelation(u"Visitor"_s);
         dropSelection(search, place->ownRef());
         QCOMPARE(f->dialogs.boxes(), QStringList{"Relation Failed to be Established"});
     }
@@ -367,7 +369,7 @@ private Q_SLOTS:
         QTRY_VERIFY(guard.isNull());
         bool placeWindow = false;
         for (QWidget *w : f->app().registry().openWindows())
-            placeWindow |= w->objectName() == QLatin1String("frmPlace");
+            placeWindow |= w->objectName() == u"frmPlace"_s;
         QVERIFY(placeWindow);
     }
 
@@ -400,13 +402,13 @@ private Q_SLOTS:
         QWidget *target = window == "record" ? static_cast<QWidget *>(f->box(w, "txtFirstName"))
                                              : w->findChild<QListView *>("lstSearch");
         target->setFocus();
-        const QString ran = QDir::temp().filePath(QStringLiteral("tovaro-f5-%1").arg(QCoreApplication::applicationPid()));
+        const QString ran = QDir::temp().filePath(u"tovaro-f5-%1"_s.arg(QCoreApplication::applicationPid()));
         QFile::remove(ran);
-        f->dialogs.answerInput(QStringLiteral("touch ") + ran);
+        f->dialogs.answerInput(u"touch "_s + ran);
         QTest::keyClick(target, Qt::Key_F5);
         QTRY_VERIFY(QFile::exists(ran));
         QFile::remove(ran);
-        QCOMPARE(f->db().scalar("SELECT F5Function FROM Initialization").toString(), QStringLiteral("touch ") + ran);
+        QCOMPARE(f->db().scalar("SELECT F5Function FROM Initialization").toString(), u"touch "_s + ran);
         QTest::keyClick(target, Qt::Key_F3);
         QTRY_VERIFY(w->isMinimized());
     }
@@ -527,7 +529,7 @@ private Q_SLOTS:
         const WindowRef source = static_cast<SearchWindow *>(search)->ownRef();
         QCOMPARE(DragLink::sourceOf(data.get()), std::optional<WindowRef>(source));
         delete search;
-        f->dialogs.answerRelation(QStringLiteral("Visitor"));
+        f->dialogs.answerRelation(u"Visitor"_s);
         QWidget *onto = f->box(place, "txtName");
         const QPoint at = onto->mapTo(place, onto->rect().center());
         QDragEnterEvent enter(at, Qt::LinkAction, data.get(), Qt::LeftButton, Qt::NoModifier);
@@ -545,7 +547,7 @@ private Q_SLOTS:
         seed();
         RecordWindow *person = f->open("Person", "9");
         RecordWindow *place = f->open("Place", "1");
-        f->dialogs.answerRelation(QStringLiteral("Owner"));
+        f->dialogs.answerRelation(u"Owner"_s);
         std::unique_ptr<QMimeData> data(DragLink::mimeDataFor(person->ownRef()));
         QWidget *onto = f->box(place, "txtName");
         const QPoint at = onto->mapTo(place, onto->rect().center());
@@ -555,7 +557,7 @@ private Q_SLOTS:
         QDropEvent drop(QPointF(at), Qt::LinkAction, data.get(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(place, &drop);
         QTRY_COMPARE(f->db().scalar("SELECT Relation FROM Person_Place WHERE IDFrom = 9 AND IDTo = 1").toString(),
-                     QStringLiteral("Owner"));
+                     u"Owner"_s);
     }
 };
 

@@ -11,6 +11,8 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace tovaro;
 
 namespace {
@@ -39,8 +41,8 @@ public:
     }
 
     QRadioButton *option(const char *name) { return dialog.findChild<QRadioButton *>(QLatin1String(name)); }
-    QScrollBar *spinner() { return dialog.findChild<QScrollBar *>(QStringLiteral("vsbOpenActionLimitHours")); }
-    QLineEdit *text() { return dialog.findChild<QLineEdit *>(QStringLiteral("txtOpenActionLimitHours")); }
+    QScrollBar *spinner() { return dialog.findChild<QScrollBar *>(u"vsbOpenActionLimitHours"_s); }
+    QLineEdit *text() { return dialog.findChild<QLineEdit *>(u"txtOpenActionLimitHours"_s); }
     QPushButton *button(const char *name) { return dialog.findChild<QPushButton *>(QLatin1String(name)); }
 
     Shown shown()
@@ -151,7 +153,7 @@ private Q_SLOTS:
         QCOMPARE(shown.wallpaperOff, !wallpaper);
         QCOMPARE(shown.hours, QString::number(hours));
         QCOMPARE(setup.spinner()->value(), -hours);
-        QCOMPARE(setup.dialog.windowTitle(), QStringLiteral("Setup"));
+        QCOMPARE(setup.dialog.windowTitle(), u"Setup"_s);
     }
 
     void optionPairsAreExclusiveWithinTheirFrames()
@@ -170,13 +172,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("upper");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("72, upper arrow") << 72 << QString() << true << QStringLiteral("73");
-        QTest::newRow("72, lower arrow") << 72 << QString() << false << QStringLiteral("71");
-        QTest::newRow("0, lower arrow") << 0 << QString() << false << QStringLiteral("-1");
-        QTest::newRow("-1, upper arrow") << -1 << QString() << true << QStringLiteral("0");
-        QTest::newRow("typed 12, upper arrow") << 72 << QStringLiteral("12") << true << QStringLiteral("13");
-        QTest::newRow("typed 12, lower arrow") << 72 << QStringLiteral("12") << false << QStringLiteral("11");
-        QTest::newRow("9999, upper arrow") << 9999 << QString() << true << QStringLiteral("10000");
+        QTest::newRow("72, upper arrow") << 72 << QString() << true << u"73"_s;
+        QTest::newRow("72, lower arrow") << 72 << QString() << false << u"71"_s;
+        QTest::newRow("0, lower arrow") << 0 << QString() << false << u"-1"_s;
+        QTest::newRow("-1, upper arrow") << -1 << QString() << true << u"0"_s;
+        QTest::newRow("typed 12, upper arrow") << 72 << u"12"_s << true << u"13"_s;
+        QTest::newRow("typed 12, lower arrow") << 72 << u"12"_s << false << u"11"_s;
+        QTest::newRow("9999, upper arrow") << 9999 << QString() << true << u"10000"_s;
     }
     void spinnerArrows()
     {
@@ -198,14 +200,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("spinner");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("12") << QStringLiteral("12") << -12 << QStringLiteral("12");
-        QTest::newRow("1.5 rounds to 2") << QStringLiteral("1.5") << -2 << QStringLiteral("2");
-        QTest::newRow("3.5 rounds to 4") << QStringLiteral("3.5") << -4 << QStringLiteral("4");
+        QTest::newRow("12") << u"12"_s << -12 << u"12"_s;
+        QTest::newRow("1.5 rounds to 2") << u"1.5"_s << -2 << u"2"_s;
+        QTest::newRow("3.5 rounds to 4") << u"3.5"_s << -4 << u"4"_s;
         // 2 already stood there, so the spinner does not move and the text stays.
-        QTest::newRow("2.5 rounds to 2") << QStringLiteral("2.5") << -2 << QStringLiteral("2.5");
-        QTest::newRow("five characters") << QStringLiteral("12345") << -1234 << QStringLiteral("1234");
+        QTest::newRow("2.5 rounds to 2") << u"2.5"_s << -2 << u"2.5"_s;
+        QTest::newRow("five characters") << u"12345"_s << -1234 << u"1234"_s;
         // The text reads as 0 until a digit follows the sign, and 0 is shown.
-        QTest::newRow("a sign first") << QStringLiteral("-5") << -5 << QStringLiteral("5");
+        QTest::newRow("a sign first") << u"-5"_s << -5 << u"5"_s;
     }
     void typingSetsTheSpinner()
     {
@@ -222,9 +224,9 @@ private Q_SLOTS:
     {
         m_shell->app().settings().OpenActionLimitHours = 0;
         SetupWindow setup(m_shell->app());
-        setup.type(QStringLiteral("x7"));
+        setup.type(u"x7"_s);
         QCOMPARE(setup.spinner()->value(), 0);
-        QCOMPARE(setup.text()->text(), QStringLiteral("x7"));
+        QCOMPARE(setup.text()->text(), u"x7"_s);
     }
 
     void spinnerWritesMoreThanCanBeTyped()
@@ -232,30 +234,30 @@ private Q_SLOTS:
         m_shell->app().settings().OpenActionLimitHours = 32766;
         SetupWindow setup(m_shell->app());
         setup.clickArrow(true);
-        QCOMPARE(setup.text()->text(), QStringLiteral("32767"));
+        QCOMPARE(setup.text()->text(), u"32767"_s);
         // Nothing more goes in by the keyboard, but the text can be shortened.
         setup.text()->setFocus();
         setup.text()->end(false);
         QTest::keyClick(setup.text(), Qt::Key_1);
-        QCOMPARE(setup.text()->text(), QStringLiteral("32767"));
+        QCOMPARE(setup.text()->text(), u"32767"_s);
         QTest::keyClick(setup.text(), Qt::Key_Backspace);
-        QCOMPARE(setup.text()->text(), QStringLiteral("3276"));
+        QCOMPARE(setup.text()->text(), u"3276"_s);
         QCOMPARE(setup.spinner()->value(), -3276);
     }
 
     void enterPressesCancel_data()
     {
         QTest::addColumn<QString>("focus");
-        QTest::newRow("in the text box") << QStringLiteral("txtOpenActionLimitHours");
-        QTest::newRow("on Ok") << QStringLiteral("cmdOk");
-        QTest::newRow("on an option button") << QStringLiteral("optWallpaperOff");
+        QTest::newRow("in the text box") << u"txtOpenActionLimitHours"_s;
+        QTest::newRow("on Ok") << u"cmdOk"_s;
+        QTest::newRow("on an option button") << u"optWallpaperOff"_s;
     }
     void enterPressesCancel()
     {
         QFETCH(QString, focus);
         const Settings before = m_shell->app().settings();
         SetupWindow setup(m_shell->app());
-        setup.type(QStringLiteral("12"));
+        setup.type(u"12"_s);
         QTest::mouseClick(setup.option("optSortByLastName"), Qt::LeftButton);
         QTest::mouseClick(setup.option("optWallpaperOff"), Qt::LeftButton);
         auto *target = setup.dialog.findChild<QWidget *>(focus);
@@ -273,7 +275,7 @@ private Q_SLOTS:
     {
         const Settings before = m_shell->app().settings();
         SetupWindow setup(m_shell->app());
-        setup.type(QStringLiteral("5"));
+        setup.type(u"5"_s);
         QTest::mouseClick(setup.option("optWallpaperOff"), Qt::LeftButton);
         setup.click("cmdCancel");
         QVERIFY(!setup.dialog.isVisible());
@@ -330,9 +332,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::newRow("empty") << QString();
-        QTest::newRow("letters") << QStringLiteral("x");
-        QTest::newRow("number and letters") << QStringLiteral("5h");
-        QTest::newRow("exponent beyond 16 bits") << QStringLiteral("9e9");
+        QTest::newRow("letters") << u"x"_s;
+        QTest::newRow("number and letters") << u"5h"_s;
+        QTest::newRow("exponent beyond 16 bits") << u"9e9"_s;
     }
     void okRefusesALimitThatIsNoWholeNumber()
     {
@@ -347,14 +349,14 @@ private Q_SLOTS:
 
         QCOMPARE(
             m_shell->dialogs.boxes(),
-            QStringList{QStringLiteral("The completion limit must be a whole number of hours from -32768 to 32767.")});
+            QStringList{u"The completion limit must be a whole number of hours from -32768 to 32767."_s});
         QVERIFY(setup.dialog.isVisible());
         QCOMPARE(m_shell->app().settings(), before);
         QCOMPARE(m_shell->storedSettings(), before);
         QVERIFY(m_shell->intro()->isVisible());
 
         // Corrected, Ok goes through.
-        setup.type(QStringLiteral("48"));
+        setup.type(u"48"_s);
         setup.click("cmdOk");
         QVERIFY(!setup.dialog.isVisible());
         QCOMPARE(m_shell->storedSettings().OpenActionLimitHours, qint16(48));
@@ -364,15 +366,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("hours"); // 99999 for a text refused
-        QTest::newRow("72") << QStringLiteral("72") << 72;
-        QTest::newRow("with spaces") << QStringLiteral(" 8 ") << 8;
-        QTest::newRow("half rounds to even") << QStringLiteral("2.5") << 2;
-        QTest::newRow("lowest") << QStringLiteral("-32768") << -32768;
-        QTest::newRow("highest") << QStringLiteral("32767") << 32767;
-        QTest::newRow("too high") << QStringLiteral("32768") << 99999;
-        QTest::newRow("rounds past the highest") << QStringLiteral("32767.5") << 99999;
-        QTest::newRow("sign alone") << QStringLiteral("-") << 99999;
-        QTest::newRow("exponent") << QStringLiteral("1e1") << 99999;
+        QTest::newRow("72") << u"72"_s << 72;
+        QTest::newRow("with spaces") << u" 8 "_s << 8;
+        QTest::newRow("half rounds to even") << u"2.5"_s << 2;
+        QTest::newRow("lowest") << u"-32768"_s << -32768;
+        QTest::newRow("highest") << u"32767"_s << 32767;
+        QTest::newRow("too high") << u"32768"_s << 99999;
+        QTest::newRow("rounds past the highest") << u"32767.5"_s << 99999;
+        QTest::newRow("sign alone") << u"-"_s << 99999;
+        QTest::newRow("exponent") << u"1e1"_s << 99999;
     }
     void limitTexts()
     {
@@ -385,7 +387,7 @@ private Q_SLOTS:
     void storedLimitComesBackAfterARestart()
     {
         SetupWindow setup(m_shell->app());
-        setup.type(QStringLiteral("240"));
+        setup.type(u"240"_s);
         setup.click("cmdOk");
         m_shell->app().setDatabase(nullptr);
         m_shell->app().settings() = Settings{};
@@ -393,7 +395,7 @@ private Q_SLOTS:
         m_shell->app().setDatabase(std::make_unique<Database>(m_shell->databasePath()));
         m_shell->app().settings() = LoadSettings(*m_shell->app().database());
         SetupWindow reopened(m_shell->app());
-        QCOMPARE(reopened.text()->text(), QStringLiteral("240"));
+        QCOMPARE(reopened.text()->text(), u"240"_s);
     }
 
     void setupButtonShowsTheWindowModally()
@@ -403,8 +405,8 @@ private Q_SLOTS:
         ModalGuard guard;
         bool modal = false;
         guard.inspect = [&](QWidget *dialog) { modal = dialog->isModal(); };
-        QTest::mouseClick(main.findChild<QPushButton *>(QStringLiteral("cmdSetup")), Qt::LeftButton);
-        QCOMPARE(guard.closed, QStringList{QStringLiteral("frmSetup")});
+        QTest::mouseClick(main.findChild<QPushButton *>(u"cmdSetup"_s), Qt::LeftButton);
+        QCOMPARE(guard.closed, QStringList{u"frmSetup"_s});
         QVERIFY(modal);
     }
 };

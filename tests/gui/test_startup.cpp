@@ -27,6 +27,8 @@
 #include <QTimer>
 #include <QWindow>
 
+using namespace Qt::StringLiterals;
+
 using namespace tovaro;
 
 namespace {
@@ -60,13 +62,13 @@ public:
 protected:
     bool eventFilter(QObject *object, QEvent *event) override
     {
-        if (event->type() == QEvent::Show && object->objectName() == QLatin1String("frmPopUp")) {
+        if (event->type() == QEvent::Show && object->objectName() == u"frmPopUp"_s) {
             auto *window = static_cast<QWidget *>(object);
             shown << NoticeShown{window->windowTitle(), window->findChild<QLabel *>("lblPopUp")->text(), window->pos()};
         }
-        if (event->type() == QEvent::Paint && object->objectName() == QLatin1String("lblPopUp")) {
+        if (event->type() == QEvent::Paint && object->objectName() == u"lblPopUp"_s) {
             auto *label = static_cast<QLabel *>(object);
-            const QString seen = label->window()->windowTitle() + QStringLiteral(": ") + label->text();
+            const QString seen = label->window()->windowTitle() + u": "_s + label->text();
             if (painted.isEmpty() || painted.last() != seen)
                 painted << seen;
         }
@@ -84,7 +86,7 @@ public:
 QWidget *visibleNotice()
 {
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String("frmPopUp") && w->isVisible())
+        if (w->objectName() == u"frmPopUp"_s && w->isVisible())
             return w;
     return nullptr;
 }
@@ -104,10 +106,10 @@ private:
 
     AppContext &app() { return *m_context; }
     QString dir() const { return m_dir->path() + u'/'; }
-    QString database() const { return dir() + QStringLiteral("Tovaro.Mdb"); }
+    QString database() const { return dir() + u"Tovaro.Mdb"_s; }
     int exitBackups() const
     {
-        const QStringList names = QDir(dir() + QStringLiteral("Backups")).entryList(QDir::Files);
+        const QStringList names = QDir(dir() + u"Backups"_s).entryList(QDir::Files);
         return int(std::count_if(names.cbegin(), names.cend(), [](const QString &name) {
             const std::optional<BackupName> parsed = ParseBackupFileName(name);
             return parsed && parsed->kind == BackupKind::Exit;
@@ -122,14 +124,14 @@ private:
         // already be painted on an exposed window.
         timings.sleep = [this](int ms) {
             QWidget *notice = visibleNotice();
-            QString seen = QStringLiteral("(hidden)");
+            QString seen = u"(hidden)"_s;
             if (notice) {
                 seen = notice->findChild<QLabel *>("lblPopUp")->text();
                 const bool painted = !m_painting.painted.isEmpty() && m_painting.painted.last().endsWith(u": " + seen);
                 if (!painted || !notice->windowHandle() || !notice->windowHandle()->isExposed())
-                    seen += QStringLiteral(" (not on screen)");
+                    seen += u" (not on screen)"_s;
             }
-            m_events << QStringLiteral("sleep %1: %2").arg(ms).arg(seen);
+            m_events << u"sleep %1: %2"_s.arg(ms).arg(seen);
         };
         return timings;
     }
@@ -143,7 +145,7 @@ private Q_SLOTS:
         m_dialogs = std::make_unique<ScriptedDialogs>();
         m_dialogs->onAsked = [this](const Asked &asked) {
             if (asked.kind == Asked::Kind::Help)
-                m_events << QStringLiteral("help");
+                m_events << u"help"_s;
         };
         app().registry().reset();
         m_painting.painted.clear();
@@ -154,7 +156,7 @@ private Q_SLOTS:
     {
         qApp->removeEventFilter(&m_painting);
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->objectName() == QLatin1String("frmPopUp"))
+            if (w->objectName() == u"frmPopUp"_s)
                 delete w;
         app().setDatabase(nullptr);
         m_dialogs.reset();
@@ -170,13 +172,13 @@ private Q_SLOTS:
 
         QVERIFY(!watcher.shown.isEmpty());
         const NoticeShown busy = watcher.shown.first();
-        QCOMPARE(busy.title, QStringLiteral("Busy - Please Wait"));
-        QCOMPARE(busy.text, QStringLiteral("Creating New Database\nDO NOT INTERRUPT!"));
+        QCOMPARE(busy.title, u"Busy - Please Wait"_s);
+        QCOMPARE(busy.text, u"Creating New Database\nDO NOT INTERRUPT!"_s);
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         QCOMPARE(busy.pos, screen.topLeft() + TwipsToPixels(NoticePosition(PixelsToTwips(screen.size()), std::nullopt)));
 
-        QCOMPARE(m_events, QStringList({QStringLiteral("sleep 3000: Database Creation Successful"),
-                                        QStringLiteral("sleep 1000: (hidden)"), QStringLiteral("help")}));
+        QCOMPARE(m_events, QStringList({u"sleep 3000: Database Creation Successful"_s,
+                                        u"sleep 1000: (hidden)"_s, u"help"_s}));
         QTRY_VERIFY(!visibleNotice());
 
         QVERIFY(lifecycle.mainWindow()->isVisible());
@@ -186,7 +188,7 @@ private Q_SLOTS:
         QVERIFY(app().database());
         QCOMPARE(app().database()->scalar("SELECT count(*) FROM Person").toInt(), 1);
         QCOMPARE(app().paths().AppDir, dir());
-        QCOMPARE(app().paths().PictureDir, dir() + QStringLiteral("BMP/"));
+        QCOMPARE(app().paths().PictureDir, dir() + u"BMP/"_s);
         QVERIFY(m_dialogs->boxes().isEmpty());
 
         lifecycle.exit();
@@ -223,7 +225,7 @@ private Q_SLOTS:
         QVERIFY(m_events.isEmpty());
         QCOMPARE(app().settings(), (Settings{false, false, 12}));
         QCOMPARE(readAll(database()), before);
-        QCOMPARE(filesIn(dir()), (QStringList{QStringLiteral("Tovaro.Lock"), QStringLiteral("Tovaro.Mdb")}));
+        QCOMPARE(filesIn(dir()), (QStringList{u"Tovaro.Lock"_s, u"Tovaro.Mdb"_s}));
         lifecycle.exit();
         QCOMPARE(filesIn(dir()), QStringList({"Backups", "Tovaro.Mdb"}));
     }
@@ -238,21 +240,21 @@ private Q_SLOTS:
         qApp->removeEventFilter(&watcher);
 
         QCOMPARE(watcher.shown.size(), 1);
-        const QString busy = QStringLiteral("Busy - Please Wait: ");
-        const QString wait = QStringLiteral("\nDO NOT INTERRUPT!");
-        const QString done = busy + QStringLiteral("Database Update Successful");
-        QCOMPARE(watcher.painted, QStringList({busy + QStringLiteral("Updating Database 1.3 to 1.4") + wait, done,
-                                               busy + QStringLiteral("Updating Database 1.4 to 1.5") + wait, done,
-                                               busy + QStringLiteral("Updating Database 1.5 to 1.6") + wait, done}));
+        const QString busy = u"Busy - Please Wait: "_s;
+        const QString wait = u"\nDO NOT INTERRUPT!"_s;
+        const QString done = busy + u"Database Update Successful"_s;
+        QCOMPARE(watcher.painted, QStringList({busy + u"Updating Database 1.3 to 1.4"_s + wait, done,
+                                               busy + u"Updating Database 1.4 to 1.5"_s + wait, done,
+                                               busy + u"Updating Database 1.5 to 1.6"_s + wait, done}));
         QVERIFY(visibleNotice());
         QTRY_VERIFY(!visibleNotice());
 
         QCOMPARE(app().settings(), (Settings{true, true, 72}));
-        QCOMPARE(app().database()->scalar("SELECT Version FROM Initialization").toString(), QStringLiteral("1.6"));
-        QCOMPARE(app().database()->scalar("SELECT group_concat(RecordID) FROM Person").toString(), QStringLiteral("1,2,3,5"));
+        QCOMPARE(app().database()->scalar("SELECT Version FROM Initialization").toString(), u"1.6"_s);
+        QCOMPARE(app().database()->scalar("SELECT group_concat(RecordID) FROM Person").toString(), u"1,2,3,5"_s);
         QVERIFY(m_dialogs->boxes().isEmpty());
         QVERIFY(m_events.isEmpty());
-        QVERIFY(!QFile::exists(dir() + QStringLiteral("Tovaro.Pre16.Bak")));
+        QVERIFY(!QFile::exists(dir() + u"Tovaro.Pre16.Bak"_s));
         lifecycle.exit();
         QCOMPARE(filesIn(dir()), QStringList({"Backups", "Tovaro.Mdb"}));
     }
@@ -263,26 +265,26 @@ private Q_SLOTS:
         // become a parent relation within 50 characters.
         fixture::WriteOldDatabase(database(), fixture::OldLayout::V13);
         fixture::ExecWithoutRules(database(),
-                                  QStringLiteral("INSERT INTO Person_Person (IDFrom, IDTo, Relation) VALUES (3, 5, '%1');"
-                                                 "INSERT INTO Item_Item (IDFrom, IDTo, Relation) VALUES (1, 8, 'Part');"
-                                                 "INSERT INTO Item_Item (IDFrom, IDTo, Relation) VALUES (9, 1, 'Part')")
+                                  u"INSERT INTO Person_Person (IDFrom, IDTo, Relation) VALUES (3, 5, '%1');"
+                                                 u"INSERT INTO Item_Item (IDFrom, IDTo, Relation) VALUES (1, 8, 'Part');"
+                                                 u"INSERT INTO Item_Item (IDFrom, IDTo, Relation) VALUES (9, 1, 'Part')"_s
                                       .arg(QString(45, u'7')));
         const QStringList original = fixture::Contents(database());
 
         Lifecycle lifecycle(app(), quickTimings());
         QVERIFY(lifecycle.start(m_dir->path()));
-        QCOMPARE(app().database()->scalar("SELECT Version FROM Initialization").toString(), QStringLiteral("1.6"));
+        QCOMPARE(app().database()->scalar("SELECT Version FROM Initialization").toString(), u"1.6"_s);
         QCOMPARE(app().database()->scalar("SELECT count(*) FROM Item_Item").toInt(), 0);
         QCOMPARE(m_dialogs->boxes().size(), 1);
         const QString told = m_dialogs->boxes().first();
-        QVERIFY2(told.contains(QStringLiteral("Item_Item: 2 links to records that no longer exist were removed.")),
+        QVERIFY2(told.contains(u"Item_Item: 2 links to records that no longer exist were removed."_s),
                  qPrintable(told));
-        QVERIFY2(told.contains(QStringLiteral("Person_Person: 1 text of Relation longer than 50 characters was cut.")),
+        QVERIFY2(told.contains(u"Person_Person: 1 text of Relation longer than 50 characters was cut."_s),
                  qPrintable(told));
-        QVERIFY2(told.contains(QStringLiteral("kept as Tovaro.Pre16.Bak")), qPrintable(told));
+        QVERIFY2(told.contains(u"kept as Tovaro.Pre16.Bak"_s), qPrintable(told));
         lifecycle.exit();
         QCOMPARE(filesIn(dir()), QStringList({"Backups", "Tovaro.Mdb", "Tovaro.Pre16.Bak"}));
-        QCOMPARE(fixture::Contents(dir() + QStringLiteral("Tovaro.Pre16.Bak")), original);
+        QCOMPARE(fixture::Contents(dir() + u"Tovaro.Pre16.Bak"_s), original);
     }
 
     void failedUpgradeEndsStartAndKeepsTheCopy()
@@ -290,11 +292,11 @@ private Q_SLOTS:
         // Steps to 1.4 and 1.5 succeed; a rule of the file's own refuses
         // what the last one writes.
         fixture::WriteOldDatabase(database(), fixture::OldLayout::V13);
-        fixture::ExecWithoutRules(database(), QStringLiteral("CREATE TRIGGER Refuse BEFORE UPDATE ON Person_Person "
-                                                             "BEGIN SELECT RAISE(ABORT, 'refused by a rule'); END"));
+        fixture::ExecWithoutRules(database(), u"CREATE TRIGGER Refuse BEFORE UPDATE ON Person_Person "
+                                                             u"BEGIN SELECT RAISE(ABORT, 'refused by a rule'); END"_s);
         const QStringList original = fixture::Contents(database());
         QTemporaryDir elsewhere;
-        const QString reference = elsewhere.filePath(QStringLiteral("Reference.Mdb"));
+        const QString reference = elsewhere.filePath(u"Reference.Mdb"_s);
         QVERIFY(QFile::copy(database(), reference));
         {
             Database db(reference);
@@ -309,13 +311,13 @@ private Q_SLOTS:
         qApp->removeEventFilter(&watcher);
 
         QCOMPARE(watcher.painted.last(),
-                 QStringLiteral("Busy - Please Wait: Updating Database 1.5 to 1.6\nDO NOT INTERRUPT!"));
+                 u"Busy - Please Wait: Updating Database 1.5 to 1.6\nDO NOT INTERRUPT!"_s);
         QVERIFY(!visibleNotice());
         QCOMPARE(m_dialogs->boxes().size(), 1);
         const QString message = m_dialogs->boxes().first();
-        QVERIFY2(message.contains(QStringLiteral("refused by a rule")), qPrintable(message));
-        QVERIFY2(message.contains(QStringLiteral("Tovaro.Pre16.Bak")), qPrintable(message));
-        QCOMPARE(fixture::Contents(dir() + QStringLiteral("Tovaro.Pre16.Bak")), original);
+        QVERIFY2(message.contains(u"refused by a rule"_s), qPrintable(message));
+        QVERIFY2(message.contains(u"Tovaro.Pre16.Bak"_s), qPrintable(message));
+        QCOMPARE(fixture::Contents(dir() + u"Tovaro.Pre16.Bak"_s), original);
         QCOMPARE(fixture::Contents(database()), fixture::Contents(reference));
     }
 
@@ -351,13 +353,13 @@ private Q_SLOTS:
     {
         QImage own(12, 8, QImage::Format_RGB888);
         own.fill(Qt::red);
-        QVERIFY(own.save(dir() + QStringLiteral("Tovaro.Bmp"), "BMP"));
+        QVERIFY(own.save(dir() + u"Tovaro.Bmp"_s, "BMP"));
         Lifecycle lifecycle(app(), quickTimings());
         QVERIFY(lifecycle.start(m_dir->path()));
         const QLabel *picture = lifecycle.introWindow()->findChild<QLabel *>("picIntro");
         QCOMPARE(picture->pixmap().size(), QSize(12, 8));
         lifecycle.exit();
-        QVERIFY(QFile::exists(dir() + QStringLiteral("Tovaro.Bmp")));
+        QVERIFY(QFile::exists(dir() + u"Tovaro.Bmp"_s));
     }
 
     void secondInstanceTouchesNothing()
@@ -371,7 +373,7 @@ private Q_SLOTS:
         Lifecycle second(app(), quickTimings());
         QVERIFY(!second.start(m_dir->path()));
         QCOMPARE(m_dialogs->boxes().size(), 1);
-        QVERIFY(m_dialogs->boxes().first().contains(QStringLiteral("already running")));
+        QVERIFY(m_dialogs->boxes().first().contains(u"already running"_s));
         QVERIFY(!second.mainWindow());
         QVERIFY(!app().database());
         QCOMPARE(readAll(database()), before);
@@ -401,9 +403,9 @@ private Q_SLOTS:
         Lifecycle lifecycle(app(), quickTimings());
         QVERIFY(!lifecycle.start(m_dir->path()));
         QCOMPARE(m_dialogs->boxes().size(), 1);
-        QVERIFY(m_dialogs->boxes().first().contains(QStringLiteral("not a Tovaro database")));
+        QVERIFY(m_dialogs->boxes().first().contains(u"not a Tovaro database"_s));
         QCOMPARE(readAll(database()), before);
-        QVERIFY(!QFile::exists(dir() + QStringLiteral("Tovaro.Bak")));
+        QVERIFY(!QFile::exists(dir() + u"Tovaro.Bak"_s));
     }
 
     void failedRepairKeepsBothFilesAndAFreshStartFollows()
@@ -419,37 +421,37 @@ private Q_SLOTS:
         Lifecycle lifecycle(app(), quickTimings());
         QVERIFY(!lifecycle.start(m_dir->path()));
         QCOMPARE(m_dialogs->boxes().size(), 1);
-        QVERIFY(m_dialogs->boxes().first().contains(QStringLiteral("cannot be repaired")));
+        QVERIFY(m_dialogs->boxes().first().contains(u"cannot be repaired"_s));
         QCOMPARE(readAll(database()), garbage);
-        QCOMPARE(readAll(dir() + QStringLiteral("Tovaro.Bak")), garbage);
+        QCOMPARE(readAll(dir() + u"Tovaro.Bak"_s), garbage);
         const QString refused = m_dialogs->boxes().first();
-        QVERIFY2(refused.contains(QStringLiteral("kept as Tovaro.Bak")), qPrintable(refused));
-        QVERIFY2(refused.contains(QStringLiteral("Move Tovaro.Mdb elsewhere")), qPrintable(refused));
+        QVERIFY2(refused.contains(u"kept as Tovaro.Bak"_s), qPrintable(refused));
+        QVERIFY2(refused.contains(u"Move Tovaro.Mdb elsewhere"_s), qPrintable(refused));
         lifecycle.exit();
         app().setDatabase(nullptr);
 
         // The user moves Tovaro.Mdb away, as told: the copy of the damaged
         // file is not restored, so the next start makes a new database.
-        QVERIFY(QFile::rename(database(), m_dir->filePath(QStringLiteral("Damaged.Mdb"))));
+        QVERIFY(QFile::rename(database(), m_dir->filePath(u"Damaged.Mdb"_s)));
         m_dialogs->clear();
         Lifecycle next(app(), quickTimings());
         QVERIFY(next.start(m_dir->path()));
         QCOMPARE(app().database()->scalar("SELECT count(*) FROM Item").toInt(), 5);
         QCOMPARE(m_dialogs->boxes().size(), 1);
         const QString told = m_dialogs->boxes().first();
-        QVERIFY2(told.contains(QStringLiteral("Tovaro.Bak")) && told.contains(QStringLiteral("kept")), qPrintable(told));
-        QCOMPARE(readAll(dir() + QStringLiteral("Tovaro.Bak")), garbage);
+        QVERIFY2(told.contains(u"Tovaro.Bak"_s) && told.contains(u"kept"_s), qPrintable(told));
+        QCOMPARE(readAll(dir() + u"Tovaro.Bak"_s), garbage);
 
         // Kept at exit too, and left alone at the following start.
         next.exit();
         QCOMPARE(filesIn(dir()), QStringList({"Backups", "Damaged.Mdb", "Tovaro.Bak", "Tovaro.Mdb"}));
-        QCOMPARE(readAll(dir() + QStringLiteral("Tovaro.Bak")), garbage);
+        QCOMPARE(readAll(dir() + u"Tovaro.Bak"_s), garbage);
         m_dialogs->clear();
         Lifecycle third(app(), quickTimings());
         QVERIFY(third.start(m_dir->path()));
         QVERIFY(m_dialogs->boxes().isEmpty());
         third.exit();
-        QCOMPARE(readAll(dir() + QStringLiteral("Tovaro.Bak")), garbage);
+        QCOMPARE(readAll(dir() + u"Tovaro.Bak"_s), garbage);
     }
 
     void damagedFileIsCopiedAndRepaired_data()
@@ -472,36 +474,36 @@ private Q_SLOTS:
             Transaction t(db);
             for (int i = 0; i < 3000; ++i)
                 db.execute("INSERT INTO Person (FirstName, LastName, Description) VALUES (?1, ?2, ?3)",
-                           {QStringLiteral("F%1").arg(i), QStringLiteral("L%1").arg(i), QString(200, u'x')});
+                           {u"F%1"_s.arg(i), u"L%1"_s.arg(i), QString(200, u'x')});
             t.commit();
         } else {
             fixture::WriteSampleDatabase(database());
         }
         fixture::Snapshot expected = fixture::TakeSnapshot(database());
         // Spoil one page in the middle of the Person table.
-        const QList<qint64> leaves = fixture::PagesOf(database(), QStringLiteral("Person"), QStringLiteral("leaf"));
+        const QList<qint64> leaves = fixture::PagesOf(database(), u"Person"_s, u"leaf"_s);
         fixture::DamagePage(database(), leaves.at(leaves.size() / 2));
         const QByteArray bytes = readAll(database());
 
         Lifecycle lifecycle(app(), quickTimings());
         QVERIFY(lifecycle.start(m_dir->path()));
-        QCOMPARE(readAll(dir() + QStringLiteral("Tovaro.Bak")), bytes);
+        QCOMPARE(readAll(dir() + u"Tovaro.Bak"_s), bytes);
         const qint64 persons = app().database()->scalar("SELECT count(*) FROM Person").toLongLong();
         QVERIFY2(persons > 2000 && persons < 3001, qPrintable(QString::number(persons)));
         QCOMPARE(app().database()->scalar("SELECT count(*) FROM Item").toInt(), oldLayout ? 5 : 27);
         QCOMPARE(app().settings(), (Settings{true, true, qint16(oldLayout ? 72 : 32767)}));
-        QCOMPARE(app().database()->scalar("SELECT Version FROM Initialization").toString(), QStringLiteral("1.6"));
+        QCOMPARE(app().database()->scalar("SELECT Version FROM Initialization").toString(), u"1.6"_s);
         QCOMPARE(app().database()->scalar("SELECT count(*) FROM pragma_foreign_key_check").toInt(), 0);
         QVERIFY(!NeedsUpgrade(*app().database()));
         if (!oldLayout) {
             // The persons of that page are lost, with their links; nothing else.
             const fixture::Snapshot repaired = fixture::TakeSnapshot(database());
             QSet<qint64> lost;
-            for (const qint64 id : expected[QStringLiteral("Person")].rows.keys())
-                if (!repaired[QStringLiteral("Person")].rows.contains(id))
+            for (const qint64 id : expected[u"Person"_s].rows.keys())
+                if (!repaired[u"Person"_s].rows.contains(id))
                     lost.insert(id);
             QVERIFY(!lost.isEmpty());
-            fixture::RemoveRecords(expected, QStringLiteral("Person"), lost);
+            fixture::RemoveRecords(expected, u"Person"_s, lost);
             QCOMPARE(fixture::Differences(expected, repaired), QString());
         }
 
@@ -513,10 +515,10 @@ private Q_SLOTS:
                                            : QStringList({"Backups", "Tovaro.Mdb"}));
         QCOMPARE(readAll(database()), repaired);
         // The copy with what the repair could not read is kept among the backups.
-        const QStringList kept = QDir(dir() + QStringLiteral("Backups")).entryList(QDir::Files);
+        const QStringList kept = QDir(dir() + u"Backups"_s).entryList(QDir::Files);
         QCOMPARE(kept.size(), 1);
-        QVERIFY2(kept.first().endsWith(QStringLiteral(" Damaged.Mdb")), qPrintable(kept.first()));
-        QCOMPARE(readAll(dir() + QStringLiteral("Backups/") + kept.first()), bytes);
+        QVERIFY2(kept.first().endsWith(u" Damaged.Mdb"_s), qPrintable(kept.first()));
+        QCOMPARE(readAll(dir() + u"Backups/"_s + kept.first()), bytes);
     }
 
     void unwritableFolderIsNamedAsSuch_data()
@@ -532,12 +534,12 @@ private Q_SLOTS:
         QFETCH(QString, cause);
         fixture::SmallFileSystem disk(4 << 20);
         if (!disk.isMounted())
-            QSKIP(qPrintable(QStringLiteral("A full or read-only disk cannot be made: %1").arg(disk.whyNot())));
-        const QString db = disk.filePath(QStringLiteral("Tovaro.Mdb"));
+            QSKIP(qPrintable(u"A full or read-only disk cannot be made: %1"_s.arg(disk.whyNot())));
+        const QString db = disk.filePath(u"Tovaro.Mdb"_s);
         CreateDatabaseSchema(db);
         SeedStarterRecords(db);
         const QByteArray before = readAll(db);
-        if (fault == QLatin1String("read-only"))
+        if (fault == u"read-only"_s)
             QVERIFY(disk.setReadOnly(true));
         else
             disk.fill();
@@ -546,37 +548,37 @@ private Q_SLOTS:
         QVERIFY(!lifecycle.start(disk.path()));
         QCOMPARE(m_dialogs->boxes().size(), 1);
         const QString told = m_dialogs->boxes().first();
-        QVERIFY2(told.contains(QStringLiteral("The folder %1 cannot be written: %2")
+        QVERIFY2(told.contains(u"The folder %1 cannot be written: %2"_s
                                    .arg(QDir::toNativeSeparators(QDir(disk.path()).absolutePath() + u'/'), cause)),
                  qPrintable(told));
-        QVERIFY2(!told.contains(QStringLiteral("already running")), qPrintable(told));
+        QVERIFY2(!told.contains(u"already running"_s), qPrintable(told));
         QVERIFY(!app().database());
         QCOMPARE(readAll(db), before);
-        QVERIFY(!QFile::exists(disk.filePath(QStringLiteral("Tovaro.Lock"))));
+        QVERIFY(!QFile::exists(disk.filePath(u"Tovaro.Lock"_s)));
     }
 
     void rebuildThatLostNoRowSaysSo()
     {
         CreateDatabaseSchema(database());
         SeedStarterRecords(database());
-        fixture::WriteSampleDatabase(dir() + QStringLiteral("sample"), 3000);
+        fixture::WriteSampleDatabase(dir() + u"sample"_s, 3000);
         QFile::remove(database());
-        QVERIFY(QFile::rename(dir() + QStringLiteral("sample"), database()));
+        QVERIFY(QFile::rename(dir() + u"sample"_s, database()));
         fixture::FillEveryColumn(database());
         const fixture::Rows rows = fixture::ReadRows(database());
         const QList<qint64> leaves =
-            fixture::PagesOf(database(), QStringLiteral("Person_LastName"), QStringLiteral("leaf"));
+            fixture::PagesOf(database(), u"Person_LastName"_s, u"leaf"_s);
         fixture::DamagePage(database(), leaves.at(leaves.size() / 2));
 
         Lifecycle lifecycle(app(), quickTimings());
         QVERIFY(lifecycle.start(m_dir->path()));
         QCOMPARE(m_dialogs->boxes().size(), 1);
         const QString told = m_dialogs->boxes().first();
-        QVERIFY2(told.contains(QStringLiteral("was damaged and has been rebuilt")), qPrintable(told));
-        QVERIFY2(told.contains(QStringLiteral("No row was lost: all %1 rows could be read.")
+        QVERIFY2(told.contains(u"was damaged and has been rebuilt"_s), qPrintable(told));
+        QVERIFY2(told.contains(u"No row was lost: all %1 rows could be read."_s
                                    .arg(fixture::CountRows(database()))),
                  qPrintable(told));
-        QVERIFY2(told.contains(QStringLiteral("kept as Tovaro.Bak")), qPrintable(told));
+        QVERIFY2(told.contains(u"kept as Tovaro.Bak"_s), qPrintable(told));
         lifecycle.exit();
         QCOMPARE(fixture::ReadRows(database()), rows);
     }
@@ -585,8 +587,8 @@ private Q_SLOTS:
     {
         fixture::SmallFileSystem disk(64 << 20);
         if (!disk.isMounted())
-            QSKIP(qPrintable(QStringLiteral("A full disk cannot be made: %1").arg(disk.whyNot())));
-        const QString db = disk.filePath(QStringLiteral("Tovaro.Mdb"));
+            QSKIP(qPrintable(u"A full disk cannot be made: %1"_s.arg(disk.whyNot())));
+        const QString db = disk.filePath(u"Tovaro.Mdb"_s);
         fixture::WriteSampleDatabase(db, 3000);
         fixture::FillEveryColumn(db);
         {
@@ -603,8 +605,8 @@ private Q_SLOTS:
         lifecycle.exit();
         QCOMPARE(m_dialogs->boxes().size(), 1);
         const QString told = m_dialogs->boxes().first();
-        QVERIFY2(told.contains(QStringLiteral("has not been compacted: database or disk is full")), qPrintable(told));
-        QVERIFY2(told.contains(QStringLiteral("Nothing has been lost")), qPrintable(told));
+        QVERIFY2(told.contains(u"has not been compacted: database or disk is full"_s), qPrintable(told));
+        QVERIFY2(told.contains(u"Nothing has been lost"_s), qPrintable(told));
         QCOMPARE(readAll(db), before);
         QCOMPARE(filesIn(disk.path()), QStringList({"Tovaro.Mdb", "filler"}));
 
@@ -631,24 +633,24 @@ private Q_SLOTS:
     void damagedDatabaseNeverReplacesASoundBackup()
     {
         QFETCH(bool, tablesWritten);
-        const QString bak = dir() + QStringLiteral("Tovaro.Bak");
+        const QString bak = dir() + u"Tovaro.Bak"_s;
         fixture::WriteSampleDatabase(bak, 3001);
         fixture::FillEveryColumn(bak);
         const fixture::Rows rows = fixture::ReadRows(bak);
         const QByteArray backupBytes = readAll(bak);
         {
             Database whole(bak, Database::OpenMode::ReadOnly);
-            whole.vacuumInto(dir() + QStringLiteral("compacted"));
+            whole.vacuumInto(dir() + u"compacted"_s);
         }
-        QByteArray half = readAll(dir() + QStringLiteral("compacted"));
-        QFile::remove(dir() + QStringLiteral("compacted"));
+        QByteArray half = readAll(dir() + u"compacted"_s);
+        QFile::remove(dir() + u"compacted"_s);
         half.truncate(half.size() / 2 / 4096 * 4096);
         if (!tablesWritten) {
-            Database empty(dir() + QStringLiteral("empty"), Database::OpenMode::Create);
+            Database empty(dir() + u"empty"_s, Database::OpenMode::Create);
             empty.exec("PRAGMA user_version = 1");
             empty.close();
-            half = readAll(dir() + QStringLiteral("empty"));
-            QFile::remove(dir() + QStringLiteral("empty"));
+            half = readAll(dir() + u"empty"_s);
+            QFile::remove(dir() + u"empty"_s);
         }
         {
             QFile file(database());
@@ -661,14 +663,14 @@ private Q_SLOTS:
         QCOMPARE(m_dialogs->boxes().size(), 1);
         const QString told = m_dialogs->boxes().first();
         const QString folder = QDir::toNativeSeparators(dir());
-        QVERIFY2(told.contains(QStringLiteral("Tovaro.Mdb in %1 was damaged").arg(folder)), qPrintable(told));
-        QVERIFY2(told.contains(QStringLiteral("Tovaro.Mdb has been replaced by a copy of Tovaro.Bak")),
+        QVERIFY2(told.contains(u"Tovaro.Mdb in %1 was damaged"_s.arg(folder)), qPrintable(told));
+        QVERIFY2(told.contains(u"Tovaro.Mdb has been replaced by a copy of Tovaro.Bak"_s),
                  qPrintable(told));
-        QVERIFY2(told.contains(QStringLiteral("holding %1 rows").arg(fixture::CountRows(bak))), qPrintable(told));
-        QVERIFY2(told.contains(QStringLiteral("kept as Tovaro.Damaged.Bak")), qPrintable(told));
+        QVERIFY2(told.contains(u"holding %1 rows"_s.arg(fixture::CountRows(bak))), qPrintable(told));
+        QVERIFY2(told.contains(u"kept as Tovaro.Damaged.Bak"_s), qPrintable(told));
         QCOMPARE(app().database()->scalar("SELECT count(*) FROM Person").toLongLong(), 2998);
         QCOMPARE(readAll(bak), backupBytes);
-        QCOMPARE(readAll(dir() + QStringLiteral("Tovaro.Damaged.Bak")), half);
+        QCOMPARE(readAll(dir() + u"Tovaro.Damaged.Bak"_s), half);
 
         // The exit compacts as usual and keeps both copies.
         lifecycle.exit();
@@ -694,12 +696,12 @@ private Q_SLOTS:
         QFETCH(QString, before);
         fixture::SmallFileSystem disk(64 << 20);
         if (!disk.isMounted())
-            QSKIP(qPrintable(QStringLiteral("A full disk cannot be made: %1").arg(disk.whyNot())));
-        const QString db = disk.filePath(QStringLiteral("Tovaro.Mdb"));
-        if (before == QLatin1String("repair")) {
+            QSKIP(qPrintable(u"A full disk cannot be made: %1"_s.arg(disk.whyNot())));
+        const QString db = disk.filePath(u"Tovaro.Mdb"_s);
+        if (before == u"repair"_s) {
             fixture::WriteSampleDatabase(db, 1000);
             fixture::FillEveryColumn(db);
-            const QList<qint64> leaves = fixture::PagesOf(db, QStringLiteral("Person"), QStringLiteral("leaf"));
+            const QList<qint64> leaves = fixture::PagesOf(db, u"Person"_s, u"leaf"_s);
             fixture::DamagePage(db, leaves.at(leaves.size() / 2));
         } else {
             fixture::WriteOldDatabase(db, fixture::OldLayout::V13);
@@ -713,8 +715,8 @@ private Q_SLOTS:
         QVERIFY(!lifecycle.start(disk.path()));
         QCOMPARE(m_dialogs->boxes().size(), 1);
         const QString told = m_dialogs->boxes().first();
-        QVERIFY2(told.contains(QStringLiteral("space")) || told.contains(QStringLiteral("full")), qPrintable(told));
-        QVERIFY2(told.contains(QStringLiteral("left as it is")), qPrintable(told));
+        QVERIFY2(told.contains(u"space"_s) || told.contains(u"full"_s), qPrintable(told));
+        QVERIFY2(told.contains(u"left as it is"_s), qPrintable(told));
         lifecycle.exit();
         app().setDatabase(nullptr);
         QCOMPARE(readAll(db), bytes);
@@ -743,7 +745,7 @@ private Q_SLOTS:
         if (!fixture::HaveSqliteShell())
             QSKIP("needs the sqlite3 command-line shell");
         QTemporaryDir elsewhere;
-        const QString reference = elsewhere.filePath(QStringLiteral("Reference.Mdb"));
+        const QString reference = elsewhere.filePath(u"Reference.Mdb"_s);
         if (oldLayout)
             fixture::WriteOldDatabase(database(), fixture::OldLayout::V13);
         else
@@ -758,13 +760,13 @@ private Q_SLOTS:
         // For the old file, as an upgrade killed half-way: the layout changed
         // in part, and more written than the cache holds.
         QVERIFY(fixture::LeaveHotJournal(
-            database(), oldLayout ? QStringLiteral("ALTER TABLE Initialization ADD COLUMN Version TEXT;"
-                                                   "UPDATE Initialization SET Version = '1.4';"
-                                                   "DROP TABLE Person_Person;"
-                                                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                                                   "WHERE i < 3000) INSERT INTO Person (FirstName, Description) "
-                                                   "SELECT 'Crash', printf('%.500c', 'x') FROM n")
-                                  : QStringLiteral("UPDATE Person SET Description = upper(Description)")));
+            database(), oldLayout ? u"ALTER TABLE Initialization ADD COLUMN Version TEXT;"
+                                                   u"UPDATE Initialization SET Version = '1.4';"
+                                                   u"DROP TABLE Person_Person;"
+                                                   u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                                   u"WHERE i < 3000) INSERT INTO Person (FirstName, Description) "
+                                                   u"SELECT 'Crash', printf('%.500c', 'x') FROM n"_s
+                                  : u"UPDATE Person SET Description = upper(Description)"_s));
         QVERIFY(readAll(database()) != committed);
 
         Lifecycle lifecycle(app(), quickTimings());
@@ -782,17 +784,17 @@ private Q_SLOTS:
         window.move(TwipsToPixels(QPoint(2000, 1000)));
         window.show();
         app().registry().setWindowFactory([&window](const QString &, qint16) { return &window; });
-        app().registry().OpenWindow(WindowRef{QStringLiteral("Person"), 0, QString()});
+        app().registry().OpenWindow(WindowRef{u"Person"_s, 0, QString()});
         window.move(TwipsToPixels(QPoint(2000, 1000)));
-        app().registry().setCurrentRecord(WindowRef{QStringLiteral("Person"), 0, QString()});
+        app().registry().setCurrentRecord(WindowRef{u"Person"_s, 0, QString()});
 
-        PopUp *notice = PopUp::showNotice(app(), QStringLiteral("Record Updated Successfully"));
+        PopUp *notice = PopUp::showNotice(app(), u"Record Updated Successfully"_s);
         QPointer<PopUp> guard(notice);
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         QCOMPARE(notice->pos(), screen.topLeft()
                      + TwipsToPixels(NoticePosition(PixelsToTwips(screen.size()), PixelsToTwips(window.pos()))));
-        QCOMPARE(notice->message(), QStringLiteral("Record Updated Successfully"));
-        QCOMPARE(notice->windowTitle(), QStringLiteral("PopUp"));
+        QCOMPARE(notice->message(), u"Record Updated Successfully"_s);
+        QCOMPARE(notice->windowTitle(), u"PopUp"_s);
         QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 5000);
         app().registry().reset();
     }
@@ -801,9 +803,9 @@ private Q_SLOTS:
     {
         // A window was open and is gone.
         app().registry().setWindowFactory([](const QString &, qint16) { return new QWidget; });
-        delete app().registry().OpenWindow(WindowRef{QStringLiteral("Person"), 0, QString()});
-        app().registry().setCurrentRecord(WindowRef{QStringLiteral("Person"), -1, QString()});
-        QPointer<PopUp> notice = PopUp::showNotice(app(), QStringLiteral("Relation Successfully Established"));
+        delete app().registry().OpenWindow(WindowRef{u"Person"_s, 0, QString()});
+        app().registry().setCurrentRecord(WindowRef{u"Person"_s, -1, QString()});
+        QPointer<PopUp> notice = PopUp::showNotice(app(), u"Relation Successfully Established"_s);
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         QCOMPARE(notice->pos(),
                  screen.topLeft() + TwipsToPixels(NoticePosition(PixelsToTwips(screen.size()), std::nullopt)));

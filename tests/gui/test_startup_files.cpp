@@ -14,6 +14,8 @@
 
 #include <sys/stat.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace tovaro;
 using namespace fixture;
 
@@ -30,20 +32,20 @@ StartupTimings NoPauses()
 QByteArray WriteDamaged(const QString &path, int persons = 3000)
 {
     WriteSampleDatabase(path, persons);
-    const QList<qint64> leaves = PagesOf(path, QStringLiteral("Person"), QStringLiteral("leaf"));
+    const QList<qint64> leaves = PagesOf(path, u"Person"_s, u"leaf"_s);
     DamagePage(path, leaves.at(leaves.size() / 2));
     return ReadBytes(path);
 }
 
 qint64 Persons(const AppContext &app)
 {
-    return app.database()->scalar(QStringLiteral("SELECT count(*) FROM Person")).toLongLong();
+    return app.database()->scalar(u"SELECT count(*) FROM Person"_s).toLongLong();
 }
 
 QStringList BackupsIn(const QString &dir, BackupKind kind)
 {
     QStringList names;
-    for (const QString &name : QDir(dir + QStringLiteral("/Backups")).entryList(QDir::Files, QDir::Name))
+    for (const QString &name : QDir(dir + u"/Backups"_s).entryList(QDir::Files, QDir::Name))
         if (const std::optional<BackupName> parsed = ParseBackupFileName(name); parsed && parsed->kind == kind)
             names << name;
     return names;
@@ -61,8 +63,8 @@ private:
 
     AppContext &app() { return *m_context; }
     QString dir() const { return m_dir->path(); }
-    QString database() const { return m_dir->filePath(QStringLiteral("Tovaro.Mdb")); }
-    QString backups() const { return m_dir->filePath(QStringLiteral("Backups")); }
+    QString database() const { return m_dir->filePath(u"Tovaro.Mdb"_s); }
+    QString backups() const { return m_dir->filePath(u"Backups"_s); }
 
 private Q_SLOTS:
     void init()
@@ -76,7 +78,7 @@ private Q_SLOTS:
     void cleanup()
     {
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->objectName() == QLatin1String("frmPopUp"))
+            if (w->objectName() == u"frmPopUp"_s)
                 delete w;
         app().setDatabase(nullptr);
         m_dialogs.reset();
@@ -114,14 +116,14 @@ private Q_SLOTS:
         if (restore) {
             QCOMPARE(Persons(app()), 297);
             QCOMPARE(m_dialogs->boxes().size(), 1);
-            QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("Tovaro.Bak"))));
+            QVERIFY(!QFile::exists(m_dir->filePath(u"Tovaro.Bak"_s)));
             const QStringList kept = BackupsIn(dir(), BackupKind::Damaged);
             QCOMPARE(kept.size(), 1);
             QVERIFY2(offer.contains(kept.first()), qPrintable(offer));
             QCOMPARE(ReadBytes(QDir(backups()).filePath(kept.first())), damaged);
         } else {
             QVERIFY2(Persons(app()) > 2000 && Persons(app()) < 2997, qPrintable(QString::number(Persons(app()))));
-            QCOMPARE(ReadBytes(m_dir->filePath(QStringLiteral("Tovaro.Bak"))), damaged);
+            QCOMPARE(ReadBytes(m_dir->filePath(u"Tovaro.Bak"_s)), damaged);
         }
         QCOMPARE(ReadRows(sound), soundRows);
         const Rows opened = ReadRows(database());
@@ -139,7 +141,7 @@ private Q_SLOTS:
         Lifecycle lifecycle(app(), NoPauses());
         QVERIFY(lifecycle.start(dir()));
         for (const QString &asked : m_dialogs->boxes())
-            QVERIFY2(!asked.contains(QStringLiteral("Go back")), qPrintable(asked));
+            QVERIFY2(!asked.contains(u"Go back"_s), qPrintable(asked));
         QVERIFY(Persons(app()) > 2000);
         lifecycle.exit();
     }
@@ -147,11 +149,11 @@ private Q_SLOTS:
     void linkedDatabaseStaysALink()
     {
         QTemporaryDir elsewhere;
-        const QString target = elsewhere.filePath(QStringLiteral("Private.Mdb"));
+        const QString target = elsewhere.filePath(u"Private.Mdb"_s);
         WriteSampleDatabase(target);
         {
             Database db(target);
-            db.exec(QStringLiteral("DELETE FROM Person WHERE RecordID % 2 = 0"));
+            db.exec(u"DELETE FROM Person WHERE RecordID % 2 = 0"_s);
         }
         const Rows rows = ReadRows(target);
         const qint64 size = QFileInfo(target).size();
@@ -168,16 +170,16 @@ private Q_SLOTS:
         QCOMPARE(ReadRows(target), rows);
         QCOMPARE(FilesIn(dir()), QStringList({ "Tovaro.Mdb" }));
         QVERIFY(!QFile::exists(backups()));
-        const QStringList kept = QDir(elsewhere.filePath(QStringLiteral("Backups"))).entryList(QDir::Files);
+        const QStringList kept = QDir(elsewhere.filePath(u"Backups"_s)).entryList(QDir::Files);
         QCOMPARE(kept.size(), 1);
-        QCOMPARE(ReadRows(elsewhere.filePath(QStringLiteral("Backups/")) + kept.first()), rows);
+        QCOMPARE(ReadRows(elsewhere.filePath(u"Backups/"_s) + kept.first()), rows);
     }
 
     void danglingLinkCreatesNothing()
     {
         QTemporaryDir elsewhere;
-        const QString target = elsewhere.filePath(QStringLiteral("gone/Private.Mdb"));
-        QVERIFY(QDir().mkpath(elsewhere.filePath(QStringLiteral("gone"))));
+        const QString target = elsewhere.filePath(u"gone/Private.Mdb"_s);
+        QVERIFY(QDir().mkpath(elsewhere.filePath(u"gone"_s)));
         QVERIFY(QFile::link(target, database()));
 
         Lifecycle lifecycle(app(), NoPauses());
@@ -185,13 +187,13 @@ private Q_SLOTS:
 
         QCOMPARE(m_dialogs->boxes().size(), 1);
         const QString told = m_dialogs->boxes().first();
-        QVERIFY2(told.contains(QStringLiteral("does not exist")) && told.contains(target), qPrintable(told));
+        QVERIFY2(told.contains(u"does not exist"_s) && told.contains(target), qPrintable(told));
         QVERIFY(!QFileInfo::exists(target));
-        QCOMPARE(QDir(elsewhere.filePath(QStringLiteral("gone"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+        QCOMPARE(QDir(elsewhere.filePath(u"gone"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
             QStringList());
         QVERIFY(QFileInfo(database()).isSymLink());
         QStringList left = QDir(dir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
-        left.removeAll(QStringLiteral("Tovaro.Lock"));
+        left.removeAll(u"Tovaro.Lock"_s);
         QCOMPARE(left, QStringList({ "Tovaro.Mdb" }));
     }
 
@@ -205,39 +207,39 @@ private Q_SLOTS:
     void databaseThatIsNoFileIsLeftAlone()
     {
         QFETCH(QString, what);
-        if (what == QLatin1String("pipe"))
+        if (what == u"pipe"_s)
             QCOMPARE(::mkfifo(QFile::encodeName(database()).constData(), 0600), 0);
-        else if (what == QLatin1String("folder"))
+        else if (what == u"folder"_s)
             QVERIFY(QDir().mkdir(database()));
         else
-            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), database()));
+            QVERIFY(QFile::link(u"/dev/zero"_s, database()));
 
         Lifecycle lifecycle(app(), NoPauses());
         QVERIFY(!lifecycle.start(dir()));
 
         QCOMPARE(m_dialogs->boxes().size(), 1);
         const QString told = m_dialogs->boxes().first();
-        QVERIFY2(told.contains(QStringLiteral("is not a file")), qPrintable(told));
+        QVERIFY2(told.contains(u"is not a file"_s), qPrintable(told));
         QVERIFY(!app().database());
         QStringList left = QDir(dir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
-        left.removeAll(QStringLiteral("Tovaro.Lock"));
+        left.removeAll(u"Tovaro.Lock"_s);
         QCOMPARE(left, QStringList({ "Tovaro.Mdb" }));
     }
 
     void partialCompactedCopyAloneIsRepaired()
     {
-        const QString copy = m_dir->filePath(QStringLiteral("Tovaro.Compact.tmp"));
+        const QString copy = m_dir->filePath(u"Tovaro.Compact.tmp"_s);
         const QByteArray bytes = WriteDamaged(copy);
 
         Lifecycle lifecycle(app(), NoPauses());
         QVERIFY(lifecycle.start(dir()));
 
         QVERIFY(!m_dialogs->boxes().isEmpty());
-        QVERIFY2(m_dialogs->boxes().first().contains(QStringLiteral("Tovaro.Compact.tmp")),
+        QVERIFY2(m_dialogs->boxes().first().contains(u"Tovaro.Compact.tmp"_s),
             qPrintable(m_dialogs->boxes().first()));
         // Only the damaged page's rows are gone.
         QVERIFY2(Persons(app()) > 2000 && Persons(app()) < 2997, qPrintable(QString::number(Persons(app()))));
-        QCOMPARE(app().database()->scalar(QStringLiteral("SELECT count(*) FROM Place")).toInt(), 37);
+        QCOMPARE(app().database()->scalar(u"SELECT count(*) FROM Place"_s).toInt(), 37);
         lifecycle.exit();
 
         QCOMPARE(FilesIn(dir()), QStringList({ "Tovaro.Mdb" }));
@@ -256,7 +258,7 @@ private Q_SLOTS:
         QVERIFY(m_dialogs->boxes().isEmpty());
         lifecycle.exit();
         QCOMPARE(m_dialogs->boxes().size(), 1);
-        QVERIFY2(m_dialogs->boxes().first().contains(QStringLiteral("Nothing has been lost")),
+        QVERIFY2(m_dialogs->boxes().first().contains(u"Nothing has been lost"_s),
             qPrintable(m_dialogs->boxes().first()));
         QCOMPARE(ReadRows(database()), rows);
     }

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+using namespace Qt::StringLiterals;
+
 using namespace tovaro;
 
 namespace {
@@ -49,7 +51,7 @@ private Q_SLOTS:
         {
             ScriptedDialogs scripted;
             QCOMPARE(&Dialogs(), static_cast<UserDialogs *>(&scripted));
-            MessageBox::warning(nullptr, QStringLiteral("Tovaro"), QStringLiteral("Careful"));
+            MessageBox::warning(nullptr, u"Tovaro"_s, u"Careful"_s);
             scripted.answer(QMessageBox::Yes);
             QVERIFY(ConfirmDeleteLink(nullptr));
             QCOMPARE(scripted.boxes(), QStringList({"Careful", "Are you sure you want to Delete this link ?"}));
@@ -81,7 +83,7 @@ private Q_SLOTS:
             box->button(clicked)->click();
         });
         QCOMPARE(ConfirmDeleteRecord(nullptr), clicked == QMessageBox::Yes);
-        QCOMPARE(seen, QStringLiteral("Delete Record|Are you sure you want to Delete this record ?"));
+        QCOMPARE(seen, u"Delete Record|Are you sure you want to Delete this record ?"_s);
     }
 
     void aMessageHasOnlyOk()
@@ -94,7 +96,7 @@ private Q_SLOTS:
             QCOMPARE(box->standardButtons(), QMessageBox::Ok);
             box->button(QMessageBox::Ok)->click();
         });
-        MessageBox::critical(nullptr, QStringLiteral("Tovaro"), QStringLiteral("The link could not be written."));
+        MessageBox::critical(nullptr, u"Tovaro"_s, u"The link could not be written."_s);
         QCOMPARE(icon, QMessageBox::Critical);
     }
 
@@ -112,13 +114,13 @@ private Q_SLOTS:
             auto *input = qobject_cast<QInputDialog *>(modal);
             QVERIFY(input);
             shown = input->windowTitle() + u'|' + input->labelText() + u'|' + input->textValue();
-            input->setTextValue(QStringLiteral("xterm"));
+            input->setTextValue(u"xterm"_s);
             ok ? input->accept() : input->reject();
         });
-        const std::optional<QString> text = Dialogs().inputText(nullptr, QStringLiteral("Enter User Defined Command (F5)"),
-                                                                QStringLiteral("Prompt"), QStringLiteral("old"));
-        QCOMPARE(shown, QStringLiteral("Enter User Defined Command (F5)|Prompt|old"));
-        QCOMPARE(text, ok ? std::optional<QString>(QStringLiteral("xterm")) : std::nullopt);
+        const std::optional<QString> text = Dialogs().inputText(nullptr, u"Enter User Defined Command (F5)"_s,
+                                                                u"Prompt"_s, u"old"_s);
+        QCOMPARE(shown, u"Enter User Defined Command (F5)|Prompt|old"_s);
+        QCOMPARE(text, ok ? std::optional<QString>(u"xterm"_s) : std::nullopt);
     }
 
     void thePictureFileDialogAsksForBitmaps()
@@ -132,7 +134,7 @@ private Q_SLOTS:
             dialog->reject();
         });
         QCOMPARE(Dialogs().choosePictureFile(nullptr), std::nullopt);
-        QCOMPARE(shown, QStringLiteral("Open Picture|Pictures (*.Bmp)"));
+        QCOMPARE(shown, u"Open Picture|Pictures (*.Bmp)"_s);
     }
 };
 

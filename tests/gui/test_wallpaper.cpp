@@ -12,6 +12,8 @@
 #include <QScreen>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace tovaro;
 
 Q_DECLARE_METATYPE(QMessageBox::StandardButton)
@@ -55,7 +57,7 @@ private Q_SLOTS:
         LowerCounter lowered(m_shell->intro());
         QTest::mouseClick(label(m_shell->intro(), "picIntro"), Qt::LeftButton, {}, QPoint(300, 200));
 
-        QCOMPARE(m_shell->dialogs.boxes(), QStringList{QStringLiteral("Remove Wallpaper?")});
+        QCOMPARE(m_shell->dialogs.boxes(), QStringList{u"Remove Wallpaper?"_s});
         QCOMPARE(m_shell->dialogs.asked().first().defaultButton, QMessageBox::No);
         QCOMPARE(m_shell->app().settings().Wallpaper, staysOn);
         QCOMPARE(m_shell->intro()->isVisible(), staysOn);
@@ -91,8 +93,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("wallpaper");
         QTest::addColumn<QString>("wallpaperText");
-        QTest::newRow("wallpaper on") << true << QStringLiteral("Remove wallpaper here ------>");
-        QTest::newRow("wallpaper off") << false << QStringLiteral("Click here for wallpaper --------->");
+        QTest::newRow("wallpaper on") << true << u"Remove wallpaper here ------>"_s;
+        QTest::newRow("wallpaper off") << false << u"Click here for wallpaper --------->"_s;
     }
     void aboutBoxOpens()
     {
@@ -103,13 +105,13 @@ private Q_SLOTS:
         AboutBox box(m_shell->app());
         box.show();
 
-        QCOMPARE(box.windowTitle(), QStringLiteral("About Tovaro"));
-        QCOMPARE(label(&box, "lblProgramName")->text(), QStringLiteral("Tovaro 32  Version 1.6"));
+        QCOMPARE(box.windowTitle(), u"About Tovaro"_s);
+        QCOMPARE(label(&box, "lblProgramName")->text(), u"Tovaro 32  Version 1.6"_s);
         QCOMPARE(label(&box, "lblWallPaper")->text(), wallpaperText);
         QVERIFY(!label(&box, "lblWarning")->text().isEmpty());
         QVERIFY(!label(&box, "pciIcon")->pixmap().isNull());
         QVERIFY(!label(&box, "picTovaro")->pixmap().isNull());
-        QCOMPARE(box.findChild<QPushButton *>(QStringLiteral("cmdOK"))->text(), QStringLiteral("&OK"));
+        QCOMPARE(box.findChild<QPushButton *>(u"cmdOK"_s)->text(), u"&OK"_s);
         QCOMPARE(box.size(), TwipsToPixels(QSize(5475, 4665)));
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         QCOMPARE(box.pos(),
@@ -122,7 +124,7 @@ private Q_SLOTS:
     {
         QImage own(10, 6, QImage::Format_RGB888);
         own.fill(Qt::blue);
-        QVERIFY(own.save(m_shell->file(QStringLiteral("Tovaro.Bmp")), "BMP"));
+        QVERIFY(own.save(m_shell->file(u"Tovaro.Bmp"_s), "BMP"));
         AboutBox box(m_shell->app());
         QCOMPARE(label(&box, "picTovaro")->pixmap().size(), QSize(10, 6));
     }
@@ -153,7 +155,7 @@ private Q_SLOTS:
     {
         AboutBox box(m_shell->app());
         box.show();
-        QTest::mouseClick(box.findChild<QPushButton *>(QStringLiteral("cmdOK")), Qt::LeftButton);
+        QTest::mouseClick(box.findChild<QPushButton *>(u"cmdOK"_s), Qt::LeftButton);
         QVERIFY(!box.isVisible());
         QVERIFY(m_shell->app().settings().Wallpaper);
         QVERIFY(m_shell->intro()->isVisible());
@@ -163,7 +165,7 @@ private Q_SLOTS:
     {
         // The picture that ships with the program is the last resort; a
         // start directory whose Tovaro.Bmp is no picture must not stop the box.
-        QFile broken(m_shell->file(QStringLiteral("Tovaro.Bmp")));
+        QFile broken(m_shell->file(u"Tovaro.Bmp"_s));
         QVERIFY(broken.open(QIODevice::WriteOnly));
         broken.write("not a picture");
         broken.close();
@@ -190,7 +192,7 @@ private Q_SLOTS:
     {
         m_shell.reset();
         QTemporaryDir dir;
-        const QString database = dir.filePath(QStringLiteral("Tovaro.Mdb"));
+        const QString database = dir.filePath(u"Tovaro.Mdb"_s);
         CreateDatabaseSchema(database);
         SeedStarterRecords(database);
         {

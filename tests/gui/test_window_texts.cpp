@@ -35,13 +35,15 @@
 #include <QScopeGuard>
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace tovaro;
 
 namespace {
 
 QString describe(const QWidget *form, const QWidget *control, const QString &text, int needed, int room)
 {
-    return QStringLiteral("%1/%2 \"%3\": needs %4 px, has %5")
+    return u"%1/%2 \"%3\": needs %4 px, has %5"_s
         .arg(form->objectName(), control->objectName(), text)
         .arg(needed)
         .arg(room);
@@ -76,7 +78,7 @@ void checkLabel(const QWidget *form, const QLabel *label, QStringList &problems)
     if (label->wordWrap()) {
         const QRect needed = metrics.boundingRect(QRect(0, 0, room.width(), 100000), Qt::TextWordWrap, label->text());
         if (needed.width() > room.width() || needed.height() > room.height())
-            problems << QStringLiteral("%1/%2 \"%3\": needs %4x%5 px, has %6x%7")
+            problems << u"%1/%2 \"%3\": needs %4x%5 px, has %6x%7"_s
                             .arg(form->objectName(), label->objectName(), label->text())
                             .arg(needed.width())
                             .arg(needed.height())
@@ -216,7 +218,7 @@ bool shown(QWidget *window)
 void showCalendar(QWidget *window, const QString &button)
 {
     QTest::mouseClick(window->findChild<QPushButton *>(button), Qt::LeftButton);
-    auto *calendar = window->findChild<QCalendarWidget *>(QStringLiteral("Calendar"));
+    auto *calendar = window->findChild<QCalendarWidget *>(u"Calendar"_s);
     QVERIFY(calendar && calendar->isVisible());
     calendar->setCurrentPage(2026, 9);
     QCoreApplication::processEvents();
@@ -224,7 +226,7 @@ void showCalendar(QWidget *window, const QString &button)
 
 // A phone number with its extension, as long as the mask makes it for the
 // phone boxes of 22 characters.
-const QString LongPhone = QStringLiteral("(802)-555-0147 x123456");
+const QString LongPhone = u"(802)-555-0147 x123456"_s;
 
 } // namespace
 
@@ -260,22 +262,22 @@ void TestWindowTexts::recordWindows_data()
     const QStringList action{"txtRecordID",    "123456", "txtPriority",              "9999",
                              "txtDateStarted", "stamp",  "txtDateCompletedEstimate", "stamp",
                              "txtDateCompletedActual", "stamp"};
-    QTest::newRow("Person") << QStringLiteral("Person") << QStringLiteral("C") << QStringLiteral("cmdDateStarted")
+    QTest::newRow("Person") << u"Person"_s << u"C"_s << u"cmdDateStarted"_s
                             << QStringList{"txtFirstName", "Wilhelmina-Jose",  "txtMiddleName", "Maximilianus",
                                            "txtLastName",  "Okonkwo-Hallema",  "txtDateOfBirth", "date",
                                            "txtPhone1",    LongPhone,          "txtPhone2",      LongPhone};
-    QTest::newRow("Place") << QStringLiteral("Place") << QStringLiteral("C") << QString()
+    QTest::newRow("Place") << u"Place"_s << u"C"_s << QString()
                            << QStringList{"txtState",       "WV",      "txtZipCode",     "0599912345",
                                           "txtVoiceNumber", LongPhone, "txtFaxNumber",   LongPhone,
                                           "txtDataNumber",  LongPhone, "txtOtherNumber", LongPhone};
     for (const char *locale : {"C", "en_US", "de_DE", "ja_JP", "fr_FR", "es_ES", "it_IT", "ru_RU", "pt_BR"}) {
-        QTest::addRow("Item %s", locale) << QStringLiteral("Item") << QString::fromLatin1(locale)
-                                         << QStringLiteral("cmdDateStarted") << item;
-        QTest::addRow("Action %s", locale) << QStringLiteral("Action") << QString::fromLatin1(locale)
-                                           << QStringLiteral("cmdDateCompletedActual") << action;
+        QTest::addRow("Item %s", locale) << u"Item"_s << QString::fromLatin1(locale)
+                                         << u"cmdDateStarted"_s << item;
+        QTest::addRow("Action %s", locale) << u"Action"_s << QString::fromLatin1(locale)
+                                           << u"cmdDateCompletedActual"_s << action;
     }
     // A stored open action shows the pending marker on its own background.
-    QTest::newRow("Action pending") << QStringLiteral("Action") << QStringLiteral("C") << QString() << QStringList{};
+    QTest::newRow("Action pending") << u"Action"_s << u"C"_s << QString() << QStringList{};
 }
 
 void TestWindowTexts::recordWindows()
@@ -291,16 +293,16 @@ void TestWindowTexts::recordWindows()
     const QString date = DateText(QDate(2026, 12, 28));
 
     RecordWindowFixture fixture;
-    fixture.db().exec(QStringLiteral("INSERT INTO Action (Name, ParentChild) VALUES ('Renew the policy', 0)"));
-    QWidget *window = fixture.open(kind, content.isEmpty() ? QStringLiteral("1") : QString());
+    fixture.db().exec(u"INSERT INTO Action (Name, ParentChild) VALUES ('Renew the policy', 0)"_s);
+    QWidget *window = fixture.open(kind, content.isEmpty() ? u"1"_s : QString());
     // The completion box as a stamp or a typed key leaves it, on white.
-    if (kind == QLatin1String("Action") && !content.isEmpty())
-        QTest::mouseDClick(RecordWindowFixture::box(window, QStringLiteral("txtDateCompletedActual")), Qt::LeftButton);
+    if (kind == u"Action"_s && !content.isEmpty())
+        QTest::mouseDClick(RecordWindowFixture::box(window, u"txtDateCompletedActual"_s), Qt::LeftButton);
     for (qsizetype i = 0; i + 1 < content.size(); i += 2) {
         QLineEdit *box = RecordWindowFixture::box(window, content.at(i));
         QVERIFY2(box, qPrintable(content.at(i)));
         const QString &text = content.at(i + 1);
-        box->setText(text == QLatin1String("stamp") ? stamp : text == QLatin1String("date") ? date : text);
+        box->setText(text == u"stamp"_s ? stamp : text == u"date"_s ? date : text);
     }
     if (!calendarButton.isEmpty())
         showCalendar(window, calendarButton);
@@ -308,7 +310,7 @@ void TestWindowTexts::recordWindows()
     // The fit is made for the form's font; a box drawn in another would not show it.
     for (const QLineEdit *edit : window->findChildren<QLineEdit *>())
         if (edit->fontInfo().pointSizeF() != window->fontInfo().pointSizeF())
-            problems << QStringLiteral("%1/%2 is drawn in %3 pt, the form in %4 pt")
+            problems << u"%1/%2 is drawn in %3 pt, the form in %4 pt"_s
                             .arg(window->objectName(), edit->objectName())
                             .arg(edit->fontInfo().pointSizeF())
                             .arg(window->fontInfo().pointSizeF());
@@ -327,13 +329,13 @@ void TestWindowTexts::searchWindow()
         "Workshop",                                  "Grandmother's House On Maple Street",
     };
     for (const QString &name : places)
-        fixture.db().exec(QStringLiteral("INSERT INTO Place (Name, ParentChild) VALUES ('%1', 0)")
-                              .arg(QString(name).replace(u'\'', QLatin1String("''"))));
+        fixture.db().exec(u"INSERT INTO Place (Name, ParentChild) VALUES ('%1', 0)"_s
+                              .arg(QString(name).replace(u'\'', u"''"_s)));
     for (int i = 0; i < 30; ++i)
-        fixture.db().exec(QStringLiteral("INSERT INTO Place (Name, ParentChild) VALUES ('Shed %1', 0)").arg(i));
-    QWidget *window = fixture.openKindSearch(QStringLiteral("Place"));
+        fixture.db().exec(u"INSERT INTO Place (Name, ParentChild) VALUES ('Shed %1', 0)"_s.arg(i));
+    QWidget *window = fixture.openKindSearch(u"Place"_s);
     QCoreApplication::processEvents();
-    auto *list = window->findChild<QListView *>(QStringLiteral("lstSearch"));
+    auto *list = window->findChild<QListView *>(u"lstSearch"_s);
     QVERIFY(list->verticalScrollBar()->isVisible());
     const QStringList problems = textsThatDoNotFit(window);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
@@ -358,14 +360,14 @@ void TestWindowTexts::shellWindows()
     problems << textsThatDoNotFit(&setup);
 
     for (const QString &message :
-         {QStringLiteral("Record Updated Successfully"), QStringLiteral("Relation Successfully Established"),
-          QStringLiteral("Records Printed Successfully"), QStringLiteral("Database Creation Successful")}) {
+         {u"Record Updated Successfully"_s, u"Relation Successfully Established"_s,
+          u"Records Printed Successfully"_s, u"Database Creation Successful"_s}) {
         PopUp *notice = PopUp::showNotice(fixture.app(), message);
         QVERIFY(QTest::qWaitForWindowExposed(notice));
         problems << textsThatDoNotFit(notice);
         delete notice;
     }
-    PopUp *busy = PopUp::showBusy(fixture.app(), QStringLiteral("Upgrading Database Structure"));
+    PopUp *busy = PopUp::showBusy(fixture.app(), u"Upgrading Database Structure"_s);
     QVERIFY(QTest::qWaitForWindowExposed(busy));
     problems << textsThatDoNotFit(busy);
     delete busy;
@@ -377,13 +379,13 @@ void TestWindowTexts::dialogs()
 {
     RecordWindowFixture fixture;
     RelationDialog relation(fixture.app(),
-                            {ChildChoice, EmployeeChoice, QStringLiteral("Home"), QStringLiteral("Neighbour")});
+                            {ChildChoice, EmployeeChoice, u"Home"_s, u"Neighbour"_s});
     QVERIFY(shown(&relation));
     QStringList problems = textsThatDoNotFit(&relation);
 
     for (const auto mode : {ResizableWindow::Mode::Description, ResizableWindow::Mode::Picture}) {
-        ResizableWindow enlarged(fixture.app(), mode, QStringLiteral("Marten Okonkwo-Hale"),
-                                 QStringLiteral("A description"), QPixmap());
+        ResizableWindow enlarged(fixture.app(), mode, u"Marten Okonkwo-Hale"_s,
+                                 u"A description"_s, QPixmap());
         QVERIFY(shown(&enlarged));
         problems << textsThatDoNotFit(&enlarged);
     }
@@ -391,7 +393,7 @@ void TestWindowTexts::dialogs()
     ShowHelpWindow();
     QWidget *help = nullptr;
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String("frmHelp"))
+        if (w->objectName() == u"frmHelp"_s)
             help = w;
     QVERIFY(help && QTest::qWaitForWindowExposed(help));
     problems << textsThatDoNotFit(help);
@@ -403,10 +405,10 @@ void TestWindowTexts::dialogs()
 void TestWindowTexts::boxesShowTheBeginningOfTheirText()
 {
     RecordWindowFixture fixture;
-    const QString street = QStringLiteral("27 Larkspur Lane Behind The Old Railway Yard");
-    fixture.db().exec(QStringLiteral("INSERT INTO Place (Name, Street, ParentChild) VALUES ('Home', '%1', 0)").arg(street));
-    QWidget *place = fixture.open(QStringLiteral("Place"), QStringLiteral("1"));
-    QLineEdit *txtStreet = RecordWindowFixture::box(place, QStringLiteral("txtStreet"));
+    const QString street = u"27 Larkspur Lane Behind The Old Railway Yard"_s;
+    fixture.db().exec(u"INSERT INTO Place (Name, Street, ParentChild) VALUES ('Home', '%1', 0)"_s.arg(street));
+    QWidget *place = fixture.open(u"Place"_s, u"1"_s);
+    QLineEdit *txtStreet = RecordWindowFixture::box(place, u"txtStreet"_s);
     QVERIFY(txtStreet->fontMetrics().horizontalAdvance(street) > txtStreet->width());
     QCOMPARE(txtStreet->text(), street);
     QCOMPARE(txtStreet->cursorPosition(), 0);
@@ -414,11 +416,11 @@ void TestWindowTexts::boxesShowTheBeginningOfTheirText()
     // Typed at its end, the box shows the end while the user types there.
     txtStreet->setFocus(Qt::MouseFocusReason);
     txtStreet->end(false);
-    QTest::keyClicks(txtStreet, QStringLiteral(" West"));
+    QTest::keyClicks(txtStreet, u" West"_s);
     QCOMPARE(txtStreet->cursorPosition(), street.size() + 5);
 
     // Another window taking the focus for a while leaves the caret in place.
-    QWidget *other = fixture.open(QStringLiteral("Person"));
+    QWidget *other = fixture.open(u"Person"_s);
     QVERIFY(other->isActiveWindow());
     QCOMPARE(txtStreet->cursorPosition(), street.size() + 5);
     place->activateWindow();
@@ -431,7 +433,7 @@ void TestWindowTexts::boxesShowTheBeginningOfTheirText()
     QCOMPARE(txtStreet->cursorPosition(), 0);
 
     // A ticked query box hands the focus to its box, typed on at its end.
-    RecordWindowFixture::tick(place, QStringLiteral("chkStreet"));
+    RecordWindowFixture::tick(place, u"chkStreet"_s);
     QCOMPARE(QApplication::focusWidget(), txtStreet);
     QCOMPARE(txtStreet->cursorPosition(), txtStreet->text().size());
 }
