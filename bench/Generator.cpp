@@ -169,7 +169,7 @@ void GenerateDatabase(const QString &path, GeneratorSize size)
                 u"SN-%1"_s.arg(v.number(100000, 999999)),
                 v.maybe(90, v.date(2005, 2024)),
                 v.number(0, 60),
-                CurrencyFromUnits(v.number(5, 3000)),
+                currencyFromUnits(v.number(5, 3000)),
                 v.maybe(20, v.gps())};
     });
     InsertRecords(db, values, u"Action"_s, n, [](Values &v) -> QVariantList {
@@ -177,7 +177,7 @@ void GenerateDatabase(const QString &path, GeneratorSize size)
                 v.maybe(50, v.date(2020, 2024))};
     });
 
-    const QStringList &links = LinkTables();
+    const QStringList &links = linkTables();
     Statement parentChild[4] = {
         db.prepare(u"UPDATE Person SET ParentChild = ParentChild + 1 WHERE RecordID = ?1"_s),
         db.prepare(u"UPDATE Place SET ParentChild = ParentChild + 1 WHERE RecordID = ?1"_s),
@@ -199,7 +199,7 @@ void GenerateDatabase(const QString &path, GeneratorSize size)
             if (sameKind && values.chance(25)) {
                 // The child stands first and names its parent.
                 relation = u"Parent - %1"_s.arg(to);
-                Statement &update = parentChild[KindOrder(kinds.at(0))];
+                Statement &update = parentChild[kindOrder(kinds.at(0))];
                 update.bind(1, from).execute();
                 update.reset();
             } else if (kinds.at(0) == u"Person"_s && sameKind && values.chance(5)) {

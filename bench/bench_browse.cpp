@@ -52,10 +52,10 @@ const QString &RelatedDatabase()
         Database db(f->path);
         Transaction transaction(db);
         const QStringList relations { u"Home"_s, u"Work"_s, u"Friend"_s, u"Task"_s, u"Owner"_s };
-        const int perKind = OwnLinks / int(RecordKinds().size());
-        for (const QString &kind : RecordKinds()) {
+        const int perKind = OwnLinks / int(recordKinds().size());
+        for (const QString &kind : recordKinds()) {
             Statement insert = db.prepare(
-                u"INSERT INTO %1 (IDFrom, IDTo, Relation) VALUES (?1, ?2, ?3)"_s.arg(LinkTableName(u"Person"_s, kind)));
+                u"INSERT INTO %1 (IDFrom, IDTo, Relation) VALUES (?1, ?2, ?3)"_s.arg(linkTableName(u"Person"_s, kind)));
             for (int i = 0; i < perKind; ++i) {
                 const int other = 2 + i;
                 QString relation = relations.at(i % relations.size());
@@ -102,8 +102,8 @@ void KindViewFill(benchmark::State &state)
     SearchListModel model;
     bool shorter = false;
     for (auto _ : state) {
-        QList<SearchEntry> entries { UpEntry() };
-        entries.append(KindViewEntries(db, RecordKind::Person, true));
+        QList<SearchEntry> entries { upEntry() };
+        entries.append(kindViewEntries(db, RecordKind::Person, true));
         if (shorter)
             entries.removeLast();
         shorter = !shorter;
@@ -120,8 +120,8 @@ void KindViewRefillUnchanged(benchmark::State &state)
     Database db(KindViewDatabase());
     SearchListModel model;
     for (auto _ : state) {
-        QList<SearchEntry> entries { UpEntry() };
-        entries.append(KindViewEntries(db, RecordKind::Person, true));
+        QList<SearchEntry> entries { upEntry() };
+        entries.append(kindViewEntries(db, RecordKind::Person, true));
         model.setEntries(std::move(entries));
     }
     state.counters["entries"] = model.rowCount();
@@ -131,17 +131,17 @@ void KindViewQueryOnly(benchmark::State &state)
 {
     Database db(KindViewDatabase());
     for (auto _ : state)
-        benchmark::DoNotOptimize(KindViewEntries(db, RecordKind::Person, true));
+        benchmark::DoNotOptimize(kindViewEntries(db, RecordKind::Person, true));
 }
 
 void KindViewSortOnly(benchmark::State &state)
 {
     Database db(KindViewDatabase());
-    const QList<SearchEntry> entries = KindViewEntries(db, RecordKind::Person, true);
+    const QList<SearchEntry> entries = kindViewEntries(db, RecordKind::Person, true);
     for (auto _ : state) {
         QList<SearchEntry> copy = entries;
         copy.detach();
-        SortSearchEntries(copy);
+        sortSearchEntries(copy);
         benchmark::DoNotOptimize(copy);
     }
 }
@@ -152,7 +152,7 @@ void RelatedFill(benchmark::State &state)
     SearchListModel model;
     bool shorter = false;
     for (auto _ : state) {
-        QList<SearchEntry> entries { UpEntry() };
+        QList<SearchEntry> entries { upEntry() };
         ListAllRelated(db, Hub, true, entries);
         if (shorter)
             entries.removeLast();
@@ -177,8 +177,8 @@ void KindViewPeakMemory(benchmark::State &state)
     for (auto _ : state) {
         Database db(path);
         SearchListModel model;
-        QList<SearchEntry> entries { UpEntry() };
-        entries.append(KindViewEntries(db, RecordKind::Person, true));
+        QList<SearchEntry> entries { upEntry() };
+        entries.append(kindViewEntries(db, RecordKind::Person, true));
         model.setEntries(std::move(entries));
         state.counters["VmHWM_MB"] = StatusKilobytes("VmHWM") / 1024.0;
         state.counters["VmRSS_MB"] = StatusKilobytes("VmRSS") / 1024.0;

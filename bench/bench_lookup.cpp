@@ -72,7 +72,7 @@ void writePersons(Database &db, int count)
         for (int d = 0; d < 10; ++d)
             digits += QChar(static_cast<char16_t>(u'0' + pick(10)));
         insert.bindAll({QString::fromUtf8(FirstNames[pick(countOf(FirstNames))]), middle, last, born,
-                        ApplyPhoneMask(digits)});
+                        applyPhoneMask(digits)});
         insert.execute();
         insert.reset();
     }
@@ -124,7 +124,7 @@ void lookup(benchmark::State &state, const char *typed, bool expectFound)
 void bare(benchmark::State &state, const char *typed, bool expectFound)
 {
     Database db(databaseOf(static_cast<int>(state.range(0))));
-    const QString pattern = LikePatternForPrefix(QString::fromUtf8(typed));
+    const QString pattern = likePatternForPrefix(QString::fromUtf8(typed));
     for (auto _ : state) {
         Statement stmt = db.prepare(u"SELECT * FROM Person WHERE LastName LIKE ?1 ESCAPE '\\' LIMIT 1"_s);
         stmt.bind(1, pattern);

@@ -38,9 +38,9 @@ struct Fixture
     {
         const QString path = dir.filePath(u"Tovaro.Mdb"_s);
         bench::GenerateDatabase(path, bench::GeneratorSize{100000, 1000});
-        context().setPaths(AppPaths::FromStartDirectory(dir.path()));
+        context().setPaths(AppPaths::fromStartDirectory(dir.path()));
         context().setDatabase(std::make_unique<Database>(path));
-        UseWindowFactory(context());
+        useWindowFactory(context());
         window = static_cast<RecordWindow *>(
             context().registry().OpenWindow(WindowRef{u"Person"_s, 0, {}}));
         window->activateWindow();
@@ -78,7 +78,7 @@ void bareQuery(benchmark::State &state, const QString &prefix)
     fixture();
     Database &db = *context().database();
     const std::optional<LookupQuery> query =
-        BuildLookupQuery(RecordKind::Person, {LookupCondition{u"LastName"_s, prefix}}, std::nullopt);
+        buildLookupQuery(RecordKind::Person, {LookupCondition{u"LastName"_s, prefix}}, std::nullopt);
     for (auto _ : state) {
         Statement stmt = db.prepare(query->sql);
         stmt.bindAll(query->params);

@@ -38,7 +38,7 @@ struct Sample
         timer.start();
         bench::GenerateDatabase(path);
         // Written back now, so that the timings do not share the disk with it.
-        fileops::SyncFile(path);
+        fileops::syncFile(path);
         bytes = QFileInfo(path).size();
         std::printf("Generated %s: %.1f MB in %.1f s\n", qPrintable(path), bytes / 1e6, timer.elapsed() / 1e3);
     }
@@ -61,7 +61,7 @@ void OpenChecked(benchmark::State &state)
 {
     const DamageCheck check = state.range(0) ? DamageCheck::Full : DamageCheck::Schema;
     for (auto _ : state) {
-        Database db = OpenCheckedDatabase(TheSample().path, check);
+        Database db = openCheckedDatabase(TheSample().path, check);
         benchmark::DoNotOptimize(db.isOpen());
     }
     state.SetLabel(check == DamageCheck::Full ? "quick_check" : "schema only");
@@ -102,10 +102,10 @@ void CompactAtExitOfCopy(benchmark::State &state)
     const DataFiles files(dir.path());
     for (auto _ : state) {
         state.PauseTiming();
-        fileops::CopyFile(TheSample().path, files.database());
+        fileops::copyFile(TheSample().path, files.database());
         Database db(files.database());
         state.ResumeTiming();
-        const CompactionResult result = CompactAtExit(db, files);
+        const CompactionResult result = compactAtExit(db, files);
         if (!result.compacted)
             state.SkipWithError(qPrintable(result.error));
     }
@@ -125,20 +125,20 @@ void CompactAtExitBackup(benchmark::State &state)
 {
     QTemporaryDir dir;
     const DataFiles files(dir.path());
-    const QString folder = BackupsFolder(files);
+    const QString folder = backupsFolder(files);
     if (state.range(0))
         QDir().mkpath(folder);
     else
-        fileops::CopyFile(TheSample().path, folder);
+        fileops::copyFile(TheSample().path, folder);
     for (auto _ : state) {
         state.PauseTiming();
-        fileops::CopyFile(TheSample().path, files.database());
+        fileops::copyFile(TheSample().path, files.database());
         if (state.range(0))
-            fileops::CopyFile(TheSample().path,
-                              QDir(folder).filePath(BackupFileName(QDateTime::currentDateTime().addDays(-60))));
+            fileops::copyFile(TheSample().path,
+                              QDir(folder).filePath(backupFileName(QDateTime::currentDateTime().addDays(-60))));
         Database db(files.database());
         state.ResumeTiming();
-        const CompactionResult result = CompactAtExit(db, files);
+        const CompactionResult result = compactAtExit(db, files);
         if (!result.compacted || result.backupError.isEmpty() != bool(state.range(0)))
             state.SkipWithError(qPrintable(result.error + result.backupError));
     }
@@ -158,16 +158,16 @@ void ExitBackupSteps(benchmark::State &state)
 {
     QTemporaryDir dir;
     const DataFiles files(dir.path());
-    QDir().mkpath(BackupsFolder(files));
+    QDir().mkpath(backupsFolder(files));
     double linkMs = 0, pruneMs = 0;
     for (auto _ : state) {
-        fileops::CopyFile(TheSample().path, files.database());
-        fileops::CopyFile(TheSample().path,
-                          QDir(BackupsFolder(files)).filePath(BackupFileName(QDateTime::currentDateTime().addDays(-60))));
+        fileops::copyFile(TheSample().path, files.database());
+        fileops::copyFile(TheSample().path,
+                          QDir(backupsFolder(files)).filePath(backupFileName(QDateTime::currentDateTime().addDays(-60))));
         Database db(files.database());
         QElapsedTimer timer;
         qint64 linkNs = 0;
-        const CompactionResult result = CompactAtExit(db, files, [&](CompactionStep step) {
+        const CompactionResult result = compactAtExit(db, files, [&](CompactionStep step) {
             if (step == CompactionStep::Verified || step == CompactionStep::Replaced)
                 timer.start();
             else if (step == CompactionStep::BackedUp)
@@ -200,9 +200,9 @@ void VacuumIntoAlone(benchmark::State &state)
         Database db(TheSample().path);
         db.exec(u"PRAGMA synchronous = OFF"_s);
         db.vacuumInto(dest);
-        fileops::SyncFile(dest);
+        fileops::syncFile(dest);
         state.PauseTiming();
-        fileops::Remove(dest);
+        fileops::remove(dest);
         state.ResumeTiming();
     }
     SetFileCounters(state);
@@ -220,9 +220,9 @@ void PlainCopy(benchmark::State &state)
     QTemporaryDir dir;
     const QString dest = dir.filePath(u"Copy.Mdb"_s);
     for (auto _ : state) {
-        fileops::CopyFile(TheSample().path, dest);
+        fileops::copyFile(TheSample().path, dest);
         state.PauseTiming();
-        fileops::Remove(dest);
+        fileops::remove(dest);
         state.ResumeTiming();
     }
     SetFileCounters(state);

@@ -26,7 +26,7 @@ using namespace tovaro;
 // Every row of every table, by table and rowid, its values joined by "|".
 using Rows = QMap<QString, QMap<qint64, QString>>;
 
-// Inserts rows with every column filled: SampleValue for each column but
+// Inserts rows with every column filled: sampleValue for each column but
 // the counter, unless fixed gives the value.
 class SampleWriter
 {
@@ -38,14 +38,14 @@ public:
 
     qint64 insert(const QString &table, qint64 seed, const QVariantMap &fixed = {})
     {
-        const TableDef *def = FindTable(table);
+        const TableDef *def = findTable(table);
         QVariantList values;
         QStringList names;
         for (const ColumnDef &c : def->columns) {
             if (c.type == ColumnType::Counter && !fixed.contains(c.name))
                 continue;
             names << c.name;
-            values << (fixed.contains(c.name) ? fixed.value(c.name) : SampleValue(c, seed));
+            values << (fixed.contains(c.name) ? fixed.value(c.name) : sampleValue(c, seed));
         }
         const QString key = table + u':' + names.join(u',');
         auto it = m_inserts.find(key);
@@ -68,14 +68,14 @@ private:
 };
 
 // A file as a user's years of work leave it: every column of every row
-// filled (SampleValue), the settings row, the given number of persons, 40
+// filled (sampleValue), the settings row, the given number of persons, 40
 // places, 30 items and 30 actions numbered up to the end of the range a link
 // can name. Links in every link table: from every third person to a place,
 // from every fifth to the next one as its parent, from every person to an
 // item, twenty in each other table, and in each table links between the
 // first and the highest-numbered records. The last three records of each
 // kind are deleted again, so every counter stands above its highest number.
-inline void WriteNewSampleDatabase(const QString &path, int persons)
+inline void writeNewSampleDatabase(const QString &path, int persons)
 {
     CreateDatabaseSchema(path);
     Database db(path);
@@ -90,10 +90,10 @@ inline void WriteNewSampleDatabase(const QString &path, int persons)
                                     {u"Item"_s, 30},
                                     {u"Action"_s, 30}};
     QMap<QString, QList<qint64>> ids; // of the records that stay
-    for (const QString &kind : RecordKinds()) {
-        const qint64 order = RecordKinds().indexOf(kind);
+    for (const QString &kind : recordKinds()) {
+        const qint64 order = recordKinds().indexOf(kind);
         for (int i = 1; i <= counts[kind]; ++i) {
-            QVariantMap fixed{{u"Picture"_s, QVariant(TextOfLength(60, i) + u".bmp"_s)}};
+            QVariantMap fixed{{u"Picture"_s, QVariant(textOfLength(60, i) + u".bmp"_s)}};
             if (kind == u"Action"_s && i == 1)
                 fixed.insert(u"RecordID"_s, 2147483647LL - 40);
             const qint64 id = writer.insert(kind, i * 4 + order, fixed);
@@ -108,7 +108,7 @@ inline void WriteNewSampleDatabase(const QString &path, int persons)
         writer.insert(table, seed,
                       {{u"IDFrom"_s, from},
                        {u"IDTo"_s, to},
-                       {u"Relation"_s, relation.isNull() ? TextOfLength(50, seed) : relation}});
+                       {u"Relation"_s, relation.isNull() ? textOfLength(50, seed) : relation}});
     };
     for (int i = 1; i <= persons; ++i) {
         if (i % 3 == 0)
@@ -117,7 +117,7 @@ inline void WriteNewSampleDatabase(const QString &path, int persons)
             link(u"Person_Person"_s, i, i + 1, u"Parent - %1"_s.arg(i));
         link(u"Person_Item"_s, i, ids[u"Item"_s].value(i % 27));
     }
-    for (const QString &table : LinkTables()) {
+    for (const QString &table : linkTables()) {
         const QList<qint64> &from = ids[table.section(u'_', 0, 0)];
         const QList<qint64> &to = ids[table.section(u'_', 1, 1)];
         if (!table.startsWith(u"Person_"_s))
@@ -128,56 +128,56 @@ inline void WriteNewSampleDatabase(const QString &path, int persons)
         link(table, from.first(), to.last());
         link(table, from.at(from.size() - 2), to.at(to.size() - 2));
     }
-    for (const QString &kind : RecordKinds())
+    for (const QString &kind : recordKinds())
         db.execute(u"DELETE FROM %1 WHERE RecordID > ?1"_s.arg(kind), {ids[kind].last()});
     transaction.commit();
 }
 
-// As WriteNewSampleDatabase. The file is written once for each number of
+// As writeNewSampleDatabase. The file is written once for each number of
 // persons and copied from then on: the sanitizer build takes seconds for it.
-inline void WriteSampleDatabase(const QString &path, int persons = 3000)
+inline void writeSampleDatabase(const QString &path, int persons = 3000)
 {
     static QTemporaryDir written;
     const QString original = written.filePath(u"Sample%1.Mdb"_s.arg(persons));
     if (!QFile::exists(original))
-        WriteNewSampleDatabase(original, persons);
+        writeNewSampleDatabase(original, persons);
     if (QFile::exists(path) || !QFile::copy(original, path))
         qFatal("Cannot write %s", qPrintable(path));
 }
 
 // Every row of every table, by table and rowid, each value as the engine's
 // literal of it, so that a changed type shows as well as a changed value.
-inline Rows ReadRows(const QString &path)
+inline Rows readRows(const QString &path)
 {
     Rows rows;
-    const Snapshot snapshot = TakeSnapshot(path);
+    const Snapshot snapshot = takeSnapshot(path);
     for (auto table = snapshot.cbegin(); table != snapshot.cend(); ++table)
         for (auto row = table->rows.cbegin(); row != table->rows.cend(); ++row)
             rows[table.key()].insert(row.key(), row->join(u'|'));
     return rows;
 }
 
-inline QByteArray ReadBytes(const QString &path)
+inline QByteArray readBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-inline void WriteBytes(const QString &path, const QByteArray &bytes)
+inline void writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         qFatal("Cannot write %s", qPrintable(path));
 }
 
-inline QStringList FilesIn(const QString &dir)
+inline QStringList filesIn(const QString &dir)
 {
     return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
 // Overwrites the start of a page, its header included, so that the engine
 // can no longer read it.
-inline void DamagePage(const QString &path, qint64 page, int pageSize = 4096)
+inline void damagePage(const QString &path, qint64 page, int pageSize = 4096)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite) || !file.seek((page - 1) * pageSize + (page == 1 ? 100 : 0)) ||
@@ -186,7 +186,7 @@ inline void DamagePage(const QString &path, qint64 page, int pageSize = 4096)
 }
 
 // The pages of a table's tree, in file order.
-inline QList<qint64> PagesOf(const QString &path, const QString &table, const QString &pageType)
+inline QList<qint64> pagesOf(const QString &path, const QString &table, const QString &pageType)
 {
     Database db(path, Database::OpenMode::ReadOnly);
     QList<qint64> pages;
@@ -198,7 +198,7 @@ inline QList<qint64> PagesOf(const QString &path, const QString &table, const QS
     return pages;
 }
 
-inline bool HaveSqliteShell()
+inline bool haveSqliteShell()
 {
     return !QStandardPaths::findExecutable(u"sqlite3"_s).isEmpty();
 }
@@ -208,7 +208,7 @@ inline bool HaveSqliteShell()
 // and is killed before it commits. The file then depends on its hot journal.
 // The default changes every person and no row's size, so that no page is
 // freed and the first page, with the file's header, stays out of the journal.
-inline bool LeaveHotJournal(const QString &path,
+inline bool leaveHotJournal(const QString &path,
                             const QString &sql = u"UPDATE Person SET Description = upper(Description)"_s)
 {
     const QString marker = path + u".ready"_s;

@@ -94,7 +94,7 @@ private:
 };
 
 // A text of exactly n characters with letters outside ASCII in it.
-inline QString TextOfLength(int n, int seed)
+inline QString textOfLength(int n, int seed)
 {
     const QString pattern = u"Äöü-ßéñ %1 "_s.arg(seed);
     QString text = pattern.repeated(n / pattern.size() + 1);
@@ -105,11 +105,11 @@ inline QString TextOfLength(int n, int seed)
 // Fills every column of every row of the record and link tables with a value
 // at its limit, so that a step that drops or cuts a value shows in the rows.
 // Keys, the links' record numbers and the settings row stay as they are.
-inline void FillEveryColumn(const QString &path)
+inline void fillEveryColumn(const QString &path)
 {
     Database db(path);
     Transaction transaction(db);
-    for (const TableDef &table : SchemaTables()) {
+    for (const TableDef &table : schemaTables()) {
         if (table.name == u"Initialization"_s)
             continue;
         QStringList sets;
@@ -137,10 +137,10 @@ inline void FillEveryColumn(const QString &path)
                 break;
             case ColumnType::Text:
                 sets << u"%1 = substr(printf('%%d ', rowid) || '%2', 1, %3)"_s
-                            .arg(name, TextOfLength(column.size, column.size), QString::number(column.size));
+                            .arg(name, textOfLength(column.size, column.size), QString::number(column.size));
                 break;
             case ColumnType::Memo:
-                sets << u"%1 = printf('%%d ', rowid) || '%2'"_s.arg(name, TextOfLength(300, 7));
+                sets << u"%1 = printf('%%d ', rowid) || '%2'"_s.arg(name, textOfLength(300, 7));
                 break;
             }
         }
@@ -151,7 +151,7 @@ inline void FillEveryColumn(const QString &path)
 }
 
 // Rows of the tables a repair saves, in a file that opens soundly.
-inline qint64 CountRows(const QString &path)
+inline qint64 countRows(const QString &path)
 {
     Database db(path, Database::OpenMode::ReadOnly);
     qint64 rows = 0;

@@ -175,7 +175,7 @@ inline QString layoutSql(OldLayout layout)
 
 } // namespace old
 
-inline QString VersionText(OldLayout layout)
+inline QString versionText(OldLayout layout)
 {
     switch (layout) {
     case OldLayout::V13:
@@ -189,10 +189,10 @@ inline QString VersionText(OldLayout layout)
 }
 
 // Gives every column that the rows written above left empty a value at its
-// limits (SampleValue, by the column of the same name in the current
+// limits (sampleValue, by the column of the same name in the current
 // layout, which keeps the old sizes), but for the columns whose conversion
 // those rows show by their values and their Nulls.
-inline void FillEmptyColumns(Database &db)
+inline void fillEmptyColumns(Database &db)
 {
     static const QStringList shown{"RecordID",  "Phone1",      "Phone2",      "VoiceNumber", "DataNumber",
                                    "FaxNumber", "OtherNumber", "ParentChild", "Picture",     "IDFrom",
@@ -210,7 +210,7 @@ inline void FillEmptyColumns(Database &db)
             if (shown.contains(columns.at(i)))
                 continue;
             const ColumnDef *def = nullptr;
-            for (const ColumnDef &c : FindTable(table)->columns)
+            for (const ColumnDef &c : findTable(table)->columns)
                 if (c.name == columns.at(i))
                     def = &c;
             if (!def)
@@ -224,7 +224,7 @@ inline void FillEmptyColumns(Database &db)
             }
             for (const qint64 row : std::as_const(empty))
                 db.execute(u"UPDATE %1 SET %2 = ?1 WHERE rowid = ?2"_s.arg(table, columns.at(i)),
-                           {SampleValue(*def, row * 32 + i), row});
+                           {sampleValue(*def, row * 32 + i), row});
         }
     }
 }
@@ -239,8 +239,8 @@ inline void FillEmptyColumns(Database &db)
 // - Item 1 and Action 1.
 // - Links whose relations are 12 and 7.5 (old parent relations), "Home",
 //   the empty text and Null.
-// Every other column of these rows is filled (FillEmptyColumns).
-inline void WriteOldDatabase(const QString &path, OldLayout layout)
+// Every other column of these rows is filled (fillEmptyColumns).
+inline void writeOldDatabase(const QString &path, OldLayout layout)
 {
     Database db(path, Database::OpenMode::Create);
     // A scratch file: its layout's many statements need not wait for the disk.
@@ -254,7 +254,7 @@ inline void WriteOldDatabase(const QString &path, OldLayout layout)
     else
         db.execute(u"INSERT INTO Initialization (ApplicationDrive, ApplicationDirectory, Version) "
                                   u"VALUES ('C', '\\TOVARO', ?1)"_s,
-                   {VersionText(layout)});
+                   {versionText(layout)});
 
     const QVariant null;
     const QVariant picture = layout == OldLayout::V15 ? QVariant(u"ann.bmp"_s)
@@ -288,12 +288,12 @@ inline void WriteOldDatabase(const QString &path, OldLayout layout)
                            u"INSERT INTO Person_Place (IDFrom, IDTo, Relation) VALUES (1, 1, 'Home'), (2, 1, '');"
                            u"INSERT INTO Person_Item (IDFrom, IDTo, Relation) VALUES (3, 1, NULL);"
                            u"INSERT INTO Item_Action (IDFrom, IDTo, Relation) VALUES (1, 1, '12');"_s);
-    FillEmptyColumns(db);
+    fillEmptyColumns(db);
     transaction.commit();
 }
 
 // A file of the current layout whose settings row holds the given version.
-inline void WriteCurrentDatabase(const QString &path, const QString &version)
+inline void writeCurrentDatabase(const QString &path, const QString &version)
 {
     CreateDatabaseSchema(path);
     Database db(path);
@@ -306,7 +306,7 @@ inline void WriteCurrentDatabase(const QString &path, const QString &version)
 
 // Takes every CHECK and FOREIGN KEY out of the file's tables, as a file
 // written with other rules, or none, would be.
-inline void StripRules(const QString &path)
+inline void stripRules(const QString &path)
 {
     static const QRegularExpression rules(u" CHECK \\([^()]*(\\([^()]*\\)[^()]*)*\\)|, (CONSTRAINT \\w+ )?FOREIGN KEY \\(\\w+\\) REFERENCES \\w+ "
         u"\\(RecordID\\)( ON DELETE CASCADE)?"_s);
@@ -325,7 +325,7 @@ inline void StripRules(const QString &path)
 }
 
 // Runs SQL with the referential rules off, to plant rows that break them.
-inline void ExecWithoutRules(const QString &path, const QString &sql)
+inline void execWithoutRules(const QString &path, const QString &sql)
 {
     Database db(path);
     db.exec(u"PRAGMA foreign_keys = OFF"_s);
@@ -343,7 +343,7 @@ inline QStringList Contents(const QString &path)
             contents << u"%1 %2: %3"_s.arg(schema.value(0).toString(), schema.value(1).toString(),
                                                          schema.value(2).toString());
     }
-    const Rows rows = ReadRows(path);
+    const Rows rows = readRows(path);
     for (auto table = rows.cbegin(); table != rows.cend(); ++table)
         for (auto row = table->cbegin(); row != table->cend(); ++row)
             contents << u"%1 %2: %3"_s.arg(table.key()).arg(row.key()).arg(row.value());

@@ -26,7 +26,7 @@ using namespace tovaro;
 // Exactly size characters as the engine counts them (code points): a
 // character outside the 16-bit range first, then the seed, then letters of
 // several scripts, so that a cut by UTF-16 units or bytes shows.
-inline QString TextOfLength(int size, qint64 seed)
+inline QString textOfLength(int size, qint64 seed)
 {
     static const std::u32string letters = U"Ärger über Öl, Straße, Żółć, Ωμέγα, Жук, 東京, 😀! ";
     std::u32string text = U"\U0001F600";
@@ -40,13 +40,13 @@ inline QString TextOfLength(int size, qint64 seed)
 }
 
 // A memo: a few hundred characters, and now and then many pages' worth.
-inline QString MemoText(qint64 seed)
+inline QString memoText(qint64 seed)
 {
     const int size = seed % 97 == 0 ? 20000 : 400 + int(seed % 7) * 37;
-    return TextOfLength(size, seed);
+    return textOfLength(size, seed);
 }
 
-inline QString DateTimeText(qint64 seed)
+inline QString dateTimeText(qint64 seed)
 {
     switch (seed % 5) {
     case 0:
@@ -56,10 +56,10 @@ inline QString DateTimeText(qint64 seed)
     default:
         break;
     }
-    return DateTimeToDb(QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addSecs(seed * 86461 * 7));
+    return dateTimeToDb(QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addSecs(seed * 86461 * 7));
 }
 
-inline qint64 CurrencyValue(qint64 seed)
+inline qint64 currencyValue(qint64 seed)
 {
     switch (seed % 4) {
     case 0:
@@ -69,10 +69,10 @@ inline qint64 CurrencyValue(qint64 seed)
     default:
         break;
     }
-    return CurrencyFromUnits(seed * 1000003) + 9999;
+    return currencyFromUnits(seed * 1000003) + 9999;
 }
 
-inline qint64 IntegerValue(qint64 seed, qint64 low, qint64 high)
+inline qint64 integerValue(qint64 seed, qint64 low, qint64 high)
 {
     switch (seed % 3) {
     case 0:
@@ -87,23 +87,23 @@ inline qint64 IntegerValue(qint64 seed, qint64 low, qint64 high)
 
 // The value a sample row of any table holds in that column; a counter and a
 // link's ends are the caller's.
-inline QVariant SampleValue(const ColumnDef &column, qint64 seed)
+inline QVariant sampleValue(const ColumnDef &column, qint64 seed)
 {
     switch (column.type) {
     case ColumnType::Text:
-        return TextOfLength(column.size, seed);
+        return textOfLength(column.size, seed);
     case ColumnType::Memo:
-        return MemoText(seed);
+        return memoText(seed);
     case ColumnType::DateTime:
-        return DateTimeText(seed);
+        return dateTimeText(seed);
     case ColumnType::Boolean:
         return seed % 2;
     case ColumnType::Integer:
-        return IntegerValue(seed, -32768, 32767);
+        return integerValue(seed, -32768, 32767);
     case ColumnType::Long:
-        return IntegerValue(seed, -2147483648LL, 2147483647LL);
+        return integerValue(seed, -2147483648LL, 2147483647LL);
     case ColumnType::Currency:
-        return CurrencyValue(seed);
+        return currencyValue(seed);
     case ColumnType::Counter:
         break;
     }
@@ -119,12 +119,12 @@ struct TableSnapshot
 };
 using Snapshot = QMap<QString, TableSnapshot>;
 
-inline QString QuotedName(const QString &name)
+inline QString quotedName(const QString &name)
 {
     return u'"' + QString(name).replace(u'"', u"\"\""_s) + u'"';
 }
 
-inline Snapshot TakeSnapshot(const QString &path)
+inline Snapshot takeSnapshot(const QString &path)
 {
     Database db(path, Database::OpenMode::ReadOnly);
     QStringList tables;
@@ -139,13 +139,13 @@ inline Snapshot TakeSnapshot(const QString &path)
         shot.columns = db.columnNames(table);
         QStringList values;
         for (const QString &column : std::as_const(shot.columns))
-            values << u"quote(%1)"_s.arg(QuotedName(column));
+            values << u"quote(%1)"_s.arg(quotedName(column));
         // A counter's place in its table means nothing; its name does.
         const QString key = table == u"sqlite_sequence"_s
                                 ? u"row_number() OVER (ORDER BY name)"_s
                                 : u"rowid"_s;
         Statement stmt =
-            db.prepare(u"SELECT %1, %2 FROM %3"_s.arg(key, values.join(u','), QuotedName(table)));
+            db.prepare(u"SELECT %1, %2 FROM %3"_s.arg(key, values.join(u','), quotedName(table)));
         while (stmt.next()) {
             QStringList row;
             for (int i = 1; i < stmt.columnCount(); ++i)
@@ -156,7 +156,7 @@ inline Snapshot TakeSnapshot(const QString &path)
     return snapshot;
 }
 
-inline QString Shortened(const QString &value)
+inline QString shortened(const QString &value)
 {
     return value.size() <= 60 ? value : value.left(40) + u"...(%1)"_s.arg(value.size());
 }
@@ -165,7 +165,7 @@ inline QString Shortened(const QString &value)
 // column (columns matched by name, so their order does not count), the
 // counters included; empty when they hold the same. Names the first few
 // differences of each table and how many there are.
-inline QString Differences(const Snapshot &want, const Snapshot &got)
+inline QString differences(const Snapshot &want, const Snapshot &got)
 {
     QStringList lines;
     QStringList tables = want.keys() + got.keys();
@@ -199,7 +199,7 @@ inline QString Differences(const Snapshot &want, const Snapshot &got)
                 if (j >= 0 && row->at(i) != other.at(j))
                     found << u"row %1 %2: %3 became %4"_s
                                  .arg(row.key())
-                                 .arg(a.columns.at(i), Shortened(row->at(i)), Shortened(other.at(j)));
+                                 .arg(a.columns.at(i), shortened(row->at(i)), shortened(other.at(j)));
             }
         }
         for (auto row = b.rows.cbegin(); row != b.rows.cend(); ++row)
@@ -213,14 +213,14 @@ inline QString Differences(const Snapshot &want, const Snapshot &got)
     return lines.join(u'\n');
 }
 
-inline QString Differences(const QString &wantPath, const QString &gotPath)
+inline QString differences(const QString &wantPath, const QString &gotPath)
 {
-    return Differences(TakeSnapshot(wantPath), TakeSnapshot(gotPath));
+    return differences(takeSnapshot(wantPath), takeSnapshot(gotPath));
 }
 
 // Sets a column of every row of a snapshot's table, adding the column when
 // it is new; for what a step that changes a file is expected to leave.
-inline void SetColumn(TableSnapshot &table, const QString &column,
+inline void setColumn(TableSnapshot &table, const QString &column,
                       const std::function<QString(const QString &old)> &value)
 {
     qsizetype at = table.columns.indexOf(column);
@@ -234,7 +234,7 @@ inline void SetColumn(TableSnapshot &table, const QString &column,
         row[at] = value(row.at(at));
 }
 
-inline void RemoveColumn(TableSnapshot &table, const QString &column)
+inline void removeColumn(TableSnapshot &table, const QString &column)
 {
     const qsizetype at = table.columns.indexOf(column);
     if (at < 0)
@@ -247,7 +247,7 @@ inline void RemoveColumn(TableSnapshot &table, const QString &column)
 // Takes the given records of a kind out of a snapshot, with every link that
 // names one of them, as a loss of those records leaves the file; gives the
 // number of links taken out.
-inline qint64 RemoveRecords(Snapshot &snapshot, const QString &kind, const QSet<qint64> &records)
+inline qint64 removeRecords(Snapshot &snapshot, const QString &kind, const QSet<qint64> &records)
 {
     for (const qint64 id : records)
         snapshot[kind].rows.remove(id);

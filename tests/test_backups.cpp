@@ -19,11 +19,11 @@ namespace {
 
 // Sample rows with every column of every table holding a value, texts at
 // their size limit and with letters outside ASCII.
-void FillEveryColumn(const QString &path)
+void fillEveryColumn(const QString &path)
 {
     Database db(path);
     Transaction transaction(db);
-    for (const TableDef &table : SchemaTables()) {
+    for (const TableDef &table : schemaTables()) {
         for (const ColumnDef &c : table.columns) {
             if (c.type == ColumnType::Counter || c.name == u"IDFrom"_s || c.name == u"IDTo"_s)
                 continue;
@@ -63,13 +63,13 @@ void FillEveryColumn(const QString &path)
 // A full sample that compacting shrinks: two thirds of its persons deleted.
 void WriteFullSample(const QString &path, int persons = 1200)
 {
-    WriteSampleDatabase(path, persons);
-    FillEveryColumn(path);
+    writeSampleDatabase(path, persons);
+    fillEveryColumn(path);
     Database db(path);
     db.exec(u"DELETE FROM Person WHERE RecordID % 3 <> 0"_s);
 }
 
-qint64 CountRows(const Rows &rows)
+qint64 countRows(const Rows &rows)
 {
     qint64 count = 0;
     for (const auto &table : rows)
@@ -102,7 +102,7 @@ dev_t Device(const QString &path)
 
 QStringList BackupsOf(const DataFiles &files)
 {
-    return QDir(BackupsFolder(files)).entryList(QDir::Files, QDir::Name);
+    return QDir(backupsFolder(files)).entryList(QDir::Files, QDir::Name);
 }
 
 QStringList Names(const QString &spaced)
@@ -137,16 +137,16 @@ private Q_SLOTS:
     void backupNames()
     {
         const QDateTime taken(QDate(2026, 12, 20), QTime(8, 15, 0));
-        QCOMPARE(BackupFileName(taken), u"Tovaro 2026-12-20 081500.Mdb"_s);
-        QCOMPARE(BackupFileName(taken, BackupKind::Damaged), u"Tovaro 2026-12-20 081500 Damaged.Mdb"_s);
+        QCOMPARE(backupFileName(taken), u"Tovaro 2026-12-20 081500.Mdb"_s);
+        QCOMPARE(backupFileName(taken, BackupKind::Damaged), u"Tovaro 2026-12-20 081500 Damaged.Mdb"_s);
         for (const BackupKind kind : { BackupKind::Exit, BackupKind::Damaged, BackupKind::Unfinished }) {
-            const std::optional<BackupName> parsed = ParseBackupFileName(BackupFileName(taken, kind));
+            const std::optional<BackupName> parsed = parseBackupFileName(backupFileName(taken, kind));
             QVERIFY(parsed);
             QCOMPARE(parsed->taken, taken);
             QCOMPARE(parsed->kind, kind);
         }
-        QCOMPARE(QFileInfo(BackupsFolder(*m_files)).fileName(), u"Backups"_s);
-        QCOMPARE(QFileInfo(BackupsFolder(*m_files)).absolutePath(), QDir(m_dir->path()).absolutePath());
+        QCOMPARE(QFileInfo(backupsFolder(*m_files)).fileName(), u"Backups"_s);
+        QCOMPARE(QFileInfo(backupsFolder(*m_files)).absolutePath(), QDir(m_dir->path()).absolutePath());
     }
 
     void retention_data()
@@ -206,45 +206,45 @@ private Q_SLOTS:
     void exitKeepsTheReplacedFileWithoutACopy()
     {
         WriteFullSample(m_files->database());
-        const Rows rows = ReadRows(m_files->database());
-        const QByteArray bytes = ReadBytes(m_files->database());
+        const Rows rows = readRows(m_files->database());
+        const QByteArray bytes = readBytes(m_files->database());
         const ino_t inode = Inode(m_files->database());
 
-        Database db = OpenCheckedDatabase(m_files->database());
-        const CompactionResult result = CompactAtExit(db, *m_files);
+        Database db = openCheckedDatabase(m_files->database());
+        const CompactionResult result = compactAtExit(db, *m_files);
 
         QVERIFY2(result.error.isEmpty() && result.backupError.isEmpty(), qPrintable(result.error + result.backupError));
         QVERIFY(result.compacted);
-        QCOMPARE(FilesIn(m_dir->path()), QStringList({ "Tovaro.Mdb" }));
+        QCOMPARE(filesIn(m_dir->path()), QStringList({ "Tovaro.Mdb" }));
         QCOMPARE(BackupsOf(*m_files), QStringList({ QFileInfo(result.backup).fileName() }));
-        const std::optional<BackupName> name = ParseBackupFileName(QFileInfo(result.backup).fileName());
+        const std::optional<BackupName> name = parseBackupFileName(QFileInfo(result.backup).fileName());
         QVERIFY(name);
         QCOMPARE(name->kind, BackupKind::Exit);
         QCOMPARE(name->taken.date(), QDate::currentDate());
         // The old file itself, under its second name.
         QCOMPARE(Inode(result.backup), inode);
-        QCOMPARE(ReadBytes(result.backup), bytes);
+        QCOMPARE(readBytes(result.backup), bytes);
         QVERIFY(QFileInfo(m_files->database()).size() < bytes.size());
-        QCOMPARE(ReadRows(m_files->database()), rows);
-        QCOMPARE(ReadRows(result.backup), rows);
+        QCOMPARE(readRows(m_files->database()), rows);
+        QCOMPARE(readRows(result.backup), rows);
     }
 
     void exitRemovesBackupsNoLongerKept()
     {
         WriteFullSample(m_files->database(), 300);
-        QVERIFY(QDir().mkpath(BackupsFolder(*m_files)));
+        QVERIFY(QDir().mkpath(backupsFolder(*m_files)));
         // Ten days on which the program ran, all more than four weeks ago.
         const QDateTime now = QDateTime::currentDateTime();
         QStringList old;
         for (int daysAgo = 31; daysAgo <= 40; ++daysAgo) {
-            old << BackupFileName(QDateTime(now.date().addDays(-daysAgo), QTime(12, 0)));
-            QVERIFY(QFile::copy(m_files->database(), QDir(BackupsFolder(*m_files)).filePath(old.last())));
+            old << backupFileName(QDateTime(now.date().addDays(-daysAgo), QTime(12, 0)));
+            QVERIFY(QFile::copy(m_files->database(), QDir(backupsFolder(*m_files)).filePath(old.last())));
         }
-        WriteBytes(QDir(BackupsFolder(*m_files)).filePath(old.last() + u"-journal"_s), "journal");
-        WriteBytes(QDir(BackupsFolder(*m_files)).filePath(u"notes.txt"_s), "the user's own");
+        writeBytes(QDir(backupsFolder(*m_files)).filePath(old.last() + u"-journal"_s), "journal");
+        writeBytes(QDir(backupsFolder(*m_files)).filePath(u"notes.txt"_s), "the user's own");
 
-        Database db = OpenCheckedDatabase(m_files->database());
-        const CompactionResult result = CompactAtExit(db, *m_files);
+        Database db = openCheckedDatabase(m_files->database());
+        const CompactionResult result = compactAtExit(db, *m_files);
 
         QVERIFY2(result.backupError.isEmpty(), qPrintable(result.backupError));
         // Today's and the six newest days before it.
@@ -257,20 +257,20 @@ private Q_SLOTS:
     void failedBackupLosesNothing()
     {
         WriteFullSample(m_files->database());
-        const Rows rows = ReadRows(m_files->database());
+        const Rows rows = readRows(m_files->database());
         // A file where the folder should be.
-        WriteBytes(BackupsFolder(*m_files), "not a folder");
+        writeBytes(backupsFolder(*m_files), "not a folder");
 
-        Database db = OpenCheckedDatabase(m_files->database());
-        const CompactionResult result = CompactAtExit(db, *m_files);
+        Database db = openCheckedDatabase(m_files->database());
+        const CompactionResult result = compactAtExit(db, *m_files);
 
         QVERIFY(!result.backupError.isEmpty());
         QVERIFY(result.backupError.contains(u"Backups"_s));
         QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
         QVERIFY(result.compacted);
-        QCOMPARE(ReadBytes(BackupsFolder(*m_files)), QByteArray("not a folder"));
-        QCOMPARE(FilesIn(m_dir->path()), QStringList({ "Backups", "Tovaro.Mdb" }));
-        QCOMPARE(ReadRows(m_files->database()), rows);
+        QCOMPARE(readBytes(backupsFolder(*m_files)), QByteArray("not a folder"));
+        QCOMPARE(filesIn(m_dir->path()), QStringList({ "Backups", "Tovaro.Mdb" }));
+        QCOMPARE(readRows(m_files->database()), rows);
     }
 
     void backupIsACopyWhereNoLinkCanBeMade()
@@ -278,19 +278,19 @@ private Q_SLOTS:
         QTemporaryDir other(u"/dev/shm/tovaro-backups-XXXXXX"_s);
         if (!other.isValid() || Device(other.path()) == Device(m_dir->path()))
             QSKIP("No second file system (/dev/shm) to put the backups folder on");
-        QVERIFY(QFile::link(other.path(), BackupsFolder(*m_files)));
+        QVERIFY(QFile::link(other.path(), backupsFolder(*m_files)));
         WriteFullSample(m_files->database());
-        const Rows rows = ReadRows(m_files->database());
-        const QByteArray bytes = ReadBytes(m_files->database());
+        const Rows rows = readRows(m_files->database());
+        const QByteArray bytes = readBytes(m_files->database());
 
-        Database db = OpenCheckedDatabase(m_files->database());
-        const CompactionResult result = CompactAtExit(db, *m_files);
+        Database db = openCheckedDatabase(m_files->database());
+        const CompactionResult result = compactAtExit(db, *m_files);
 
         QVERIFY2(result.backupError.isEmpty(), qPrintable(result.backupError));
         QVERIFY(result.compacted);
         QCOMPARE(QDir(other.path()).entryList(QDir::Files), QStringList({ QFileInfo(result.backup).fileName() }));
-        QCOMPARE(ReadBytes(result.backup), bytes);
-        QCOMPARE(ReadRows(m_files->database()), rows);
+        QCOMPARE(readBytes(result.backup), bytes);
+        QCOMPARE(readRows(m_files->database()), rows);
     }
 
     // Every step of the exit, killed right after it, then the next start and
@@ -315,37 +315,37 @@ private Q_SLOTS:
         if (copied) {
             if (!other.isValid() || Device(other.path()) == Device(m_dir->path()))
                 QSKIP("No second file system (/dev/shm) to put the backups folder on");
-            QVERIFY(QFile::link(other.path(), BackupsFolder(*m_files)));
+            QVERIFY(QFile::link(other.path(), backupsFolder(*m_files)));
         }
         WriteFullSample(m_files->database());
-        QVERIFY(QDir().mkpath(BackupsFolder(*m_files)));
+        QVERIFY(QDir().mkpath(backupsFolder(*m_files)));
         const QString older
-            = QDir(BackupsFolder(*m_files)).filePath(BackupFileName(QDateTime::currentDateTime().addDays(-1)));
-        WriteSampleDatabase(older, 100);
-        const Rows rows = ReadRows(m_files->database());
-        QVERIFY(CountRows(rows) > 500);
+            = QDir(backupsFolder(*m_files)).filePath(backupFileName(QDateTime::currentDateTime().addDays(-1)));
+        writeSampleDatabase(older, 100);
+        const Rows rows = readRows(m_files->database());
+        QVERIFY(countRows(rows) > 500);
         {
-            Database db = OpenCheckedDatabase(m_files->database());
-            CompactAtExit(db, *m_files, [&](CompactionStep reached) { return reached != step; });
+            Database db = openCheckedDatabase(m_files->database());
+            compactAtExit(db, *m_files, [&](CompactionStep reached) { return reached != step; });
         }
 
-        QCOMPARE(RecoverDatabaseFile(*m_files), Recovery::Nothing);
+        QCOMPARE(recoverDatabaseFile(*m_files), Recovery::Nothing);
         // No backup is the live file under a second name, which the next run would change.
         for (const QString &name : BackupsOf(*m_files))
             QVERIFY2(
-                Inode(QDir(BackupsFolder(*m_files)).filePath(name)) != Inode(m_files->database()), qPrintable(name));
-        QStringList left = FilesIn(m_dir->path());
+                Inode(QDir(backupsFolder(*m_files)).filePath(name)) != Inode(m_files->database()), qPrintable(name));
+        QStringList left = filesIn(m_dir->path());
         left.removeAll(u"Backups"_s); // the link to the other file system
         QCOMPARE(left, QStringList({ "Tovaro.Mdb" }));
-        OpenCheckedDatabase(m_files->database());
-        QCOMPARE(RowsLost(rows, ReadRows(m_files->database())), 0);
+        openCheckedDatabase(m_files->database());
+        QCOMPARE(RowsLost(rows, readRows(m_files->database())), 0);
         for (const QString &name : BackupsOf(*m_files))
-            OpenCheckedDatabase(QDir(BackupsFolder(*m_files)).filePath(name));
+            openCheckedDatabase(QDir(backupsFolder(*m_files)).filePath(name));
 
-        Database db = OpenCheckedDatabase(m_files->database());
-        const CompactionResult result = CompactAtExit(db, *m_files);
+        Database db = openCheckedDatabase(m_files->database());
+        const CompactionResult result = compactAtExit(db, *m_files);
         QVERIFY2(result.error.isEmpty() && result.backupError.isEmpty(), qPrintable(result.error + result.backupError));
-        QCOMPARE(ReadRows(m_files->database()), rows);
+        QCOMPARE(readRows(m_files->database()), rows);
         QVERIFY(BackupsOf(*m_files).contains(QFileInfo(older).fileName()));
     }
 
@@ -353,22 +353,22 @@ private Q_SLOTS:
     {
         WriteFullSample(m_files->database());
         WriteFullSample(m_files->backup(), 600);
-        const QByteArray damaged = ReadBytes(m_files->backup());
-        WriteBytes(m_files->backup() + u"-journal"_s, "journal bytes");
-        const QByteArray bytes = ReadBytes(m_files->database());
+        const QByteArray damaged = readBytes(m_files->backup());
+        writeBytes(m_files->backup() + u"-journal"_s, "journal bytes");
+        const QByteArray bytes = readBytes(m_files->database());
 
         Database db(m_files->database());
-        const CompactionResult result = CompactAtExit(db, *m_files, {}, RepairCopy::Remove);
+        const CompactionResult result = compactAtExit(db, *m_files, {}, RepairCopy::remove);
 
         QVERIFY2(result.error.isEmpty() && result.backupError.isEmpty(), qPrintable(result.error + result.backupError));
         QVERIFY(result.backupRemoved);
-        QCOMPARE(FilesIn(m_dir->path()), QStringList({ "Tovaro.Mdb" }));
-        QCOMPARE(ReadBytes(m_files->database()), bytes);
+        QCOMPARE(filesIn(m_dir->path()), QStringList({ "Tovaro.Mdb" }));
+        QCOMPARE(readBytes(m_files->database()), bytes);
         const QString kept = QFileInfo(result.keptDamaged).fileName();
         QCOMPARE(BackupsOf(*m_files), QStringList({ kept, kept + u"-journal"_s }));
-        QCOMPARE(ParseBackupFileName(kept)->kind, BackupKind::Damaged);
-        QCOMPARE(ReadBytes(result.keptDamaged), damaged);
-        QCOMPARE(ReadBytes(result.keptDamaged + u"-journal"_s), QByteArray("journal bytes"));
+        QCOMPARE(parseBackupFileName(kept)->kind, BackupKind::Damaged);
+        QCOMPARE(readBytes(result.keptDamaged), damaged);
+        QCOMPARE(readBytes(result.keptDamaged + u"-journal"_s), QByteArray("journal bytes"));
     }
 
     void linkedDatabaseIsReplacedWhereItPoints_data()
@@ -387,7 +387,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(data) && QDir().mkpath(elsewhere));
         const QString target = elsewhere + u"/Real.Mdb"_s;
         WriteFullSample(target);
-        const Rows rows = ReadRows(target);
+        const Rows rows = readRows(target);
         const qint64 sizeBefore = QFileInfo(target).size();
         const DataFiles files(data);
         if (link == u"ABSOLUTE"_s) {
@@ -397,23 +397,23 @@ private Q_SLOTS:
         }
         QVERIFY(::symlink(QFile::encodeName(link).constData(), QFile::encodeName(files.database()).constData()) == 0);
 
-        const DatabaseLink resolved = ResolveDatabaseLink(files);
+        const DatabaseLink resolved = resolveDatabaseLink(files);
         QCOMPARE(resolved.state, DatabaseLink::State::Resolved);
         QCOMPARE(resolved.files.database(), QFileInfo(target).canonicalFilePath());
-        QCOMPARE(RecoverDatabaseFile(resolved.files), Recovery::Nothing);
-        Database db = OpenCheckedDatabase(resolved.files.database());
-        const CompactionResult result = CompactAtExit(db, resolved.files);
+        QCOMPARE(recoverDatabaseFile(resolved.files), Recovery::Nothing);
+        Database db = openCheckedDatabase(resolved.files.database());
+        const CompactionResult result = compactAtExit(db, resolved.files);
 
         QVERIFY2(result.error.isEmpty() && result.backupError.isEmpty(), qPrintable(result.error + result.backupError));
         QVERIFY(result.compacted);
         QVERIFY(QFileInfo(files.database()).isSymLink());
         QCOMPARE(QFileInfo(files.database()).canonicalFilePath(), QFileInfo(target).canonicalFilePath());
         QVERIFY(QFileInfo(target).size() < sizeBefore);
-        QCOMPARE(ReadRows(files.database()), rows);
+        QCOMPARE(readRows(files.database()), rows);
         QCOMPARE(QFileInfo(result.backup).absolutePath(),
             QFileInfo(elsewhere + u"/Backups"_s).canonicalFilePath());
-        QCOMPARE(ReadRows(result.backup), rows);
-        QStringList inData = FilesIn(data);
+        QCOMPARE(readRows(result.backup), rows);
+        QStringList inData = filesIn(data);
         inData.removeAll(u"Second.lnk"_s);
         QCOMPARE(inData, QStringList({ "Tovaro.Mdb" }));
     }
@@ -421,11 +421,11 @@ private Q_SLOTS:
     void danglingLinkIsReported()
     {
         QVERIFY(QFile::link(m_dir->filePath(u"gone/Real.Mdb"_s), m_files->database()));
-        const DatabaseLink resolved = ResolveDatabaseLink(*m_files);
+        const DatabaseLink resolved = resolveDatabaseLink(*m_files);
         QCOMPARE(resolved.state, DatabaseLink::State::Dangling);
         QCOMPARE(resolved.target, m_dir->filePath(u"gone/Real.Mdb"_s));
         QCOMPARE(
-            ResolveDatabaseLink(DataFiles(m_dir->filePath(u"none"_s))).state, DatabaseLink::State::NoLink);
+            resolveDatabaseLink(DataFiles(m_dir->filePath(u"none"_s))).state, DatabaseLink::State::NoLink);
     }
 
     void loneCopiesAreSalvagedOrKept_data()
@@ -453,7 +453,7 @@ private Q_SLOTS:
         QFETCH(Recovery, recovery);
         const QString path = m_dir->filePath(copy);
         if (content == u"garbage"_s) {
-            WriteBytes(path, QByteArray(8192, '\x5A'));
+            writeBytes(path, QByteArray(8192, '\x5A'));
         } else if (content == u"empty"_s) {
             Database db(path, Database::OpenMode::Create);
             db.exec(u"PRAGMA user_version = 1"_s);
@@ -462,25 +462,25 @@ private Q_SLOTS:
             if (content == u"truncated"_s)
                 QVERIFY(QFile::resize(path, QFileInfo(path).size() / 2));
             if (content == u"damaged"_s) {
-                const QList<qint64> leaves = PagesOf(path, u"Person"_s, u"leaf"_s);
-                DamagePage(path, leaves.at(leaves.size() / 2));
+                const QList<qint64> leaves = pagesOf(path, u"Person"_s, u"leaf"_s);
+                damagePage(path, leaves.at(leaves.size() / 2));
             }
         }
-        const QByteArray bytes = ReadBytes(path);
+        const QByteArray bytes = readBytes(path);
 
-        QCOMPARE(RecoverDatabaseFile(*m_files), recovery);
+        QCOMPARE(recoverDatabaseFile(*m_files), recovery);
 
         if (recovery == Recovery::KeptUnfinished) {
-            QCOMPARE(FilesIn(m_dir->path()), QStringList());
+            QCOMPARE(filesIn(m_dir->path()), QStringList());
             const QStringList kept = BackupsOf(*m_files);
             QCOMPARE(kept.size(), 1);
-            QCOMPARE(ParseBackupFileName(kept.first())->kind, BackupKind::Unfinished);
-            QCOMPARE(ReadBytes(QDir(BackupsFolder(*m_files)).filePath(kept.first())), bytes);
+            QCOMPARE(parseBackupFileName(kept.first())->kind, BackupKind::Unfinished);
+            QCOMPARE(readBytes(QDir(backupsFolder(*m_files)).filePath(kept.first())), bytes);
             // Nothing that a later exit does removes it.
             QVERIFY(BackupsToRemove(kept, QDate::currentDate().addYears(5)).isEmpty());
         } else {
-            QCOMPARE(FilesIn(m_dir->path()), QStringList({ "Tovaro.Mdb" }));
-            QCOMPARE(ReadBytes(m_files->database()), bytes);
+            QCOMPARE(filesIn(m_dir->path()), QStringList({ "Tovaro.Mdb" }));
+            QCOMPARE(readBytes(m_files->database()), bytes);
         }
     }
 };

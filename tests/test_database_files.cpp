@@ -22,27 +22,27 @@ enum class Outcome { Opens, Damaged, NotTovaro };
 void WriteFileOfKind(const QString &kind, const QString &path)
 {
     if (kind == u"healthy"_s) {
-        WriteSampleDatabase(path, 300);
+        writeSampleDatabase(path, 300);
     } else if (kind == u"garbage"_s) {
-        WriteBytes(path, QByteArray("This is a letter, not a database.\n").repeated(2000));
+        writeBytes(path, QByteArray("This is a letter, not a database.\n").repeated(2000));
     } else if (kind == u"truncated"_s) {
-        WriteSampleDatabase(path);
+        writeSampleDatabase(path);
         QFile::resize(path, QFileInfo(path).size() / 2);
     } else if (kind == u"damaged page"_s) {
-        WriteSampleDatabase(path);
-        const QList<qint64> leaves = PagesOf(path, u"Person"_s, u"leaf"_s);
-        DamagePage(path, leaves.at(leaves.size() / 2));
+        writeSampleDatabase(path);
+        const QList<qint64> leaves = pagesOf(path, u"Person"_s, u"leaf"_s);
+        damagePage(path, leaves.at(leaves.size() / 2));
     } else if (kind.startsWith(u"header destroyed"_s)) {
-        WriteSampleDatabase(path, 2000);
+        writeSampleDatabase(path, 2000);
         // The killed transaction changed persons only: its journal does not
         // hold the first page, so playing it back cannot mend the header.
         if (kind.endsWith(u"hot journal"_s))
-            QVERIFY(LeaveHotJournal(path));
+            QVERIFY(leaveHotJournal(path));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadWrite));
         file.write(QByteArray(100, '\x5A'));
     } else if (kind == u"empty file"_s) {
-        WriteBytes(path, {});
+        writeBytes(path, {});
     } else if (kind == u"foreign database"_s) {
         Database db(path, Database::OpenMode::Create);
         db.exec(u"CREATE TABLE Notes (Text TEXT); INSERT INTO Notes VALUES ('a note')"_s);
@@ -54,8 +54,8 @@ void WriteFileOfKind(const QString &kind, const QString &path)
 QMap<QString, QByteArray> FilesAndBytes(const QString &dir)
 {
     QMap<QString, QByteArray> files;
-    for (const QString &name : FilesIn(dir))
-        files.insert(name, ReadBytes(QDir(dir).filePath(name)));
+    for (const QString &name : filesIn(dir))
+        files.insert(name, readBytes(QDir(dir).filePath(name)));
     return files;
 }
 
@@ -102,11 +102,11 @@ private Q_SLOTS:
         QFETCH(int, code);
         const QString path = file(u"Tovaro.Mdb"_s);
         WriteFileOfKind(kind, path);
-        const QByteArray before = ReadBytes(path);
+        const QByteArray before = readBytes(path);
 
         Outcome got = Outcome::Opens;
         try {
-            Database db = OpenCheckedDatabase(path, check);
+            Database db = tovaro::openCheckedDatabase(path, check);
             QVERIFY(db.isOpen());
             QVERIFY(db.scalar(u"SELECT count(*) FROM Person"_s).toLongLong() > 0);
         } catch (const NotTovaroDatabase &) {
@@ -117,7 +117,7 @@ private Q_SLOTS:
             QVERIFY(!e.message().isEmpty());
         }
         QCOMPARE(got, outcome);
-        QCOMPARE(ReadBytes(path), before);
+        QCOMPARE(readBytes(path), before);
     }
 
     void copyTakesTheJournalAlong_data()
@@ -131,40 +131,40 @@ private Q_SLOTS:
         QFETCH(bool, hotJournal);
         const QString source = file(u"Tovaro.Mdb"_s);
         const QString copy = file(u"Tovaro.Bak"_s);
-        WriteSampleDatabase(source, 2000);
-        const Rows committed = ReadRows(source);
-        WriteBytes(copy, "an older copy");
-        WriteBytes(copy + u"-journal"_s, "the older copy's journal");
+        writeSampleDatabase(source, 2000);
+        const Rows committed = readRows(source);
+        writeBytes(copy, "an older copy");
+        writeBytes(copy + u"-journal"_s, "the older copy's journal");
         if (hotJournal) {
-            if (!HaveSqliteShell())
+            if (!haveSqliteShell())
                 QSKIP("needs the sqlite3 command-line shell");
-            QVERIFY(LeaveHotJournal(source));
+            QVERIFY(leaveHotJournal(source));
             const QString bare = file(u"bare"_s);
             QVERIFY(QFile::copy(source, bare));
             // Without its journal the file is not the committed state: this is what must not happen to the copy.
             bool bareIsCommitted = false;
             try {
-                bareIsCommitted = ReadRows(bare) == committed;
+                bareIsCommitted = readRows(bare) == committed;
             } catch (const DbError &) {
             }
             QVERIFY(!bareIsCommitted);
         }
         const QMap<QString, QByteArray> sourceFiles = FilesAndBytes(m_dir->path());
 
-        CopyDatabaseFile(source, copy);
+        copyDatabaseFile(source, copy);
 
-        QCOMPARE(ReadBytes(copy), ReadBytes(source));
+        QCOMPARE(readBytes(copy), readBytes(source));
         QCOMPARE(QFile::exists(copy + u"-journal"_s), hotJournal);
         if (hotJournal)
-            QCOMPARE(ReadBytes(copy + u"-journal"_s), ReadBytes(source + u"-journal"_s));
+            QCOMPARE(readBytes(copy + u"-journal"_s), readBytes(source + u"-journal"_s));
         for (auto it = sourceFiles.cbegin(); it != sourceFiles.cend(); ++it)
             if (!it.key().startsWith(u"Tovaro.Bak"_s))
-                QCOMPARE(ReadBytes(file(it.key())), it.value());
+                QCOMPARE(readBytes(file(it.key())), it.value());
         {
             Database opened(copy); // plays the journal back, into the copy only
             QVERIFY(opened.scalar(u"SELECT count(*) FROM Person"_s).toLongLong() > 0);
         }
-        QCOMPARE(ReadRows(copy), committed);
+        QCOMPARE(readRows(copy), committed);
     }
 
     void copyThatFailsPartWayLeavesNothing_data()
@@ -181,12 +181,12 @@ private Q_SLOTS:
         if (!disk.isMounted())
             QSKIP(qPrintable(u"A full disk cannot be made: %1"_s.arg(disk.whyNot())));
         const QString source = file(u"Tovaro.Mdb"_s);
-        WriteSampleDatabase(source);
-        FillEveryColumn(source);
+        writeSampleDatabase(source);
+        fillEveryColumn(source);
         if (how == u"journal"_s)
             // Zeros: a journal that is not hot, so that the rows still read.
-            WriteBytes(source + u"-journal"_s, QByteArray(8192, '\0'));
-        const Rows rows = ReadRows(source);
+            writeBytes(source + u"-journal"_s, QByteArray(8192, '\0'));
+        const Rows rows = readRows(source);
         QVERIFY(QFileInfo(source).size() > (4 << 20));
         const QString copy = disk.filePath(u"Tovaro.Bak"_s);
         // Room for the journal and half the file.
@@ -195,21 +195,21 @@ private Q_SLOTS:
         try {
             if (how == u"engine"_s) {
                 Database db(source, Database::OpenMode::ReadOnly);
-                CopyOpenDatabase(db, copy);
+                copyOpenDatabase(db, copy);
             } else {
-                CopyDatabaseFile(source, copy);
+                copyDatabaseFile(source, copy);
             }
             QFAIL("the copy did not fail on a full disk");
         } catch (const DbError &e) {
             QVERIFY2(e.message().contains(u"space"_s) || e.code() == SQLITE_FULL, qPrintable(e.message()));
         }
-        QCOMPARE(FilesIn(disk.path()), QStringList({"filler"}));
-        QCOMPARE(ReadRows(source), rows);
+        QCOMPARE(filesIn(disk.path()), QStringList({"filler"}));
+        QCOMPARE(readRows(source), rows);
 
         // With room again, the same copy is whole.
         disk.makeRoom();
-        CopyDatabaseFile(source, copy);
-        QCOMPARE(ReadRows(copy), rows);
+        copyDatabaseFile(source, copy);
+        QCOMPARE(readRows(copy), rows);
     }
 
     // A pipe or a device never ends, or never opens: a copy of one would
@@ -231,7 +231,7 @@ private Q_SLOTS:
 
         const QString copy = file(u"Tovaro.Bak"_s);
 
-        QVERIFY_THROWS_EXCEPTION(DbError, CopyDatabaseFile(source, copy));
+        QVERIFY_THROWS_EXCEPTION(DbError, copyDatabaseFile(source, copy));
 
         QVERIFY(!QFileInfo::exists(copy));
     }
@@ -247,30 +247,30 @@ private Q_SLOTS:
         QFETCH(bool, wholeTreeLost);
         const QString path = file(u"Tovaro.Mdb"_s);
         const QString backup = file(u"Tovaro.Bak"_s);
-        WriteSampleDatabase(path);
-        Snapshot expected = TakeSnapshot(path);
+        writeSampleDatabase(path);
+        Snapshot expected = takeSnapshot(path);
         qint64 page = 0;
         if (wholeTreeLost) {
             Database db(path, Database::OpenMode::ReadOnly);
             page = db.scalar(u"SELECT rootpage FROM sqlite_master WHERE name = 'Person'"_s).toLongLong();
         } else {
-            const QList<qint64> leaves = PagesOf(path, u"Person"_s, u"leaf"_s);
+            const QList<qint64> leaves = pagesOf(path, u"Person"_s, u"leaf"_s);
             page = leaves.at(leaves.size() / 2);
         }
-        DamagePage(path, page);
-        QVERIFY_THROWS_EXCEPTION(DbError, OpenCheckedDatabase(path));
-        const QByteArray damagedBytes = ReadBytes(path);
+        damagePage(path, page);
+        QVERIFY_THROWS_EXCEPTION(DbError, tovaro::openCheckedDatabase(path));
+        const QByteArray damagedBytes = readBytes(path);
 
-        CopyDatabaseFile(path, backup);
-        const RepairReport report = RepairDatabase(path);
+        copyDatabaseFile(path, backup);
+        const RepairReport report = repairDatabase(path);
 
-        QCOMPARE(FilesIn(m_dir->path()), QStringList({"Tovaro.Bak", "Tovaro.Mdb"}));
-        QCOMPARE(ReadBytes(backup), damagedBytes);
+        QCOMPARE(filesIn(m_dir->path()), QStringList({"Tovaro.Bak", "Tovaro.Mdb"}));
+        QCOMPARE(readBytes(backup), damagedBytes);
         {
-            Database db = OpenCheckedDatabase(path);
+            Database db = tovaro::openCheckedDatabase(path);
             QVERIFY(!db.scalar(u"PRAGMA foreign_key_check"_s).isValid());
         }
-        const Snapshot repaired = TakeSnapshot(path);
+        const Snapshot repaired = takeSnapshot(path);
         QVERIFY(report.damagedTables.contains(u"Person"_s));
 
         // Persons: one page's run is lost, or the whole tree.
@@ -295,9 +295,9 @@ private Q_SLOTS:
         // and the counters: no record number is given out again, not even
         // those of the deleted records. Links go only when they name a lost
         // person.
-        const qint64 dropped = RemoveRecords(expected, u"Person"_s, lost);
+        const qint64 dropped = removeRecords(expected, u"Person"_s, lost);
         QVERIFY(dropped > 0);
-        QCOMPARE(Differences(expected, repaired), QString());
+        QCOMPARE(differences(expected, repaired), QString());
         QCOMPARE(report.orphansDropped, dropped);
         qint64 rows = 0;
         for (auto it = repaired.cbegin(); it != repaired.cend(); ++it)
@@ -316,7 +316,7 @@ private Q_SLOTS:
     void repairDropsRowsThatBreakTheirRulesOnly()
     {
         const QString path = file(u"Tovaro.Mdb"_s);
-        WriteSampleDatabase(path, 2000);
+        writeSampleDatabase(path, 2000);
         {
             // As a file written by a program that did not keep the rules.
             Database db(path);
@@ -324,12 +324,12 @@ private Q_SLOTS:
                                    u"UPDATE Person SET FirstName = 'Far longer than fifteen' "
                                    u"WHERE RecordID IN (500, 1500)"_s);
         }
-        Snapshot expected = TakeSnapshot(path);
+        Snapshot expected = takeSnapshot(path);
 
-        const RepairReport report = RepairDatabase(path);
+        const RepairReport report = repairDatabase(path);
 
-        const qint64 links = RemoveRecords(expected, u"Person"_s, {500, 1500});
-        QCOMPARE(Differences(expected, TakeSnapshot(path)), QString());
+        const qint64 links = removeRecords(expected, u"Person"_s, {500, 1500});
+        QCOMPARE(differences(expected, takeSnapshot(path)), QString());
         QCOMPARE(report.orphansDropped, links);
         QVERIFY(report.damagedTables.contains(u"Person"_s));
     }
@@ -340,7 +340,7 @@ private Q_SLOTS:
     void repairOfATableThatHidesItsRowNumbers()
     {
         const QString path = file(u"Tovaro.Mdb"_s);
-        WriteSampleDatabase(path, 300);
+        writeSampleDatabase(path, 300);
         {
             Database db(path);
             db.exec(u"PRAGMA foreign_keys = OFF;"
@@ -348,30 +348,30 @@ private Q_SLOTS:
                                    u"INSERT INTO Notes VALUES (7, 1), (8, 299);"
                                    u"INSERT INTO Person_Place (IDFrom, IDTo, Relation) VALUES (299, 1, 'Gone')"_s);
         }
-        Snapshot expected = TakeSnapshot(path);
+        Snapshot expected = takeSnapshot(path);
         expected[u"Person_Place"_s].rows.remove(expected[u"Person_Place"_s].rows.lastKey());
 
-        const RepairReport report = RepairDatabase(path);
+        const RepairReport report = repairDatabase(path);
 
-        QCOMPARE(Differences(expected, TakeSnapshot(path)), QString());
+        QCOMPARE(differences(expected, takeSnapshot(path)), QString());
         QCOMPARE(report.orphansDropped, 1);
     }
 
     void repairStartsFromTheCommittedState()
     {
-        if (!HaveSqliteShell())
+        if (!haveSqliteShell())
             QSKIP("needs the sqlite3 command-line shell");
         const QString path = file(u"Tovaro.Mdb"_s);
-        WriteSampleDatabase(path, 2000);
-        const Snapshot committed = TakeSnapshot(path);
-        QVERIFY(LeaveHotJournal(path));
-        CopyDatabaseFile(path, file(u"Tovaro.Bak"_s));
+        writeSampleDatabase(path, 2000);
+        const Snapshot committed = takeSnapshot(path);
+        QVERIFY(leaveHotJournal(path));
+        copyDatabaseFile(path, file(u"Tovaro.Bak"_s));
 
-        const RepairReport report = RepairDatabase(path);
+        const RepairReport report = repairDatabase(path);
 
         // The old journal must not outlive its file: beside the new one it would be played back into it.
-        QCOMPARE(FilesIn(m_dir->path()), QStringList({"Tovaro.Bak", "Tovaro.Bak-journal", "Tovaro.Mdb"}));
-        QCOMPARE(Differences(committed, TakeSnapshot(path)), QString());
+        QCOMPARE(filesIn(m_dir->path()), QStringList({"Tovaro.Bak", "Tovaro.Bak-journal", "Tovaro.Mdb"}));
+        QCOMPARE(differences(committed, takeSnapshot(path)), QString());
         QVERIFY(report.damagedTables.isEmpty());
         QCOMPARE(report.orphansDropped, 0);
     }
@@ -388,14 +388,14 @@ private Q_SLOTS:
     void repairOfNothingReadableChangesNothing()
     {
         QFETCH(QString, kind);
-        if (kind.contains(u"journal"_s) && !HaveSqliteShell())
+        if (kind.contains(u"journal"_s) && !haveSqliteShell())
             QSKIP("needs the sqlite3 command-line shell");
         const QString path = file(u"Tovaro.Mdb"_s);
         WriteFileOfKind(kind, path);
         const QMap<QString, QByteArray> before = FilesAndBytes(m_dir->path());
         QCOMPARE(before.contains(u"Tovaro.Mdb-journal"_s), kind.contains(u"journal"_s));
 
-        QVERIFY_THROWS_EXCEPTION(DbError, RepairDatabase(path));
+        QVERIFY_THROWS_EXCEPTION(DbError, repairDatabase(path));
 
         QCOMPARE(FilesAndBytes(m_dir->path()), before);
     }

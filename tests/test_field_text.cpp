@@ -23,7 +23,7 @@ QVariant currency(qint64 scaled)
 // The kind's field row whose text box has that name; nullptr when none.
 const FieldSpec *fieldByBox(const QString &kind, const QString &box)
 {
-    for (const FieldSpec &field : KindFields(kind).fields)
+    for (const FieldSpec &field : kindFields(kind).fields)
         if (field.box == box)
             return &field;
     return nullptr;
@@ -76,7 +76,7 @@ private Q_SLOTS:
         QFETCH(ColumnType, type);
         QFETCH(QString, locale);
         QFETCH(QString, shown);
-        QCOMPARE(ShownText(stored, type, QLocale(locale)), shown);
+        QCOMPARE(tovaro::shownText(stored, type, QLocale(locale)), shown);
     }
 
     void storedValue_data()
@@ -142,7 +142,7 @@ private Q_SLOTS:
         QFETCH(SaveAs, saveAs);
         QFETCH(QString, locale);
         QFETCH(QVariant, stored);
-        const std::optional<QVariant> value = StoredValue(text, saveAs, QLocale(locale));
+        const std::optional<QVariant> value = tovaro::storedValue(text, saveAs, QLocale(locale));
         QCOMPARE(value.has_value(), stored.isValid());
         if (value) {
             QCOMPARE(value->typeId(), stored.typeId());
@@ -197,7 +197,7 @@ private Q_SLOTS:
         QFETCH(QString, locale);
         QFETCH(QString, text);
         QFETCH(QString, stored);
-        const std::optional<QVariant> value = StoredValue(text, SaveAs::Date, QLocale(locale));
+        const std::optional<QVariant> value = tovaro::storedValue(text, SaveAs::Date, QLocale(locale));
         QCOMPARE(value.has_value(), !stored.isEmpty());
         if (value)
             QCOMPARE(value->toString(), stored);
@@ -221,7 +221,7 @@ private Q_SLOTS:
     {
         QFETCH(int, twoDigits);
         QFETCH(int, thisYear);
-        QTEST(CenturyOfTwoDigitYear(twoDigits, thisYear), "year");
+        QTEST(centuryOfTwoDigitYear(twoDigits, thisYear), "year");
     }
     // The window moves with the clock.
     void twoDigitYearFollowsToday()
@@ -230,7 +230,7 @@ private Q_SLOTS:
         const QLocale de("de_DE");
         const auto yearStored = [&](int year) {
             const QString typed = u"1.1.%1"_s.arg(year % 100, 2, 10, QLatin1Char('0'));
-            return StoredValue(typed, SaveAs::Date, de).value_or(QVariant()).toString().left(4).toInt();
+            return tovaro::storedValue(typed, SaveAs::Date, de).value_or(QVariant()).toString().left(4).toInt();
         };
         QCOMPARE(yearStored(thisYear + 19), thisYear + 19);
         QCOMPARE(yearStored(thisYear + 20), thisYear - 80);
@@ -260,7 +260,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(SaveAs, saveAs);
         QFETCH(bool, unreadable);
-        const TypedValue typed = ReadTyped(text, saveAs, QLocale("en_US"));
+        const TypedValue typed = readTyped(text, saveAs, QLocale("en_US"));
         QCOMPARE(typed.unreadable, unreadable);
         if (unreadable)
             QVERIFY(!typed.value);
@@ -293,8 +293,8 @@ private Q_SLOTS:
         QFETCH(QVariant, stored);
         QFETCH(SaveAs, saveAs);
         QFETCH(ColumnType, type);
-        const QString shown = ShownText(stored, type, QLocale(locale));
-        const std::optional<QVariant> back = StoredValue(shown, saveAs, QLocale(locale));
+        const QString shown = tovaro::shownText(stored, type, QLocale(locale));
+        const std::optional<QVariant> back = tovaro::storedValue(shown, saveAs, QLocale(locale));
         QVERIFY2(back.has_value(), qPrintable(shown));
         QCOMPARE(*back, stored);
     }
@@ -307,10 +307,10 @@ private Q_SLOTS:
         if (inTheGap.isValid() && inTheGap.time() == QTime(0, 0))
             QSKIP("Needs TZ=America/Sao_Paulo");
         const QLocale us(QLocale::English, QLocale::UnitedStates);
-        QCOMPARE(StoredValue("11/4/2018", SaveAs::Date, us), std::optional<QVariant>("2018-11-04 00:00:00"));
-        QCOMPARE(StoredValue("11/4/2018 0:30", SaveAs::Date, us), std::optional<QVariant>("2018-11-04 00:30:00"));
-        QCOMPARE(ShownText("2018-11-04 00:00:00", ColumnType::DateTime, us), u"11/4/2018"_s);
-        QCOMPARE(ShownText("2018-11-04 00:30:00", ColumnType::DateTime, us), u"11/4/2018 12:30:00 AM"_s);
+        QCOMPARE(tovaro::storedValue("11/4/2018", SaveAs::Date, us), std::optional<QVariant>("2018-11-04 00:00:00"));
+        QCOMPARE(tovaro::storedValue("11/4/2018 0:30", SaveAs::Date, us), std::optional<QVariant>("2018-11-04 00:30:00"));
+        QCOMPARE(tovaro::shownText("2018-11-04 00:00:00", ColumnType::DateTime, us), u"11/4/2018"_s);
+        QCOMPARE(tovaro::shownText("2018-11-04 00:30:00", ColumnType::DateTime, us), u"11/4/2018 12:30:00 AM"_s);
     }
 
     void rowOrder_data()
@@ -334,7 +334,7 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(QStringList, labels);
         QStringList actual;
-        for (const FieldSpec &field : KindFields(kind).fields) {
+        for (const FieldSpec &field : kindFields(kind).fields) {
             actual << field.label;
             QVERIFY2(field.lookup, qPrintable(field.box));
         }
@@ -348,9 +348,9 @@ private Q_SLOTS:
     {
         int fields = 0;
         for (const QString kind : {"Person", "Place", "Item", "Action"}) {
-            const TableDef *table = FindTable(kind);
+            const TableDef *table = findTable(kind);
             QVERIFY(table);
-            for (const FieldSpec &field : KindFields(kind).fields) {
+            for (const FieldSpec &field : kindFields(kind).fields) {
                 const auto column = std::find_if(table->columns.begin(), table->columns.end(),
                                                  [&](const ColumnDef &c) { return c.name == field.column; });
                 QVERIFY2(column != table->columns.end(), qPrintable(field.column));
@@ -381,16 +381,16 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(fields, 8 + 10 + 6 + 6);
-        QVERIFY(KindFields("Search").fields.isEmpty());
+        QVERIFY(kindFields("Search").fields.isEmpty());
     }
 
     void shownFieldTextUpperCasesState()
     {
         const FieldSpec *state = fieldByBox("Place", "txtState");
         QVERIFY(state);
-        QCOMPARE(ShownFieldText("Place", *state, QVariant("oh")), u"OH"_s);
+        QCOMPARE(shownFieldText("Place", *state, QVariant("oh")), u"OH"_s);
         const FieldSpec *cost = fieldByBox("Item", "txtCost");
-        QCOMPARE(ShownFieldText("Item", *cost, currency(25005000), QLocale("en_US")), u"2500.5"_s);
+        QCOMPARE(shownFieldText("Item", *cost, currency(25005000), QLocale("en_US")), u"2500.5"_s);
     }
 };
 

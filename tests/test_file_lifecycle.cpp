@@ -21,8 +21,8 @@ namespace {
 // The sample with every column filled at its limits.
 void WriteFullDatabase(const QString &path, int persons = 3000)
 {
-    WriteSampleDatabase(path, persons);
-    FillEveryColumn(path);
+    writeSampleDatabase(path, persons);
+    fillEveryColumn(path);
 }
 
 // Tries to add a place as another program would, without waiting for a
@@ -66,7 +66,7 @@ qint64 PlacesNamed(const QString &path, const QString &name)
 // A database that compacting shrinks: two thirds of its persons deleted.
 void WriteShrinkableDatabase(const QString &path)
 {
-    WriteSampleDatabase(path);
+    writeSampleDatabase(path);
     Database db(path);
     db.exec(u"DELETE FROM Person WHERE RecordID % 3 <> 0"_s);
 }
@@ -79,8 +79,8 @@ QByteArray Content(const QString &name, const QString &scratch)
         return "journal bytes";
     if (name == u"db"_s || name == u"other"_s || name == u"truncated"_s) {
         if (!QFile::exists(path))
-            WriteSampleDatabase(path, name == u"other"_s ? 200 : 300);
-        const QByteArray bytes = ReadBytes(path);
+            writeSampleDatabase(path, name == u"other"_s ? 200 : 300);
+        const QByteArray bytes = readBytes(path);
         return name == u"truncated"_s ? bytes.left(bytes.size() / 2) : bytes;
     }
     if (name == u"empty db"_s) {
@@ -89,7 +89,7 @@ QByteArray Content(const QString &name, const QString &scratch)
             Database db(path, Database::OpenMode::Create);
             db.exec(u"PRAGMA user_version = 1"_s);
         }
-        return ReadBytes(path);
+        return readBytes(path);
     }
     qFatal("No content named %s", qPrintable(name));
 }
@@ -123,12 +123,12 @@ void WriteLockFile(const QString &path, qint64 holder)
         QTemporaryDir other;
         InstanceLock lock(other.path());
         QVERIFY(lock.tryLock());
-        content = ReadBytes(DataFiles(other.path()).lockFile());
+        content = readBytes(DataFiles(other.path()).lockFile());
     }
     const qsizetype endOfPid = content.indexOf('\n');
     QCOMPARE(content.left(endOfPid).toLongLong(), QCoreApplication::applicationPid());
     QVERIFY(holder > 0);
-    WriteBytes(path, QByteArray::number(holder) + content.mid(endOfPid));
+    writeBytes(path, QByteArray::number(holder) + content.mid(endOfPid));
 }
 
 } // namespace
@@ -163,75 +163,75 @@ private Q_SLOTS:
     void exitCompactsAndLeavesOnlyTheDatabase()
     {
         WriteShrinkableDatabase(m_files->database());
-        const Snapshot rows = TakeSnapshot(m_files->database());
+        const Snapshot rows = takeSnapshot(m_files->database());
         const qint64 sizeBefore = QFileInfo(m_files->database()).size();
         {
             InstanceLock lock(m_dir->path());
             QVERIFY(lock.tryLock());
-            Database db = OpenCheckedDatabase(m_files->database());
-            const CompactionResult result = CompactAtExit(db, *m_files);
+            Database db = openCheckedDatabase(m_files->database());
+            const CompactionResult result = compactAtExit(db, *m_files);
             QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
             QVERIFY(result.compacted);
             QVERIFY(!result.backupRemoved);
             QVERIFY(!db.isOpen());
         }
-        QCOMPARE(FilesIn(m_dir->path()), QStringList({"Tovaro.Mdb"}));
+        QCOMPARE(filesIn(m_dir->path()), QStringList({"Tovaro.Mdb"}));
         QVERIFY(QFileInfo(m_files->database()).size() < sizeBefore * 2 / 3);
-        OpenCheckedDatabase(m_files->database());
-        QCOMPARE(Differences(rows, TakeSnapshot(m_files->database())), QString());
+        openCheckedDatabase(m_files->database());
+        QCOMPARE(differences(rows, takeSnapshot(m_files->database())), QString());
     }
 
     void exitRemovesAPreRepairBackupInstead()
     {
         WriteShrinkableDatabase(m_files->database());
-        WriteSampleDatabase(m_files->backup(), 10);
-        WriteBytes(m_files->backup() + u"-journal"_s, "journal bytes");
-        const QByteArray bytes = ReadBytes(m_files->database());
+        writeSampleDatabase(m_files->backup(), 10);
+        writeBytes(m_files->backup() + u"-journal"_s, "journal bytes");
+        const QByteArray bytes = readBytes(m_files->database());
 
         Database db(m_files->database());
-        const CompactionResult result = CompactAtExit(db, *m_files);
+        const CompactionResult result = compactAtExit(db, *m_files);
 
         QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
         QVERIFY(result.backupRemoved);
         QVERIFY(!result.compacted);
         QVERIFY(!db.isOpen());
-        QCOMPARE(FilesIn(m_dir->path()), QStringList({"Tovaro.Mdb"}));
-        QCOMPARE(ReadBytes(m_files->database()), bytes);
+        QCOMPARE(filesIn(m_dir->path()), QStringList({"Tovaro.Mdb"}));
+        QCOMPARE(readBytes(m_files->database()), bytes);
     }
 
     void exitKeepsABackupOfAnEarlierRunAndCompacts()
     {
         WriteShrinkableDatabase(m_files->database());
         const QByteArray kept("not a database, named to the user as kept");
-        WriteBytes(m_files->backup(), kept);
+        writeBytes(m_files->backup(), kept);
         const qint64 sizeBefore = QFileInfo(m_files->database()).size();
 
         Database db(m_files->database());
-        const CompactionResult result = CompactAtExit(db, *m_files, {}, RepairCopy::Keep);
+        const CompactionResult result = compactAtExit(db, *m_files, {}, RepairCopy::Keep);
 
         QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
         QVERIFY(!result.backupRemoved);
         QVERIFY(result.compacted);
-        QCOMPARE(FilesIn(m_dir->path()), QStringList({"Tovaro.Bak", "Tovaro.Mdb"}));
-        QCOMPARE(ReadBytes(m_files->backup()), kept);
+        QCOMPARE(filesIn(m_dir->path()), QStringList({"Tovaro.Bak", "Tovaro.Mdb"}));
+        QCOMPARE(readBytes(m_files->backup()), kept);
         QVERIFY(QFileInfo(m_files->database()).size() < sizeBefore);
     }
 
     void exitWithAStatementUnfinishedKeepsTheDatabase()
     {
         WriteShrinkableDatabase(m_files->database());
-        const QByteArray bytes = ReadBytes(m_files->database());
+        const QByteArray bytes = readBytes(m_files->database());
         Database db(m_files->database());
         Statement unfinished = db.prepare(u"SELECT RecordID FROM Person"_s);
         QVERIFY(unfinished.next());
 
-        const CompactionResult result = CompactAtExit(db, *m_files);
+        const CompactionResult result = compactAtExit(db, *m_files);
 
         QVERIFY(!result.error.isEmpty());
         QVERIFY(!result.compacted);
         QVERIFY(db.isOpen());
-        QCOMPARE(FilesIn(m_dir->path()), QStringList({"Tovaro.Mdb"}));
-        QCOMPARE(ReadBytes(m_files->database()), bytes);
+        QCOMPARE(filesIn(m_dir->path()), QStringList({"Tovaro.Mdb"}));
+        QCOMPARE(readBytes(m_files->database()), bytes);
     }
 
     // The log tells how the exit went, whatever the user was shown.
@@ -247,7 +247,7 @@ private Q_SLOTS:
         QFETCH(QString, ending);
         WriteShrinkableDatabase(m_files->database());
         if (ending == u"skipped"_s)
-            WriteSampleDatabase(m_files->backup(), 10);
+            writeSampleDatabase(m_files->backup(), 10);
         const QString database = QDir::toNativeSeparators(m_files->database());
         const qint64 sizeBefore = QFileInfo(m_files->database()).size();
         const LogCapture log({u"tovaro.files"_s});
@@ -259,7 +259,7 @@ private Q_SLOTS:
                 unfinished = db.prepare(u"SELECT RecordID FROM Person"_s);
                 QVERIFY(unfinished->next());
             }
-            const CompactionResult result = CompactAtExit(db, *m_files);
+            const CompactionResult result = compactAtExit(db, *m_files);
             if (ending == u"done"_s) {
                 QVERIFY(result.compacted);
                 const qint64 sizeAfter = QFileInfo(m_files->database()).size();
@@ -305,12 +305,12 @@ private Q_SLOTS:
         QFETCH(CompactionStep, step);
         QFETCH(bool, replaced);
         WriteShrinkableDatabase(m_files->database());
-        const Snapshot rows = TakeSnapshot(m_files->database());
-        const QByteArray bytes = ReadBytes(m_files->database());
+        const Snapshot rows = takeSnapshot(m_files->database());
+        const QByteArray bytes = readBytes(m_files->database());
         QList<CompactionStep> steps;
         {
-            Database db = OpenCheckedDatabase(m_files->database());
-            CompactAtExit(db, *m_files, [&](CompactionStep reached) {
+            Database db = openCheckedDatabase(m_files->database());
+            compactAtExit(db, *m_files, [&](CompactionStep reached) {
                 steps << reached;
                 return reached != step;
             });
@@ -319,13 +319,13 @@ private Q_SLOTS:
         for (qsizetype i = 0; i < steps.size(); ++i)
             QCOMPARE(steps.at(i), static_cast<CompactionStep>(i));
         QCOMPARE(QFile::exists(m_files->compacting()), !replaced);
-        QCOMPARE(ReadBytes(m_files->database()) == bytes, !replaced);
+        QCOMPARE(readBytes(m_files->database()) == bytes, !replaced);
 
         // The next start.
-        QCOMPARE(RecoverDatabaseFile(*m_files), Recovery::Nothing);
-        QCOMPARE(FilesIn(m_dir->path()), QStringList({"Tovaro.Mdb"}));
-        OpenCheckedDatabase(m_files->database());
-        QCOMPARE(Differences(rows, TakeSnapshot(m_files->database())), QString());
+        QCOMPARE(recoverDatabaseFile(*m_files), Recovery::Nothing);
+        QCOMPARE(filesIn(m_dir->path()), QStringList({"Tovaro.Mdb"}));
+        openCheckedDatabase(m_files->database());
+        QCOMPARE(differences(rows, takeSnapshot(m_files->database())), QString());
     }
 
     void exitRefusesAFaultyCopy_data()
@@ -339,18 +339,18 @@ private Q_SLOTS:
     {
         QFETCH(QString, fault);
         WriteShrinkableDatabase(m_files->database());
-        const QByteArray bytes = ReadBytes(m_files->database());
+        const QByteArray bytes = readBytes(m_files->database());
 
         Database db(m_files->database());
-        const CompactionResult result = CompactAtExit(db, *m_files, [&](CompactionStep step) {
+        const CompactionResult result = compactAtExit(db, *m_files, [&](CompactionStep step) {
             // As a disk that lost or changed what was written.
             if (step != CompactionStep::Written)
                 return true;
             if (fault == u"damaged page"_s) {
                 // Counting reads the links through their indexes: only a page check finds this.
                 const QList<qint64> leaves =
-                    PagesOf(m_files->compacting(), u"Person_Place"_s, u"leaf"_s);
-                DamagePage(m_files->compacting(), leaves.at(leaves.size() / 2));
+                    pagesOf(m_files->compacting(), u"Person_Place"_s, u"leaf"_s);
+                damagePage(m_files->compacting(), leaves.at(leaves.size() / 2));
             } else {
                 Database copy(m_files->compacting());
                 copy.exec(fault);
@@ -360,8 +360,8 @@ private Q_SLOTS:
 
         QVERIFY(!result.error.isEmpty());
         QVERIFY(!result.compacted);
-        QCOMPARE(FilesIn(m_dir->path()), QStringList({"Tovaro.Mdb"}));
-        QCOMPARE(ReadBytes(m_files->database()), bytes);
+        QCOMPARE(filesIn(m_dir->path()), QStringList({"Tovaro.Mdb"}));
+        QCOMPARE(readBytes(m_files->database()), bytes);
     }
 
     void otherWriterDuringTheExitIsHeldOff_data()
@@ -381,13 +381,13 @@ private Q_SLOTS:
         if (writer == u"process"_s && QStandardPaths::findExecutable(u"sqlite3"_s).isEmpty())
             QSKIP("needs the sqlite3 command-line shell");
         WriteShrinkableDatabase(m_files->database());
-        FillEveryColumn(m_files->database());
-        const Rows rows = ReadRows(m_files->database());
+        fillEveryColumn(m_files->database());
+        const Rows rows = readRows(m_files->database());
         QString refused;
         CompactionResult result;
         {
-            Database db = OpenCheckedDatabase(m_files->database());
-            result = CompactAtExit(db, *m_files, [&](CompactionStep reached) {
+            Database db = openCheckedDatabase(m_files->database());
+            result = compactAtExit(db, *m_files, [&](CompactionStep reached) {
                 if (reached == step)
                     refused = WriteAsAnotherProgram(m_files->database(), writer, u"During"_s);
                 return true;
@@ -398,19 +398,19 @@ private Q_SLOTS:
         QVERIFY2(!refused.isEmpty(), "the other program's write was taken during the exit");
         QVERIFY2(refused.contains(u"locked"_s), qPrintable(refused));
         QCOMPARE(PlacesNamed(m_files->database(), u"During"_s), 0);
-        QCOMPARE(ReadRows(m_files->database()), rows);
+        QCOMPARE(readRows(m_files->database()), rows);
 
         // Once the exit is done, the same write goes through and stays.
         QCOMPARE(WriteAsAnotherProgram(m_files->database(), writer, u"After"_s), QString());
         QCOMPARE(PlacesNamed(m_files->database(), u"After"_s), 1);
-        OpenCheckedDatabase(m_files->database());
-        QCOMPARE(CountRows(m_files->database()), RowCount(rows) + 1);
+        openCheckedDatabase(m_files->database());
+        QCOMPARE(countRows(m_files->database()), RowCount(rows) + 1);
     }
 
     void writerOpenAcrossTheExitLosesNothing()
     {
         WriteShrinkableDatabase(m_files->database());
-        const qint64 rowsBefore = CountRows(m_files->database());
+        const qint64 rowsBefore = countRows(m_files->database());
         // A program that opened the file before the exit and writes once the
         // compacted copy has taken its name, through its old handle.
         const qint64 places = Database(m_files->database(), Database::OpenMode::ReadOnly)
@@ -421,8 +421,8 @@ private Q_SLOTS:
         QCOMPARE(other.scalar(u"SELECT count(*) FROM Place"_s).toLongLong(), places);
         QString outcome;
         {
-            Database db = OpenCheckedDatabase(m_files->database());
-            const CompactionResult result = CompactAtExit(db, *m_files, [&](CompactionStep reached) {
+            Database db = openCheckedDatabase(m_files->database());
+            const CompactionResult result = compactAtExit(db, *m_files, [&](CompactionStep reached) {
                 if (reached == CompactionStep::Replaced) {
                     try {
                         other.exec(u"INSERT INTO Place (Name) VALUES ('Late')"_s);
@@ -438,7 +438,7 @@ private Q_SLOTS:
         // Either refused, or the row is in the file that bears the name.
         const qint64 late = PlacesNamed(m_files->database(), u"Late"_s);
         QVERIFY2(outcome == u"committed"_s ? late == 1 : late == 0, qPrintable(outcome));
-        QCOMPARE(CountRows(m_files->database()), rowsBefore + late);
+        QCOMPARE(countRows(m_files->database()), rowsBefore + late);
     }
 
     void failedExitKeepsTheDatabase_data()
@@ -456,13 +456,13 @@ private Q_SLOTS:
             QSKIP(qPrintable(u"A full or read-only disk cannot be made: %1"_s.arg(disk.whyNot())));
         const DataFiles files(disk.isMounted() ? disk.path() : m_dir->path());
         WriteShrinkableDatabase(files.database());
-        FillEveryColumn(files.database());
-        const Rows rows = ReadRows(files.database());
-        const QByteArray bytes = ReadBytes(files.database());
+        fillEveryColumn(files.database());
+        const Rows rows = readRows(files.database());
+        const QByteArray bytes = readBytes(files.database());
         std::optional<Database> holder;
         CompactionResult result;
         {
-            Database db = OpenCheckedDatabase(files.database());
+            Database db = openCheckedDatabase(files.database());
             if (fault == u"disk full"_s)
                 disk.fillLeaving(64 << 10);
             else if (fault == u"read-only"_s) {
@@ -475,13 +475,13 @@ private Q_SLOTS:
                 holder.emplace(files.database());
                 holder->exec(u"BEGIN IMMEDIATE; INSERT INTO Place (Name) VALUES ('Held')"_s);
             }
-            result = CompactAtExit(db, files);
+            result = compactAtExit(db, files);
         }
         QVERIFY(!result.compacted);
         QVERIFY2(!result.error.isEmpty(), "a failed compaction was not reported");
         qInfo("%s: %s", qPrintable(fault), qPrintable(result.error));
         QVERIFY(!QFile::exists(files.compacting()));
-        QCOMPARE(ReadBytes(files.database()), bytes);
+        QCOMPARE(readBytes(files.database()), bytes);
         if (holder) {
             // The other program's write goes through and stays.
             holder->exec(u"COMMIT"_s);
@@ -490,15 +490,15 @@ private Q_SLOTS:
         } else {
             disk.setReadOnly(false);
             disk.makeRoom();
-            QCOMPARE(ReadRows(files.database()), rows);
+            QCOMPARE(readRows(files.database()), rows);
         }
 
         // The next start works on the uncompacted file, and its exit compacts it.
-        QCOMPARE(RecoverDatabaseFile(files), Recovery::Nothing);
-        Database next = OpenCheckedDatabase(files.database());
-        const CompactionResult again = CompactAtExit(next, files);
+        QCOMPARE(recoverDatabaseFile(files), Recovery::Nothing);
+        Database next = openCheckedDatabase(files.database());
+        const CompactionResult again = compactAtExit(next, files);
         QVERIFY2(again.compacted, qPrintable(again.error));
-        QCOMPARE(CountRows(files.database()), RowCount(rows) + (fault == u"locked"_s ? 1 : 0));
+        QCOMPARE(countRows(files.database()), RowCount(rows) + (fault == u"locked"_s ? 1 : 0));
     }
 
     void damagedDatabaseBesideABackup_data()
@@ -542,45 +542,45 @@ private Q_SLOTS:
                     Database db(whole, Database::OpenMode::ReadOnly);
                     db.vacuumInto(compacted);
                 }
-                const QByteArray bytes = ReadBytes(compacted);
-                WriteBytes(path, bytes.left(bytes.size() * 6 / 10 / 4096 * 4096));
+                const QByteArray bytes = readBytes(compacted);
+                writeBytes(path, bytes.left(bytes.size() * 6 / 10 / 4096 * 4096));
             } else if (kind == u"garbage"_s) {
-                WriteBytes(path, QByteArray("Not a database at all. ").repeated(4000));
+                writeBytes(path, QByteArray("Not a database at all. ").repeated(4000));
             } else {
                 QVERIFY(QFile::copy(whole, path));
                 const QList<qint64> leaves =
                     kind == u"damaged index"_s
-                        ? PagesOf(path, u"Person_LastName"_s, u"leaf"_s)
-                        : PagesOf(path, u"Person"_s, u"leaf"_s);
+                        ? pagesOf(path, u"Person_LastName"_s, u"leaf"_s)
+                        : pagesOf(path, u"Person"_s, u"leaf"_s);
                 QVERIFY(!leaves.isEmpty());
-                DamagePage(path, leaves.at(leaves.size() / 2));
+                damagePage(path, leaves.at(leaves.size() / 2));
             }
         };
         make(database, m_files->database());
         make(backup, m_files->backup());
-        const QByteArray damagedBytes = ReadBytes(m_files->database());
-        const QByteArray backupBytes = ReadBytes(m_files->backup());
-        const qint64 wholeRows = CountRows(whole);
+        const QByteArray damagedBytes = readBytes(m_files->database());
+        const QByteArray backupBytes = readBytes(m_files->backup());
+        const qint64 wholeRows = countRows(whole);
 
         const StartUpRepair done = RepairAtStartUp(*m_files);
 
         QCOMPARE(done.outcome, outcome);
-        OpenCheckedDatabase(m_files->database());
+        openCheckedDatabase(m_files->database());
         if (copiedOverBackup) {
             QCOMPARE(done.damagedCopy, m_files->backup());
             QVERIFY(!done.backupRows);
-            QCOMPARE(ReadBytes(m_files->backup()), damagedBytes);
+            QCOMPARE(readBytes(m_files->backup()), damagedBytes);
             QVERIFY(!QFile::exists(m_files->damagedCopy()));
             return;
         }
         // The sound backup is as it was, and the damaged file is kept too.
-        QCOMPARE(ReadBytes(m_files->backup()), backupBytes);
+        QCOMPARE(readBytes(m_files->backup()), backupBytes);
         QCOMPARE(done.damagedCopy, m_files->damagedCopy());
-        QCOMPARE(ReadBytes(m_files->damagedCopy()), damagedBytes);
-        QCOMPARE(*done.backupRows, CountRows(m_files->backup()));
-        const qint64 rows = CountRows(m_files->database());
+        QCOMPARE(readBytes(m_files->damagedCopy()), damagedBytes);
+        QCOMPARE(*done.backupRows, countRows(m_files->backup()));
+        const qint64 rows = countRows(m_files->database());
         if (outcome == StartUpRepair::Outcome::FromBackup) {
-            QCOMPARE(ReadRows(m_files->database()), ReadRows(m_files->backup()));
+            QCOMPARE(readRows(m_files->database()), readRows(m_files->backup()));
             QCOMPARE(rows, wholeRows);
         } else {
             QCOMPARE(rows, done.repair->rowsSaved);
@@ -588,8 +588,8 @@ private Q_SLOTS:
                      qPrintable(u"%1 rows against %2"_s.arg(rows).arg(*done.backupRows)));
         }
         if (database == u"damaged index"_s)
-            QCOMPARE(ReadRows(m_files->database()), ReadRows(whole));
-        QCOMPARE(RecoverDatabaseFile(*m_files), Recovery::Nothing);
+            QCOMPARE(readRows(m_files->database()), readRows(whole));
+        QCOMPARE(recoverDatabaseFile(*m_files), Recovery::Nothing);
         QVERIFY(QFile::exists(m_files->backup()));
     }
 
@@ -677,14 +677,14 @@ private Q_SLOTS:
         QTemporaryDir scratch;
         const QMap<QString, QString> present = ParseFiles(before);
         for (auto it = present.cbegin(); it != present.cend(); ++it)
-            WriteBytes(m_dir->filePath(it.key()), Content(it.value(), scratch.path()));
+            writeBytes(m_dir->filePath(it.key()), Content(it.value(), scratch.path()));
 
-        QCOMPARE(RecoverDatabaseFile(*m_files), recovery);
+        QCOMPARE(recoverDatabaseFile(*m_files), recovery);
 
         const QMap<QString, QString> expected = ParseFiles(after);
-        QCOMPARE(FilesIn(m_dir->path()), expected.keys());
+        QCOMPARE(filesIn(m_dir->path()), expected.keys());
         for (auto it = expected.cbegin(); it != expected.cend(); ++it)
-            QVERIFY2(ReadBytes(m_dir->filePath(it.key())) == Content(it.value(), scratch.path()), qPrintable(it.key()));
+            QVERIFY2(readBytes(m_dir->filePath(it.key())) == Content(it.value(), scratch.path()), qPrintable(it.key()));
     }
 
     void secondInstanceIsRefused()
@@ -716,13 +716,13 @@ private Q_SLOTS:
         QFETCH(bool, endedUncleanly);
         QFETCH(int, megabytes);
         QFETCH(DamageCheck, check);
-        WriteSampleDatabase(m_files->database(), 10);
+        writeSampleDatabase(m_files->database(), 10);
         QVERIFY(QFile::resize(m_files->database(), qint64(megabytes) << 20));
         if (endedUncleanly)
             WriteLockFile(m_files->lockFile(), ExitedProcess());
         InstanceLock lock(m_dir->path());
         QVERIFY(lock.tryLock());
-        QCOMPARE(StartUpDamageCheck(*m_files, lock), check);
+        QCOMPARE(tovaro::startUpDamageCheck(*m_files, lock), check);
     }
 
     void lockFileLeftBehind_data()

@@ -82,8 +82,8 @@ private Q_SLOTS:
 
     void threshold()
     {
-        QCOMPARE(OpenActionThreshold(72, Now), u"2024-03-07 12:00:00"_s);
-        QCOMPARE(OpenActionThreshold(0, Now), u"2024-03-10 12:00:00"_s);
+        QCOMPARE(openActionThreshold(72, Now), u"2024-03-07 12:00:00"_s);
+        QCOMPARE(openActionThreshold(0, Now), u"2024-03-10 12:00:00"_s);
     }
 
     void lists_data()
@@ -108,7 +108,7 @@ private Q_SLOTS:
         QFETCH(QList<qint32>, numbers);
         Entries entries { { u"left over"_s, 99 } };
         QVERIFY(fill(db(), list, static_cast<qint16>(limitHours), entries));
-        QCOMPARE(entries.value(0), UpEntry());
+        QCOMPARE(entries.value(0), upEntry());
         QCOMPARE(numbersOf(entries), numbers);
     }
 
@@ -128,7 +128,7 @@ private Q_SLOTS:
         action(20, name, u"2024-03-10 10:00:00"_s);
         Entries entries;
         QVERIFY(fill(db(), List::Within, 72, entries));
-        QCOMPARE(entries, (Entries { UpEntry(), { text, 20 } }));
+        QCOMPARE(entries, (Entries { upEntry(), { text, 20 } }));
     }
 
     void noMatchStillGivesUp_data()
@@ -143,7 +143,7 @@ private Q_SLOTS:
         db().exec(u"DELETE FROM Action"_s);
         Entries entries { { u"left over"_s, 99 } };
         QVERIFY(fill(db(), list, 72, entries));
-        QCOMPARE(entries, Entries { UpEntry() });
+        QCOMPARE(entries, Entries { upEntry() });
     }
 
     void failedQueryLeavesOnlyUp_data()
@@ -158,7 +158,7 @@ private Q_SLOTS:
         db().exec(u"ALTER TABLE Action RENAME TO Gone"_s);
         Entries entries { { u"left over"_s, 99 } };
         QVERIFY(!fill(db(), list, 72, entries));
-        QCOMPARE(entries, Entries { UpEntry() });
+        QCOMPARE(entries, Entries { upEntry() });
     }
 };
 

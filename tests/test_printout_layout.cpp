@@ -62,7 +62,7 @@ private:
     }
 
     // A reference as a window holds it, parsed where it enters.
-    static RecordRef rec(const QString &kind, const QString &id) { return ParseRecordRef(kind, id).value(); }
+    static RecordRef rec(const QString &kind, const QString &id) { return parseRecordRef(kind, id).value(); }
 
     QStringList record(const QString &kind, int id)
     {
@@ -276,7 +276,7 @@ private Q_SLOTS:
         QFETCH(bool, queries);
         insert(u"Person"_s, { { u"RecordID"_s, 1 }, { u"LastName"_s, u"Lee"_s } });
         // Only what parses as a record reaches the database.
-        const std::optional<RecordRef> ref = ParseRecordRef(kind, recordId);
+        const std::optional<RecordRef> ref = parseRecordRef(kind, recordId);
         QCOMPARE(ref.has_value(), queries);
         if (!ref)
             return;
@@ -385,7 +385,7 @@ private Q_SLOTS:
         QTest::newRow("Person before Place")
             << QList { ann, home, shed } << QStringList { u"H Person"_s, u"R 1"_s, u"H Place"_s, u"R 2"_s, u"R 3"_s };
         QTest::newRow("selected .. is never printed")
-            << QList { UpEntry(), home } << QStringList { u"H Place"_s, u"R 2"_s };
+            << QList { upEntry(), home } << QStringList { u"H Place"_s, u"R 2"_s };
         QTest::newRow("item data 0 prints the header block")
             << QList { call, open } << QStringList { u"H Action"_s, u"R 5"_s, u"H Action"_s };
         QTest::newRow("a deleted record prints no row")

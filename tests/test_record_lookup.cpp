@@ -33,7 +33,7 @@ namespace {
 // once, where it asks; these do the same with the tests' texts.
 RecordKind kindOf(const QString &kind)
 {
-    return RecordKindFromName(kind).value();
+    return recordKindFromName(kind).value();
 }
 
 // A ticked record number that is no number finds nothing.
@@ -42,7 +42,7 @@ std::optional<RecordRow> lookup(Database &db, const QString &kind, const QList<L
 {
     if (!recordId)
         return LookupRecord(db, kindOf(kind), conditions, std::nullopt);
-    const std::optional<qint32> id = RecordNumberFromText(*recordId);
+    const std::optional<qint32> id = recordNumberFromText(*recordId);
     if (!id)
         return std::nullopt;
     return LookupRecord(db, kindOf(kind), conditions, id);
@@ -50,7 +50,7 @@ std::optional<RecordRow> lookup(Database &db, const QString &kind, const QList<L
 
 SavedRecord save(Database &db, const QString &kind, const QString &recordId, const QHash<QString, QVariant> &values)
 {
-    return SaveRecordRow(db, kindOf(kind), RecordNumberFromText(recordId), values);
+    return saveRecordRow(db, kindOf(kind), recordNumberFromText(recordId), values);
 }
 
 bool isStoredDateTime(const QVariant &value)
@@ -60,10 +60,10 @@ bool isStoredDateTime(const QVariant &value)
 
 std::optional<QVariant> readField(Database &db, const QString &kind, const QString &recordId, const QString &column)
 {
-    const std::optional<RecordRef> record = ParseRecordRef(kind, recordId);
+    const std::optional<RecordRef> record = parseRecordRef(kind, recordId);
     if (!record)
         return std::nullopt;
-    return ReadFieldAndStamp(db, *record, column);
+    return readFieldAndStamp(db, *record, column);
 }
 
 } // namespace
@@ -152,7 +152,7 @@ private Q_SLOTS:
         if (row) {
             QVERIFY2(matches.contains(idOf(row)), qPrintable(QString::number(idOf(row))));
             QCOMPARE(row->value("LastName"), column("Person", idOf(row), "LastName"));
-            QCOMPARE(row->size(), FindTable("Person")->columns.size());
+            QCOMPARE(row->size(), findTable("Person")->columns.size());
         }
     }
 
@@ -295,7 +295,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, typed);
         const std::optional<LookupQuery> query
-            = BuildLookupQuery(RecordKind::Person, {{"LastName", typed}}, std::nullopt);
+            = buildLookupQuery(RecordKind::Person, {{"LastName", typed}}, std::nullopt);
         QVERIFY(query);
         Statement plan = db().prepare("EXPLAIN QUERY PLAN " + query->sql);
         plan.bindAll(query->params);
@@ -335,15 +335,15 @@ private Q_SLOTS:
             QString typed = word(1 + i % 3);
             if (i % 10 == 0)
                 typed += u'*';
-            if (IsAsciiOnly(typed))
+            if (isAsciiOnly(typed))
                 continue;
-            const QString pattern = LikePatternForPrefix(typed);
+            const QString pattern = likePatternForPrefix(typed);
             const bool anyMatches = std::any_of(names.begin(), names.end(),
-                                                [&](const QString &name) { return UnicodeLike(pattern, name); });
+                                                [&](const QString &name) { return unicodeLike(pattern, name); });
             const std::optional<RecordRow> row = lookup(db(), "Person", {{"LastName", typed}}, std::nullopt);
             QVERIFY2(row.has_value() == anyMatches, qPrintable(typed));
             if (row) {
-                QVERIFY(UnicodeLike(pattern, row->value("LastName").toString()));
+                QVERIFY(unicodeLike(pattern, row->value("LastName").toString()));
                 ++found;
             }
         }
@@ -355,8 +355,8 @@ private Q_SLOTS:
     {
         QSet<QString> expected;
         for (const QString kind : {"Person", "Place", "Item", "Action"})
-            for (const FieldSpec &field : KindFields(kind).fields)
-                if (KindColumnType(kind, field.column) == ColumnType::Text)
+            for (const FieldSpec &field : kindFields(kind).fields)
+                if (kindColumnType(kind, field.column) == ColumnType::Text)
                     expected << kind + '.' + field.column;
         QSet<QString> indexed;
         Statement stmt = db().prepare("SELECT m.tbl_name, i.name, x.coll FROM sqlite_master m, pragma_index_info(m.name) i,"
@@ -368,7 +368,7 @@ private Q_SLOTS:
         }
         QCOMPARE(indexed, expected);
         QCOMPARE(expected.size(), 21);
-        for (const QString &sql : CreateIndexSql("Person"))
+        for (const QString &sql : createIndexSql("Person"))
             db().exec(sql); // present already: nothing to do, no error
         // Other SQLite tools must still read the schema.
         QCOMPARE(count("sqlite_master WHERE sql LIKE '%tovaro%'"), 0);
@@ -411,16 +411,16 @@ private Q_SLOTS:
 
     void savedValuesShowAsTyped()
     {
-        const QHash<QString, QVariant> values{{"Name", *StoredValue("lamp", SaveAs::ProperCase)},
-                                              {"Date", *StoredValue("1/5/2005 3:04 PM", SaveAs::Date)},
-                                              {"WarrantyDuration", *StoredValue("-12", SaveAs::Int16)},
-                                              {"Cost", *StoredValue("2500.5", SaveAs::Currency)}};
+        const QHash<QString, QVariant> values{{"Name", *storedValue("lamp", SaveAs::ProperCase)},
+                                              {"Date", *storedValue("1/5/2005 3:04 PM", SaveAs::Date)},
+                                              {"WarrantyDuration", *storedValue("-12", SaveAs::Int16)},
+                                              {"Cost", *storedValue("2500.5", SaveAs::Currency)}};
         const QString id = save(db(), "Item", "", values).recordId;
         const std::optional<RecordRow> row = lookup(db(), "Item", {}, id);
         QVERIFY(row);
         auto shown = [&](const char *column) {
-            const FieldSpec *field = FindFieldByColumn("Item", column);
-            return ShownFieldText("Item", *field, row->value(field->column));
+            const FieldSpec *field = findFieldByColumn("Item", column);
+            return shownFieldText("Item", *field, row->value(field->column));
         };
         QCOMPARE(shown("Name"), u"Lamp"_s);
         QCOMPARE(shown("Date"), u"1/5/2005 3:04:00 PM"_s);
@@ -461,8 +461,8 @@ private Q_SLOTS:
     void saveRefusesAnUnknownKind()
     {
         // Refused where the kind is parsed.
-        QVERIFY(!RecordKindFromName("Search"));
-        QVERIFY(!RecordKindFromName("Person; DROP TABLE Person"));
+        QVERIFY(!recordKindFromName("Search"));
+        QVERIFY(!recordKindFromName("Person; DROP TABLE Person"));
     }
 
     void readFieldStampsOnlyAnExistingRow()

@@ -108,9 +108,9 @@ private Q_SLOTS:
         QFETCH(QString, text);
         const qsizetype codePoints = text.toUcs4().size();
         for (const QString &mapped :
-             {ProperCase(text), ProperCase(SimpleUpper(text)), SimpleUpper(text), SimpleLower(text)})
+             {ProperCase(text), ProperCase(simpleUpper(text)), simpleUpper(text), simpleLower(text)})
             QCOMPARE(mapped.toUcs4().size(), codePoints);
-        QCOMPARE(SimpleUpper(text).size(), text.size());
+        QCOMPARE(simpleUpper(text).size(), text.size());
     }
 
     void digitsOnly_data()
@@ -150,7 +150,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(int, expected);
-        const std::optional<qint32> number = RecordNumberFromText(text);
+        const std::optional<qint32> number = tovaro::recordNumberFromText(text);
         QCOMPARE(number.value_or(-1), expected);
     }
 
@@ -227,7 +227,7 @@ private Q_SLOTS:
         Database db(path);
         db.exec(u"INSERT INTO Place (Name) VALUES ('Gone'), ('Home'); DELETE FROM Place WHERE RecordID = 1;"
                 "INSERT INTO Initialization (Version) VALUES ('1.6')"_s);
-        const std::optional<RecordRef> record = ParseRecordRef(kind, recordId);
+        const std::optional<RecordRef> record = parseRecordRef(kind, recordId);
         QCOMPARE(record && RecordExists(db, *record), expected);
     }
 };

@@ -41,7 +41,7 @@ private Q_SLOTS:
     void init()
     {
         m_temp = std::make_unique<fixture::TempDatabase>();
-        for (const QString &kind : RecordKinds())
+        for (const QString &kind : recordKinds())
             for (const int id : { 1, 2, 3, 5, 7, 9, 12, 123 })
                 db().execute(u"INSERT INTO %1 (RecordID, ParentChild) VALUES (?1, 0)"_s.arg(kind), { id });
 
@@ -96,8 +96,8 @@ private Q_SLOTS:
         QFETCH(QString, target);
         QFETCH(QStringList, choices);
         // A drop names its kinds as text: "Search" for a Search window's entries.
-        const std::optional<RecordKind> from = RecordKindFromName(source);
-        const std::optional<RecordKind> to = RecordKindFromName(target);
+        const std::optional<RecordKind> from = recordKindFromName(source);
+        const std::optional<RecordKind> to = recordKindFromName(target);
         const bool known = to && (from || source == u"Search");
         QCOMPARE(known ? FillRelationChoices(db(), from, *to) : QStringList {}, choices);
     }
@@ -190,8 +190,8 @@ private Q_SLOTS:
         QFETCH(WindowRef, target);
         QFETCH(QString, targetText);
         QFETCH(bool, allowed);
-        const std::optional<RecordRef> to = ParseRecordRef(target);
-        QCOMPARE(to && CanLink(db(), ParseRecordRef(source), *to, targetText), allowed);
+        const std::optional<RecordRef> to = parseRecordRef(target);
+        QCOMPARE(to && CanLink(db(), parseRecordRef(source), *to, targetText), allowed);
     }
 
     // What RelationFits lets through, the engine stores; what it refuses,

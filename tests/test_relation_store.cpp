@@ -22,7 +22,7 @@ namespace {
 
 RecordRef ref(const QString &kind, int id)
 {
-    return RecordRef{*RecordKindFromName(kind), id};
+    return RecordRef{*recordKindFromName(kind), id};
 }
 // A reference as a window holds it, parsed where it enters.
 WindowRef textRef(const QString &kind, const QString &id)
@@ -46,7 +46,7 @@ private:
     // Records 1 to 9 of every kind, top-level.
     void addRecords()
     {
-        for (const QString &kind : RecordKinds())
+        for (const QString &kind : recordKinds())
             for (int id = 1; id <= 9; ++id)
                 db().execute(u"INSERT INTO %1 (RecordID, ParentChild) VALUES (?1, 0)"_s.arg(kind), {id});
     }
@@ -69,7 +69,7 @@ private:
     qint64 linkCount()
     {
         qint64 total = 0;
-        for (const QString &table : LinkTables())
+        for (const QString &table : linkTables())
             total += db().scalar(u"SELECT count(*) FROM "_s + table).toLongLong();
         return total;
     }
@@ -78,7 +78,7 @@ private:
     QString allCounters()
     {
         QStringList counters;
-        for (const QString &kind : RecordKinds())
+        for (const QString &kind : recordKinds())
             counters << db().scalar(u"SELECT group_concat(RecordID || '=' || ifnull(ParentChild, 'null'), ' ') FROM "_s
                                     + kind)
                             .toString();
@@ -126,7 +126,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("second");
         QTest::addColumn<bool>("swapped");
         // Swapped exactly when the second kind comes earlier in the order.
-        const QStringList kinds = RecordKinds();
+        const QStringList kinds = recordKinds();
         for (int a = 0; a < kinds.size(); ++a)
             for (int b = 0; b < kinds.size(); ++b)
                 QTest::addRow("%s, %s", qPrintable(kinds[a]), qPrintable(kinds[b])) << kinds[a] << kinds[b] << (b < a);
@@ -138,8 +138,8 @@ private Q_SLOTS:
         QFETCH(QString, first);
         QFETCH(QString, second);
         QFETCH(bool, swapped);
-        const std::optional<RecordKind> a = RecordKindFromName(first);
-        const std::optional<RecordKind> b = RecordKindFromName(second);
+        const std::optional<RecordKind> a = recordKindFromName(first);
+        const std::optional<RecordKind> b = recordKindFromName(second);
         QCOMPARE(a && b && KindOrderSwapped(*a, *b), swapped);
     }
 
@@ -180,8 +180,8 @@ private Q_SLOTS:
         QFETCH(WindowRef, b);
         QFETCH(QString, sql);
         QFETCH(QVariantList, params);
-        const std::optional<RecordRef> first = ParseRecordRef(a);
-        const std::optional<RecordRef> second = ParseRecordRef(b);
+        const std::optional<RecordRef> first = parseRecordRef(a);
+        const std::optional<RecordRef> second = parseRecordRef(b);
         QCOMPARE(first && second, !sql.isEmpty());
         if (!first || !second)
             return;
@@ -244,7 +244,7 @@ private Q_SLOTS:
         QFETCH(RecordRef, a);
         QFETCH(RecordRef, b);
         QFETCH(QString, row);
-        const QString table = LinkTableName(a.kind, b.kind);
+        const QString table = linkTableName(a.kind, b.kind);
         QVERIFY(CreateLink(db(), b, a, u"Friend"_s));
         db().exec(u"UPDATE %1 SET LastWrite = '2000-01-01 00:00:00', LastWriteBy = 'OLD'"_s.arg(table));
         QVERIFY(CreateLink(db(), a, b, u"Colleague"_s));
@@ -332,8 +332,8 @@ private Q_SLOTS:
         const QString before = allCounters();
         IncrementParentChild(db(), ref(u"Item"_s, 99));
         QCOMPARE(allCounters(), before);
-        QVERIFY(!ParseRecordRef(u"Item"_s, u"4 OR 1=1"_s));
-        QVERIFY(!ParseRecordRef(u"Search"_s, u"4"_s));
+        QVERIFY(!parseRecordRef(u"Item"_s, u"4 OR 1=1"_s));
+        QVERIFY(!parseRecordRef(u"Search"_s, u"4"_s));
     }
 
     void deleteLinkRefusals()
@@ -344,8 +344,8 @@ private Q_SLOTS:
         QCOMPARE(linkCount(), 1);
         // An empty number names no record: it is refused where it is parsed,
         // before the database is asked anything.
-        QVERIFY(!ParseRecordRef(u"Person"_s, QString()));
-        QVERIFY(!ParseRecordRef(u"Place"_s, QString()));
+        QVERIFY(!parseRecordRef(u"Person"_s, QString()));
+        QVERIFY(!parseRecordRef(u"Place"_s, QString()));
     }
 
     // A step the engine refuses must undo the steps before it, the removal of
@@ -443,7 +443,7 @@ private Q_SLOTS:
         QFETCH(WindowRef, r);
         QVERIFY(CreateLink(db(), ref(u"Person"_s, 5), ref(u"Person"_s, 9), u"Parent - 9"_s));
         const QString counters = allCounters();
-        const std::optional<RecordRef> record = ParseRecordRef(r);
+        const std::optional<RecordRef> record = parseRecordRef(r);
         QVERIFY(!record || !DeleteRecord(db(), *record, m_pictureDir));
         QCOMPARE(allCounters(), counters);
         QCOMPARE(linkCount(), 1);

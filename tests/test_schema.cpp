@@ -80,7 +80,7 @@ private Q_SLOTS:
             {"ItemAction", "Item", "Item_Action", "IDFrom"},     {"ActionFrom", "Action", "Action_Action", "IDFrom"},
             {"ActionTo", "Action", "Action_Action", "IDTo"},     {"ActionPerson", "Action", "Person_Action", "IDTo"},
             {"ActionPlace", "Action", "Place_Action", "IDTo"},   {"ActionItem", "Action", "Item_Action", "IDTo"}};
-        QCOMPARE(SchemaForeignKeys().size(), expected.size());
+        QCOMPARE(schemaForeignKeys().size(), expected.size());
         int total = 0;
         for (const QStringList &rule : expected) {
             const QString sql =
@@ -93,7 +93,7 @@ private Q_SLOTS:
         }
         QCOMPARE(total, 20);
         qint64 engineRules = 0;
-        for (const QString &link : LinkTables()) {
+        for (const QString &link : linkTables()) {
             auto stmt = db.prepare("SELECT \"table\", \"to\", on_delete FROM pragma_foreign_key_list(?1)");
             stmt.bind(1, link);
             while (stmt.next()) {

@@ -81,9 +81,9 @@ private:
     // A link row as given, From first: the caller keeps the kind order.
     void link(const WindowRef &from, const WindowRef &to, const QVariant &relation)
     {
-        QVERIFY(KindOrder(from.Kind) <= KindOrder(to.Kind));
+        QVERIFY(kindOrder(from.Kind) <= kindOrder(to.Kind));
         db().execute(
-            u"INSERT INTO %1 (IDFrom, IDTo, Relation) VALUES (?1, ?2, ?3)"_s.arg(LinkTableName(from.Kind, to.Kind)),
+            u"INSERT INTO %1 (IDFrom, IDTo, Relation) VALUES (?1, ?2, ?3)"_s.arg(linkTableName(from.Kind, to.Kind)),
             { from.RecordID.toInt(), to.RecordID.toInt(), relation });
     }
 
@@ -187,11 +187,11 @@ private Q_SLOTS:
 
         link(from, to, relation);
         const WindowRef &related = view == from ? to : from;
-        Entries entries { UpEntry() };
-        const std::optional<RecordRef> viewed = ParseRecordRef(view);
+        Entries entries { upEntry() };
+        const std::optional<RecordRef> viewed = parseRecordRef(view);
         QVERIFY(viewed);
         ListAllRelated(db(), *viewed, firstNameSort, entries);
-        const Entries expected { UpEntry(), SearchEntry { text, related.RecordID.toInt() } };
+        const Entries expected { upEntry(), SearchEntry { text, related.RecordID.toInt() } };
         QVERIFY2(entries == expected, qPrintable(describe(entries)));
     }
 
@@ -227,7 +227,7 @@ private Q_SLOTS:
         QFETCH(WindowRef, view);
         QFETCH(QString, kind);
         // Refused where the view and the kind are parsed, before any query.
-        QVERIFY(!ParseRecordRef(view) || !RecordKindFromName(kind));
+        QVERIFY(!parseRecordRef(view) || !recordKindFromName(kind));
     }
 
     // The query as the window's other users run it: the number is a parameter.
@@ -278,8 +278,8 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(bool, firstNameSort);
         QFETCH(Entries, expected);
-        const std::optional<RecordKind> viewed = RecordKindFromName(kind);
-        const Entries entries = viewed ? KindViewEntries(db(), *viewed, firstNameSort) : Entries {};
+        const std::optional<RecordKind> viewed = recordKindFromName(kind);
+        const Entries entries = viewed ? kindViewEntries(db(), *viewed, firstNameSort) : Entries {};
         QVERIFY2(byItemData(entries) == byItemData(expected), qPrintable(describe(entries)));
     }
 
@@ -305,7 +305,7 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(QString, recordId);
         QCOMPARE(EntryRef(SearchEntry { text, itemData }), (WindowRef { kind, 0, recordId }));
-        QVERIFY(EntryRecord(SearchEntry { text, itemData }) == ParseRecordRef(kind, recordId));
+        QVERIFY(entryRecord(SearchEntry { text, itemData }) == parseRecordRef(kind, recordId));
     }
 
     void caption_data()
@@ -325,8 +325,8 @@ private Q_SLOTS:
     {
         QFETCH(WindowRef, view);
         QFETCH(QString, caption);
-        const std::optional<RecordRef> viewed = ParseRecordRef(view);
-        QCOMPARE(viewed ? RecordViewCaption(db(), *viewed).value_or(QString()) : QString(), caption);
+        const std::optional<RecordRef> viewed = parseRecordRef(view);
+        QCOMPARE(viewed ? recordViewCaption(db(), *viewed).value_or(QString()) : QString(), caption);
     }
 
     void width_data()
@@ -351,7 +351,7 @@ private Q_SLOTS:
         Entries entries;
         for (const int length : lengths)
             entries.append(SearchEntry { QString(length, u'x'), 1 });
-        QCOMPARE(SearchListWidth(entries, left, screen), width);
+        QCOMPARE(searchListWidth(entries, left, screen), width);
     }
 
     // A letter beyond the Basic Multilingual Plane is one character, as the
@@ -361,7 +361,7 @@ private Q_SLOTS:
         const QString clef = QString::fromUcs4(U"\U0001D11E");
         QCOMPARE(clef.size(), 2);
         const Entries entries { { clef.repeated(60), 1 } };
-        QCOMPARE(SearchListWidth(entries, 0, 100000), 4800);
+        QCOMPARE(searchListWidth(entries, 0, 100000), 4800);
     }
 
     void modelOrder_data()
@@ -434,7 +434,7 @@ private Q_SLOTS:
         QLocale::setDefault(QLocale(locale));
         Entries entries { { u"Person - smith"_s, 1 }, { u"Person - Adams"_s, 2 }, { u"Person - SMITH"_s, 3 },
             { u"Person - Smith"_s, 4 } };
-        SortSearchEntries(entries);
+        sortSearchEntries(entries);
         QList<qint32> order;
         for (const SearchEntry &e : entries)
             order << e.itemData;
@@ -444,17 +444,17 @@ private Q_SLOTS:
     void modelRefillsInOneReset()
     {
         SearchListModel model;
-        model.setEntries(Entries { UpEntry(), { u"Place - a"_s, 1 } });
+        model.setEntries(Entries { upEntry(), { u"Place - a"_s, 1 } });
         QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
         QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
-        Entries many { UpEntry() };
+        Entries many { upEntry() };
         for (int i = 1; i <= 500; ++i)
             many.append(SearchEntry { u"Person - %1"_s.arg(i), i });
         model.setEntries(many);
         QCOMPARE(resets.size(), 1);
         QCOMPARE(inserts.size(), 0);
         QCOMPARE(model.rowCount(), 501);
-        QCOMPARE(model.entry(0), UpEntry());
+        QCOMPARE(model.entry(0), upEntry());
         QVERIFY(!model.data(model.index(0), Qt::EditRole).isValid());
 
         // The same rows again still reset, so views drop what they held.

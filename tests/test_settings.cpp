@@ -34,7 +34,7 @@ private Q_SLOTS:
         m_db->exec("INSERT INTO Initialization (Version, Wallpaper, FirstNameSort, OpenActionLimitHours) "
                    "VALUES ('1.6', 1, 1, 72)");
         QCOMPARE(LoadSettings(*m_db), (Settings{true, true, 72}));
-        StoreSettings(*m_db, Settings{false, true, -5});
+        storeSettings(*m_db, Settings{false, true, -5});
         QCOMPARE(LoadSettings(*m_db), (Settings{false, true, -5}));
         QCOMPARE(m_db->scalar("SELECT count(*) FROM Initialization").toInt(), 1);
         QCOMPARE(m_db->scalar("SELECT Version FROM Initialization").toString(), u"1.6"_s);
@@ -57,16 +57,16 @@ private Q_SLOTS:
         m_db->exec("INSERT INTO Initialization (Version, Wallpaper, FirstNameSort, OpenActionLimitHours) "
                    "VALUES ('1.6', 0, 1, 12)");
         for (int n = 4; n <= 12; ++n)
-            QCOMPARE(LoadFunctionKeyCommand(*m_db, n), QString());
-        StoreFunctionKeyCommand(*m_db, 4, u"gedit \"my notes.txt\""_s);
-        StoreFunctionKeyCommand(*m_db, 12, u"xclock"_s);
-        QCOMPARE(LoadFunctionKeyCommand(*m_db, 4), u"gedit \"my notes.txt\""_s);
-        QCOMPARE(LoadFunctionKeyCommand(*m_db, 12), u"xclock"_s);
+            QCOMPARE(loadFunctionKeyCommand(*m_db, n), QString());
+        storeFunctionKeyCommand(*m_db, 4, u"gedit \"my notes.txt\""_s);
+        storeFunctionKeyCommand(*m_db, 12, u"xclock"_s);
+        QCOMPARE(loadFunctionKeyCommand(*m_db, 4), u"gedit \"my notes.txt\""_s);
+        QCOMPARE(loadFunctionKeyCommand(*m_db, 12), u"xclock"_s);
         QCOMPARE(m_db->scalar("SELECT F12Function FROM Initialization").toString(), u"xclock"_s);
         for (int n = 5; n <= 11; ++n)
-            QCOMPARE(LoadFunctionKeyCommand(*m_db, n), QString());
-        StoreFunctionKeyCommand(*m_db, 4, QString());
-        QCOMPARE(LoadFunctionKeyCommand(*m_db, 4), QString());
+            QCOMPARE(loadFunctionKeyCommand(*m_db, n), QString());
+        storeFunctionKeyCommand(*m_db, 4, QString());
+        QCOMPARE(loadFunctionKeyCommand(*m_db, 4), QString());
         QCOMPARE(LoadSettings(*m_db), (Settings{false, true, 12}));
     }
 
@@ -74,8 +74,8 @@ private Q_SLOTS:
     {
         m_db->exec("INSERT INTO Initialization (Version) VALUES ('1.6')");
         for (const int n : {0, 2, 3, 13})
-            QVERIFY_THROWS_EXCEPTION(DbError, StoreFunctionKeyCommand(*m_db, n, u"xclock"_s));
-        QVERIFY_THROWS_EXCEPTION(DbError, LoadFunctionKeyCommand(*m_db, 3));
+            QVERIFY_THROWS_EXCEPTION(DbError, storeFunctionKeyCommand(*m_db, n, u"xclock"_s));
+        QVERIFY_THROWS_EXCEPTION(DbError, loadFunctionKeyCommand(*m_db, 3));
     }
 
     void versionRead_data()
@@ -99,7 +99,7 @@ private Q_SLOTS:
             m_db->exec("PRAGMA foreign_keys = OFF");
             m_db->exec(setup);
         }
-        const std::optional<QString> version = ReadDatabaseVersion(*m_db);
+        const std::optional<QString> version = readDatabaseVersion(*m_db);
         QCOMPARE(version.value_or(u"-"_s), expected);
     }
 };

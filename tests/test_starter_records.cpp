@@ -44,7 +44,7 @@ private Q_SLOTS:
         QCOMPARE(count(db, u"Item"_s), 5);
         QCOMPARE(count(db, u"Action"_s), 2);
         qint64 links = 0;
-        for (const QString &table : LinkTables())
+        for (const QString &table : linkTables())
             links += count(db, table);
         QCOMPARE(links, 9);
     }
@@ -144,7 +144,7 @@ private Q_SLOTS:
     {
         Database db(m_path);
         int texts = 0;
-        for (const TableDef &def : SchemaTables()) {
+        for (const TableDef &def : schemaTables()) {
             Statement row = db.prepare(u"SELECT * FROM "_s + def.name);
             while (row.next()) {
                 for (int column = 0; column < row.columnCount(); ++column) {

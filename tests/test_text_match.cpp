@@ -27,7 +27,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, digits);
         QFETCH(QString, masked);
-        QCOMPARE(ApplyPhoneMask(digits), masked);
+        QCOMPARE(applyPhoneMask(digits), masked);
     }
 
     void likePattern_data()
@@ -47,7 +47,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, typed);
         QFETCH(QString, pattern);
-        QCOMPARE(LikePatternForPrefix(typed), pattern);
+        QCOMPARE(likePatternForPrefix(typed), pattern);
     }
 
     void unicodeLike_data()
@@ -74,13 +74,13 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QString, text);
         QFETCH(bool, matches);
-        QCOMPARE(UnicodeLike(LikePatternForPrefix(typed), text), matches);
+        QCOMPARE(tovaro::unicodeLike(likePatternForPrefix(typed), text), matches);
     }
 
     void asciiOnly()
     {
-        QVERIFY(IsAsciiOnly("Smith *?%_'"));
-        QVERIFY(!IsAsciiOnly("Müller"));
+        QVERIFY(isAsciiOnly("Smith *?%_'"));
+        QVERIFY(!isAsciiOnly("Müller"));
     }
 };
 

@@ -43,7 +43,7 @@ public:
     {
         events << message;
         if (!m_path.isEmpty())
-            bytesAtStart << fixture::ReadBytes(m_path);
+            bytesAtStart << fixture::readBytes(m_path);
     }
     void stepFinished() override { events << Done; }
     void rowsFixed(const UpgradeFixes &found) override { fixes << found; }
@@ -99,12 +99,12 @@ QStringList indexesOf(Database &db)
 
 QString versionOf(Database &db)
 {
-    return ReadDatabaseVersion(db).value_or(u"(none)"_s);
+    return readDatabaseVersion(db).value_or(u"(none)"_s);
 }
 
 bool hasJournal(const QString &path)
 {
-    return fileops::HasJournal(path);
+    return fileops::hasJournal(path);
 }
 
 // The column definitions and table constraints of a table as its CREATE
@@ -180,24 +180,24 @@ private Q_SLOTS:
         QFETCH(OldLayout, layout);
         QFETCH(bool, withoutRules);
         QFETCH(QStringList, events);
-        fixture::WriteOldDatabase(m_path, layout);
+        fixture::writeOldDatabase(m_path, layout);
         if (withoutRules)
-            fixture::StripRules(m_path);
+            fixture::stripRules(m_path);
         const QString fresh = pathOf(u"New.Mdb"_s);
         CreateDatabaseSchema(fresh);
 
         Database db(m_path);
-        QVERIFY(NeedsUpgrade(db));
+        QVERIFY(needsUpgrade(db));
         RecordingObserver observer;
         QCOMPARE(UpgradeDatabase(db, observer), events.size() / 2);
         QCOMPARE(observer.events, events);
         QCOMPARE(versionOf(db), u"1.6"_s);
-        QVERIFY(!NeedsUpgrade(db));
+        QVERIFY(!needsUpgrade(db));
         QCOMPARE(LoadSettings(db), (Settings{true, true, 72}));
 
         // The layout of a new file, but for the order of the columns.
         Database current(fresh, Database::OpenMode::ReadOnly);
-        for (const TableDef &table : SchemaTables()) {
+        for (const TableDef &table : schemaTables()) {
             QStringList have = columnsOf(db, table.name);
             QStringList want = columnsOf(current, table.name);
             have.sort();
@@ -241,8 +241,8 @@ private Q_SLOTS:
     void upgradeKeepsEveryValue()
     {
         QFETCH(OldLayout, layout);
-        fixture::WriteOldDatabase(m_path, layout);
-        fixture::Snapshot expected = fixture::TakeSnapshot(m_path);
+        fixture::writeOldDatabase(m_path, layout);
+        fixture::Snapshot expected = fixture::takeSnapshot(m_path);
         {
             Database db(m_path);
             RecordingObserver observer;
@@ -253,17 +253,17 @@ private Q_SLOTS:
         const auto same = [](const QString &old) { return old; };
         const auto to = [](const QString &value) { return [value](const QString &) { return value; }; };
         // Columns the old layout lacked arrive empty.
-        for (const TableDef &table : SchemaTables())
+        for (const TableDef &table : schemaTables())
             for (const ColumnDef &c : table.columns)
-                fixture::SetColumn(expected[table.name], c.name, same);
+                fixture::setColumn(expected[table.name], c.name, same);
         fixture::TableSnapshot &settings = expected[u"Initialization"_s];
-        fixture::SetColumn(settings, u"Version"_s, to(u"'1.6'"_s));
-        fixture::SetColumn(settings, u"Wallpaper"_s, to(u"1"_s));
-        fixture::SetColumn(settings, u"FirstNameSort"_s, to(u"1"_s));
-        fixture::SetColumn(settings, u"OpenActionLimitHours"_s, to(u"72"_s));
+        fixture::setColumn(settings, u"Version"_s, to(u"'1.6'"_s));
+        fixture::setColumn(settings, u"Wallpaper"_s, to(u"1"_s));
+        fixture::setColumn(settings, u"FirstNameSort"_s, to(u"1"_s));
+        fixture::setColumn(settings, u"OpenActionLimitHours"_s, to(u"72"_s));
         if (layout != OldLayout::V15)
-            for (const QString &kind : RecordKinds())
-                fixture::SetColumn(expected[kind], u"Picture"_s, to(u"NULL"_s));
+            for (const QString &kind : recordKinds())
+                fixture::setColumn(expected[kind], u"Picture"_s, to(u"NULL"_s));
         if (layout == OldLayout::V13) {
             const auto asText = [](const QString &old) {
                 return old == u"NULL"_s ? u"''"_s
@@ -271,21 +271,21 @@ private Q_SLOTS:
                                                     : u'\'' + old + u'\'';
             };
             for (const char *phone : {"Phone1", "Phone2"})
-                fixture::SetColumn(expected[u"Person"_s], QLatin1String(phone), asText);
+                fixture::setColumn(expected[u"Person"_s], QLatin1String(phone), asText);
             for (const char *number : {"VoiceNumber", "FaxNumber", "DataNumber", "OtherNumber"})
-                fixture::SetColumn(expected[u"Place"_s], QLatin1String(number), asText);
-            for (const QString &kind : RecordKinds())
-                fixture::SetColumn(expected[kind], u"ParentChild"_s, [](const QString &old) {
+                fixture::setColumn(expected[u"Place"_s], QLatin1String(number), asText);
+            for (const QString &kind : recordKinds())
+                fixture::setColumn(expected[kind], u"ParentChild"_s, [](const QString &old) {
                     return old == u"1"_s ? u"0"_s : u"1"_s;
                 });
         }
         static const QRegularExpression number(u"^'[0-9.]+'$"_s);
-        for (const QString &link : LinkTables())
-            fixture::SetColumn(expected[link], u"Relation"_s, [](const QString &old) {
+        for (const QString &link : linkTables())
+            fixture::setColumn(expected[link], u"Relation"_s, [](const QString &old) {
                 return number.match(old).hasMatch() ? u"'Parent - "_s + old.mid(1) : old;
             });
 
-        QCOMPARE(fixture::Differences(expected, fixture::TakeSnapshot(m_path)), QString());
+        QCOMPARE(fixture::differences(expected, fixture::takeSnapshot(m_path)), QString());
     }
 
     void convertedValues_data()
@@ -342,7 +342,7 @@ private Q_SLOTS:
         QFETCH(OldLayout, layout);
         QFETCH(QString, sql);
         QFETCH(QStringList, expected);
-        fixture::WriteOldDatabase(m_path, layout);
+        fixture::writeOldDatabase(m_path, layout);
         Database db(m_path);
         RecordingObserver observer;
         UpgradeDatabase(db, observer);
@@ -381,7 +381,7 @@ private Q_SLOTS:
     {
         QFETCH(QVariant, relation);
         QFETCH(QVariant, expected);
-        fixture::WriteOldDatabase(m_path, OldLayout::V15);
+        fixture::writeOldDatabase(m_path, OldLayout::V15);
         Database db(m_path);
         db.execute("INSERT INTO Place_Place (IDFrom, IDTo, Relation) VALUES (1, 1, ?1)", {relation});
         RecordingObserver observer;
@@ -402,17 +402,17 @@ private Q_SLOTS:
     void otherVersionsAreLeftAlone()
     {
         QFETCH(QString, version);
-        fixture::WriteCurrentDatabase(m_path, version);
-        const QByteArray before = fixture::ReadBytes(m_path);
+        fixture::writeCurrentDatabase(m_path, version);
+        const QByteArray before = fixture::readBytes(m_path);
         {
             Database db(m_path);
-            QVERIFY(!NeedsUpgrade(db));
+            QVERIFY(!needsUpgrade(db));
             RecordingObserver observer;
             QCOMPARE(UpgradeDatabase(db, observer), 0);
             QVERIFY(observer.events.isEmpty());
             QCOMPARE(query(db, "SELECT Relation FROM Person_Place"), QStringList{"12"});
         }
-        QCOMPARE(fixture::ReadBytes(m_path), before);
+        QCOMPARE(fixture::readBytes(m_path), before);
     }
 
     void failedStepLeavesFileAsBeforeIt_data()
@@ -441,8 +441,8 @@ private Q_SLOTS:
         QFETCH(QStringList, events);
         QFETCH(QString, error);
         QFETCH(QString, versionAfter);
-        fixture::WriteOldDatabase(m_path, layout);
-        fixture::ExecWithoutRules(m_path, breakingRow);
+        fixture::writeOldDatabase(m_path, layout);
+        fixture::execWithoutRules(m_path, breakingRow);
 
         Database db(m_path);
         RecordingObserver observer(m_path);
@@ -454,7 +454,7 @@ private Q_SLOTS:
         }
         QVERIFY2(message.contains(error), qPrintable(message));
         QCOMPARE(observer.events, events);
-        QCOMPARE(fixture::ReadBytes(m_path), observer.bytesAtStart.last());
+        QCOMPARE(fixture::readBytes(m_path), observer.bytesAtStart.last());
         QVERIFY(!hasJournal(m_path));
         QCOMPARE(versionOf(db), versionAfter);
         // The connection goes on with its rules enforced.
@@ -516,10 +516,10 @@ private Q_SLOTS:
         QFETCH(QString, fixes);
         QFETCH(QString, check);
         QFETCH(QStringList, expected);
-        fixture::WriteOldDatabase(m_path, layout);
+        fixture::writeOldDatabase(m_path, layout);
         if (withoutRules)
-            fixture::StripRules(m_path);
-        fixture::ExecWithoutRules(m_path, rows);
+            fixture::stripRules(m_path);
+        fixture::execWithoutRules(m_path, rows);
 
         Database db(m_path);
         RecordingObserver observer;
@@ -535,8 +535,8 @@ private Q_SLOTS:
     // numbers: its rows that name a missing record stay as they are.
     void tableThatHidesItsRowNumbersKeepsItsRows()
     {
-        fixture::WriteOldDatabase(m_path, OldLayout::V13);
-        fixture::ExecWithoutRules(m_path, "CREATE TABLE Notes (rowid INTEGER, Person INTEGER REFERENCES Person);"
+        fixture::writeOldDatabase(m_path, OldLayout::V13);
+        fixture::execWithoutRules(m_path, "CREATE TABLE Notes (rowid INTEGER, Person INTEGER REFERENCES Person);"
                                           "INSERT INTO Notes VALUES (7, 1), (8, 99);"
                                           "INSERT INTO Person_Place (IDFrom, IDTo, Relation) VALUES (99, 1, 'Gone')");
         Database db(m_path);
@@ -548,8 +548,8 @@ private Q_SLOTS:
 
     void ownIndexesStayUnlessTheirColumnGoes()
     {
-        fixture::WriteOldDatabase(m_path, OldLayout::V14);
-        fixture::ExecWithoutRules(m_path, "CREATE INDEX ByName ON Person (LastName, FirstName);"
+        fixture::writeOldDatabase(m_path, OldLayout::V14);
+        fixture::execWithoutRules(m_path, "CREATE INDEX ByName ON Person (LastName, FirstName);"
                                           "CREATE INDEX ByPicture ON Person (Picture)");
         Database db(m_path);
         RecordingObserver observer;
@@ -563,25 +563,25 @@ private Q_SLOTS:
     // table whose definition was lost as a new file has it, without rows.
     void repairedOldFileIsUpgraded()
     {
-        fixture::WriteOldDatabase(m_path, OldLayout::V13);
-        fixture::ExecWithoutRules(m_path, "INSERT INTO Item_Item (IDFrom, IDTo, Relation) VALUES (1, 99, '1')");
-        const fixture::Snapshot written = fixture::TakeSnapshot(m_path);
-        RepairDatabase(m_path);
+        fixture::writeOldDatabase(m_path, OldLayout::V13);
+        fixture::execWithoutRules(m_path, "INSERT INTO Item_Item (IDFrom, IDTo, Relation) VALUES (1, 99, '1')");
+        const fixture::Snapshot written = fixture::takeSnapshot(m_path);
+        repairDatabase(m_path);
         // Item_Item had no rules in 1.3: nothing there names a missing record.
-        QCOMPARE(fixture::Differences(written, fixture::TakeSnapshot(m_path)), QString());
+        QCOMPARE(fixture::differences(written, fixture::takeSnapshot(m_path)), QString());
         {
             Database db(m_path);
             db.exec("PRAGMA foreign_keys = OFF");
             for (const char *lost : {"Initialization", "Action", "Place_Action"}) {
                 db.exec(u"DROP TABLE %1"_s.arg(QLatin1String(lost)));
-                db.exec(CreateTableSql(*FindTable(QLatin1String(lost))));
+                db.exec(createTableSql(*findTable(QLatin1String(lost))));
             }
         }
         const QString fresh = pathOf(u"New.Mdb"_s);
         CreateDatabaseSchema(fresh);
 
         Database db(m_path);
-        QVERIFY(NeedsUpgrade(db));
+        QVERIFY(needsUpgrade(db));
         RecordingObserver observer;
         QCOMPARE(UpgradeDatabase(db, observer), 3);
         QCOMPARE(versionOf(db), u"1.6"_s);
@@ -590,7 +590,7 @@ private Q_SLOTS:
         QCOMPARE(query(db, "SELECT RecordID, ParentChild FROM Person ORDER BY RecordID"),
                  QStringList({"1 0", "2 1", "3 1", "5 1"}));
         Database current(fresh, Database::OpenMode::ReadOnly);
-        for (const TableDef &table : SchemaTables())
+        for (const TableDef &table : schemaTables())
             QCOMPARE(definitionsOf(db, table.name), definitionsOf(current, table.name));
         QCOMPARE(indexesOf(db), indexesOf(current));
     }
@@ -608,10 +608,10 @@ private Q_SLOTS:
     {
         QFETCH(OldLayout, layout);
         QFETCH(QStringList, events);
-        fixture::WriteOldDatabase(m_path, layout);
+        fixture::writeOldDatabase(m_path, layout);
         Database db(m_path);
         db.exec("DELETE FROM Initialization");
-        QVERIFY(NeedsUpgrade(db));
+        QVERIFY(needsUpgrade(db));
         RecordingObserver observer;
         UpgradeDatabase(db, observer);
         QCOMPARE(observer.events, events);
@@ -631,14 +631,14 @@ private Q_SLOTS:
     {
         QFETCH(QString, loss);
         QFETCH(QString, settings);
-        fixture::WriteCurrentDatabase(m_path, u"1.6"_s);
+        fixture::writeCurrentDatabase(m_path, u"1.6"_s);
         Database db(m_path);
         db.exec(loss);
-        QVERIFY(NeedsUpgrade(db));
+        QVERIFY(needsUpgrade(db));
         RecordingObserver observer;
         QCOMPARE(UpgradeDatabase(db, observer), 0);
         QVERIFY(observer.events.isEmpty());
-        QVERIFY(!NeedsUpgrade(db));
+        QVERIFY(!needsUpgrade(db));
         QCOMPARE(query(db, "SELECT Version, Wallpaper, FirstNameSort, OpenActionLimitHours FROM Initialization"),
                  QStringList{settings});
         QCOMPARE(query(db, "SELECT Relation FROM Person_Place"), QStringList{"12"});
@@ -656,15 +656,15 @@ private Q_SLOTS:
         QFETCH(OldLayout, from);
         QFETCH(OldLayout, to);
         const QString expectedPath = pathOf(u"Expected.Mdb"_s);
-        fixture::WriteOldDatabase(m_path, from);
-        fixture::WriteOldDatabase(expectedPath, to);
+        fixture::writeOldDatabase(m_path, from);
+        fixture::writeOldDatabase(expectedPath, to);
         Database db(m_path);
         if (from == OldLayout::V13)
             Upgrade13To14(db);
         else
             Upgrade14To15(db);
         Database expected(expectedPath, Database::OpenMode::ReadOnly);
-        QCOMPARE(versionOf(db), fixture::VersionText(to));
+        QCOMPARE(versionOf(db), fixture::versionText(to));
         const QStringList tables = query(expected, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
         for (const QString &table : tables) {
             QCOMPARE(columnsOf(db, table), columnsOf(expected, table));
@@ -676,7 +676,7 @@ private Q_SLOTS:
 
     void stepRefusesToRunInsideATransaction()
     {
-        fixture::WriteOldDatabase(m_path, OldLayout::V13);
+        fixture::writeOldDatabase(m_path, OldLayout::V13);
         Database db(m_path);
         {
             Transaction outer(db);

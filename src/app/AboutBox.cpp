@@ -35,7 +35,7 @@ AboutBox::AboutBox(AppContext &context, QWidget *parent)
     setFixedSize(TwipsToPixels(QSize(5475, 4665)));
     place();
     m_ui->pciIcon->setPixmap(QIcon(u":/icons/Tovaro.png"_s).pixmap(TwipsToPixels(QSize(495, 495))));
-    m_ui->picTovaro->setPixmap(SplashPicture(m_context.paths().AppDir));
+    m_ui->picTovaro->setPixmap(splashPicture(m_context.paths().AppDir));
     m_ui->lblProgramName->setText(u"Tovaro 32  Version 1.6"_s);
     // Fitted to the longer of the two texts the label can show.
     m_ui->lblWallPaper->setText(WallpaperOffText);
@@ -43,7 +43,7 @@ AboutBox::AboutBox(AppContext &context, QWidget *parent)
     if (m_context.settings().Wallpaper)
         m_ui->lblWallPaper->setText(WallpaperOnText);
     connect(m_ui->cmdOK, &QPushButton::clicked, this, &QDialog::accept);
-    OnLeftClick(m_ui->picTovaro, [this] { pictureClicked(); });
+    onLeftClick(m_ui->picTovaro, [this] { pictureClicked(); });
 }
 
 AboutBox::~AboutBox() = default;

@@ -30,8 +30,8 @@ IntroWindow::IntroWindow(AppContext &context, int splashMilliseconds)
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     setGeometry(screen);
     m_ui->picIntro->setGeometry(0, 0, screen.width(), screen.height());
-    m_ui->picIntro->setPixmap(SplashPicture(m_context.paths().AppDir));
-    OnLeftClick(m_ui->picIntro, [this] { backdropClicked(); });
+    m_ui->picIntro->setPixmap(splashPicture(m_context.paths().AppDir));
+    onLeftClick(m_ui->picIntro, [this] { backdropClicked(); });
 
     m_tmrIntro.setObjectName(u"tmrIntro"_s);
     m_tmrIntro.setSingleShot(true);

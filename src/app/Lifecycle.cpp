@@ -192,7 +192,7 @@ void Lifecycle::fail(const QString &text)
 bool Lifecycle::start(const QString &startDirectory)
 {
     AppContext &app = m_context;
-    app.setPaths(AppPaths::FromStartDirectory(startDirectory));
+    app.setPaths(AppPaths::fromStartDirectory(startDirectory));
     app.settings() = Settings{};
     app.settings().Wallpaper = true;
 
@@ -222,7 +222,7 @@ bool Lifecycle::start(const QString &startDirectory)
     m_intro->show();
 
     app.registry().reset();
-    UseWindowFactory(app);
+    useWindowFactory(app);
     app.setAboutBox([&app] { AboutBox::showModal(app); });
 
     m_main = std::make_unique<MainWindow>(app);
@@ -230,7 +230,7 @@ bool Lifecycle::start(const QString &startDirectory)
     connect(m_main.get(), &MainWindow::exitRequested, this, &Lifecycle::exit);
     m_main->show();
 
-    const Recovery recovery = RecoverDatabaseFile(files);
+    const Recovery recovery = recoverDatabaseFile(files);
     tellRecovery(recovery, files);
     if (!FileExists(files.database())) {
         if (!createDatabase(files))
@@ -251,7 +251,7 @@ bool Lifecycle::start(const QString &startDirectory)
     try {
         app.settings() = LoadSettings(*app.database());
     } catch (const DbError &e) {
-        ShowEngineError(lcFiles(), m_main.get(), Title, u"The settings could not be read."_s, e);
+        showEngineError(lcFiles(), m_main.get(), Title, u"The settings could not be read."_s, e);
         return false;
     }
     return true;
@@ -270,7 +270,7 @@ bool Lifecycle::createDatabase(const DataFiles &files)
     } catch (const DbError &e) {
         QFile::remove(fresh);
         notice->close();
-        ShowEngineError(lcFiles(), m_main.get(), Title, u"A new database cannot be created."_s, e);
+        showEngineError(lcFiles(), m_main.get(), Title, u"A new database cannot be created."_s, e);
         return false;
     }
     // Renaming never replaces a file: a Tovaro.Mdb that exists but cannot be
@@ -283,10 +283,10 @@ bool Lifecycle::createDatabase(const DataFiles &files)
         return false;
     }
     try {
-        fileops::SyncDirectoryOf(files.database());
+        fileops::syncDirectoryOf(files.database());
     } catch (const DbError &e) {
         notice->close();
-        ShowEngineError(lcFiles(), m_main.get(), Title, u"A new database cannot be created."_s, e);
+        showEngineError(lcFiles(), m_main.get(), Title, u"A new database cannot be created."_s, e);
         return false;
     }
 
@@ -295,7 +295,7 @@ bool Lifecycle::createDatabase(const DataFiles &files)
     sleep(m_timings.createdNoticeMilliseconds);
     notice->hide();
     sleep(m_timings.afterNoticeMilliseconds);
-    OpenHelp(m_main.get());
+    openHelp(m_main.get());
     notice->close();
     return true;
 }
@@ -305,14 +305,14 @@ bool Lifecycle::openDatabase(const DataFiles &files)
     AppContext &app = m_context;
     const QString folder = QDir::toNativeSeparators(app.paths().DataDir);
     try {
-        app.setDatabase(std::make_unique<Database>(OpenCheckedDatabase(
-            files.database(), m_salvaging ? DamageCheck::Full : StartUpDamageCheck(files, *m_lock))));
+        app.setDatabase(std::make_unique<Database>(openCheckedDatabase(
+            files.database(), m_salvaging ? DamageCheck::Full : startUpDamageCheck(files, *m_lock))));
         return true;
     } catch (const NotTovaroDatabase &) {
         // An interrupted vacuum leaves a sound file without tables; beside
         // a sound backup it is handled as damaged, which keeps both files.
         qCInfo(lcFiles) << "Tovaro.Mdb holds no Tovaro table";
-        if (!IsSoundTovaroDatabase(files.backup())) {
+        if (!isSoundTovaroDatabase(files.backup())) {
             fail(u"The file Tovaro.Mdb in %1 is not a Tovaro database.\n\n"
                                 u"It has been left as it is. Move it elsewhere to start with a new database."_s
                      .arg(folder));
@@ -327,10 +327,10 @@ bool Lifecycle::openDatabase(const DataFiles &files)
     // A file just restored or rebuilt is opened once more, with the check.
     const auto reopen = [&] {
         try {
-            app.setDatabase(std::make_unique<Database>(OpenCheckedDatabase(files.database())));
+            app.setDatabase(std::make_unique<Database>(openCheckedDatabase(files.database())));
             return true;
         } catch (const DbError &e) {
-            ShowEngineError(lcFiles(), m_main.get(), Title,
+            showEngineError(lcFiles(), m_main.get(), Title,
                             u"Tovaro.Mdb cannot be opened after it was put back."_s, e);
             return false;
         }
@@ -349,7 +349,7 @@ bool Lifecycle::openDatabase(const DataFiles &files)
                                             u"Move Tovaro.Mdb elsewhere to start with a new database; %1 then stays as "
                                             u"it is."_s
                                  .arg(copy);
-        if (fileops::Exists(files.backup()) && copy != u"Tovaro.Bak"_s)
+        if (fileops::exists(files.backup()) && copy != u"Tovaro.Bak"_s)
             kept += u" Tovaro.Bak has been kept as it is."_s;
         fail(u"Tovaro.Mdb in %1 is damaged and cannot be repaired.\n\n%2\n\n%3"_s
                  .arg(folder, done.error ? done.error->message() : QString(), kept));
@@ -362,7 +362,7 @@ bool Lifecycle::openDatabase(const DataFiles &files)
                              : QString();
     if (done.damagedCopy == files.backup()) {
         // The copy goes at the next exit, as the repaired file holds all it could give.
-        m_repairCopy = RepairCopy::Remove;
+        m_repairCopy = RepairCopy::remove;
         MessageBox::information(
             m_main.get(), Title,
             u"Tovaro.Mdb in %1 was damaged and has been rebuilt. %2\n\n"
@@ -404,14 +404,14 @@ bool Lifecycle::openDatabase(const DataFiles &files)
 bool Lifecycle::upgradeDatabase(const DataFiles &files)
 {
     Database &db = *m_context.database();
-    if (!NeedsUpgrade(db))
+    if (!needsUpgrade(db))
         return true;
     // A copy left by an upgrade that did not finish shows the file as it was
     // before any step, so it is kept rather than replaced.
     const QString backup = files.upgradeBackup();
-    if (!fileops::Exists(backup)) {
+    if (!fileops::exists(backup)) {
         try {
-            CopyOpenDatabase(db, backup);
+            copyOpenDatabase(db, backup);
         } catch (const DbError &e) {
             fail(u"Tovaro.Mdb has to be updated to version 1.6, but a copy of it could not be made "
                                 u"first.\n\n%1\n\nThe database has been left as it is."_s
@@ -432,7 +432,7 @@ bool Lifecycle::upgradeDatabase(const DataFiles &files)
         return false;
     }
     if (notices.fixes().isEmpty()) {
-        fileops::RemoveDatabaseQuietly(backup);
+        fileops::removeDatabaseQuietly(backup);
         return true;
     }
     MessageBox::information(m_main.get(), Title,
@@ -445,7 +445,7 @@ bool Lifecycle::upgradeDatabase(const DataFiles &files)
 
 bool Lifecycle::resolveDatabaseLink(const QString &dataDir)
 {
-    const DatabaseLink link = ResolveDatabaseLink(DataFiles(dataDir));
+    const DatabaseLink link = tovaro::resolveDatabaseLink(DataFiles(dataDir));
     if (link.state == DatabaseLink::State::Dangling) {
         // Creating a database would write it wherever the link points.
         fail(u"Tovaro.Mdb in %1 is a link to %2, which does not exist.\n\n"
@@ -454,7 +454,7 @@ bool Lifecycle::resolveDatabaseLink(const QString &dataDir)
                  .arg(QDir::toNativeSeparators(dataDir), QDir::toNativeSeparators(link.target)));
         return false;
     }
-    if (fileops::IsOtherThanFile(link.files.database())) {
+    if (fileops::isOtherThanFile(link.files.database())) {
         // Opening a named pipe would wait for a writer for ever.
         fail(u"Tovaro.Mdb in %1 is not a file: it is a folder, a pipe or a device.\n\n"
                             u"Nothing has been changed. Move it elsewhere to start with a new database."_s
@@ -493,7 +493,7 @@ void Lifecycle::tellRecovery(Recovery recovery, const DataFiles &files)
             m_main.get(), Title,
             u"Tovaro.Mdb is missing in %1. A copy that Tovaro left there cannot be read as a Tovaro "
                            u"database; it has been kept in the folder %2.\n\nA new database Tovaro.Mdb is created."_s
-                .arg(folder, QDir::toNativeSeparators(BackupsFolder(files))));
+                .arg(folder, QDir::toNativeSeparators(backupsFolder(files))));
         break;
     default:
         break;
@@ -504,7 +504,7 @@ void Lifecycle::tellRecovery(Recovery recovery, const DataFiles &files)
 // lose rows anywhere. The user chooses.
 bool Lifecycle::restoreOfferedBackup(const DataFiles &files)
 {
-    const std::optional<FoundBackup> found = NewestSoundBackup(files);
+    const std::optional<FoundBackup> found = newestSoundBackup(files);
     if (!found)
         return false;
     const QDateTime now = QDateTime::currentDateTime();
@@ -519,12 +519,12 @@ bool Lifecycle::restoreOfferedBackup(const DataFiles &files)
                        u"The damaged file is kept in Backups as \"%4\".\n"
                        u"No repairs the damaged file from what can still be read."_s
             .arg(QDir::toNativeSeparators(files.dataDir()), taken, QFileInfo(found->path).fileName(),
-                 BackupFileName(now, BackupKind::Damaged)),
+                 backupFileName(now, BackupKind::Damaged)),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     if (answer != QMessageBox::Yes)
         return false;
     try {
-        RestoreBackup(files, found->path, now);
+        restoreBackup(files, found->path, now);
         qCInfo(lcFiles).noquote() << u"Tovaro.Mdb was damaged; the backup %1 has been put in its place"_s
                                          .arg(QFileInfo(found->path).fileName());
         return true;
@@ -566,7 +566,7 @@ void Lifecycle::exit()
 
     if (app.database()) {
         const CompactionResult result =
-            CompactAtExit(*app.database(), m_files ? *m_files : DataFiles(app.paths().DataDir), {}, m_repairCopy);
+            compactAtExit(*app.database(), m_files ? *m_files : DataFiles(app.paths().DataDir), {}, m_repairCopy);
         app.setDatabase(nullptr);
         if (!result.error.isEmpty()) {
             const bool inUse = result.errorCode == SQLITE_BUSY || result.errorCode == SQLITE_LOCKED;

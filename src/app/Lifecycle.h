@@ -57,7 +57,7 @@ private:
     AppContext &m_context;
     StartupTimings m_timings;
     std::unique_ptr<InstanceLock> m_lock;
-    // Beside the file that Tovaro.Mdb names when it is a link.
+    // beside the file that Tovaro.Mdb names when it is a link.
     std::optional<DataFiles> m_files;
     // The file took the database's name to be repaired: every page is read.
     bool m_salvaging = false;

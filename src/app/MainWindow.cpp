@@ -24,7 +24,7 @@ MainWindow::MainWindow(AppContext &context)
 {
     m_ui->setupUi(this);
     layOut();
-    connect(m_ui->cmdHelp, &QPushButton::clicked, this, [this] { OpenHelp(this); });
+    connect(m_ui->cmdHelp, &QPushButton::clicked, this, [this] { openHelp(this); });
     connect(m_ui->cmdSetup, &QPushButton::clicked, this, [this] {
         SetupDialog setup(m_context, this);
         setup.exec();
@@ -203,7 +203,7 @@ void MainWindow::windowStateChanged()
         if (QWidget *intro = m_context.intro())
             intro->hide();
     } else if (m_context.settings().Wallpaper) {
-        ShowWallpaperAsSet(m_context);
+        showWallpaperAsSet(m_context);
     }
 }
 

@@ -45,14 +45,14 @@ void coupleLimitSpinner(QScrollBar *spinner, QLineEdit *box)
     QObject::connect(spinner, &QScrollBar::valueChanged, box,
                      [box](int value) { showHours(box, QString::number(-value)); });
     QObject::connect(box, &QLineEdit::textChanged, spinner, [spinner](const QString &text) {
-        const double hours = std::clamp(LeadingNumber(text), -double(spinner->maximum()), -double(spinner->minimum()));
+        const double hours = std::clamp(leadingNumber(text), -double(spinner->maximum()), -double(spinner->minimum()));
         spinner->setValue(-static_cast<int>(hours));
     });
 }
 
 } // namespace
 
-std::optional<qint16> LimitHoursFromText(const QString &text)
+std::optional<qint16> limitHoursFromText(const QString &text)
 {
     static const QRegularExpression number(u"^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)\\s*$"_s);
     if (!number.match(text).hasMatch())
@@ -86,7 +86,7 @@ SetupDialog::~SetupDialog() = default;
 
 void SetupDialog::okClicked()
 {
-    const std::optional<qint16> hours = LimitHoursFromText(m_ui->txtOpenActionLimitHours->text());
+    const std::optional<qint16> hours = limitHoursFromText(m_ui->txtOpenActionLimitHours->text());
     if (!hours) {
         MessageBox::warning(
             this, windowTitle(),
@@ -101,16 +101,16 @@ void SetupDialog::okClicked()
     // lost at the next start without the user knowing.
     try {
         if (Database *db = m_context.database())
-            StoreSettings(*db, chosen);
+            storeSettings(*db, chosen);
     } catch (const DbError &e) {
-        ShowEngineError(lcUi(), this, windowTitle(), u"The settings could not be stored."_s, e);
+        showEngineError(lcUi(), this, windowTitle(), u"The settings could not be stored."_s, e);
         return;
     }
 
     m_context.settings() = chosen;
     // Hidden first, so that the backdrop goes behind the windows that stay.
     hide();
-    ShowWallpaperAsSet(m_context);
+    showWallpaperAsSet(m_context);
     accept();
 }
 

@@ -32,6 +32,6 @@ private:
 
 // The completion limit a text stands for: a number, rounded half to even,
 // that fits in 16 bits; nothing for any other text.
-std::optional<qint16> LimitHoursFromText(const QString &text);
+std::optional<qint16> limitHoursFromText(const QString &text);
 
 } // namespace tovaro

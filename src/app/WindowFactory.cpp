@@ -8,17 +8,17 @@ namespace tovaro {
 
 using namespace Qt::StringLiterals;
 
-QWidget *CreateWindowForKind(AppContext &context, const QString &kind, qint16 slot)
+QWidget *createWindowForKind(AppContext &context, const QString &kind, qint16 slot)
 {
     if (kind == u"Search"_s)
         return new SearchWindow(context, slot);
-    return CreateRecordWindow(context, kind, slot);
+    return createRecordWindow(context, kind, slot);
 }
 
-void UseWindowFactory(AppContext &context)
+void useWindowFactory(AppContext &context)
 {
     context.registry().setWindowFactory(
-        [&context](const QString &kind, qint16 slot) { return CreateWindowForKind(context, kind, slot); });
+        [&context](const QString &kind, qint16 slot) { return createWindowForKind(context, kind, slot); });
 }
 
 } // namespace tovaro

@@ -20,7 +20,7 @@ int main(int argc, char *argv[])
     app.installEventFilter(&keyReleases);
     tovaro::HelpKey helpKey;
     app.installEventFilter(&helpKey);
-    tovaro::UseProgramAppearance();
+    tovaro::useProgramAppearance();
 
     tovaro::AppContext context;
     tovaro::Lifecycle lifecycle(context);

@@ -15,7 +15,7 @@ bool listOpenActions(
     Database &db, const QString &comparison, qint16 limitHours, const QDateTime &now, QList<SearchEntry> &entries)
 {
     entries.clear();
-    entries.append(UpEntry());
+    entries.append(upEntry());
     // datetime() brings a start stored without its time to the full form and
     // gives Null for a text that is no date, which then matches neither list.
     const QString sql = u"SELECT Name, DateCompletedActual, RecordID FROM Action "
@@ -24,9 +24,9 @@ bool listOpenActions(
     QList<SearchEntry> found;
     try {
         Statement rows = db.prepare(sql);
-        rows.bind(1, OpenActionThreshold(limitHours, now));
+        rows.bind(1, openActionThreshold(limitHours, now));
         while (rows.next()) {
-            const std::optional<qint32> id = ItemDataFromRecordId(rows.value(2));
+            const std::optional<qint32> id = itemDataFromRecordId(rows.value(2));
             if (!id)
                 continue;
             const QString name = rows.value(0).isNull() ? QString() : rows.value(0).toString();
@@ -42,9 +42,9 @@ bool listOpenActions(
 
 } // namespace
 
-QString OpenActionThreshold(qint16 limitHours, const QDateTime &now)
+QString openActionThreshold(qint16 limitHours, const QDateTime &now)
 {
-    return DateTimeToDb(now.addSecs(-qint64(limitHours) * 3600));
+    return dateTimeToDb(now.addSecs(-qint64(limitHours) * 3600));
 }
 
 bool ListBoxFromOpenActionsBeforeLimit(

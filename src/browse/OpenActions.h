@@ -11,7 +11,7 @@ namespace tovaro {
 class Database;
 
 // The instant limitHours hours before now, to the second, in the stored form.
-QString OpenActionThreshold(qint16 limitHours, const QDateTime &now);
+QString openActionThreshold(qint16 limitHours, const QDateTime &now);
 
 // Both replace entries with "..", then one entry "Action - **" + Name + " - "
 // + RecordID per open action (no DateCompletedActual) whose DateStarted is

@@ -31,7 +31,7 @@ bool isEmptyValue(const QVariant &value)
 QString nameColumn(RecordKind kind, bool firstNameSort)
 {
     if (kind != RecordKind::Person)
-        return KindName(kind) + u".Name"_s;
+        return kindName(kind) + u".Name"_s;
     const QString first = u"ifnull(Person.FirstName, '')"_s;
     const QString middle = u"ifnull(Person.MiddleName, '')"_s;
     const QString last = u"ifnull(Person.LastName, '')"_s;
@@ -53,7 +53,7 @@ QString extraColumn(RecordKind kind)
 // row is read by, in this order.
 QString selectList(RecordKind kind, bool firstNameSort)
 {
-    const QString table = KindName(kind);
+    const QString table = kindName(kind);
     QString list = nameColumn(kind, firstNameSort) + u" AS Name, "_s;
     const QString extra = extraColumn(kind);
     if (!extra.isEmpty())
@@ -77,7 +77,7 @@ QString entryTail(RecordKind kind, const QString &name, const QVariant &extra, q
 QString relationMiddle(const QVariant &relation, qint32 viewedId)
 {
     const QString text = textOf(relation);
-    const QString trimmed = TrimSpaces(text);
+    const QString trimmed = trimSpaces(text);
     const QString viewed = QString::number(viewedId);
     if (trimmed.startsWith(ParentPrefix))
         return QStringView(trimmed).sliced(ParentPrefix.size()) == viewed ? u" - "_s : u" - Parent - "_s;
@@ -89,7 +89,7 @@ QString relationMiddle(const QVariant &relation, qint32 viewedId)
 } // namespace
 
 
-QList<SearchEntry> KindViewEntries(Database &db, RecordKind kind, bool firstNameSort)
+QList<SearchEntry> kindViewEntries(Database &db, RecordKind kind, bool firstNameSort)
 {
     QList<SearchEntry> entries;
     if (kind == RecordKind::Action)
@@ -97,12 +97,12 @@ QList<SearchEntry> KindViewEntries(Database &db, RecordKind kind, bool firstName
 
     // A Null counter counts as 0 everywhere else, so such a record is top-level too.
     Statement rows = db.prepare(
-        u"SELECT %1 FROM %2 WHERE ifnull(ParentChild, 0) = 0"_s.arg(selectList(kind, firstNameSort), KindName(kind)));
+        u"SELECT %1 FROM %2 WHERE ifnull(ParentChild, 0) = 0"_s.arg(selectList(kind, firstNameSort), kindName(kind)));
     const bool hasExtra = !extraColumn(kind).isEmpty();
     const int idColumn = hasExtra ? 2 : 1;
-    const QString head = KindName(kind) + u" - "_s;
+    const QString head = kindName(kind) + u" - "_s;
     while (rows.next()) {
-        const std::optional<qint32> id = ItemDataFromRecordId(rows.value(idColumn));
+        const std::optional<qint32> id = itemDataFromRecordId(rows.value(idColumn));
         if (!id)
             continue;
         const QVariant extra = hasExtra ? rows.value(1) : QVariant();
@@ -118,8 +118,8 @@ QString KindViewCaption(const QString &kind)
 
 RelatedQuery RelatedRecordsQuery(const RecordRef &viewed, RecordKind kind, bool firstNameSort)
 {
-    const QString table = LinkTableName(viewed.kind, kind);
-    const QString other = KindName(kind);
+    const QString table = linkTableName(viewed.kind, kind);
+    const QString other = kindName(kind);
     QString sql = u"SELECT "_s + selectList(kind, firstNameSort) + u", "_s + table + u".Relation AS Relation FROM "_s
         + other + u", "_s + table + u" WHERE "_s;
     const QString viewedOnFrom = u"(%1.IDFrom = ?1 AND %1.IDTo = %2.RecordID)"_s.arg(table, other);
@@ -141,11 +141,11 @@ void ListRelatedOfKind(
     const int idColumn = hasExtra ? 2 : 1;
     const int relationColumn = idColumn + 1;
     while (rows.next()) {
-        const std::optional<qint32> id = ItemDataFromRecordId(rows.value(idColumn));
+        const std::optional<qint32> id = itemDataFromRecordId(rows.value(idColumn));
         if (!id)
             continue;
         const QVariant extra = hasExtra ? rows.value(1) : QVariant();
-        entries.append(SearchEntry { KindName(kind) + relationMiddle(rows.value(relationColumn), viewed.id)
+        entries.append(SearchEntry { kindName(kind) + relationMiddle(rows.value(relationColumn), viewed.id)
                 + entryTail(kind, textOf(rows.value(0)), extra, *id),
             *id });
     }
@@ -153,15 +153,15 @@ void ListRelatedOfKind(
 
 void ListAllRelated(Database &db, const RecordRef &viewed, bool firstNameSort, QList<SearchEntry> &entries)
 {
-    for (const RecordKind kind : AllRecordKinds())
+    for (const RecordKind kind : allRecordKinds())
         ListRelatedOfKind(db, viewed, kind, firstNameSort, entries);
 }
 
-std::optional<QString> RecordViewCaption(Database &db, const RecordRef &viewed)
+std::optional<QString> recordViewCaption(Database &db, const RecordRef &viewed)
 {
     const QString name = viewed.kind == RecordKind::Person ? u"ifnull(FirstName, '') || ' ' || ifnull(LastName, '')"_s
                                                            : u"ifnull(Name, '')"_s;
-    Statement row = db.prepare(u"SELECT %1 FROM %2 WHERE RecordID = ?1 LIMIT 1"_s.arg(name, KindName(viewed.kind)));
+    Statement row = db.prepare(u"SELECT %1 FROM %2 WHERE RecordID = ?1 LIMIT 1"_s.arg(name, kindName(viewed.kind)));
     row.bind(1, viewed.id);
     if (!row.next())
         return std::nullopt;
@@ -169,12 +169,12 @@ std::optional<QString> RecordViewCaption(Database &db, const RecordRef &viewed)
 }
 
 
-int SearchListWidth(const QList<SearchEntry> &entries, int windowLeft, int screenWidth)
+int searchListWidth(const QList<SearchEntry> &entries, int windowLeft, int screenWidth)
 {
     constexpr qint64 TwipsPerCharacter = 80;
     qsizetype longest = 0;
     for (const SearchEntry &entry : entries)
-        longest = std::max(longest, CharacterCount(entry.text));
+        longest = std::max(longest, characterCount(entry.text));
     qint64 width = std::max<qint64>(longest * TwipsPerCharacter, MinSearchListWidth);
     // A window that starts beyond the screen's right edge has no space to be
     // cut to; a width of zero or less would hide the list.

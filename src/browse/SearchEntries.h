@@ -17,7 +17,7 @@ class Database;
 // Every top-level record (ParentChild 0) of kind, plus the open-actions
 // heading for Action. Not "..": the caller adds it. Engine errors are thrown
 // as DbError.
-QList<SearchEntry> KindViewEntries(Database &db, RecordKind kind, bool firstNameSort);
+QList<SearchEntry> kindViewEntries(Database &db, RecordKind kind, bool firstNameSort);
 
 // "Relations to type (Person)"; the view's kind as it stands.
 QString KindViewCaption(const QString &kind);
@@ -40,7 +40,7 @@ void ListAllRelated(Database &db, const RecordRef &viewed, bool firstNameSort, Q
 
 // "Relations to (" + Name + ")" for a record view, where a Person's name is
 // first and last name; nullopt when the record is not found.
-std::optional<QString> RecordViewCaption(Database &db, const RecordRef &viewed);
+std::optional<QString> recordViewCaption(Database &db, const RecordRef &viewed);
 
 
 // Twips.
@@ -50,6 +50,6 @@ inline constexpr int SearchWindowExtraWidth = 230; // the window is this much wi
 // The list's width for its longest entry: 80 twips per character, at least
 // MinSearchListWidth, cut to the space between windowLeft and the screen's
 // right edge.
-int SearchListWidth(const QList<SearchEntry> &entries, int windowLeft, int screenWidth);
+int searchListWidth(const QList<SearchEntry> &entries, int windowLeft, int screenWidth);
 
 } // namespace tovaro

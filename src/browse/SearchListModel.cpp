@@ -11,7 +11,7 @@ void SearchListModel::setEntries(QList<SearchEntry> entries)
     if (!same) {
         m_given = entries;
         m_sortLocale = QLocale();
-        SortSearchEntries(entries);
+        sortSearchEntries(entries);
     }
     beginResetModel();
     if (!same)

@@ -9,7 +9,7 @@
 namespace tovaro {
 
 // The Search window's list: entries kept in the list box's order (see
-// SortSearchEntries). Display role: the text; Qt::UserRole: the item data.
+// sortSearchEntries). Display role: the text; Qt::UserRole: the item data.
 class SearchListModel : public QAbstractListModel {
     Q_OBJECT
 

@@ -151,9 +151,9 @@ void SearchWindow::showEntries(QList<SearchEntry> entries)
     const int screenWidth = PixelsToTwips(QGuiApplication::primaryScreen()->geometry().size()).width();
     // Near the screen's right edge the list is cut to the space the window,
     // with its frame, leaves for it there.
-    const QMargins frame = WindowFrameMargins(this);
+    const QMargins frame = windowFrameMargins(this);
     const int besideList = SearchWindowExtraWidth + PixelsToTwips(frame.left() + frame.right());
-    const int listWidth = SearchListWidth(entries, left, screenWidth - besideList);
+    const int listWidth = searchListWidth(entries, left, screenWidth - besideList);
     m_model.setEntries(std::move(entries));
     m_ui->lstSearch->resize(TwipsToPixels(listWidth), m_ui->lstSearch->height());
     setFixedWidth(TwipsToPixels(listWidth + SearchWindowExtraWidth));
@@ -164,12 +164,12 @@ void SearchWindow::FillSearchList()
     Database &db = *m_context.database();
     const bool firstNameSort = m_context.settings().FirstNameSort;
     const WindowRef view = currentView();
-    QList<SearchEntry> entries{UpEntry()};
+    QList<SearchEntry> entries{upEntry()};
     try {
         if (!view.RecordID.isEmpty()) {
-            if (const std::optional<RecordRef> viewed = ParseRecordRef(view)) {
+            if (const std::optional<RecordRef> viewed = parseRecordRef(view)) {
                 ListAllRelated(db, *viewed, firstNameSort, entries);
-                if (const std::optional<QString> caption = RecordViewCaption(db, *viewed))
+                if (const std::optional<QString> caption = recordViewCaption(db, *viewed))
                     setWindowTitle(*caption);
             }
             if (entries.size() == 1) {
@@ -179,12 +179,12 @@ void SearchWindow::FillSearchList()
                 return;
             }
         } else {
-            if (const std::optional<RecordKind> kind = RecordKindFromName(view.Kind))
-                entries << KindViewEntries(db, *kind, firstNameSort);
+            if (const std::optional<RecordKind> kind = recordKindFromName(view.Kind))
+                entries << kindViewEntries(db, *kind, firstNameSort);
             setWindowTitle(KindViewCaption(view.Kind));
         }
     } catch (const DbError &e) {
-        ShowEngineError(lcBrowse(), this, windowTitle(), u"The list could not be read."_s, e);
+        showEngineError(lcBrowse(), this, windowTitle(), u"The list could not be read."_s, e);
     }
     showEntries(std::move(entries));
 }
@@ -217,7 +217,7 @@ void SearchWindow::entryDoubleClicked()
             SearchTrail.removeLast();
         FillSearchList();
     } else if (entry.text == OpenActionsHeading) {
-        showEntries({UpEntry(), SearchEntry{WithinLimitEntryText, 0}, SearchEntry{BeyondLimitEntryText, 0}});
+        showEntries({upEntry(), SearchEntry{WithinLimitEntryText, 0}, SearchEntry{BeyondLimitEntryText, 0}});
     } else if (entry.text == WithinLimitEntryText || entry.text == BeyondLimitEntryText) {
         const bool within = entry.text == WithinLimitEntryText;
         QList<SearchEntry> entries;
@@ -252,7 +252,7 @@ void SearchWindow::openRecords()
 
 void SearchWindow::printSelection()
 {
-    PrintSearchSelection(m_context, windowTitle(), selectedEntries());
+    printSearchSelection(m_context, windowTitle(), selectedEntries());
 }
 
 void SearchWindow::addRecord()
@@ -267,10 +267,10 @@ void SearchWindow::deleteRecords()
         return;
     try {
         for (const SearchEntry &entry : selectedEntries())
-            if (const std::optional<RecordRef> record = EntryRecord(entry); record && record->id != 0)
+            if (const std::optional<RecordRef> record = entryRecord(entry); record && record->id != 0)
                 DeleteRecord(*m_context.database(), *record, m_context.paths().PictureDir);
     } catch (const DbError &e) {
-        ShowEngineError(lcBrowse(), this, windowTitle(), u"The records could not be deleted."_s, e);
+        showEngineError(lcBrowse(), this, windowTitle(), u"The records could not be deleted."_s, e);
     }
     FillSearchList();
 }
@@ -280,13 +280,13 @@ void SearchWindow::deleteLinks()
     if (!ConfirmDeleteLink(this))
         return;
     // In a kind view there is no record to unlink from.
-    const std::optional<RecordRef> viewed = ParseRecordRef(currentView());
+    const std::optional<RecordRef> viewed = parseRecordRef(currentView());
     try {
         for (const SearchEntry &entry : selectedEntries())
-            if (const std::optional<RecordRef> record = EntryRecord(entry); viewed && record && record->id != 0)
+            if (const std::optional<RecordRef> record = entryRecord(entry); viewed && record && record->id != 0)
                 DeleteLink(*m_context.database(), *viewed, *record);
     } catch (const DbError &e) {
-        ShowEngineError(lcBrowse(), this, windowTitle(), u"The links could not be deleted."_s, e);
+        showEngineError(lcBrowse(), this, windowTitle(), u"The links could not be deleted."_s, e);
     }
     FillSearchList();
 }

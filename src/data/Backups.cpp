@@ -45,10 +45,10 @@ QDate WeekStart(const QDate &date)
 // backup, take the next free second.
 QString FreeBackupPath(const DataFiles &files, QDateTime taken, BackupKind kind)
 {
-    const QDir folder(BackupsFolder(files));
+    const QDir folder(backupsFolder(files));
     for (int tries = 0;; ++tries) {
-        const QString path = folder.filePath(BackupFileName(taken, kind));
-        if (!fileops::Exists(path) && !fileops::HasJournal(path))
+        const QString path = folder.filePath(backupFileName(taken, kind));
+        if (!fileops::exists(path) && !fileops::hasJournal(path))
             return path;
         if (tries == 100)
             throw DbError(
@@ -59,22 +59,22 @@ QString FreeBackupPath(const DataFiles &files, QDateTime taken, BackupKind kind)
 
 bool IsSoundBackup(const QString &path)
 {
-    return !fileops::HasJournal(path) && IsSoundTovaroFile(path);
+    return !fileops::hasJournal(path) && isSoundTovaroFile(path);
 }
 
 } // namespace
 
-QString BackupsFolder(const DataFiles &files)
+QString backupsFolder(const DataFiles &files)
 {
     return QDir(files.dataDir()).filePath(u"Backups"_s);
 }
 
-QString BackupFileName(const QDateTime &taken, BackupKind kind)
+QString backupFileName(const QDateTime &taken, BackupKind kind)
 {
     return u"Tovaro %1%2.Mdb"_s.arg(taken.toString(DateFormat), KindSuffix(kind));
 }
 
-std::optional<BackupName> ParseBackupFileName(const QString &fileName)
+std::optional<BackupName> parseBackupFileName(const QString &fileName)
 {
     static const QRegularExpression pattern(
         u"^Tovaro (\\d{4}-\\d\\d-\\d\\d \\d{6})( Damaged| Unfinished)?\\.Mdb$"_s);
@@ -96,7 +96,7 @@ QStringList BackupsToRemove(const QStringList &fileNames, const QDate &today)
 {
     QMap<QString, BackupName> named;
     for (const QString &fileName : fileNames)
-        if (const std::optional<BackupName> name = ParseBackupFileName(fileName))
+        if (const std::optional<BackupName> name = parseBackupFileName(fileName))
             named.insert(fileName, *name);
 
     QSet<QDate> ranOn;
@@ -142,67 +142,67 @@ QStringList BackupsToRemove(const QStringList &fileNames, const QDate &today)
     return remove;
 }
 
-QString KeepExitBackup(const DataFiles &files, const QDateTime &now)
+QString keepExitBackup(const DataFiles &files, const QDateTime &now)
 {
-    fileops::MakeDirectory(BackupsFolder(files));
+    fileops::makeDirectory(backupsFolder(files));
     const QString path = FreeBackupPath(files, now, BackupKind::Exit);
     // No flush of its own: the flush of the database's folder after the
     // rename writes this name out with it where the file system keeps its
     // changes in order, and a backup lost in a crash loses no data.
-    fileops::LinkOrCopy(files.database(), path);
+    fileops::linkOrCopy(files.database(), path);
     return path;
 }
 
-void RemoveBackupsOfTheLiveFile(const DataFiles &files) noexcept
+void removeBackupsOfTheLiveFile(const DataFiles &files) noexcept
 {
     struct stat live { };
     if (::stat(QFile::encodeName(files.database()).constData(), &live) != 0 || live.st_nlink < 2)
         return;
-    const QDir folder(BackupsFolder(files));
+    const QDir folder(backupsFolder(files));
     for (const QString &name : folder.entryList(QDir::Files)) {
         struct stat st { };
         const QByteArray path = QFile::encodeName(folder.filePath(name));
-        if (ParseBackupFileName(name) && ::stat(path.constData(), &st) == 0 && st.st_dev == live.st_dev
+        if (parseBackupFileName(name) && ::stat(path.constData(), &st) == 0 && st.st_dev == live.st_dev
             && st.st_ino == live.st_ino)
             ::unlink(path.constData());
     }
 }
 
-void PruneBackups(const DataFiles &files, const QDate &today)
+void pruneBackups(const DataFiles &files, const QDate &today)
 {
-    const QDir folder(BackupsFolder(files));
+    const QDir folder(backupsFolder(files));
     if (!folder.exists())
         return;
     const QStringList names = folder.entryList(QDir::Files, QDir::Name);
     for (const QString &name : BackupsToRemove(names, today))
-        fileops::RemoveDatabase(folder.filePath(name));
+        fileops::removeDatabase(folder.filePath(name));
     // What a copy cut short by a kill left behind.
     for (const QString &name : names)
-        if (name.endsWith(u".Mdb"_s + fileops::PartialCopySuffix())
-            && ParseBackupFileName(name.chopped(fileops::PartialCopySuffix().size())))
-            fileops::Remove(folder.filePath(name));
+        if (name.endsWith(u".Mdb"_s + fileops::partialCopySuffix())
+            && parseBackupFileName(name.chopped(fileops::partialCopySuffix().size())))
+            fileops::remove(folder.filePath(name));
 }
 
-QString MoveIntoBackups(const DataFiles &files, const QString &path, BackupKind kind, const QDateTime &now)
+QString moveIntoBackups(const DataFiles &files, const QString &path, BackupKind kind, const QDateTime &now)
 {
-    fileops::MakeDirectory(BackupsFolder(files));
+    fileops::makeDirectory(backupsFolder(files));
     const QString dest = FreeBackupPath(files, now, kind);
-    for (const QString &suffix : fileops::JournalSuffixes())
-        if (fileops::Exists(path + suffix))
-            fileops::Rename(path + suffix, dest + suffix);
-    fileops::Remove(path + u"-shm"_s);
-    fileops::Rename(path, dest);
-    fileops::SyncDirectoryOf(dest);
-    fileops::SyncDirectoryOf(path);
+    for (const QString &suffix : fileops::journalSuffixes())
+        if (fileops::exists(path + suffix))
+            fileops::rename(path + suffix, dest + suffix);
+    fileops::remove(path + u"-shm"_s);
+    fileops::rename(path, dest);
+    fileops::syncDirectoryOf(dest);
+    fileops::syncDirectoryOf(path);
     return dest;
 }
 
-std::optional<FoundBackup> NewestSoundBackup(const DataFiles &files)
+std::optional<FoundBackup> newestSoundBackup(const DataFiles &files)
 {
-    const QDir folder(BackupsFolder(files));
+    const QDir folder(backupsFolder(files));
     QList<std::pair<QDateTime, QString>> exits;
     for (const QString &name : folder.entryList(QDir::Files, QDir::Name))
-        if (const std::optional<BackupName> parsed = ParseBackupFileName(name);
+        if (const std::optional<BackupName> parsed = parseBackupFileName(name);
             parsed && parsed->kind == BackupKind::Exit)
             exits.append({ parsed->taken, folder.filePath(name) });
     std::sort(exits.begin(), exits.end(), std::greater<>());
@@ -212,34 +212,34 @@ std::optional<FoundBackup> NewestSoundBackup(const DataFiles &files)
     return std::nullopt;
 }
 
-QString RestoreWorkCopy(const DataFiles &files)
+QString restoreWorkCopy(const DataFiles &files)
 {
     return files.database() + u".Restore.tmp"_s;
 }
 
-QString RestoreBackup(const DataFiles &files, const QString &backup, const QDateTime &now)
+QString restoreBackup(const DataFiles &files, const QString &backup, const QDateTime &now)
 {
     const QString database = files.database();
-    const QString fresh = RestoreWorkCopy(files);
-    fileops::RemoveDatabase(fresh);
+    const QString fresh = restoreWorkCopy(files);
+    fileops::removeDatabase(fresh);
     try {
-        fileops::CopyFile(backup, fresh);
+        fileops::copyFile(backup, fresh);
         // The damaged file stays under its name until the copy replaces it;
         // its journal is kept beside the kept file, never played into the copy.
-        fileops::MakeDirectory(BackupsFolder(files));
+        fileops::makeDirectory(backupsFolder(files));
         const QString kept = FreeBackupPath(files, now, BackupKind::Damaged);
-        for (const QString &suffix : fileops::JournalSuffixes())
-            if (fileops::Exists(database + suffix))
-                fileops::LinkOrCopy(database + suffix, kept + suffix);
-        fileops::LinkOrCopy(database, kept);
-        fileops::SyncDirectoryOf(kept);
-        for (const QString &suffix : fileops::SidecarSuffixes())
-            fileops::Remove(database + suffix);
-        fileops::Rename(fresh, database);
-        fileops::SyncDirectoryOf(database);
+        for (const QString &suffix : fileops::journalSuffixes())
+            if (fileops::exists(database + suffix))
+                fileops::linkOrCopy(database + suffix, kept + suffix);
+        fileops::linkOrCopy(database, kept);
+        fileops::syncDirectoryOf(kept);
+        for (const QString &suffix : fileops::sidecarSuffixes())
+            fileops::remove(database + suffix);
+        fileops::rename(fresh, database);
+        fileops::syncDirectoryOf(database);
         return kept;
     } catch (const DbError &) {
-        fileops::RemoveDatabaseQuietly(fresh);
+        fileops::removeDatabaseQuietly(fresh);
         throw;
     }
 }

@@ -23,11 +23,11 @@ struct BackupName {
 
 // The folder "Backups" beside the database, where every exit keeps the file
 // that its compacted copy replaces.
-QString BackupsFolder(const DataFiles &files);
+QString backupsFolder(const DataFiles &files);
 
 // "Tovaro 2026-12-20 081500.Mdb", "Tovaro 2026-12-20 081500 Damaged.Mdb".
-QString BackupFileName(const QDateTime &taken, BackupKind kind = BackupKind::Exit);
-std::optional<BackupName> ParseBackupFileName(const QString &fileName);
+QString backupFileName(const QDateTime &taken, BackupKind kind = BackupKind::Exit);
+std::optional<BackupName> parseBackupFileName(const QString &fileName);
 
 // Which backups the folder no longer keeps on `today`. Kept are the newest
 // exit backup of each of the last 7 days on which the program ran and the
@@ -39,19 +39,19 @@ QStringList BackupsToRemove(const QStringList &fileNames, const QDate &today);
 // At exit, before the compacted copy takes the database's name: the database
 // file gets a second name in the folder (a copy where the file system has no
 // hard links). Gives the backup's path.
-QString KeepExitBackup(const DataFiles &files, const QDateTime &now);
+QString keepExitBackup(const DataFiles &files, const QDateTime &now);
 
-// A kill between KeepExitBackup and the rename, or a rename that failed,
+// A kill between keepExitBackup and the rename, or a rename that failed,
 // leaves a backup that is a second name of the live database: the next run's
 // writes would change it. Such names are removed; the database keeps its own.
-void RemoveBackupsOfTheLiveFile(const DataFiles &files) noexcept;
+void removeBackupsOfTheLiveFile(const DataFiles &files) noexcept;
 
 // Removes what BackupsToRemove names, with their journals. Throws DbError.
-void PruneBackups(const DataFiles &files, const QDate &today);
+void pruneBackups(const DataFiles &files, const QDate &today);
 
 // Moves a database file, journal first, into the folder under a name of the
 // given kind. Gives the new path.
-QString MoveIntoBackups(const DataFiles &files, const QString &path, BackupKind kind, const QDateTime &now);
+QString moveIntoBackups(const DataFiles &files, const QString &path, BackupKind kind, const QDateTime &now);
 
 struct FoundBackup {
     QString path;
@@ -59,13 +59,13 @@ struct FoundBackup {
 };
 
 // The newest exit backup that opens as a sound Tovaro database.
-std::optional<FoundBackup> NewestSoundBackup(const DataFiles &files);
+std::optional<FoundBackup> newestSoundBackup(const DataFiles &files);
 
 // Puts a copy of the backup in place of the damaged database, which is kept
 // in the folder first, journal and all. Gives the path where it was kept. A
 // kill at any point leaves either the damaged database in place or the copy.
-QString RestoreBackup(const DataFiles &files, const QString &backup, const QDateTime &now);
-// Where RestoreBackup writes the copy before it takes the database's name.
-QString RestoreWorkCopy(const DataFiles &files);
+QString restoreBackup(const DataFiles &files, const QString &backup, const QDateTime &now);
+// Where restoreBackup writes the copy before it takes the database's name.
+QString restoreWorkCopy(const DataFiles &files);
 
 } // namespace tovaro

@@ -17,12 +17,12 @@ namespace tovaro {
 
 using namespace Qt::StringLiterals;
 
-bool IsSoundTovaroFile(const QString &path)
+bool isSoundTovaroFile(const QString &path)
 {
     // Read-only, so that checking changes nothing, not even a hot journal.
     try {
         Database db(path, Database::OpenMode::ReadOnly);
-        ProveSound(db, DamageCheck::Full);
+        proveSound(db, DamageCheck::Full);
         return true;
     } catch (const DbError &e) {
         qCInfo(lcFiles).noquote() << u"%1 is not sound: %2"_s.arg(QDir::toNativeSeparators(path), e.message());
@@ -36,17 +36,17 @@ namespace {
 // back into a copy, so that the file itself stays as it is.
 bool IsSoundTovaroFileWithJournal(const QString &path)
 {
-    const QString work = RepairWorkCopy(path);
+    const QString work = repairWorkCopy(path);
     bool sound = false;
     try {
-        CopyDatabaseFile(path, work);
+        copyDatabaseFile(path, work);
         Database db(work, Database::OpenMode::ReadWrite);
-        ProveSound(db, DamageCheck::Full);
+        proveSound(db, DamageCheck::Full);
         sound = true;
     } catch (const DbError &e) {
         qCInfo(lcFiles).noquote() << u"%1 is not sound: %2"_s.arg(QDir::toNativeSeparators(path), e.message());
     }
-    fileops::RemoveDatabaseQuietly(work);
+    fileops::removeDatabaseQuietly(work);
     return sound;
 }
 
@@ -55,21 +55,21 @@ bool IsSoundTovaroFileWithJournal(const QString &path)
 // there, and an interrupted move is finished by moving again.
 void MoveDatabase(const QString &from, const QString &to)
 {
-    for (const QString &suffix : fileops::JournalSuffixes())
-        if (fileops::Exists(from + suffix))
-            fileops::Rename(from + suffix, to + suffix);
-    fileops::Remove(from + u"-shm"_s);
-    fileops::Remove(to + u"-shm"_s);
-    fileops::Rename(from, to);
-    fileops::SyncDirectoryOf(to);
+    for (const QString &suffix : fileops::journalSuffixes())
+        if (fileops::exists(from + suffix))
+            fileops::rename(from + suffix, to + suffix);
+    fileops::remove(from + u"-shm"_s);
+    fileops::remove(to + u"-shm"_s);
+    fileops::rename(from, to);
+    fileops::syncDirectoryOf(to);
 }
 
 // A journal whose database is gone belongs to nothing; beside a database that
 // later takes that name it would be played back into it.
 void RemoveOrphanedSidecars(const QString &dbPath)
 {
-    for (const QString &suffix : fileops::SidecarSuffixes())
-        fileops::Remove(dbPath + suffix);
+    for (const QString &suffix : fileops::sidecarSuffixes())
+        fileops::remove(dbPath + suffix);
 }
 
 // Whether the repair may find rows in a file that does not check as sound: a
@@ -81,7 +81,7 @@ bool MayHoldTovaroRows(const QString &path)
         Database db(path, Database::OpenMode::ReadOnly);
         Statement stmt = db.prepare(u"SELECT name FROM sqlite_master WHERE type = 'table'"_s);
         while (stmt.next())
-            if (FindTable(stmt.value(0).toString()))
+            if (findTable(stmt.value(0).toString()))
                 return true;
         return false;
     } catch (const DbError &e) {
@@ -105,9 +105,9 @@ std::optional<Recovery> RecoverLoneCopy(const DataFiles &files)
         {files.upgradeBackup(), Recovery::RestoredUpgradeBackup, Recovery::SalvagingUpgradeBackup},
     };
     for (const Copy &copy : copies) {
-        if (!fileops::Exists(copy.path))
+        if (!fileops::exists(copy.path))
             continue;
-        if (IsSoundTovaroFile(copy.path)) {
+        if (isSoundTovaroFile(copy.path)) {
             MoveDatabase(copy.path, files.database());
             return copy.restored;
         }
@@ -115,7 +115,7 @@ std::optional<Recovery> RecoverLoneCopy(const DataFiles &files)
             MoveDatabase(copy.path, files.database());
             return copy.salvaging;
         }
-        MoveIntoBackups(files, copy.path, BackupKind::Unfinished, QDateTime::currentDateTime());
+        moveIntoBackups(files, copy.path, BackupKind::Unfinished, QDateTime::currentDateTime());
         return Recovery::KeptUnfinished;
     }
     return std::nullopt;
@@ -129,7 +129,7 @@ DataFiles::DataFiles(const QString &dataDir)
 {
 }
 
-DataFiles DataFiles::Beside(const QString &database)
+DataFiles DataFiles::beside(const QString &database)
 {
     DataFiles files(QFileInfo(database).absolutePath());
     files.m_database = QFileInfo(database).absoluteFilePath();
@@ -166,29 +166,29 @@ QString DataFiles::lockFile() const
     return QDir(m_dir).filePath(u"Tovaro.Lock"_s);
 }
 
-bool IsSoundTovaroDatabase(const QString &path)
+bool isSoundTovaroDatabase(const QString &path)
 {
-    return fileops::Exists(path) && IsSoundTovaroFileWithJournal(path);
+    return fileops::exists(path) && IsSoundTovaroFileWithJournal(path);
 }
 
-Recovery RecoverDatabaseFile(const DataFiles &files)
+Recovery recoverDatabaseFile(const DataFiles &files)
 {
     const QString database = files.database();
-    if (fileops::Exists(database)) {
+    if (fileops::exists(database)) {
         // The database is the authority; these are leftovers of an exit or a
         // repair that did not finish.
-        fileops::RemoveDatabase(files.compacting());
-        fileops::RemoveDatabase(RepairResult(database));
-        fileops::RemoveDatabase(RepairWorkCopy(database));
-        fileops::RemoveDatabase(RestoreWorkCopy(files));
-        RemoveBackupsOfTheLiveFile(files);
+        fileops::removeDatabase(files.compacting());
+        fileops::removeDatabase(repairResult(database));
+        fileops::removeDatabase(repairWorkCopy(database));
+        fileops::removeDatabase(restoreWorkCopy(files));
+        removeBackupsOfTheLiveFile(files);
         return Recovery::Nothing;
     }
-    const bool backup = fileops::Exists(files.backup());
+    const bool backup = fileops::exists(files.backup());
     // A journal left under the database's name is the backup's own when an
     // earlier restore was interrupted after moving it, so it stays, and
     // without it the backup cannot be checked.
-    if (backup && (fileops::HasJournal(database) || IsSoundTovaroFileWithJournal(files.backup()))) {
+    if (backup && (fileops::hasJournal(database) || IsSoundTovaroFileWithJournal(files.backup()))) {
         MoveDatabase(files.backup(), database);
         return Recovery::RestoredBackup;
     }
@@ -211,7 +211,7 @@ bool InstanceLock::tryLock()
 {
     if (m_lock.isLocked())
         return true;
-    const bool leftBehind = fileops::Exists(m_lock.fileName());
+    const bool leftBehind = fileops::exists(m_lock.fileName());
     m_failure = Failure::None;
     m_cause.clear();
     if (m_lock.tryLock(0)) {
@@ -229,7 +229,7 @@ bool InstanceLock::tryLock()
         m_failure = Failure::HeldByAnother;
         return false;
     }
-    m_cause = fileops::WhyNotWritable(QFileInfo(m_lock.fileName()).absolutePath());
+    m_cause = fileops::whyNotWritable(QFileInfo(m_lock.fileName()).absolutePath());
     m_failure = m_cause.isEmpty() && m_lock.error() == QLockFile::LockFailedError ? Failure::HeldByAnother
                                                                                  : Failure::FolderNotWritable;
     if (m_failure == Failure::FolderNotWritable && m_cause.isEmpty())

@@ -52,7 +52,7 @@ Database::Database(const QString &path, OpenMode mode)
     try {
         m_db = std::make_unique<SQLite::Database>(path.toStdString(), openFlags(mode), BusyTimeoutMs);
         m_db->exec("PRAGMA foreign_keys = ON");
-        RegisterSqlFunctions(m_db->getHandle());
+        registerSqlFunctions(m_db->getHandle());
     } catch (const SQLite::Exception &e) {
         m_db.reset();
         rethrow(e);

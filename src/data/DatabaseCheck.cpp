@@ -18,7 +18,7 @@ constexpr int MaxFindings = 10;
 
 } // namespace
 
-void ProveSound(Database &db, DamageCheck check)
+void proveSound(Database &db, DamageCheck check)
 {
     // Opening reads nothing. A file that is not a database, or is shorter
     // than its header says, fails at the first read of the schema, which
@@ -36,12 +36,12 @@ void ProveSound(Database &db, DamageCheck check)
                 SQLITE_CORRUPT, SQLITE_CORRUPT,
                 u"database disk image is malformed: %1"_s.arg(findings.join(u"; "_s)));
     }
-    if (!HasTovaroTables(db))
+    if (!hasTovaroTables(db))
         throw NotTovaroDatabase(SQLITE_NOTADB, SQLITE_NOTADB,
                                 u"%1 holds no Tovaro database"_s.arg(db.path()));
 }
 
-DamageCheck StartUpDamageCheck(const DataFiles &files, const InstanceLock &lock)
+DamageCheck startUpDamageCheck(const DataFiles &files, const InstanceLock &lock)
 {
     // A page check reads about 300 MB a second on a current desktop, so a
     // file of this size is checked within a tenth of a second.
@@ -51,59 +51,59 @@ DamageCheck StartUpDamageCheck(const DataFiles &files, const InstanceLock &lock)
     return DamageCheck::Schema;
 }
 
-Database OpenCheckedDatabase(const QString &path, DamageCheck check)
+Database openCheckedDatabase(const QString &path, DamageCheck check)
 {
     Database db(path, Database::OpenMode::ReadWrite);
-    ProveSound(db, check);
+    proveSound(db, check);
     return db;
 }
 
-void CopyDatabaseFile(const QString &source, const QString &dest)
+void copyDatabaseFile(const QString &source, const QString &dest)
 {
-    if (!fileops::Exists(source))
+    if (!fileops::exists(source))
         throw DbError(SQLITE_CANTOPEN, SQLITE_CANTOPEN, u"File not found: %1"_s.arg(source));
     // The older copy's journal must go first: beside the new copy it would be
     // played back into it. The source's journal goes in before the copy itself.
-    fileops::RemoveDatabase(dest);
+    fileops::removeDatabase(dest);
     try {
-        for (const QString &suffix : fileops::JournalSuffixes())
-            if (fileops::Exists(source + suffix))
-                fileops::CopyFile(source + suffix, dest + suffix);
-        fileops::CopyFile(source, dest);
-        fileops::SyncDirectoryOf(dest);
+        for (const QString &suffix : fileops::journalSuffixes())
+            if (fileops::exists(source + suffix))
+                fileops::copyFile(source + suffix, dest + suffix);
+        fileops::copyFile(source, dest);
+        fileops::syncDirectoryOf(dest);
     } catch (const DbError &) {
         // A journal without its file, or a file cut short, must not be taken
         // for a copy later.
-        fileops::RemoveDatabaseQuietly(dest);
+        fileops::removeDatabaseQuietly(dest);
         throw;
     }
 }
 
-void CopyOpenDatabase(Database &db, const QString &dest)
+void copyOpenDatabase(Database &db, const QString &dest)
 {
     const QString temp = dest + u".tmp"_s;
-    fileops::RemoveDatabase(temp);
+    fileops::removeDatabase(temp);
     try {
         db.backupTo(temp);
-        fileops::SyncFile(temp);
+        fileops::syncFile(temp);
         // A journal left beside an older copy would be played back into the new one.
-        for (const QString &suffix : fileops::SidecarSuffixes())
-            fileops::Remove(dest + suffix);
-        fileops::Rename(temp, dest);
-        fileops::SyncDirectoryOf(dest);
+        for (const QString &suffix : fileops::sidecarSuffixes())
+            fileops::remove(dest + suffix);
+        fileops::rename(temp, dest);
+        fileops::syncDirectoryOf(dest);
     } catch (const DbError &) {
-        fileops::RemoveDatabaseQuietly(temp);
+        fileops::removeDatabaseQuietly(temp);
         throw;
     }
 }
 
-QString RepairWorkCopy(const QString &dbPath)
+QString repairWorkCopy(const QString &dbPath)
 {
     const QFileInfo info(dbPath);
     return info.absoluteDir().filePath(info.completeBaseName() + u".Salvage.tmp"_s);
 }
 
-QString RepairResult(const QString &dbPath)
+QString repairResult(const QString &dbPath)
 {
     const QFileInfo info(dbPath);
     return info.absoluteDir().filePath(info.completeBaseName() + u".Repair.tmp"_s);

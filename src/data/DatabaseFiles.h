@@ -18,7 +18,7 @@ class DataFiles
 public:
     explicit DataFiles(const QString &dataDir);
     // The files that work on the database at `database` in place, beside it.
-    static DataFiles Beside(const QString &database);
+    static DataFiles beside(const QString &database);
 
     QString dataDir() const { return m_dir; }
     QString database() const;      // Tovaro.Mdb
@@ -42,7 +42,7 @@ public:
     using DbError::DbError;
 };
 
-// How much of the file OpenCheckedDatabase reads to prove it sound.
+// How much of the file openCheckedDatabase reads to prove it sound.
 enum class DamageCheck {
     Full,   // every page (PRAGMA quick_check)
     Schema, // the header, the schema and the tables only: finds a garbage or truncated file, not a damaged page
@@ -52,23 +52,23 @@ enum class DamageCheck {
 // the engine's codes for a damaged file (a failed page check is SQLITE_CORRUPT
 // carrying the check's findings), and NotTovaroDatabase when the file is sound
 // but holds no Tovaro tables.
-Database OpenCheckedDatabase(const QString &path, DamageCheck check = DamageCheck::Full);
+Database openCheckedDatabase(const QString &path, DamageCheck check = DamageCheck::Full);
 
 // The damage check worth its time at start-up: every page after a run that
 // did not end normally (its lock was left behind), and for a file small
 // enough to read at once; else the schema only, as a normal exit left the file
 // sound. Call it after lock.tryLock() succeeded.
-DamageCheck StartUpDamageCheck(const DataFiles &files, const InstanceLock &lock);
+DamageCheck startUpDamageCheck(const DataFiles &files, const InstanceLock &lock);
 
 // Copies a database file to dest, replacing an older copy. A rollback journal
 // or write-ahead log of the source is copied to dest's matching name, so that
 // the copy holds what the journal holds; a journal of the older copy is removed.
 // A copy that fails part way is removed with what it wrote.
-void CopyDatabaseFile(const QString &source, const QString &dest);
+void copyDatabaseFile(const QString &source, const QString &dest);
 
 // Copies an open database to dest through the engine, replacing an older copy
 // only once the new one is complete and on disk.
-void CopyOpenDatabase(Database &db, const QString &dest);
+void copyOpenDatabase(Database &db, const QString &dest);
 
 struct RepairReport
 {
@@ -82,13 +82,13 @@ struct RepairReport
 // Rebuilds the damaged database at path from everything that can still be
 // read, keeping the file's own layout and record numbers, and puts the new
 // file in place of the old one. The old file's journal is removed, so take a
-// copy with CopyDatabaseFile first. Throws DbError, leaving every file as it
+// copy with copyDatabaseFile first. Throws DbError, leaving every file as it
 // was, when nothing can be read or the rebuilt file cannot be written.
-RepairReport RepairDatabase(const QString &path);
+RepairReport repairDatabase(const QString &path);
 
 // The file exists and is a sound Tovaro database. A journal of it is played
 // back into a copy for the check, so that the file stays as it is.
-bool IsSoundTovaroDatabase(const QString &path);
+bool isSoundTovaroDatabase(const QString &path);
 
 // At start-up, for a database that failed its check: keeps a copy of the
 // damaged file and repairs it. A Tovaro.Bak that may be a sound database is
@@ -128,7 +128,7 @@ enum class Recovery {
     SalvagingUpgradeBackup,
     KeptUnfinished,
 };
-Recovery RecoverDatabaseFile(const DataFiles &files);
+Recovery recoverDatabaseFile(const DataFiles &files);
 
 enum class CompactionStep { Written, Synced, Verified, BackedUp, Replaced };
 struct CompactionResult
@@ -141,19 +141,19 @@ struct CompactionResult
     QString keptDamaged; // where the pre-repair copy is kept now
     QString backupError; // why no backup was kept, or old ones could not be removed; nothing was lost
 };
-enum class RepairCopy { Remove, Keep };
+enum class RepairCopy { remove, Keep };
 // At exit: closes db and compacts the database file, keeping the file it
 // replaces among the backups. When the pre-repair backup of this run exists
-// (RepairCopy::Remove), it is moved among the backups instead and the database
+// (RepairCopy::remove), it is moved among the backups instead and the database
 // is left as it is; a backup kept from an earlier run stays, and the database
 // is compacted as usual. Nothing that happens at any point, a crash or kill
 // included, loses data. Every Statement of db must be gone; while one exists
 // nothing is done and db stays open. continueAfter is called after each step;
 // returning false stops right there, leaving the files as a killed process
 // would.
-CompactionResult CompactAtExit(Database &db, const DataFiles &files,
+CompactionResult compactAtExit(Database &db, const DataFiles &files,
                                const std::function<bool(CompactionStep)> &continueAfter = {},
-                               RepairCopy repairCopy = RepairCopy::Remove);
+                               RepairCopy repairCopy = RepairCopy::remove);
 
 // One program per data folder. The lock is held until destruction; a lock
 // left by a process that no longer runs is cleared, one held by a running

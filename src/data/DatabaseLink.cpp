@@ -4,7 +4,7 @@
 
 namespace tovaro {
 
-DatabaseLink ResolveDatabaseLink(const DataFiles &files)
+DatabaseLink resolveDatabaseLink(const DataFiles &files)
 {
     const QFileInfo link(files.database());
     if (!link.isSymLink())
@@ -13,7 +13,7 @@ DatabaseLink ResolveDatabaseLink(const DataFiles &files)
     const QString target = link.canonicalFilePath();
     if (target.isEmpty())
         return { DatabaseLink::State::Dangling, link.symLinkTarget(), files };
-    return { DatabaseLink::State::Resolved, target, DataFiles::Beside(target) };
+    return { DatabaseLink::State::Resolved, target, DataFiles::beside(target) };
 }
 
 } // namespace tovaro

@@ -20,6 +20,6 @@ struct DatabaseLink {
     DataFiles files;
 };
 
-DatabaseLink ResolveDatabaseLink(const DataFiles &files);
+DatabaseLink resolveDatabaseLink(const DataFiles &files);
 
 } // namespace tovaro

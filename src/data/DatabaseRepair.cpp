@@ -37,7 +37,7 @@ struct SchemaEntry
 // first error, then backward from the end down to the last row read, so that
 // a damaged page loses only its own rows. The first column is the rowid.
 // Gives false when an error stopped the reading.
-bool ReadRows(Database &db, const QString &table, const QString &columns, const std::function<void(Statement &)> &row,
+bool readRows(Database &db, const QString &table, const QString &columns, const std::function<void(Statement &)> &row,
               std::optional<DbError> &firstError)
 {
     const QString select = u"SELECT rowid, %1 FROM %2"_s.arg(columns, Quoted(table));
@@ -79,7 +79,7 @@ public:
     {
         readSchema();
         const bool anyTovaroTable = std::any_of(m_schema.cbegin(), m_schema.cend(), [](const SchemaEntry &entry) {
-            return entry.type == u"table"_s && FindTable(entry.name);
+            return entry.type == u"table"_s && findTable(entry.name);
         });
         if (!anyTovaroTable)
             throw m_firstError ? *m_firstError
@@ -117,7 +117,7 @@ private:
         } catch (const DbError &e) {
             m_firstError = e;
         }
-        const bool whole = ReadRows(
+        const bool whole = readRows(
             m_from, u"sqlite_master"_s, u"type, name, sql"_s,
             [this](Statement &row) {
                 SchemaEntry entry{row.value(1).toString(), row.value(2).toString(), row.value(3).toString()};
@@ -161,10 +161,10 @@ private:
         }
         // A table whose definition was lost is made as this version lays it
         // out, so that the file is a whole Tovaro database again.
-        for (const TableDef &def : SchemaTables()) {
+        for (const TableDef &def : schemaTables()) {
             if (m_to.tableExists(def.name))
                 continue;
-            m_to.exec(CreateTableSql(def));
+            m_to.exec(createTableSql(def));
             m_tables << def.name;
             m_rebuiltTables << def.name;
             damaged(def.name);
@@ -183,7 +183,7 @@ private:
                                             .arg(Quoted(table), quoted.join(u','), params.join(u',')));
         qint64 &highest = m_highest[Key(table)];
         bool unfit = false;
-        const bool whole = ReadRows(
+        const bool whole = readRows(
             m_from, table, quoted.join(u','),
             [&](Statement &row) {
                 highest = std::max(highest, row.value(0).toLongLong());
@@ -215,7 +215,7 @@ private:
     void carryOverCounters()
     {
         std::optional<DbError> ignored;
-        ReadRows(
+        readRows(
             m_from, u"sqlite_sequence"_s, u"name, seq"_s,
             [this](Statement &row) {
                 qint64 &highest = m_highest[Key(row.value(1).toString())];
@@ -282,7 +282,7 @@ private:
             }
         }
         for (const QString &table : std::as_const(m_rebuiltTables))
-            for (const QString &sql : CreateIndexSql(table))
+            for (const QString &sql : createIndexSql(table))
                 m_to.exec(sql);
     }
 
@@ -304,12 +304,12 @@ public:
         : m_paths(std::move(paths))
     {
         for (const QString &path : std::as_const(m_paths))
-            fileops::RemoveDatabase(path);
+            fileops::removeDatabase(path);
     }
     ~TemporaryFiles()
     {
         for (const QString &path : std::as_const(m_paths))
-            fileops::RemoveDatabaseQuietly(path);
+            fileops::removeDatabaseQuietly(path);
     }
     TemporaryFiles(const TemporaryFiles &) = delete;
     TemporaryFiles &operator=(const TemporaryFiles &) = delete;
@@ -319,7 +319,7 @@ private:
 };
 
 // Rows of the tables a repair saves.
-qint64 CountRows(Database &db)
+qint64 countRows(Database &db)
 {
     QStringList tables;
     {
@@ -339,16 +339,16 @@ qint64 CountRows(Database &db)
 // is played back into a copy, so that the file itself stays as it is.
 void ReadSoundly(const QString &path, const std::function<void(Database &)> &use)
 {
-    if (!fileops::HasJournal(path)) {
+    if (!fileops::hasJournal(path)) {
         Database db(path, Database::OpenMode::ReadOnly);
-        ProveSound(db, DamageCheck::Full);
+        proveSound(db, DamageCheck::Full);
         use(db);
         return;
     }
-    const TemporaryFiles work({RepairWorkCopy(path)});
-    CopyDatabaseFile(path, RepairWorkCopy(path));
-    Database db(RepairWorkCopy(path), Database::OpenMode::ReadWrite);
-    ProveSound(db, DamageCheck::Full);
+    const TemporaryFiles work({repairWorkCopy(path)});
+    copyDatabaseFile(path, repairWorkCopy(path));
+    Database db(repairWorkCopy(path), Database::OpenMode::ReadWrite);
+    proveSound(db, DamageCheck::Full);
     use(db);
 }
 
@@ -360,18 +360,18 @@ bool ProvesUnsound(const DbError &e)
 // Puts a copy of the sound database source in place of dbPath.
 void ReplaceWithCopyOf(const QString &source, const QString &dbPath)
 {
-    const QString result = RepairResult(dbPath);
+    const QString result = repairResult(dbPath);
     const TemporaryFiles temporaries({result});
     ReadSoundly(source, [&](Database &db) { db.backupTo(result); });
-    fileops::SyncFile(result);
+    fileops::syncFile(result);
     {
         Database check(result, Database::OpenMode::ReadOnly);
-        ProveSound(check, DamageCheck::Full);
+        proveSound(check, DamageCheck::Full);
     }
-    for (const QString &suffix : fileops::SidecarSuffixes())
-        fileops::Remove(dbPath + suffix);
-    fileops::Rename(result, dbPath);
-    fileops::SyncDirectoryOf(dbPath);
+    for (const QString &suffix : fileops::sidecarSuffixes())
+        fileops::remove(dbPath + suffix);
+    fileops::rename(result, dbPath);
+    fileops::syncDirectoryOf(dbPath);
 }
 
 } // namespace
@@ -383,9 +383,9 @@ StartUpRepair RepairAtStartUp(const DataFiles &files)
     // A backup that may be a sound database may be the only full copy of the
     // data: it is not replaced unless it has been shown not to be one.
     bool backupInUse = false;
-    if (fileops::Exists(files.backup())) {
+    if (fileops::exists(files.backup())) {
         try {
-            ReadSoundly(files.backup(), [&](Database &db) { done.backupRows = CountRows(db); });
+            ReadSoundly(files.backup(), [&](Database &db) { done.backupRows = countRows(db); });
             backupInUse = true;
         } catch (const DbError &e) {
             backupInUse = !ProvesUnsound(e);
@@ -395,9 +395,9 @@ StartUpRepair RepairAtStartUp(const DataFiles &files)
     }
     const QString copy = backupInUse ? files.damagedCopy() : files.backup();
     try {
-        CopyDatabaseFile(database, copy);
+        copyDatabaseFile(database, copy);
         done.damagedCopy = copy;
-        done.repair = RepairDatabase(database);
+        done.repair = repairDatabase(database);
         done.outcome = StartUpRepair::Outcome::Repaired;
     } catch (const DbError &e) {
         if (!done.error)
@@ -423,15 +423,15 @@ StartUpRepair RepairAtStartUp(const DataFiles &files)
     return done;
 }
 
-RepairReport RepairDatabase(const QString &path)
+RepairReport repairDatabase(const QString &path)
 {
-    const QString work = RepairWorkCopy(path);
-    const QString result = RepairResult(path);
+    const QString work = repairWorkCopy(path);
+    const QString result = repairResult(path);
     const TemporaryFiles temporaries({work, result});
 
     // The damaged file is read through a copy: opening it would play its
     // journal back into it, and it must stay as it is if nothing can be saved.
-    CopyDatabaseFile(path, work);
+    copyDatabaseFile(path, work);
     RepairReport report;
     {
         Database damaged(work, Database::OpenMode::ReadWrite);
@@ -440,17 +440,17 @@ RepairReport RepairDatabase(const QString &path)
         report = Salvage(damaged, rebuilt).run();
         rebuilt.exec(u"PRAGMA foreign_keys = ON"_s);
     }
-    fileops::SyncFile(result);
+    fileops::syncFile(result);
     {
         Database check(result, Database::OpenMode::ReadOnly);
-        ProveSound(check, DamageCheck::Full);
+        proveSound(check, DamageCheck::Full);
     }
     // The old journal goes before the new file takes the name: beside the
     // new file it would be played back into it.
-    for (const QString &suffix : fileops::SidecarSuffixes())
-        fileops::Remove(path + suffix);
-    fileops::Rename(result, path);
-    fileops::SyncDirectoryOf(path);
+    for (const QString &suffix : fileops::sidecarSuffixes())
+        fileops::remove(path + suffix);
+    fileops::rename(result, path);
+    fileops::syncDirectoryOf(path);
     return report;
 }
 

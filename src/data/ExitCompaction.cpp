@@ -50,7 +50,7 @@ Contents ReadContents(Database &db)
 void KeepBackupBeforeReplacing(const DataFiles &files, const QDateTime &now, CompactionResult &result)
 {
     try {
-        result.backup = KeepExitBackup(files, now);
+        result.backup = keepExitBackup(files, now);
     } catch (const DbError &e) {
         result.backupError = e.message();
     }
@@ -59,7 +59,7 @@ void KeepBackupBeforeReplacing(const DataFiles &files, const QDateTime &now, Com
 void PruneOldBackups(const DataFiles &files, const QDateTime &now, CompactionResult &result)
 {
     try {
-        PruneBackups(files, now.date());
+        pruneBackups(files, now.date());
     } catch (const DbError &e) {
         if (result.backupError.isEmpty())
             result.backupError = e.message();
@@ -71,7 +71,7 @@ void PruneOldBackups(const DataFiles &files, const QDateTime &now, CompactionRes
 void KeepRepairCopy(const DataFiles &files, const QDateTime &now, CompactionResult &result)
 {
     try {
-        result.keptDamaged = MoveIntoBackups(files, files.backup(), BackupKind::Damaged, now);
+        result.keptDamaged = moveIntoBackups(files, files.backup(), BackupKind::Damaged, now);
         result.backupRemoved = true;
         PruneOldBackups(files, now, result);
     } catch (const DbError &e) {
@@ -91,13 +91,13 @@ CompactionResult Compact(Database &db, const DataFiles &files, const std::functi
         // VACUUM fails while a statement runs, and the connection cannot be
         // closed while one exists: the caller must have finished them all.
         db.close();
-        if (repairCopy == RepairCopy::Remove && fileops::Exists(files.backup())) {
+        if (repairCopy == RepairCopy::remove && fileops::exists(files.backup())) {
             // The repaired file is freshly written; it gets compacted at the next exit.
             KeepRepairCopy(files, now, result);
             skipped = true;
             return result;
         }
-        fileops::RemoveDatabase(temp);
+        fileops::removeDatabase(temp);
         // Another program may write to the file (it is plain SQLite): from
         // the count of the rows until the copy has replaced the file, no
         // other writer may commit, or its write would be lost with the old
@@ -117,13 +117,13 @@ CompactionResult Compact(Database &db, const DataFiles &files, const std::functi
         if (!proceed(CompactionStep::Written))
             return result;
 
-        fileops::SyncFile(temp);
+        fileops::syncFile(temp);
         if (!proceed(CompactionStep::Synced))
             return result;
 
         {
             Database copy(temp, Database::OpenMode::ReadOnly);
-            ProveSound(copy, DamageCheck::Full);
+            proveSound(copy, DamageCheck::Full);
             if (ReadContents(copy) != expected)
                 throw DbError(SQLITE_CORRUPT, SQLITE_CORRUPT,
                               u"The compacted copy %1 does not hold every row"_s.arg(temp));
@@ -132,24 +132,24 @@ CompactionResult Compact(Database &db, const DataFiles &files, const std::functi
             return result;
 
         // A journal beside the database would be played back into the copy.
-        if (fileops::HasJournal(database))
+        if (fileops::hasJournal(database))
             throw DbError(SQLITE_BUSY, SQLITE_BUSY,
                           u"%1 still has a journal; it is left uncompacted"_s.arg(database));
         KeepBackupBeforeReplacing(files, now, result);
         if (!proceed(CompactionStep::BackedUp))
             return result;
 
-        fileops::Rename(temp, database);
+        fileops::rename(temp, database);
         result.compacted = true;
-        fileops::SyncDirectoryOf(database);
+        fileops::syncDirectoryOf(database);
         if (!proceed(CompactionStep::Replaced))
             return result;
         if (result.backupError.isEmpty())
             PruneOldBackups(files, now, result);
     } catch (const DbError &e) {
         if (!result.compacted) {
-            fileops::RemoveDatabaseQuietly(temp);
-            RemoveBackupsOfTheLiveFile(files);
+            fileops::removeDatabaseQuietly(temp);
+            removeBackupsOfTheLiveFile(files);
             result.backup.clear();
         }
         result.error = e.message();
@@ -190,7 +190,7 @@ void LogCompaction(const CompactionResult &result, const QString &database, qint
 
 } // namespace
 
-CompactionResult CompactAtExit(Database &db, const DataFiles &files,
+CompactionResult compactAtExit(Database &db, const DataFiles &files,
                                const std::function<bool(CompactionStep)> &continueAfter, RepairCopy repairCopy)
 {
     const qint64 sizeBefore = QFileInfo(files.database()).size();

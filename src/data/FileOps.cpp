@@ -68,59 +68,59 @@ void syncPath(const QString &path, int flags, const QString &what)
 
 } // namespace
 
-const QStringList &JournalSuffixes()
+const QStringList &journalSuffixes()
 {
     static const QStringList suffixes{u"-journal"_s, u"-wal"_s};
     return suffixes;
 }
 
-const QStringList &SidecarSuffixes()
+const QStringList &sidecarSuffixes()
 {
     static const QStringList suffixes{u"-journal"_s, u"-wal"_s, u"-shm"_s};
     return suffixes;
 }
 
-QString PartialCopySuffix()
+QString partialCopySuffix()
 {
     return u".part"_s;
 }
 
-bool Exists(const QString &path)
+bool exists(const QString &path)
 {
     return QFileInfo::exists(path);
 }
 
-bool IsOtherThanFile(const QString &path)
+bool isOtherThanFile(const QString &path)
 {
     struct stat info {};
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode);
 }
 
-bool HasJournal(const QString &dbPath)
+bool hasJournal(const QString &dbPath)
 {
-    for (const QString &suffix : JournalSuffixes())
-        if (Exists(dbPath + suffix))
+    for (const QString &suffix : journalSuffixes())
+        if (exists(dbPath + suffix))
             return true;
     return false;
 }
 
-void Remove(const QString &path)
+void remove(const QString &path)
 {
     if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
         fail(u"Cannot delete"_s, path, errno);
 }
 
-void RemoveDatabase(const QString &dbPath)
+void removeDatabase(const QString &dbPath)
 {
-    Remove(dbPath);
-    for (const QString &suffix : SidecarSuffixes())
-        Remove(dbPath + suffix);
+    remove(dbPath);
+    for (const QString &suffix : sidecarSuffixes())
+        remove(dbPath + suffix);
 }
 
-void RemoveDatabaseQuietly(const QString &dbPath) noexcept
+void removeDatabaseQuietly(const QString &dbPath) noexcept
 {
     try {
-        RemoveDatabase(dbPath);
+        removeDatabase(dbPath);
     } catch (const DbError &e) {
         qCInfo(lcFiles).noquote() << u"Left in place: %1"_s.arg(e.message());
     }
@@ -154,7 +154,7 @@ private:
 
 } // namespace
 
-void CopyFile(const QString &source, const QString &dest)
+void copyFile(const QString &source, const QString &dest)
 {
     // Without O_NONBLOCK a named pipe would block the open until a writer came.
     Fd in(source, O_RDONLY | O_NONBLOCK);
@@ -197,17 +197,17 @@ void CopyFile(const QString &source, const QString &dest)
     partial.done();
 }
 
-void SyncFile(const QString &path)
+void syncFile(const QString &path)
 {
     syncPath(path, O_RDONLY, u"Cannot flush"_s);
 }
 
-void SyncDirectoryOf(const QString &path)
+void syncDirectoryOf(const QString &path)
 {
     syncPath(QFileInfo(path).absolutePath(), O_RDONLY | O_DIRECTORY, u"Cannot flush the folder"_s);
 }
 
-QString WhyNotWritable(const QString &folder)
+QString whyNotWritable(const QString &folder)
 {
     const QString probe = folder + u"/.Tovaro.probe.%1"_s.arg(::getpid());
     const QByteArray name = QFile::encodeName(probe);
@@ -230,32 +230,32 @@ QString WhyNotWritable(const QString &folder)
     return error ? QString::fromLocal8Bit(std::strerror(error)) : QString();
 }
 
-void Rename(const QString &from, const QString &to)
+void rename(const QString &from, const QString &to)
 {
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
         fail(u"Cannot rename %1 to"_s.arg(from), to, errno);
 }
 
-void MakeDirectory(const QString &path)
+void makeDirectory(const QString &path)
 {
     if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0 && errno != EEXIST)
         fail(u"Cannot create the folder"_s, path, errno);
 }
 
-bool LinkOrCopy(const QString &source, const QString &dest)
+bool linkOrCopy(const QString &source, const QString &dest)
 {
     if (::link(QFile::encodeName(source).constData(), QFile::encodeName(dest).constData()) == 0)
         return true;
     const int error = errno;
     if (error != EXDEV && error != EPERM && error != EOPNOTSUPP && error != EMLINK && error != ENOSYS)
         fail(u"Cannot link %1 to"_s.arg(source), dest, error);
-    if (Exists(dest))
+    if (exists(dest))
         fail(u"Cannot copy %1 to"_s.arg(source), dest, EEXIST);
     // Written under another name, so that a copy cut short never looks whole.
-    const QString part = dest + PartialCopySuffix();
+    const QString part = dest + partialCopySuffix();
     try {
-        CopyFile(source, part);
-        Rename(part, dest);
+        copyFile(source, part);
+        rename(part, dest);
     } catch (const DbError &) {
         ::unlink(QFile::encodeName(part).constData());
         throw;

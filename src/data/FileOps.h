@@ -8,41 +8,41 @@
 namespace tovaro::fileops {
 
 // The engine's sidecars that hold data belonging to a database file.
-const QStringList &JournalSuffixes();
+const QStringList &journalSuffixes();
 // Every sidecar the engine may leave, the shared-memory index included.
-const QStringList &SidecarSuffixes();
+const QStringList &sidecarSuffixes();
 
-bool Exists(const QString &path);
+bool exists(const QString &path);
 // Something is at path (after following links) that is not a regular file:
 // a folder, a named pipe, a device. The engine would block or fail on it.
-bool IsOtherThanFile(const QString &path);
-bool HasJournal(const QString &dbPath);
+bool isOtherThanFile(const QString &path);
+bool hasJournal(const QString &dbPath);
 
 // Removes a file if it exists.
-void Remove(const QString &path);
+void remove(const QString &path);
 // Removes a database file, then its sidecars, so that a sidecar is never left
 // beside a file that it does not belong to.
-void RemoveDatabase(const QString &dbPath);
-// As RemoveDatabase, for clean-up after a failure: errors are ignored.
-void RemoveDatabaseQuietly(const QString &dbPath) noexcept;
+void removeDatabase(const QString &dbPath);
+// As removeDatabase, for clean-up after a failure: errors are ignored.
+void removeDatabaseQuietly(const QString &dbPath) noexcept;
 
 // Writes a copy of source at dest (replacing it) and flushes it to disk. When
 // that fails, dest is removed again.
-void CopyFile(const QString &source, const QString &dest);
-void SyncFile(const QString &path);
-void SyncDirectoryOf(const QString &path);
+void copyFile(const QString &source, const QString &dest);
+void syncFile(const QString &path);
+void syncDirectoryOf(const QString &path);
 // Empty when a file can be created and written in the folder; else the
 // system's words for why not ("No space left on device").
-QString WhyNotWritable(const QString &folder);
+QString whyNotWritable(const QString &folder);
 // rename(2): atomically replaces an existing target.
-void Rename(const QString &from, const QString &to);
+void rename(const QString &from, const QString &to);
 // Creates a folder unless it exists.
-void MakeDirectory(const QString &path);
+void makeDirectory(const QString &path);
 // Gives the file a second name at dest, which must not exist; where the file
 // system cannot do that (another file system, no hard links), writes a copy.
-// True when a link was made. A copy is written as dest + PartialCopySuffix()
+// True when a link was made. A copy is written as dest + partialCopySuffix()
 // and renamed when complete.
-bool LinkOrCopy(const QString &source, const QString &dest);
-QString PartialCopySuffix();
+bool linkOrCopy(const QString &source, const QString &dest);
+QString partialCopySuffix();
 
 } // namespace tovaro::fileops

@@ -7,7 +7,7 @@ namespace tovaro {
 
 using namespace Qt::StringLiterals;
 
-AppPaths AppPaths::FromStartDirectory(const QString &startDir)
+AppPaths AppPaths::fromStartDirectory(const QString &startDir)
 {
     AppPaths paths;
     paths.AppDir = QDir::cleanPath(QDir(startDir).absolutePath()) + u'/';

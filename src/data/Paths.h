@@ -11,7 +11,7 @@ struct AppPaths
     QString DataDir;    // the database files; the start directory
     QString PictureDir; // the record pictures
 
-    static AppPaths FromStartDirectory(const QString &startDir);
+    static AppPaths fromStartDirectory(const QString &startDir);
 };
 
 // True when the file can be opened for reading; a file that exists but

@@ -7,7 +7,7 @@ namespace tovaro {
 
 using namespace Qt::StringLiterals;
 
-QString ColumnRule(const ColumnDef &c)
+QString columnRule(const ColumnDef &c)
 {
     switch (c.type) {
     case ColumnType::Boolean:
@@ -27,7 +27,7 @@ QString ColumnRule(const ColumnDef &c)
     return {};
 }
 
-QString ColumnSql(const ColumnDef &c)
+QString columnSql(const ColumnDef &c)
 {
     QString type;
     switch (c.type) {
@@ -45,14 +45,14 @@ QString ColumnSql(const ColumnDef &c)
         type = u"TEXT"_s;
         break;
     }
-    const QString rule = ColumnRule(c);
+    const QString rule = columnRule(c);
     return rule.isEmpty() ? c.name + u' ' + type : u"%1 %2 CHECK (%3)"_s.arg(c.name, type, rule);
 }
 
-QStringList ForeignKeySql(const QString &table)
+QStringList foreignKeySql(const QString &table)
 {
     QStringList constraints;
-    for (const ForeignKeyDef &key : SchemaForeignKeys()) {
+    for (const ForeignKeyDef &key : schemaForeignKeys()) {
         if (key.foreignTable.compare(table, Qt::CaseInsensitive) != 0)
             continue;
         constraints << u"CONSTRAINT %1 FOREIGN KEY (%2) REFERENCES %3 (RecordID) ON DELETE CASCADE"_s
@@ -61,37 +61,37 @@ QStringList ForeignKeySql(const QString &table)
     return constraints;
 }
 
-QString CreateTableSql(const TableDef &table)
+QString createTableSql(const TableDef &table)
 {
     QStringList parts;
     for (const ColumnDef &c : table.columns)
-        parts << ColumnSql(c);
-    parts << ForeignKeySql(table.name);
+        parts << columnSql(c);
+    parts << foreignKeySql(table.name);
     return u"CREATE TABLE %1 (\n    %2\n)"_s.arg(table.name, parts.join(u",\n    "_s));
 }
 
-QStringList CreateIndexSql(const QString &table)
+QStringList createIndexSql(const QString &table)
 {
     QStringList statements;
     // Cascading deletes and relation lists look links up by either end.
-    if (LinkTables().contains(table, Qt::CaseInsensitive)) {
+    if (linkTables().contains(table, Qt::CaseInsensitive)) {
         statements << u"CREATE INDEX IF NOT EXISTS %1_IDFrom ON %1 (IDFrom)"_s.arg(table)
                    << u"CREATE INDEX IF NOT EXISTS %1_IDTo ON %1 (IDTo)"_s.arg(table);
     }
-    for (const LookupIndexDef &index : LookupIndexes())
+    for (const LookupIndexDef &index : lookupIndexes())
         if (index.table.compare(table, Qt::CaseInsensitive) == 0)
             statements << u"CREATE INDEX IF NOT EXISTS %1 ON %2 (%3 COLLATE NOCASE)"_s
                               .arg(index.name, index.table, index.column);
     return statements;
 }
 
-void CreateSchemaObjects(Database &db)
+void createSchemaObjects(Database &db)
 {
     Transaction transaction(db);
-    for (const TableDef &table : SchemaTables())
-        db.exec(CreateTableSql(table));
-    for (const TableDef &table : SchemaTables())
-        for (const QString &sql : CreateIndexSql(table.name))
+    for (const TableDef &table : schemaTables())
+        db.exec(createTableSql(table));
+    for (const TableDef &table : schemaTables())
+        for (const QString &sql : createIndexSql(table.name))
             db.exec(sql);
     transaction.commit();
 }
@@ -99,14 +99,14 @@ void CreateSchemaObjects(Database &db)
 void CreateDatabaseSchema(const QString &path)
 {
     Database db(path, Database::OpenMode::Create);
-    CreateSchemaObjects(db);
+    createSchemaObjects(db);
 }
 
-bool HasTovaroTables(Database &db)
+bool hasTovaroTables(Database &db)
 {
     if (!db.tableExists(u"Initialization"_s))
         return false;
-    for (const QString &kind : RecordKinds())
+    for (const QString &kind : recordKinds())
         if (!db.tableExists(kind))
             return false;
     return true;

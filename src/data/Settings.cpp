@@ -23,7 +23,7 @@ Settings LoadSettings(Database &db)
     return settings;
 }
 
-void StoreSettings(Database &db, const Settings &settings)
+void storeSettings(Database &db, const Settings &settings)
 {
     db.execute(u"UPDATE Initialization SET Wallpaper = ?1, FirstNameSort = ?2, OpenActionLimitHours = ?3"_s,
                {settings.Wallpaper ? 1 : 0, settings.FirstNameSort ? 1 : 0, settings.OpenActionLimitHours});
@@ -41,12 +41,12 @@ QString functionKeyColumn(int n)
 
 } // namespace
 
-QString LoadFunctionKeyCommand(Database &db, int n)
+QString loadFunctionKeyCommand(Database &db, int n)
 {
     return db.scalar(u"SELECT %1 AS Function FROM Initialization"_s.arg(functionKeyColumn(n))).toString();
 }
 
-void StoreFunctionKeyCommand(Database &db, int n, const QString &command)
+void storeFunctionKeyCommand(Database &db, int n, const QString &command)
 {
     db.execute(u"UPDATE Initialization SET %1 = ?1"_s.arg(functionKeyColumn(n)), {command});
 }

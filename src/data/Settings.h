@@ -18,11 +18,11 @@ struct Settings
 
 // A Null column keeps the value a new database starts with.
 Settings LoadSettings(Database &db);
-void StoreSettings(Database &db, const Settings &settings);
+void storeSettings(Database &db, const Settings &settings);
 
 // The command line the user gave function key Fn, n from 4 to 12; empty when
 // none is stored. Read and written each time, never cached.
-QString LoadFunctionKeyCommand(Database &db, int n);
-void StoreFunctionKeyCommand(Database &db, int n, const QString &command);
+QString loadFunctionKeyCommand(Database &db, int n);
+void storeFunctionKeyCommand(Database &db, int n, const QString &command);
 
 } // namespace tovaro

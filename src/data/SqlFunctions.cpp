@@ -59,7 +59,7 @@ void likeFunction(sqlite3_context *context, int, sqlite3_value **args)
             sqlite3_result_null(context);
             return;
         }
-        sqlite3_result_int(context, UnicodeLike(textArgument(args[0]), textArgument(args[1])) ? 1 : 0);
+        sqlite3_result_int(context, unicodeLike(textArgument(args[0]), textArgument(args[1])) ? 1 : 0);
     });
 }
 
@@ -72,7 +72,7 @@ void shownFunction(sqlite3_context *context, int, sqlite3_value **args)
             sqlite3_result_null(context);
             return;
         }
-        resultText(context, ShownText(variantArgument(args[0]), static_cast<ColumnType>(type)));
+        resultText(context, shownText(variantArgument(args[0]), static_cast<ColumnType>(type)));
     });
 }
 
@@ -86,7 +86,7 @@ void create(sqlite3 *db, const char *name, int argCount, void (*function)(sqlite
 
 } // namespace
 
-void RegisterSqlFunctions(sqlite3 *db)
+void registerSqlFunctions(sqlite3 *db)
 {
     create(db, SqlLikeFunction, 2, likeFunction);
     create(db, SqlShownFunction, 2, shownFunction);

@@ -14,6 +14,6 @@ inline constexpr char SqlLikeFunction[] = "tovaro_like";
 // the current locale; type is a ColumnType as an integer.
 inline constexpr char SqlShownFunction[] = "tovaro_shown";
 
-void RegisterSqlFunctions(sqlite3 *db);
+void registerSqlFunctions(sqlite3 *db);
 
 } // namespace tovaro

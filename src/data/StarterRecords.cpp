@@ -78,7 +78,7 @@ void SeedStarterRecords(const QString &path)
                             int parentChild) {
         insertRecord(db, u"Item"_s, id,
                      {{u"Name"_s, name},
-                      {u"Date"_s, NowForDb()},
+                      {u"Date"_s, nowForDb()},
                       {u"Description"_s, description},
                       {u"Cost"_s, cost},
                       {u"ParentChild"_s, parentChild}});
@@ -86,12 +86,12 @@ void SeedStarterRecords(const QString &path)
     item(1, u"Computer"_s, u"Dictionary meaning goes here"_s, {}, 0);
     item(2, u"Compaq"_s, u"Computer Hardware Company"_s, {}, 1);
     item(3, u"Dell"_s, u"Computer Hardware Company"_s, {}, 1);
-    item(4, u"Presario"_s, u"Standard Desktop"_s, CurrencyFromUnits(2500), 1);
-    item(5, u"OptiPlex 590"_s, u"Pentium Desktop"_s, CurrencyFromUnits(2700), 1);
+    item(4, u"Presario"_s, u"Standard Desktop"_s, currencyFromUnits(2500), 1);
+    item(5, u"OptiPlex 590"_s, u"Pentium Desktop"_s, currencyFromUnits(2700), 1);
 
     const auto action = [&db](qint64 id, const QString &name, int priority, const QString &description,
                               int parentChild) {
-        const QString now = NowForDb();
+        const QString now = nowForDb();
         insertRecord(db, u"Action"_s, id,
                      {{u"Name"_s, name},
                       {u"Priority"_s, priority},

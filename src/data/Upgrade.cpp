@@ -94,7 +94,7 @@ void RemoveOrphanedLinks(Database &db, UpgradeFixes *fixes)
         if (round == 0)
             break;
     }
-    for (const QString &link : LinkTables())
+    for (const QString &link : linkTables())
         for (auto it = removed.cbegin(); it != removed.cend(); ++it)
             if (it.key().compare(link, Qt::CaseInsensitive) == 0)
                 AddFix(fixes, UpgradeFix{link, QString(), UpgradeFix::Kind::RemovedLinks, it.value()});
@@ -129,7 +129,7 @@ void RunAsOneTransaction(Database &db, UpgradeFixes *fixes, const std::function<
 
 const ColumnDef &LayoutColumn(const QString &table, const QString &column)
 {
-    const TableDef *layout = FindTable(table);
+    const TableDef *layout = findTable(table);
     for (const ColumnDef &c : layout->columns)
         if (c.name == column)
             return c;
@@ -142,16 +142,16 @@ void AddFields(Database &db, const QString &table, const QStringList &columns)
 {
     for (const QString &column : columns)
         if (!HasColumn(db, table, column))
-            db.exec(u"ALTER TABLE %1 ADD COLUMN %2"_s.arg(table, ColumnSql(LayoutColumn(table, column))));
+            db.exec(u"ALTER TABLE %1 ADD COLUMN %2"_s.arg(table, columnSql(LayoutColumn(table, column))));
 }
 
 // A repair makes a table whose definition was lost as the current layout
 // has it; one that is missing altogether is made so too.
 void AddMissingTables(Database &db)
 {
-    for (const TableDef &table : SchemaTables())
+    for (const TableDef &table : schemaTables())
         if (!db.tableExists(table.name))
-            db.exec(CreateTableSql(table));
+            db.exec(createTableSql(table));
 }
 
 void WriteInitialization(Database &db, const QString &assignments, const QVariantList &values)
@@ -181,8 +181,8 @@ struct RebuiltColumn
 RebuiltColumn Fitted(const ColumnDef &c)
 {
     const QString value = Quoted(c.name);
-    RebuiltColumn column{ColumnSql(c), value, value};
-    const QString rule = ColumnRule(c);
+    RebuiltColumn column{columnSql(c), value, value};
+    const QString rule = columnRule(c);
     if (rule.isEmpty())
         return column;
     const bool text = c.type == ColumnType::Text;
@@ -199,7 +199,7 @@ RebuiltColumn Fitted(const ColumnDef &c)
 // the old Picture column, keeps its own type.
 QList<RebuiltColumn> KeptColumns(Database &db, const QString &table)
 {
-    const TableDef *layout = FindTable(table);
+    const TableDef *layout = findTable(table);
     QList<RebuiltColumn> columns;
     Statement info = db.prepare(u"SELECT name, type FROM pragma_table_info(?1) ORDER BY cid"_s);
     info.bind(1, table);
@@ -208,7 +208,7 @@ QList<RebuiltColumn> KeptColumns(Database &db, const QString &table)
         const QString type = info.value(1).toString();
         RebuiltColumn kept{Quoted(name) + u' ' + type, Quoted(name), Quoted(name)};
         for (const ColumnDef &c : layout->columns) {
-            const QString current = ColumnSql(c);
+            const QString current = columnSql(c);
             if (c.name.compare(name, Qt::CaseInsensitive) == 0
                 && current.section(u' ', 1, 1).compare(type, Qt::CaseInsensitive) == 0)
                 kept = Fitted(c);
@@ -218,7 +218,7 @@ QList<RebuiltColumn> KeptColumns(Database &db, const QString &table)
     return columns;
 }
 
-void RemoveColumn(QList<RebuiltColumn> &columns, const QString &column)
+void removeColumn(QList<RebuiltColumn> &columns, const QString &column)
 {
     columns.removeIf([&](const RebuiltColumn &c) { return c.name.compare(Quoted(column), Qt::CaseInsensitive) == 0; });
 }
@@ -227,7 +227,7 @@ void RemoveColumn(QList<RebuiltColumn> &columns, const QString &column)
 QStringList LayoutIndexNames(const QString &table)
 {
     QStringList names;
-    for (const QString &sql : CreateIndexSql(table))
+    for (const QString &sql : createIndexSql(table))
         names << sql.section(u' ', 5, 5);
     return names;
 }
@@ -278,7 +278,7 @@ void RebuildTable(Database &db, const QString &table, const QList<RebuiltColumn>
         targets << c.name;
         sources << c.source;
     }
-    definitions << ForeignKeySql(table);
+    definitions << foreignKeySql(table);
     db.exec(u"CREATE TABLE %1 (%2)"_s.arg(rebuilt, definitions.join(u", "_s)));
     // A record table's RecordID is its row number; a link table has none of its own.
     const bool ownRowNumber =
@@ -316,7 +316,7 @@ void DeleteField(Database &db, const QString &table, const QString &column, Upgr
     if (!HasColumn(db, table, column))
         return;
     QList<RebuiltColumn> columns = KeptColumns(db, table);
-    RemoveColumn(columns, column);
+    removeColumn(columns, column);
     RebuildTable(db, table, columns, fixes);
 }
 
@@ -324,14 +324,14 @@ void DeleteField(Database &db, const QString &table, const QString &column, Upgr
 // indexes of a new file; its own extra columns and indexes stay.
 void ConformToLayout(Database &db, UpgradeFixes *fixes)
 {
-    for (const TableDef &table : SchemaTables()) {
+    for (const TableDef &table : schemaTables()) {
         QStringList missing;
         for (const ColumnDef &c : table.columns)
             if (c.type != ColumnType::Counter && !HasColumn(db, table.name, c.name))
                 missing << c.name;
         AddFields(db, table.name, missing);
         RebuildTable(db, table.name, KeptColumns(db, table.name), fixes);
-        for (const QString &sql : CreateIndexSql(table.name))
+        for (const QString &sql : createIndexSql(table.name))
             db.exec(sql);
     }
 }
@@ -344,7 +344,7 @@ bool IsNumber(const QString &text)
 
 } // namespace
 
-std::optional<QString> ReadDatabaseVersion(Database &db)
+std::optional<QString> readDatabaseVersion(Database &db)
 {
     try {
         const QVariant version = db.scalar(u"SELECT Version FROM Initialization LIMIT 1"_s);
@@ -362,7 +362,7 @@ std::optional<QString> ReadDatabaseVersion(Database &db)
 // that no step runs on a file it has changed already.
 std::optional<QString> LayoutVersion(Database &db)
 {
-    if (const std::optional<QString> version = ReadDatabaseVersion(db))
+    if (const std::optional<QString> version = readDatabaseVersion(db))
         return version;
     const QString init = u"Initialization"_s;
     const QString person = u"Person"_s;
@@ -381,7 +381,7 @@ std::optional<QString> LayoutVersion(Database &db)
 // whose version in it was: the row comes back as a new file has it.
 bool LostItsSettingsRow(Database &db)
 {
-    return !ReadDatabaseVersion(db) && LayoutVersion(db) == CurrentSchemaVersion;
+    return !readDatabaseVersion(db) && LayoutVersion(db) == CurrentSchemaVersion;
 }
 
 void RestoreSettingsRow(Database &db)
@@ -394,7 +394,7 @@ void RestoreSettingsRow(Database &db)
     transaction.commit();
 }
 
-bool NeedsUpgrade(Database &db)
+bool needsUpgrade(Database &db)
 {
     return NextStep(LayoutVersion(db)) != nullptr || LostItsSettingsRow(db);
 }
@@ -441,11 +441,11 @@ void Upgrade13To14(Database &db, UpgradeFixes *fixes)
             RetypeField(db, u"Place"_s, QString::fromLatin1(column), 40, found);
 
         // The relations of the time give way to the twenty named, cascading ones.
-        for (const QString &link : LinkTables())
+        for (const QString &link : linkTables())
             RebuildTable(db, link, KeptColumns(db, link), found);
 
         // The old flag was 1 for a top-level record; now it counts parents.
-        for (const QString &kind : RecordKinds())
+        for (const QString &kind : recordKinds())
             db.exec(
                 u"UPDATE %1 SET ParentChild = CASE WHEN ParentChild = 1 THEN 0 ELSE 1 END"_s.arg(kind));
     });
@@ -457,14 +457,14 @@ void Upgrade14To15(Database &db, UpgradeFixes *fixes)
         AddMissingTables(db);
         WriteInitialization(db, u"Version = ?1"_s, {u"1.5"_s});
         const QString picture = u"Picture"_s;
-        for (const QString &kind : RecordKinds())
+        for (const QString &kind : recordKinds())
             DeleteField(db, kind, picture, found);
-        for (const QString &kind : RecordKinds())
+        for (const QString &kind : recordKinds())
             AddFields(db, kind, {picture});
         AddFields(db, u"Person"_s, {u"JobTitle"_s});
         AddFields(db, u"Place"_s, {u"GPSLocation"_s});
         AddFields(db, u"Item"_s, {u"WarrantyDuration"_s, u"GPSLocation"_s});
-        for (const QString &link : LinkTables())
+        for (const QString &link : linkTables())
             AddFields(db, link,
                       {u"LastRead"_s, u"LastReadBy"_s, u"LastWrite"_s,
                        u"LastWriteBy"_s});
@@ -481,7 +481,7 @@ void Upgrade15To16(Database &db, UpgradeFixes *fixes)
         WriteInitialization(db,
                             u"Version = ?1, Wallpaper = 1, FirstNameSort = 1, OpenActionLimitHours = 72"_s,
                             {CurrentSchemaVersion});
-        for (const QString &link : LinkTables())
+        for (const QString &link : linkTables())
             PrefixNumericRelations(db, link, found);
         // The layout is complete only now; a new file has it from the start.
         ConformToLayout(db, found);
@@ -494,12 +494,12 @@ void RetypeField(Database &db, const QString &table, const QString &column, int 
     if (!HasColumn(db, table, column))
         return;
     QList<RebuiltColumn> columns = KeptColumns(db, table);
-    RemoveColumn(columns, column);
+    removeColumn(columns, column);
     // A number held as a real reads as it would be written: 5551, not 5551.0.
     const QString text =
         u"CASE typeof(%1) WHEN 'real' THEN printf('%.15g', %1) ELSE CAST(%1 AS TEXT) END"_s
             .arg(Quoted(column));
-    columns << RebuiltColumn{ColumnSql(ColumnDef{column, ColumnType::Text, size}), Quoted(column),
+    columns << RebuiltColumn{columnSql(ColumnDef{column, ColumnType::Text, size}), Quoted(column),
                              u"ifnull(substr(%1, 1, %2), '')"_s.arg(text).arg(size),
                              u"length(%1) > %2"_s.arg(text).arg(size), UpgradeFix::Kind::CutTexts, size};
     RebuildTable(db, table, columns, fixes);

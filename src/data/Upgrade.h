@@ -11,7 +11,7 @@ class Database;
 
 // The layout version in the settings row; nothing when it cannot be read,
 // which marks a file of the oldest layout (it has no Version column).
-std::optional<QString> ReadDatabaseVersion(Database &db);
+std::optional<QString> readDatabaseVersion(Database &db);
 
 // Rows of the old file that the current layout does not allow, and what the
 // upgrade did with them so that it could go on.
@@ -46,7 +46,7 @@ public:
 
 // True for a file of version 1.3, 1.4 or 1.5, which UpgradeDatabase brings
 // to the current layout.
-bool NeedsUpgrade(Database &db);
+bool needsUpgrade(Database &db);
 
 // Runs, one after another, the steps from the file's version to the current
 // one; a file of any other version is left alone. Gives the number of steps

@@ -89,7 +89,7 @@ const QList<KindSpec> &allKinds()
 
 } // namespace
 
-const KindSpec &KindFields(const QString &kind)
+const KindSpec &kindFields(const QString &kind)
 {
     static const KindSpec none;
     for (const KindSpec &entry : allKinds())
@@ -98,19 +98,19 @@ const KindSpec &KindFields(const QString &kind)
     return none;
 }
 
-const FieldSpec *FindFieldByColumn(const QString &kind, const QString &column)
+const FieldSpec *findFieldByColumn(const QString &kind, const QString &column)
 {
-    for (const FieldSpec &f : KindFields(kind).fields)
+    for (const FieldSpec &f : kindFields(kind).fields)
         if (f.column == column)
             return &f;
     return nullptr;
 }
 
-std::optional<ColumnType> KindColumnType(const QString &kind, const QString &column)
+std::optional<ColumnType> kindColumnType(const QString &kind, const QString &column)
 {
-    if (!IsRecordKind(kind))
+    if (!isRecordKind(kind))
         return std::nullopt;
-    const TableDef *table = FindTable(kind);
+    const TableDef *table = findTable(kind);
     if (!table)
         return std::nullopt;
     for (const ColumnDef &c : table->columns)

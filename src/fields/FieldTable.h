@@ -44,12 +44,12 @@ struct KindSpec
 // The field rows of Person, Place, Item or Action; no rows for any
 // other text. Action lists its visible Tracking # row (txtRecordID, not
 // written); the other kinds keep txtRecordID hidden and do not list it.
-const KindSpec &KindFields(const QString &kind);
+const KindSpec &kindFields(const QString &kind);
 
 // The kind's field whose column has that name; nullptr when none.
-const FieldSpec *FindFieldByColumn(const QString &kind, const QString &column);
+const FieldSpec *findFieldByColumn(const QString &kind, const QString &column);
 
 // The type of one column of the kind's table; nullopt when there is no such column.
-std::optional<ColumnType> KindColumnType(const QString &kind, const QString &column);
+std::optional<ColumnType> kindColumnType(const QString &kind, const QString &column);
 
 } // namespace tovaro

@@ -141,9 +141,9 @@ QString dateTimeText(const QVariant &stored, const QLocale &locale)
     if (!value)
         return text;
     if (value->second == QTime(0, 0))
-        return DateText(value->first, locale);
+        return dateText(value->first, locale);
     // Not through QDateTime: a time in the gap of a clock change would move.
-    return DateText(value->first, locale) + u' ' + locale.toString(value->second, TimeWithSecondsFormat(locale));
+    return dateText(value->first, locale) + u' ' + locale.toString(value->second, timeWithSecondsFormat(locale));
 }
 
 struct Formats
@@ -257,7 +257,7 @@ const NumericDates &numericDates(const QLocale &locale)
 
 } // namespace
 
-int CenturyOfTwoDigitYear(int twoDigitYear, int thisYear)
+int centuryOfTwoDigitYear(int twoDigitYear, int thisYear)
 {
     // The year falls within the last 80 and the next 20 years.
     const int earliest = thisYear - 80;
@@ -274,7 +274,7 @@ std::optional<int> yearOf(const QString &digits)
     if (digits.size() == 4)
         return digits.toInt();
     if (digits.size() == 2)
-        return CenturyOfTwoDigitYear(digits.toInt(), QDate::currentDate().year());
+        return centuryOfTwoDigitYear(digits.toInt(), QDate::currentDate().year());
     return std::nullopt;
 }
 
@@ -322,7 +322,7 @@ QDate numericDate(const QString &typed, const QLocale &locale)
 
 QDate readDate(const QString &text, const QLocale &locale)
 {
-    for (const QString &format : {ShortDateFormat(locale), StoredDateFormat}) {
+    for (const QString &format : {shortDateFormat(locale), StoredDateFormat}) {
         const QDate date = locale.toDate(text, format);
         if (date.isValid())
             return date;
@@ -332,7 +332,7 @@ QDate readDate(const QString &text, const QLocale &locale)
 
 std::optional<QTime> readTime(const QString &text, const QLocale &locale)
 {
-    const QStringList formats{TimeWithSecondsFormat(locale), plainSpacing(locale.timeFormat(QLocale::ShortFormat)),
+    const QStringList formats{timeWithSecondsFormat(locale), plainSpacing(locale.timeFormat(QLocale::ShortFormat)),
                               u"H:mm:ss"_s, u"H:mm"_s};
     for (const QString &candidate : {text, plainCharacters(text)}) {
         for (const QString &format : formats) {
@@ -431,27 +431,27 @@ std::optional<QVariant> parseCurrency(const QString &typed, const QLocale &local
 
 } // namespace
 
-QString ShortDateFormat(const QLocale &locale)
+QString shortDateFormat(const QLocale &locale)
 {
     return formatsOf(locale).date;
 }
 
-QString TimeWithSecondsFormat(const QLocale &locale)
+QString timeWithSecondsFormat(const QLocale &locale)
 {
     return formatsOf(locale).time;
 }
 
-QString DateText(const QDate &date, const QLocale &locale)
+QString dateText(const QDate &date, const QLocale &locale)
 {
-    return locale.toString(date, ShortDateFormat(locale));
+    return locale.toString(date, shortDateFormat(locale));
 }
 
-QString DateTimeText(const QDateTime &value, const QLocale &locale)
+QString dateTimeText(const QDateTime &value, const QLocale &locale)
 {
-    return DateText(value.date(), locale) + u' ' + locale.toString(value.time(), TimeWithSecondsFormat(locale));
+    return dateText(value.date(), locale) + u' ' + locale.toString(value.time(), timeWithSecondsFormat(locale));
 }
 
-QString ShownText(const QVariant &stored, ColumnType type, const QLocale &locale)
+QString shownText(const QVariant &stored, ColumnType type, const QLocale &locale)
 {
     if (stored.isNull())
         return {};
@@ -476,13 +476,13 @@ QString ShownText(const QVariant &stored, ColumnType type, const QLocale &locale
     return stored.toString();
 }
 
-QString ShownFieldText(const QString &kind, const FieldSpec &field, const QVariant &stored, const QLocale &locale)
+QString shownFieldText(const QString &kind, const FieldSpec &field, const QVariant &stored, const QLocale &locale)
 {
-    const QString text = ShownText(stored, KindColumnType(kind, field.column).value_or(ColumnType::Text), locale);
-    return field.saveAs == SaveAs::UpperCase ? SimpleUpper(text) : text;
+    const QString text = shownText(stored, kindColumnType(kind, field.column).value_or(ColumnType::Text), locale);
+    return field.saveAs == SaveAs::UpperCase ? simpleUpper(text) : text;
 }
 
-std::optional<QVariant> StoredValue(const QString &text, SaveAs saveAs, const QLocale &locale)
+std::optional<QVariant> storedValue(const QString &text, SaveAs saveAs, const QLocale &locale)
 {
     switch (saveAs) {
     case SaveAs::ProperCase:
@@ -490,7 +490,7 @@ std::optional<QVariant> StoredValue(const QString &text, SaveAs saveAs, const QL
     case SaveAs::AsTyped:
         return QVariant(text);
     case SaveAs::UpperCase:
-        return QVariant(SimpleUpper(text));
+        return QVariant(simpleUpper(text));
     case SaveAs::Date:
         if (const std::optional<DateAndTime> parsed = parseDate(text, locale))
             return QVariant(parsed->date.toString(StoredDateFormat) + u' ' + parsed->time.toString(StoredTimeFormat));
@@ -505,17 +505,17 @@ std::optional<QVariant> StoredValue(const QString &text, SaveAs saveAs, const QL
     return std::nullopt;
 }
 
-bool IsPendingMarker(const QString &text)
+bool isPendingMarker(const QString &text)
 {
     return text.trimmed() == u"Pending Completion"_s;
 }
 
-TypedValue ReadTyped(const QString &text, SaveAs saveAs, const QLocale &locale)
+TypedValue readTyped(const QString &text, SaveAs saveAs, const QLocale &locale)
 {
-    TypedValue result{StoredValue(text, saveAs, locale), false};
+    TypedValue result{storedValue(text, saveAs, locale), false};
     if (result.value || saveAs == SaveAs::NotWritten)
         return result;
-    result.unreadable = !plainSpacing(text).trimmed().isEmpty() && !(saveAs == SaveAs::Date && IsPendingMarker(text));
+    result.unreadable = !plainSpacing(text).trimmed().isEmpty() && !(saveAs == SaveAs::Date && isPendingMarker(text));
     return result;
 }
 

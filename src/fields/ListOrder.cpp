@@ -68,7 +68,7 @@ template<typename TextAt> std::vector<qsizetype> sortedOrder(qsizetype count, Te
 
 } // namespace
 
-void SortListTexts(QStringList &texts)
+void sortListTexts(QStringList &texts)
 {
     const std::vector<qsizetype> order
         = sortedOrder(texts.size(), [&texts](qsizetype i) -> const QString & { return texts.at(i); });
@@ -79,7 +79,7 @@ void SortListTexts(QStringList &texts)
     texts = std::move(sorted);
 }
 
-void SortSearchEntries(QList<SearchEntry> &entries)
+void sortSearchEntries(QList<SearchEntry> &entries)
 {
     QList<SearchEntry> sorted;
     sorted.reserve(entries.size());

@@ -10,9 +10,9 @@ namespace tovaro {
 // The order of a sorted list or combo box: alphabetical in the default
 // locale without regard to case (by code point after case folding in the C
 // locale); texts that compare equal keep the order they came in.
-void SortListTexts(QStringList &texts);
+void sortListTexts(QStringList &texts);
 
-// As SortListTexts, with every ".." entry first.
-void SortSearchEntries(QList<SearchEntry> &entries);
+// As sortListTexts, with every ".." entry first.
+void sortSearchEntries(QList<SearchEntry> &entries);
 
 } // namespace tovaro

@@ -17,17 +17,17 @@ constexpr int PhoneDigits = 16;
 constexpr int RecordIdDigits = 10;
 }
 
-QStringList LongestFieldTexts(const FieldSpec &field, const QLocale &locale)
+QStringList longestFieldTexts(const FieldSpec &field, const QLocale &locale)
 {
     if (field.saveAs == SaveAs::Date) {
         // Two-digit days and hours; the month names differ in width.
         QStringList stamps;
         for (int month = 1; month <= 12; ++month)
-            stamps << DateTimeText(QDateTime(QDate(2026, month, 28), QTime(12, 55, 58)), locale);
+            stamps << dateTimeText(QDateTime(QDate(2026, month, 28), QTime(12, 55, 58)), locale);
         return stamps;
     }
     if (field.phone)
-        return {ApplyPhoneMask(QString(PhoneDigits, u'8'))};
+        return {applyPhoneMask(QString(PhoneDigits, u'8'))};
     if (field.column == u"RecordID"_s)
         return {QString(RecordIdDigits, u'8')};
     if (field.maxLength <= 0)

@@ -11,6 +11,6 @@ namespace tovaro {
 // laid out to show them whole: every month's date with a time for a date
 // field, a full telephone number with its extension, a number of the most
 // digits the box takes. Empty for free text, which the box scrolls.
-QStringList LongestFieldTexts(const FieldSpec &field, const QLocale &locale = QLocale());
+QStringList longestFieldTexts(const FieldSpec &field, const QLocale &locale = QLocale());
 
 } // namespace tovaro

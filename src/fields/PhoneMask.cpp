@@ -8,7 +8,7 @@ namespace {
 constexpr int ExtensionPlaces = 24;
 }
 
-QString ApplyPhoneMask(const QString &digits)
+QString applyPhoneMask(const QString &digits)
 {
     if (digits.isEmpty())
         return {};

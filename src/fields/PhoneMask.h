@@ -7,6 +7,6 @@ namespace tovaro {
 // Lays the telephone mask "(@@@)-@@@-@@@@ x&&&..." over a run of digits:
 // ten places for the number, shown blank when no digit fills them, then the
 // extension. A box left with no digit at all shows nothing.
-QString ApplyPhoneMask(const QString &digits);
+QString applyPhoneMask(const QString &digits);
 
 } // namespace tovaro

@@ -27,7 +27,7 @@ std::optional<QString> PictureFilePath(const QString &pictureDir, const QString 
     return path;
 }
 
-QString PictureNameFor(const QString &chosenFile)
+QString pictureNameFor(const QString &chosenFile)
 {
     return u'\\' + QFileInfo(chosenFile).fileName();
 }

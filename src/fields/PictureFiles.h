@@ -15,6 +15,6 @@ std::optional<QString> PictureFilePath(const QString &pictureDir, const QString 
 
 // The name stored for a picture chosen from a file: a separator and the
 // file's name.
-QString PictureNameFor(const QString &chosenFile);
+QString pictureNameFor(const QString &chosenFile);
 
 } // namespace tovaro

@@ -6,71 +6,71 @@ namespace tovaro {
 
 using namespace Qt::StringLiterals;
 
-const QList<RecordKind> &AllRecordKinds()
+const QList<RecordKind> &allRecordKinds()
 {
     static const QList<RecordKind> kinds{RecordKind::Person, RecordKind::Place, RecordKind::Item, RecordKind::Action};
     return kinds;
 }
 
-QString KindName(RecordKind kind)
+QString kindName(RecordKind kind)
 {
-    return RecordKinds().at(static_cast<qsizetype>(kind));
+    return recordKinds().at(static_cast<qsizetype>(kind));
 }
 
-std::optional<RecordKind> RecordKindFromName(const QString &name)
+std::optional<RecordKind> recordKindFromName(const QString &name)
 {
-    const qsizetype index = RecordKinds().indexOf(name);
+    const qsizetype index = recordKinds().indexOf(name);
     if (index < 0)
         return std::nullopt;
-    return AllRecordKinds().at(index);
+    return allRecordKinds().at(index);
 }
 
-QString LinkTableName(RecordKind kindA, RecordKind kindB)
+QString linkTableName(RecordKind kindA, RecordKind kindB)
 {
-    return kindB < kindA ? KindName(kindB) + u'_' + KindName(kindA) : KindName(kindA) + u'_' + KindName(kindB);
+    return kindB < kindA ? kindName(kindB) + u'_' + kindName(kindA) : kindName(kindA) + u'_' + kindName(kindB);
 }
 
-std::optional<RecordRef> ParseRecordRef(const QString &kindText, const QString &idText)
+std::optional<RecordRef> parseRecordRef(const QString &kindText, const QString &idText)
 {
-    const std::optional<RecordKind> kind = RecordKindFromName(kindText);
-    const std::optional<qint32> id = RecordNumberFromText(idText);
+    const std::optional<RecordKind> kind = recordKindFromName(kindText);
+    const std::optional<qint32> id = recordNumberFromText(idText);
     if (!kind || !id)
         return std::nullopt;
     return RecordRef{*kind, *id};
 }
 
-std::optional<RecordRef> ParseRecordRef(const WindowRef &ref)
+std::optional<RecordRef> parseRecordRef(const WindowRef &ref)
 {
-    return ParseRecordRef(ref.Kind, ref.RecordID);
+    return parseRecordRef(ref.Kind, ref.RecordID);
 }
 
-const QStringList &RecordKinds()
+const QStringList &recordKinds()
 {
     static const QStringList kinds{u"Person"_s, u"Place"_s, u"Item"_s,
                                    u"Action"_s};
     return kinds;
 }
 
-bool IsRecordKind(const QString &kind)
+bool isRecordKind(const QString &kind)
 {
-    return RecordKinds().contains(kind);
+    return recordKinds().contains(kind);
 }
 
-int KindOrder(const QString &kind)
+int kindOrder(const QString &kind)
 {
-    return static_cast<int>(RecordKinds().indexOf(kind));
+    return static_cast<int>(recordKinds().indexOf(kind));
 }
 
-QString LinkTableName(const QString &kindA, const QString &kindB)
+QString linkTableName(const QString &kindA, const QString &kindB)
 {
-    return KindOrder(kindB) < KindOrder(kindA) ? kindB + u'_' + kindA : kindA + u'_' + kindB;
+    return kindOrder(kindB) < kindOrder(kindA) ? kindB + u'_' + kindA : kindA + u'_' + kindB;
 }
 
-const QStringList &LinkTables()
+const QStringList &linkTables()
 {
     static const QStringList tables = [] {
         QStringList names;
-        const QStringList &kinds = RecordKinds();
+        const QStringList &kinds = recordKinds();
         for (qsizetype a = 0; a < kinds.size(); ++a)
             for (qsizetype b = a; b < kinds.size(); ++b)
                 names << kinds[a] + u'_' + kinds[b];

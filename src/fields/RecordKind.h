@@ -11,11 +11,11 @@ namespace tovaro {
 // The record kinds, in their order; a kind's name is its table's name.
 enum class RecordKind { Person, Place, Item, Action };
 
-const QList<RecordKind> &AllRecordKinds();
-QString KindName(RecordKind kind);
+const QList<RecordKind> &allRecordKinds();
+QString kindName(RecordKind kind);
 // nullopt for a text that names no kind ("Search", "person", "").
-std::optional<RecordKind> RecordKindFromName(const QString &name);
-QString LinkTableName(RecordKind kindA, RecordKind kindB);
+std::optional<RecordKind> recordKindFromName(const QString &name);
+QString linkTableName(RecordKind kindA, RecordKind kindB);
 
 // One record: its kind and its RecordID. Id 0 names no stored record (a list
 // entry without a record), but is still a record number.
@@ -28,14 +28,14 @@ struct RecordRef
 };
 
 // The four record kinds, in their order: "Person", "Place", "Item", "Action".
-const QStringList &RecordKinds();
-bool IsRecordKind(const QString &kind);
+const QStringList &recordKinds();
+bool isRecordKind(const QString &kind);
 // Position in the kind order, -1 for a text that names no kind.
-int KindOrder(const QString &kind);
+int kindOrder(const QString &kind);
 // Name of the link table joining two kinds, the earlier kind first.
-QString LinkTableName(const QString &kindA, const QString &kindB);
+QString linkTableName(const QString &kindA, const QString &kindB);
 // The ten link tables, in creation order.
-const QStringList &LinkTables();
+const QStringList &linkTables();
 
 // Names a window and the record it shows. Kind is a record kind or "Search";
 // RecordID is the record number in decimal, empty when none is shown.
@@ -50,7 +50,7 @@ struct WindowRef
 
 // The record that a kind name and a record number in decimal text name;
 // nullopt when the kind is none of the four or the text is no record number.
-std::optional<RecordRef> ParseRecordRef(const QString &kindText, const QString &idText);
-std::optional<RecordRef> ParseRecordRef(const WindowRef &ref);
+std::optional<RecordRef> parseRecordRef(const QString &kindText, const QString &idText);
+std::optional<RecordRef> parseRecordRef(const WindowRef &ref);
 
 } // namespace tovaro

@@ -6,12 +6,12 @@ namespace tovaro {
 
 using namespace Qt::StringLiterals;
 
-SearchEntry UpEntry()
+SearchEntry upEntry()
 {
     return SearchEntry { UpEntryText, 0 };
 }
 
-std::optional<qint32> ItemDataFromRecordId(const QVariant &recordId)
+std::optional<qint32> itemDataFromRecordId(const QVariant &recordId)
 {
     bool ok = false;
     const qint64 id = recordId.toLongLong(&ok);
@@ -35,15 +35,15 @@ WindowRef EntryRef(const SearchEntry &entry)
     return WindowRef { kind, 0, QString::number(entry.itemData) };
 }
 
-std::optional<RecordRef> EntryRecord(const SearchEntry &entry)
+std::optional<RecordRef> entryRecord(const SearchEntry &entry)
 {
-    const std::optional<RecordKind> kind = RecordKindFromName(EntryRef(entry).Kind);
+    const std::optional<RecordKind> kind = recordKindFromName(EntryRef(entry).Kind);
     if (!kind || entry.itemData < 0)
         return std::nullopt;
     return RecordRef { *kind, entry.itemData };
 }
 
-qsizetype CharacterCount(const QString &text)
+qsizetype characterCount(const QString &text)
 {
     qsizetype count = text.size();
     for (qsizetype i = 1; i < text.size(); ++i)

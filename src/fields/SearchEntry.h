@@ -25,12 +25,12 @@ inline const QString WithinLimitEntryText = u"Actions Within The Normal Completi
 inline const QString BeyondLimitEntryText = u"Actions Beyond The Normal Completion Time"_s;
 
 // The entry that leads back one view.
-SearchEntry UpEntry();
+SearchEntry upEntry();
 
 // A RecordID read from a table as item data; nullopt for a number that is no
 // positive 32-bit value, which only a change from outside the program
 // writes and which would name another record or none.
-std::optional<qint32> ItemDataFromRecordId(const QVariant &recordId);
+std::optional<qint32> itemDataFromRecordId(const QVariant &recordId);
 
 // The record an entry names: Kind from the entry's first six characters
 // ("Person", "Place", "Item", "Action"; any other text is kept as it is and
@@ -39,10 +39,10 @@ std::optional<qint32> ItemDataFromRecordId(const QVariant &recordId);
 WindowRef EntryRef(const SearchEntry &entry);
 // The same as a record: nullopt when the entry names no kind (id 0 for an
 // entry without a record).
-std::optional<RecordRef> EntryRecord(const SearchEntry &entry);
+std::optional<RecordRef> entryRecord(const SearchEntry &entry);
 
 // Characters as the database engine counts them: code points, so a letter
 // beyond the Basic Multilingual Plane counts once.
-qsizetype CharacterCount(const QString &text);
+qsizetype characterCount(const QString &text);
 
 } // namespace tovaro

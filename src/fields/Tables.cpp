@@ -51,7 +51,7 @@ QList<TableDef> buildTables()
                                      column("DateStarted", ColumnType::DateTime),
                                      column("DateCompletedEstimate", ColumnType::DateTime),
                                      column("DateCompletedActual", ColumnType::DateTime)});
-    for (const QString &link : LinkTables()) {
+    for (const QString &link : linkTables()) {
         TableDef table{link, {column("IDFrom", ColumnType::Long), column("IDTo", ColumnType::Long), text("Relation", 50)}};
         table.columns << auditColumns();
         tables << table;
@@ -64,15 +64,15 @@ QList<ForeignKeyDef> buildForeignKeys()
     // Per record kind: its same-kind table first (From, To), then the tables
     // it shares with the other kinds in kind order.
     QList<ForeignKeyDef> keys;
-    for (const QString &kind : RecordKinds()) {
+    for (const QString &kind : recordKinds()) {
         const QString own = kind + u'_' + kind;
         keys << ForeignKeyDef{kind + u"From"_s, kind, own, u"IDFrom"_s};
         keys << ForeignKeyDef{kind + u"To"_s, kind, own, u"IDTo"_s};
-        for (const QString &other : RecordKinds()) {
+        for (const QString &other : recordKinds()) {
             if (other == kind)
                 continue;
-            const bool kindFirst = KindOrder(kind) < KindOrder(other);
-            keys << ForeignKeyDef{kind + other, kind, LinkTableName(kind, other),
+            const bool kindFirst = kindOrder(kind) < kindOrder(other);
+            keys << ForeignKeyDef{kind + other, kind, linkTableName(kind, other),
                                   kindFirst ? u"IDFrom"_s : u"IDTo"_s};
         }
     }
@@ -82,8 +82,8 @@ QList<ForeignKeyDef> buildForeignKeys()
 QList<LookupIndexDef> buildLookupIndexes()
 {
     QList<LookupIndexDef> indexes;
-    for (const QString &kind : RecordKinds()) {
-        const TableDef *table = FindTable(kind);
+    for (const QString &kind : recordKinds()) {
+        const TableDef *table = findTable(kind);
         for (const ColumnDef &c : table->columns) {
             // The kind's own columns lie between RecordID and Description.
             if (c.name == u"Description"_s)
@@ -97,27 +97,27 @@ QList<LookupIndexDef> buildLookupIndexes()
 
 } // namespace
 
-const QList<TableDef> &SchemaTables()
+const QList<TableDef> &schemaTables()
 {
     static const QList<TableDef> tables = buildTables();
     return tables;
 }
 
-const TableDef *FindTable(const QString &name)
+const TableDef *findTable(const QString &name)
 {
-    for (const TableDef &table : SchemaTables())
+    for (const TableDef &table : schemaTables())
         if (table.name.compare(name, Qt::CaseInsensitive) == 0)
             return &table;
     return nullptr;
 }
 
-const QList<ForeignKeyDef> &SchemaForeignKeys()
+const QList<ForeignKeyDef> &schemaForeignKeys()
 {
     static const QList<ForeignKeyDef> keys = buildForeignKeys();
     return keys;
 }
 
-const QList<LookupIndexDef> &LookupIndexes()
+const QList<LookupIndexDef> &lookupIndexes()
 {
     static const QList<LookupIndexDef> indexes = buildLookupIndexes();
     return indexes;

@@ -43,12 +43,12 @@ struct LookupIndexDef
 inline const QString CurrentSchemaVersion = u"1.6"_s;
 
 // The fifteen tables in creation order, each with its columns in order.
-const QList<TableDef> &SchemaTables();
-const TableDef *FindTable(const QString &name);
+const QList<TableDef> &schemaTables();
+const TableDef *findTable(const QString &name);
 // The twenty referential rules in creation order.
-const QList<ForeignKeyDef> &SchemaForeignKeys();
+const QList<ForeignKeyDef> &schemaForeignKeys();
 
 // One case-free index per text column of the four record tables' own columns.
-const QList<LookupIndexDef> &LookupIndexes();
+const QList<LookupIndexDef> &lookupIndexes();
 
 } // namespace tovaro

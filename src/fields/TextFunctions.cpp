@@ -52,7 +52,7 @@ QString CurrentUserName()
     return firstCodePoints(name.toUpper(), MaxUserNameLength);
 }
 
-std::optional<qint32> RecordNumberFromText(const QString &text)
+std::optional<qint32> recordNumberFromText(const QString &text)
 {
     if (text.isEmpty())
         return std::nullopt;
@@ -67,7 +67,7 @@ std::optional<qint32> RecordNumberFromText(const QString &text)
     return static_cast<qint32>(value);
 }
 
-QString TrimSpaces(const QString &text)
+QString trimSpaces(const QString &text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -93,36 +93,36 @@ QString mapEachCodePoint(const QString &text, Map map)
 // characters, even where a one-character mapping exists: Greek letters with
 // iota subscript upper-case to their title-case form, and the dotted capital I
 // lowers to i.
-uint simpleUpper(uint c)
+uint upperCodePoint(uint c)
 {
     const uint upper = QChar::toUpper(c);
     return upper != c ? upper : QChar::toTitleCase(c);
 }
 
-uint simpleLower(uint c)
+uint lowerCodePoint(uint c)
 {
     return c == 0x130 ? u'i' : QChar::toLower(c);
 }
 
 } // namespace
 
-QString SimpleUpper(const QString &text)
+QString simpleUpper(const QString &text)
 {
-    return mapEachCodePoint(text, simpleUpper);
+    return mapEachCodePoint(text, upperCodePoint);
 }
 
-QString SimpleLower(const QString &text)
+QString simpleLower(const QString &text)
 {
-    return mapEachCodePoint(text, simpleLower);
+    return mapEachCodePoint(text, lowerCodePoint);
 }
 
 QString ProperCase(const QString &text)
 {
-    const QString trimmed = TrimSpaces(text);
+    const QString trimmed = trimSpaces(text);
     if (trimmed.isEmpty())
         return trimmed;
-    const QString lower = SimpleLower(trimmed);
-    if (trimmed != lower && trimmed != SimpleUpper(trimmed))
+    const QString lower = simpleLower(trimmed);
+    if (trimmed != lower && trimmed != simpleUpper(trimmed))
         return trimmed;
 
     // Code point by code point, so that letters outside the BMP change case too.
@@ -130,7 +130,7 @@ QString ProperCase(const QString &text)
     for (qsizetype i = 0; i < codePoints.size(); ++i) {
         const bool startsWord = i == 0 || codePoints.at(i - 1) == u' ';
         if (startsWord)
-            codePoints[i] = simpleUpper(codePoints.at(i));
+            codePoints[i] = upperCodePoint(codePoints.at(i));
     }
     return QString::fromUcs4(reinterpret_cast<const char32_t *>(codePoints.constData()), codePoints.size());
 }

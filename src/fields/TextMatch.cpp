@@ -5,7 +5,7 @@
 
 namespace tovaro {
 
-QString LikePatternForPrefix(const QString &typed)
+QString likePatternForPrefix(const QString &typed)
 {
     QString pattern;
     pattern.reserve(typed.size() + 4);
@@ -31,7 +31,7 @@ QString LikePatternForPrefix(const QString &typed)
     return pattern;
 }
 
-bool IsAsciiOnly(const QString &text)
+bool isAsciiOnly(const QString &text)
 {
     for (QChar c : text)
         if (c.unicode() > 0x7f)
@@ -88,7 +88,7 @@ QStringList characters(const QString &text)
 
 } // namespace
 
-bool UnicodeLike(const QString &pattern, const QString &text)
+bool unicodeLike(const QString &pattern, const QString &text)
 {
     const QList<Token> tokens = tokenize(pattern);
     const QStringList chars = characters(text);

@@ -9,13 +9,13 @@ namespace tovaro {
 // other character, % and _ included, stands for itself.
 //
 // The pattern in the engine's LIKE syntax, with \ as its escape character.
-QString LikePatternForPrefix(const QString &typed);
+QString likePatternForPrefix(const QString &typed);
 
 // True when the text holds no letter whose case the engine's LIKE cannot fold.
-bool IsAsciiOnly(const QString &text);
+bool isAsciiOnly(const QString &text);
 
 // LIKE matching with \ as escape character that folds the case of every
 // letter, not only of the ASCII ones.
-bool UnicodeLike(const QString &pattern, const QString &text);
+bool unicodeLike(const QString &pattern, const QString &text);
 
 } // namespace tovaro

@@ -8,14 +8,14 @@ namespace {
 const QString DbDateTimeFormat = u"yyyy-MM-dd HH:mm:ss"_s;
 }
 
-QString DateTimeToDb(const QDateTime &value)
+QString dateTimeToDb(const QDateTime &value)
 {
     return value.toString(DbDateTimeFormat);
 }
 
-QString NowForDb()
+QString nowForDb()
 {
-    return DateTimeToDb(QDateTime::currentDateTime());
+    return dateTimeToDb(QDateTime::currentDateTime());
 }
 
 } // namespace tovaro

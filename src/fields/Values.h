@@ -6,12 +6,12 @@
 namespace tovaro {
 
 // Dates and times are stored as ISO-8601 text "YYYY-MM-DD HH:MM:SS".
-QString DateTimeToDb(const QDateTime &value);
+QString dateTimeToDb(const QDateTime &value);
 // The stored form of the machine's clock now.
-QString NowForDb();
+QString nowForDb();
 
 // Currency is stored as an exact integer count of ten-thousandths.
 constexpr qint64 CurrencyScale = 10000;
-constexpr qint64 CurrencyFromUnits(qint64 units) { return units * CurrencyScale; }
+constexpr qint64 currencyFromUnits(qint64 units) { return units * CurrencyScale; }
 
 } // namespace tovaro

@@ -78,7 +78,7 @@ QStringList headerBlock(RecordKind kind)
     for (const ListColumn &c : columnsOf(kind))
         headings += PadRight(c.heading, c.headingFit.take, c.headingFit.width);
     const QString rule(ListRuleWidth, u'_');
-    return { rule, QString(), QString(), QString(54, u' ') + u"Records of type "_s + KindName(kind), rule, QString(),
+    return { rule, QString(), QString(), QString(54, u' ') + u"Records of type "_s + kindName(kind), rule, QString(),
         headings, rule };
 }
 
@@ -89,7 +89,7 @@ QStringList tableRow(const PrintedRow &row)
         const QString value = c.column.isEmpty() ? row.personName() : row.text(c.column);
         line += PadRight(value, c.rowFit.take, c.rowFit.width);
     }
-    return PrintedLines(line);
+    return printedLines(line);
 }
 
 } // namespace
@@ -98,21 +98,21 @@ QStringList PrintRecordListLines(Database &db, const RecordRef &record)
 {
     if (record.id == 0)
         return headerBlock(record.kind);
-    if (const std::optional<PrintedRow> row = ReadPrintedRow(db, record))
+    if (const std::optional<PrintedRow> row = readPrintedRow(db, record))
         return tableRow(*row);
     return {};
 }
 
 QStringList ListPrintoutLines(Database &db, const QString &caption, const QList<SearchEntry> &selectedInListOrder)
 {
-    QStringList lines = PrintedLines(QString(50, u' ') + caption);
+    QStringList lines = printedLines(QString(50, u' ') + caption);
     // An entry of no kind prints nothing, but the next entry of a kind
     // begins a new block.
     std::optional<RecordKind> lastKind;
     for (const SearchEntry &entry : selectedInListOrder) {
-        if (entry == UpEntry())
+        if (entry == upEntry())
             continue;
-        const std::optional<RecordRef> record = EntryRecord(entry);
+        const std::optional<RecordRef> record = entryRecord(entry);
         const std::optional<RecordKind> kind = record ? std::optional(record->kind) : std::nullopt;
         if (kind != lastKind) {
             lastKind = kind;

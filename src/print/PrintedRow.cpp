@@ -11,10 +11,10 @@ using namespace Qt::StringLiterals;
 QString PrintedRow::text(const QString &column) const
 {
     const QVariant stored = values.value(column);
-    const QString table = KindName(kind);
-    if (const FieldSpec *field = FindFieldByColumn(table, column))
-        return ShownFieldText(table, *field, stored);
-    return ShownText(stored, KindColumnType(table, column).value_or(ColumnType::Text));
+    const QString table = kindName(kind);
+    if (const FieldSpec *field = findFieldByColumn(table, column))
+        return shownFieldText(table, *field, stored);
+    return shownText(stored, kindColumnType(table, column).value_or(ColumnType::Text));
 }
 
 QString PrintedRow::personName() const
@@ -22,10 +22,10 @@ QString PrintedRow::personName() const
     return text(u"FirstName"_s) + u' ' + text(u"LastName"_s);
 }
 
-std::optional<PrintedRow> ReadPrintedRow(Database &db, const RecordRef &record)
+std::optional<PrintedRow> readPrintedRow(Database &db, const RecordRef &record)
 {
     Statement row
-        = db.prepare(u"SELECT * FROM %1 WHERE RecordID = ?1 LIMIT 1"_s.arg(KindName(record.kind)));
+        = db.prepare(u"SELECT * FROM %1 WHERE RecordID = ?1 LIMIT 1"_s.arg(kindName(record.kind)));
     row.bind(1, record.id);
     if (!row.next())
         return std::nullopt;

@@ -25,6 +25,6 @@ struct PrintedRow {
 
 // The record read from its table; nullopt when no such row is stored.
 // Engine errors are thrown as DbError.
-std::optional<PrintedRow> ReadPrintedRow(Database &db, const RecordRef &record);
+std::optional<PrintedRow> readPrintedRow(Database &db, const RecordRef &record);
 
 } // namespace tovaro

@@ -75,7 +75,7 @@ bool paintPdf(const QString &path, const PrintJob &job, const QSizeF &paper = {}
     pdf.setDocName(job.fileBaseName);
     if (!paper.isEmpty())
         pdf.setPageSize(QPageSize(paper, QPageSize::Millimeter));
-    FitPdfMargins(pdf, job.printout);
+    fitPdfMargins(pdf, job.printout);
     return PaintPrintout(pdf, job.printout) && QFileInfo(path).size() > 0;
 }
 
@@ -122,7 +122,7 @@ PrinterAnswer tryPrinter(const PrintJob &job, const std::optional<PrintDestinati
 Delivery deliver(const PrintJob &job, const QString &appDir)
 {
     Delivery result;
-    const std::optional<PrintDestination> destination = Dialogs().printDestination();
+    const std::optional<PrintDestination> destination = dialogs().printDestination();
     switch (tryPrinter(job, destination, result.printerAnswer)) {
     case PrinterAnswer::Accepted:
         result.outcome = Outcome::Printed;
@@ -159,7 +159,7 @@ Delivery deliver(const PrintJob &job, const QString &appDir)
 // "Person 12"; only texts the program checked go into a file name.
 QString recordFileBaseName(const std::optional<RecordKind> &kind, const std::optional<qint32> &id)
 {
-    const QString name = kind ? KindName(*kind) : u"Record"_s;
+    const QString name = kind ? kindName(*kind) : u"Record"_s;
     return id ? name + u' ' + QString::number(*id) : name;
 }
 
@@ -200,16 +200,16 @@ void report(const AppContext &context, const PrintJob &job, const Delivery &deli
 
 void reportReadError(const QString &what, const DbError &error)
 {
-    ShowEngineError(lcPrint(), QApplication::activeWindow(), u"Print "_s + what,
+    showEngineError(lcPrint(), QApplication::activeWindow(), u"Print "_s + what,
         u"Nothing was printed: the %1 could not be read."_s.arg(what.toLower()), error);
 }
 
 } // namespace
 
-void PrintRecordWindow(const AppContext &context, const WindowRef &ownRef, const QImage &picture)
+void printRecordWindow(const AppContext &context, const WindowRef &ownRef, const QImage &picture)
 {
-    const std::optional<RecordKind> kind = RecordKindFromName(ownRef.Kind);
-    const std::optional<qint32> id = RecordNumberFromText(ownRef.RecordID);
+    const std::optional<RecordKind> kind = recordKindFromName(ownRef.Kind);
+    const std::optional<qint32> id = recordNumberFromText(ownRef.RecordID);
     PrintJob job { { QPageLayout::Portrait, RecordPrintoutPointSize, {}, {}, RecordPictureRect },
         recordFileBaseName(kind, id), u"Record"_s };
     job.printout.picture = picture;
@@ -223,7 +223,7 @@ void PrintRecordWindow(const AppContext &context, const WindowRef &ownRef, const
     report(context, job, deliver(job, context.paths().AppDir));
 }
 
-void PrintSearchSelection(
+void printSearchSelection(
     const AppContext &context, const QString &caption, const QList<SearchEntry> &selectedInListOrder)
 {
     PrintJob job { { QPageLayout::Landscape, ListPrintoutPointSize, {}, {}, {} }, u"Records"_s, u"Records"_s };

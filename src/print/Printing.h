@@ -18,14 +18,14 @@ class AppContext;
 // take the job (the printer rejects jobs, is stopped or gone), the printout
 // is saved as a PDF file in the start directory's "Printouts" folder. A notice tells which of the two happened;
 // a message box says when neither worked.
-void PrintRecordWindow(const AppContext &context, const WindowRef &ownRef, const QImage &picture);
+void printRecordWindow(const AppContext &context, const WindowRef &ownRef, const QImage &picture);
 
 // The Search window's Print Record button and Print Screen key: prints the
 // selected entries, given in list order as SearchWindow::selectedEntries()
 // returns them, as a table on landscape pages under the window's caption.
 // A selected ".." entry is left out. Goes to the printer or a PDF file as
-// PrintRecordWindow does.
-void PrintSearchSelection(
+// printRecordWindow does.
+void printSearchSelection(
     const AppContext &context, const QString &caption, const QList<SearchEntry> &selectedInListOrder);
 
 } // namespace tovaro

@@ -18,7 +18,7 @@ constexpr qreal PdfMarginPoints = 18;
 
 } // namespace
 
-QFont PrintoutFont(int pointSize)
+QFont printoutFont(int pointSize)
 {
     QFont font(u"courier new"_s, pointSize);
     font.setFixedPitch(true);
@@ -26,10 +26,10 @@ QFont PrintoutFont(int pointSize)
     return font;
 }
 
-void FitPdfMargins(QPrinter &printer, const Printout &printout)
+void fitPdfMargins(QPrinter &printer, const Printout &printout)
 {
     printer.setPageOrientation(printout.orientation);
-    const QFontMetricsF metrics(PrintoutFont(printout.pointSize), &printer);
+    const QFontMetricsF metrics(printoutFont(printout.pointSize), &printer);
     qreal widest = 0;
     for (const QString &line : printout.lines)
         widest = std::max(widest, metrics.horizontalAdvance(line));
@@ -46,7 +46,7 @@ bool PaintPrintout(QPrinter &printer, const Printout &printout)
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
-    painter.setFont(PrintoutFont(printout.pointSize));
+    painter.setFont(printoutFont(printout.pointSize));
 
     if (!printout.picture.isNull()) {
         const qreal dotsPerTwip = printer.resolution() / TwipsPerInch;

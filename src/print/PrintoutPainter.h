@@ -21,11 +21,11 @@ struct Printout {
 
 // "courier new" at the size; where it is missing, another fixed-pitch font,
 // since every line is laid out by character count.
-QFont PrintoutFont(int pointSize);
+QFont printoutFont(int pointSize);
 
 // Margins for a PDF page: a quarter inch, narrower when the printout's widest
 // line would not fit between them. The page size stays the printer's.
-void FitPdfMargins(QPrinter &printer, const Printout &printout);
+void fitPdfMargins(QPrinter &printer, const Printout &printout);
 
 // Runs the whole job: sets the orientation, draws the picture, then the lines
 // from the top left of the printable area, starting a new page whenever one

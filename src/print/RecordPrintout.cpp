@@ -81,20 +81,20 @@ const RecordLayout &layoutOf(RecordKind kind)
 QStringList RecordPrintoutLines(Database &db, const RecordRef &record)
 {
     const RecordLayout &layout = layoutOf(record.kind);
-    const std::optional<PrintedRow> row = ReadPrintedRow(db, record);
+    const std::optional<PrintedRow> row = readPrintedRow(db, record);
     if (!row)
         return {};
 
     const QString rule(RecordRuleWidth, u'_');
-    QStringList lines { rule, QString(), QString(35, u' ') + KindName(record.kind) + u" Record"_s, rule, QString() };
+    QStringList lines { rule, QString(), QString(35, u' ') + kindName(record.kind) + u" Record"_s, rule, QString() };
     for (const FieldLine &field : layout.fields) {
         const QString value = field.column.isEmpty() ? row->personName() : row->text(field.column);
-        lines << PrintedLines(field.label + value);
+        lines << printedLines(field.label + value);
     }
     // The gap is one print statement of line feeds, which ends one more line.
-    lines << PrintedLines(QString(layout.gapLines - 1, u'\n'));
+    lines << printedLines(QString(layout.gapLines - 1, u'\n'));
     lines << layout.descriptionHeading << QString();
-    lines << PrintedLines(WrapText(row->text(u"Description"_s), DescriptionWidth));
+    lines << printedLines(WrapText(row->text(u"Description"_s), DescriptionWidth));
     lines << rule;
     return lines;
 }

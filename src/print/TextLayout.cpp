@@ -72,7 +72,7 @@ QString PadRight(const QString &text, qint16 take, qint16 width)
     return textOf(chars, 0, count) + QString(columns - count, u' ');
 }
 
-QStringList PrintedLines(const QString &text)
+QStringList printedLines(const QString &text)
 {
     QString shown = text;
     shown.remove(u'\r');

@@ -23,6 +23,6 @@ QString PadRight(const QString &text, qint16 take, qint16 width);
 // The lines one print statement puts on the page: every line feed starts a
 // new line, the statement ends its last one, and carriage returns print
 // nothing. The empty text is one empty line.
-QStringList PrintedLines(const QString &text);
+QStringList printedLines(const QString &text);
 
 } // namespace tovaro

@@ -139,7 +139,7 @@ bool ActionWindow::eventFilter(QObject *watched, QEvent *event)
     return RecordWindow::eventFilter(watched, event);
 }
 
-RecordWindow *CreateRecordWindow(AppContext &context, const QString &kind, qint16 slot)
+RecordWindow *createRecordWindow(AppContext &context, const QString &kind, qint16 slot)
 {
     if (kind == u"Person"_s)
         return new PersonWindow(context, slot);

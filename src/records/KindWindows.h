@@ -76,6 +76,6 @@ private:
 };
 
 // The record window for a kind, for the registry; nullptr for other kinds.
-RecordWindow *CreateRecordWindow(AppContext &context, const QString &kind, qint16 slot);
+RecordWindow *createRecordWindow(AppContext &context, const QString &kind, qint16 slot);
 
 } // namespace tovaro

@@ -11,14 +11,14 @@ namespace tovaro {
 
 bool ChoosePicture(QString &pictureName, QLabel *picture, const QString &pictureDir, QWidget *parent)
 {
-    const QString file = Dialogs().choosePictureFile(parent).value_or(QString());
+    const QString file = dialogs().choosePictureFile(parent).value_or(QString());
     if (file.isEmpty())
         return false;
     const QPixmap chosen(file);
     if (chosen.isNull())
         return false;
     picture->setPixmap(chosen);
-    pictureName = PictureNameFor(file);
+    pictureName = pictureNameFor(file);
     QDir().mkpath(pictureDir);
     return true;
 }

@@ -101,9 +101,9 @@ public:
                                                    : u"%1(%2, %3)"_s
                                                          .arg(QLatin1String(SqlShownFunction), column)
                                                          .arg(static_cast<int>(type));
-        const QString pattern = param(LikePatternForPrefix(typed));
+        const QString pattern = param(likePatternForPrefix(typed));
         // The engine's LIKE folds only ASCII letters but searches the NOCASE index.
-        if (IsAsciiOnly(typed)) {
+        if (isAsciiOnly(typed)) {
             m_where << u"%1 LIKE %2 ESCAPE '\\'"_s.arg(operand, pattern);
             return;
         }
@@ -126,7 +126,7 @@ public:
     LookupQuery query(RecordKind kind) const
     {
         return {u"SELECT * FROM %1 WHERE %2 LIMIT 1"_s
-                    .arg(KindName(kind), m_where.join(u" AND "_s)),
+                    .arg(kindName(kind), m_where.join(u" AND "_s)),
                 m_params};
     }
 
@@ -143,18 +143,18 @@ private:
 
 } // namespace
 
-std::optional<LookupQuery> BuildLookupQuery(RecordKind kind, const QList<LookupCondition> &conditions,
+std::optional<LookupQuery> buildLookupQuery(RecordKind kind, const QList<LookupCondition> &conditions,
                                             std::optional<qint32> recordId)
 {
     if (conditions.isEmpty() && !recordId)
         return std::nullopt;
     QueryBuilder builder;
     for (const LookupCondition &condition : conditions) {
-        const std::optional<ColumnType> type = KindColumnType(KindName(kind), condition.column);
+        const std::optional<ColumnType> type = kindColumnType(kindName(kind), condition.column);
         if (!type)
             return std::nullopt;
         if (*type == ColumnType::Counter) {
-            const std::optional<qint32> id = RecordNumberFromText(condition.typed);
+            const std::optional<qint32> id = recordNumberFromText(condition.typed);
             if (!id)
                 return std::nullopt;
             builder.addRecordId(*id);
@@ -170,7 +170,7 @@ std::optional<LookupQuery> BuildLookupQuery(RecordKind kind, const QList<LookupC
 std::optional<RecordRow> LookupRecord(Database &db, RecordKind kind, const QList<LookupCondition> &conditions,
                                       std::optional<qint32> recordId)
 {
-    const std::optional<LookupQuery> query = BuildLookupQuery(kind, conditions, recordId);
+    const std::optional<LookupQuery> query = buildLookupQuery(kind, conditions, recordId);
     if (!query)
         return std::nullopt;
     RecordRow row;
@@ -183,11 +183,11 @@ std::optional<RecordRow> LookupRecord(Database &db, RecordKind kind, const QList
             row.insert(stmt.columnName(i), stmt.value(i));
     } catch (const DbError &e) {
         qCInfo(lcRecords).noquote() << u"A lookup in %1 failed and ends as if nothing matched: %2"_s
-                                           .arg(KindName(kind), e.message());
+                                           .arg(kindName(kind), e.message());
         return std::nullopt;
     }
     if (recordId)
-        StampRead(db, RecordRef{kind, *recordId});
+        stampRead(db, RecordRef{kind, *recordId});
     return row;
 }
 

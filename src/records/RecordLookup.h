@@ -39,7 +39,7 @@ struct LookupQuery
     QString sql;
     QVariantList params;
 };
-std::optional<LookupQuery> BuildLookupQuery(RecordKind kind, const QList<LookupCondition> &conditions,
+std::optional<LookupQuery> buildLookupQuery(RecordKind kind, const QList<LookupCondition> &conditions,
                                             std::optional<qint32> recordId);
 
 } // namespace tovaro

@@ -38,7 +38,7 @@ RecordWindow::RecordWindow(AppContext &context, RecordKind kind, qint16 slot)
                            | Qt::WindowCloseButtonHint)
     , m_context(context)
     , m_kind(kind)
-    , m_ownRef{KindName(kind), slot, QString()}
+    , m_ownRef{kindName(kind), slot, QString()}
 {
     setAttribute(Qt::WA_DeleteOnClose);
 }
@@ -82,7 +82,7 @@ void RecordWindow::setUpControls(QTabWidget *tabs)
     }
     new DigitFilter(m_txtRecordID);
 
-    for (const FieldSpec &field : KindFields(kind()).fields) {
+    for (const FieldSpec &field : kindFields(kind()).fields) {
         QLineEdit *text = box(field.box);
         auto *query = findChild<QCheckBox *>(field.check);
         if (!text || !query)
@@ -124,7 +124,7 @@ void RecordWindow::setUpControls(QTabWidget *tabs)
     connect(m_cmdNewPicture, &QPushButton::clicked, this, &RecordWindow::newPictureClicked);
     connect(findChild<QPushButton *>(u"cmdPrint"_s), &QPushButton::clicked, this,
             &RecordWindow::printRecord);
-    connect(findChild<QPushButton *>(u"cmdHelp"_s), &QPushButton::clicked, this, [this] { OpenHelp(this); });
+    connect(findChild<QPushButton *>(u"cmdHelp"_s), &QPushButton::clicked, this, [this] { openHelp(this); });
     connect(m_tabs, &QTabWidget::tabBarClicked, this, &RecordWindow::tabClicked);
     connect(m_tabs, &QTabWidget::currentChanged, this, &RecordWindow::tabClicked);
 
@@ -141,7 +141,7 @@ void RecordWindow::setUpControls(QTabWidget *tabs)
 
 QStringList RecordWindow::longestTexts(const FieldSpec &field) const
 {
-    return LongestFieldTexts(field);
+    return longestFieldTexts(field);
 }
 
 // The window's background, its labels, text boxes, query boxes and tab
@@ -176,7 +176,7 @@ void RecordWindow::ShowRow(const RecordRow &row)
 {
     for (const FieldControls &field : std::as_const(m_fields))
         if (field.box != m_txtRecordID)
-            field.box->setText(ShownFieldText(kind(), *field.def, row.value(field.def->column)));
+            field.box->setText(shownFieldText(kind(), *field.def, row.value(field.def->column)));
     m_txtDescription->setPlainText(row.value(u"Description"_s).toString());
     resetPicture();
     PictureName = row.value(u"Picture"_s).toString();
@@ -223,7 +223,7 @@ bool RecordWindow::SaveRecord()
     QHash<QString, QVariant> values;
     QStringList unreadable;
     for (const FieldControls &field : std::as_const(m_fields)) {
-        const TypedValue typed = ReadTyped(field.box->text(), field.def->saveAs);
+        const TypedValue typed = readTyped(field.box->text(), field.def->saveAs);
         if (typed.value)
             values.insert(field.def->column, *typed.value);
         else if (typed.unreadable)
@@ -234,9 +234,9 @@ bool RecordWindow::SaveRecord()
 
     SavedRecord saved;
     try {
-        saved = SaveRecordRow(db, recordKind(), RecordNumberFromText(m_txtRecordID->text()), values);
+        saved = saveRecordRow(db, recordKind(), recordNumberFromText(m_txtRecordID->text()), values);
     } catch (const DbError &e) {
-        ShowEngineError(lcRecords(), this, kind(), u"The record could not be saved."_s, e);
+        showEngineError(lcRecords(), this, kind(), u"The record could not be saved."_s, e);
         return false;
     }
     writePictureFiles();
@@ -265,19 +265,19 @@ void RecordWindow::RefreshField(QLineEdit *text)
         return;
     if (m_txtRecordID->text().isEmpty() || Changed)
         return;
-    const std::optional<qint32> id = RecordNumberFromText(m_txtRecordID->text());
+    const std::optional<qint32> id = recordNumberFromText(m_txtRecordID->text());
     if (!id)
         return;
     const FieldControls *field = controlsOf(text);
     const QString column = field && text != m_txtRecordID ? field->def->column : u"RecordID"_s;
     try {
         const std::optional<QVariant> stored
-            = ReadFieldAndStamp(*m_context.database(), RecordRef{recordKind(), *id}, column);
+            = readFieldAndStamp(*m_context.database(), RecordRef{recordKind(), *id}, column);
         if (!stored || !field || text == m_txtRecordID)
             return;
-        text->setText(ShownFieldText(kind(), *field->def, *stored));
+        text->setText(shownFieldText(kind(), *field->def, *stored));
     } catch (const DbError &e) {
-        ShowEngineError(lcRecords(), this, kind(), u"The field could not be read back."_s, e);
+        showEngineError(lcRecords(), this, kind(), u"The field could not be read back."_s, e);
     }
 }
 
@@ -304,7 +304,7 @@ QString RecordWindow::LookupRecord(const QString &typed)
     // A ticked record number that is no number finds nothing.
     std::optional<qint32> recordId;
     if (m_chkRecordID->isChecked())
-        recordId = RecordNumberFromText(m_txtRecordID->text());
+        recordId = recordNumberFromText(m_txtRecordID->text());
     const std::optional<RecordRow> row = m_chkRecordID->isChecked() && !recordId
         ? std::nullopt
         : tovaro::LookupRecord(*m_context.database(), recordKind(), conditions, recordId);
@@ -334,12 +334,12 @@ void RecordWindow::deleteClicked()
         return;
     if (!ConfirmDeleteRecord(this))
         return;
-    const std::optional<RecordRef> record = ParseRecordRef(m_ownRef);
+    const std::optional<RecordRef> record = parseRecordRef(m_ownRef);
     try {
         if (!record || !DeleteRecord(*m_context.database(), *record, m_context.paths().PictureDir))
             return;
     } catch (const DbError &e) {
-        ShowEngineError(lcRecords(), this, kind(), u"The record could not be deleted."_s, e);
+        showEngineError(lcRecords(), this, kind(), u"The record could not be deleted."_s, e);
         return;
     }
     m_txtRecordID->clear();
@@ -356,7 +356,7 @@ void RecordWindow::showCalendar(QLineEdit *target)
     m_fraCalendar->move(TwipsToPixels(QPoint(60, 60)));
     m_fraCalendar->show();
     m_fraCalendar->raise();
-    FitCalendarHeader(m_calendar);
+    fitCalendarHeader(m_calendar);
     m_calendar->setFocus(Qt::OtherFocusReason);
 }
 
@@ -381,13 +381,13 @@ void RecordWindow::dayPicked(const QDate &date)
     hideCalendar();
     if (!m_calendarTarget)
         return;
-    m_calendarTarget->setText(DateText(date));
+    m_calendarTarget->setText(dateText(date));
     Changed = true;
 }
 
 void RecordWindow::stampNow(QLineEdit *text)
 {
-    text->setText(DateTimeText(QDateTime::currentDateTime()));
+    text->setText(dateTimeText(QDateTime::currentDateTime()));
     Changed = true;
 }
 

@@ -173,7 +173,7 @@ void RecordWindow::handleOwnKey(int key)
             Changed = true;
         const FieldControls *field = controlsOf(text);
         if (field && field->def->phone)
-            text->setText(ApplyPhoneMask(DigitsOnly(text->text())));
+            text->setText(applyPhoneMask(DigitsOnly(text->text())));
         keyReleasedIn(text);
         if (field && field->def->lookup && field->query->isChecked())
             text->setText(LookupRecord(text->text()));

@@ -56,7 +56,7 @@ void RecordWindow::reloadPicture()
 // The stored row is printed, not the boxes, with the picture the window shows.
 void RecordWindow::printRecord()
 {
-    PrintRecordWindow(m_context, m_ownRef, ReadStoredPicture(m_context.paths().PictureDir, PictureName));
+    printRecordWindow(m_context, m_ownRef, ReadStoredPicture(m_context.paths().PictureDir, PictureName));
 }
 
 void RecordWindow::newPictureClicked()
@@ -102,7 +102,7 @@ void RecordWindow::enlarge(bool description)
             return std::nullopt;
         return window.memo();
     };
-    const std::optional<QString> edited = Dialogs().editEnlarged(view);
+    const std::optional<QString> edited = dialogs().editEnlarged(view);
     if (edited && description) {
         m_txtDescription->setPlainText(*edited);
         Changed = true;

@@ -22,16 +22,16 @@ bool writableColumn(RecordKind kind, const QString &column)
 {
     if (column == u"Description"_s || column == u"Picture"_s)
         return true;
-    const FieldSpec *field = FindFieldByColumn(KindName(kind), column);
+    const FieldSpec *field = findFieldByColumn(kindName(kind), column);
     return field && field->saveAs != SaveAs::NotWritten;
 }
 
 } // namespace
 
-SavedRecord SaveRecordRow(Database &db, RecordKind kind, std::optional<qint32> recordId,
+SavedRecord saveRecordRow(Database &db, RecordKind kind, std::optional<qint32> recordId,
                           const QHash<QString, QVariant> &values)
 {
-    const QString table = KindName(kind);
+    const QString table = kindName(kind);
     QStringList columns = values.keys();
     std::sort(columns.begin(), columns.end());
     for (const QString &column : columns)
@@ -41,7 +41,7 @@ SavedRecord SaveRecordRow(Database &db, RecordKind kind, std::optional<qint32> r
     QVariantList params;
     for (const QString &column : columns)
         params << values.value(column);
-    params << NowForDb() << CurrentUserName();
+    params << nowForDb() << CurrentUserName();
     const qsizetype stampParam = params.size() - 1;
 
     if (recordId) {
@@ -70,10 +70,10 @@ SavedRecord SaveRecordRow(Database &db, RecordKind kind, std::optional<qint32> r
     return SavedRecord{QString::number(db.lastInsertRowId()), true};
 }
 
-std::optional<QVariant> ReadFieldAndStamp(Database &db, const RecordRef &record, const QString &column)
+std::optional<QVariant> readFieldAndStamp(Database &db, const RecordRef &record, const QString &column)
 {
-    const QString table = KindName(record.kind);
-    if (!KindColumnType(table, column))
+    const QString table = kindName(record.kind);
+    if (!kindColumnType(table, column))
         throw DbError(u"%1 has no column %2"_s.arg(table, column));
     QVariant value;
     {
@@ -83,20 +83,20 @@ std::optional<QVariant> ReadFieldAndStamp(Database &db, const RecordRef &record,
             return std::nullopt;
         value = stmt.value(0);
     }
-    StampRead(db, record);
+    stampRead(db, record);
     return value;
 }
 
-bool StampRead(Database &db, const RecordRef &record)
+bool stampRead(Database &db, const RecordRef &record)
 {
     try {
         return db.execute(u"UPDATE %1 SET LastRead = ?1, LastReadBy = ?2 WHERE RecordID = ?3"_s
-                              .arg(KindName(record.kind)),
-                          {NowForDb(), CurrentUserName(), record.id})
+                              .arg(kindName(record.kind)),
+                          {nowForDb(), CurrentUserName(), record.id})
             > 0;
     } catch (const DbError &e) {
         qCInfo(lcRecords).noquote() << u"The read stamp of %1 %2 was not written: %3"_s
-                                           .arg(KindName(record.kind))
+                                           .arg(kindName(record.kind))
                                            .arg(record.id)
                                            .arg(e.message());
         return false;

@@ -75,7 +75,7 @@ QList<WindowRef> DragLink::recordsOf(const QMimeData *data)
         bool number = false;
         if (parts.size() == 2)
             parts.at(1).toLongLong(&number);
-        if (!number || !IsRecordKind(parts.at(0)))
+        if (!number || !isRecordKind(parts.at(0)))
             return {};
         records << WindowRef{parts.at(0), 0, parts.at(1)};
     }

@@ -34,7 +34,7 @@ bool linkSelection(Database &db, const QList<WindowRef> &selection, const Record
 {
     bool linked = false;
     for (const WindowRef &ref : selection) {
-        const std::optional<RecordRef> record = ParseRecordRef(ref);
+        const std::optional<RecordRef> record = parseRecordRef(ref);
         if (record && record->id != 0 && *record != target && RecordExists(db, *record))
             linked = CreateLink(db, *record, target, relation);
     }
@@ -46,8 +46,8 @@ bool linkSelection(Database &db, const QList<WindowRef> &selection, const Record
 QString AskRelation(const AppContext &context, const WindowRef &source, const WindowRef &target)
 {
     // The entries a Search window drags may be of any kind: no source kind.
-    const std::optional<RecordKind> sourceKind = RecordKindFromName(source.Kind);
-    const std::optional<RecordRef> targetRecord = ParseRecordRef(target);
+    const std::optional<RecordKind> sourceKind = recordKindFromName(source.Kind);
+    const std::optional<RecordRef> targetRecord = parseRecordRef(target);
     QStringList choices;
     if (targetRecord && (sourceKind || source.Kind == u"Search"_s))
         choices = FillRelationChoices(*context.database(), sourceKind, targetRecord->kind);
@@ -59,7 +59,7 @@ QString AskRelation(const AppContext &context, const WindowRef &source, const Wi
         dialog.exec();
         return dialog.relation();
     };
-    const QString choice = Dialogs().chooseRelation(question);
+    const QString choice = dialogs().chooseRelation(question);
     return targetRecord ? TranslateRelation(choice, targetRecord->id) : choice;
 }
 
@@ -74,8 +74,8 @@ void ReportLinkResult(const AppContext &context, bool linked)
 void DropOnto(AppContext &context, const WindowRef &source, const WindowRef &target, const QList<WindowRef> &selection)
 {
     Database &db = *context.database();
-    const std::optional<RecordRef> sourceRecord = ParseRecordRef(source);
-    const std::optional<RecordRef> targetRecord = ParseRecordRef(target);
+    const std::optional<RecordRef> sourceRecord = parseRecordRef(source);
+    const std::optional<RecordRef> targetRecord = parseRecordRef(target);
     try {
         if (!targetRecord || !CanLink(db, sourceRecord, *targetRecord, targetRecordText(context, target)))
             return;
@@ -91,7 +91,7 @@ void DropOnto(AppContext &context, const WindowRef &source, const WindowRef &tar
             gone->close();
         }
     } catch (const DbError &e) {
-        ShowEngineError(lcRelations(), nullptr, u"Tovaro"_s, u"The link could not be written."_s,
+        showEngineError(lcRelations(), nullptr, u"Tovaro"_s, u"The link could not be written."_s,
                         e);
     }
 }

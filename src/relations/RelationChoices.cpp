@@ -30,7 +30,7 @@ bool endsWithOwnNumber(const QString &relation, const QVariant &idFrom, const QV
 void addKnownRelations(Database &db, RecordKind kindA, RecordKind kindB, QStringList &choices, QSet<QString> &held)
 {
     Statement rows
-        = db.prepare(u"SELECT IDFrom, IDTo, Relation FROM %1 ORDER BY Relation"_s.arg(LinkTableName(kindA, kindB)));
+        = db.prepare(u"SELECT IDFrom, IDTo, Relation FROM %1 ORDER BY Relation"_s.arg(linkTableName(kindA, kindB)));
     while (rows.next()) {
         const QVariant relation = rows.value(2);
         if (relation.isNull())
@@ -57,12 +57,12 @@ QStringList FillRelationChoices(Database &db, std::optional<RecordKind> sourceKi
     QSet<QString> held(choices.cbegin(), choices.cend());
     if (fromSearch) {
         // The dragged entries may be of any kind.
-        for (const RecordKind kind : AllRecordKinds())
+        for (const RecordKind kind : allRecordKinds())
             addKnownRelations(db, kind, targetKind, choices, held);
     } else {
         addKnownRelations(db, *sourceKind, targetKind, choices, held);
     }
-    SortListTexts(choices);
+    sortListTexts(choices);
     return choices;
 }
 
@@ -77,7 +77,7 @@ QString TranslateRelation(const QString &choice, qint32 targetId)
 
 bool RelationFits(const QString &relation)
 {
-    return CharacterCount(relation) <= MaxRelationLength;
+    return characterCount(relation) <= MaxRelationLength;
 }
 
 bool CanLink(Database &db, const std::optional<RecordRef> &source, const RecordRef &target,

@@ -20,12 +20,12 @@ namespace {
 
 bool namesParent(const QVariant &relation, qint32 parentId)
 {
-    return !relation.isNull() && TrimSpaces(relation.toString()) == ChildRelation(parentId);
+    return !relation.isNull() && trimSpaces(relation.toString()) == childRelation(parentId);
 }
 
 void addToParentChild(Database &db, const RecordRef &r, int delta)
 {
-    db.execute(u"UPDATE %1 SET ParentChild = ifnull(ParentChild, 0) + ?1 WHERE RecordID = ?2"_s.arg(KindName(r.kind)),
+    db.execute(u"UPDATE %1 SET ParentChild = ifnull(ParentChild, 0) + ?1 WHERE RecordID = ?2"_s.arg(kindName(r.kind)),
                {delta, r.id});
 }
 
@@ -34,8 +34,8 @@ void addToParentChild(Database &db, const RecordRef &r, int delta)
 QList<RecordRef> childrenOf(Database &db, const RecordRef &r)
 {
     QList<RecordRef> children;
-    for (const RecordKind other : AllRecordKinds()) {
-        const QString table = LinkTableName(r.kind, other);
+    for (const RecordKind other : allRecordKinds()) {
+        const QString table = linkTableName(r.kind, other);
         QString sql;
         if (other == r.kind)
             sql = u"SELECT IDFrom, IDTo, Relation FROM %1 WHERE IDFrom = ?1 OR IDTo = ?1"_s.arg(table);
@@ -83,7 +83,7 @@ LinkQueryText LinkQuery(const RecordRef &a, const RecordRef &b)
     const RecordRef &to = swapped ? a : b;
 
     LinkQueryText query;
-    query.table = LinkTableName(from.kind, to.kind);
+    query.table = linkTableName(from.kind, to.kind);
     query.idFrom = from.id;
     query.idTo = to.id;
     query.condition = u"(IDFrom = ?1 AND IDTo = ?2)"_s;
@@ -94,7 +94,7 @@ LinkQueryText LinkQuery(const RecordRef &a, const RecordRef &b)
     return query;
 }
 
-QString ChildRelation(qint32 parentId)
+QString childRelation(qint32 parentId)
 {
     return u"Parent - "_s + QString::number(parentId);
 }
@@ -106,7 +106,7 @@ bool CreateLink(Database &db, const RecordRef &a, const RecordRef &b, const QStr
     DeleteLink(db, a, b);
     db.execute(u"INSERT INTO %1 (IDFrom, IDTo, Relation, LastWrite, LastWriteBy) VALUES (?1, ?2, ?3, ?4, ?5)"_s.arg(
                    query.table),
-               {query.idFrom, query.idTo, relation, NowForDb(), CurrentUserName()});
+               {query.idFrom, query.idTo, relation, nowForDb(), CurrentUserName()});
     if (namesParent(relation, a.id))
         IncrementParentChild(db, b);
     if (namesParent(relation, b.id))
@@ -154,7 +154,7 @@ bool DeleteRecord(Database &db, const RecordRef &r, const QString &pictureDir)
     Transaction transaction(db);
     QString picture;
     {
-        Statement find = db.prepare(u"SELECT Picture FROM %1 WHERE RecordID = ?1 LIMIT 1"_s.arg(KindName(r.kind)));
+        Statement find = db.prepare(u"SELECT Picture FROM %1 WHERE RecordID = ?1 LIMIT 1"_s.arg(kindName(r.kind)));
         find.bind(1, r.id);
         if (!find.next())
             return false;
@@ -162,7 +162,7 @@ bool DeleteRecord(Database &db, const RecordRef &r, const QString &pictureDir)
     }
     for (const RecordRef &child : childrenOf(db, r))
         DecrementParentChild(db, child);
-    db.execute(u"DELETE FROM %1 WHERE RecordID = ?1"_s.arg(KindName(r.kind)), {r.id});
+    db.execute(u"DELETE FROM %1 WHERE RecordID = ?1"_s.arg(kindName(r.kind)), {r.id});
     transaction.commit();
 
     removePicture(pictureDir, picture);

@@ -30,7 +30,7 @@ bool KindOrderSwapped(RecordKind first, RecordKind second);
 LinkQueryText LinkQuery(const RecordRef &a, const RecordRef &b);
 
 // "Parent - " followed by the parent's record number.
-QString ChildRelation(qint32 parentId);
+QString childRelation(qint32 parentId);
 
 // Writes the link between a and b, replacing any link between them, and
 // raises the child's counter when the relation is a child relation naming one

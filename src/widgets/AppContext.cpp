@@ -6,7 +6,7 @@ namespace tovaro {
 
 AppContext::AppContext()
 {
-    LoadResources();
+    loadResources();
 }
 
 AppContext::~AppContext() = default;

@@ -10,13 +10,13 @@ namespace tovaro {
 
 using namespace Qt::StringLiterals;
 
-void UseProgramAppearance()
+void useProgramAppearance()
 {
     // The forms ask for MS Sans Serif, which only Windows has. Liberation
     // Sans keeps Arial's widths, close to its own; the face fontconfig would
     // take by default, DejaVu Sans, is a tenth wider and cuts the texts.
     QFont::insertSubstitution(u"MS Sans Serif"_s, u"Liberation Sans"_s);
-    LoadResources();
+    loadResources();
     QApplication::setWindowIcon(QIcon(u":/icons/Tovaro.png"_s));
 }
 

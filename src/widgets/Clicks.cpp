@@ -48,7 +48,7 @@ private:
 
 } // namespace
 
-void OnLeftClick(QWidget *widget, std::function<void()> action)
+void onLeftClick(QWidget *widget, std::function<void()> action)
 {
     new ClickFilter(widget, std::move(action));
 }

@@ -8,6 +8,6 @@ namespace tovaro {
 
 // Runs action on a click with the left button: pressed and released over
 // the same widget.
-void OnLeftClick(QWidget *widget, std::function<void()> action);
+void onLeftClick(QWidget *widget, std::function<void()> action);
 
 } // namespace tovaro

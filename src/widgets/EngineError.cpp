@@ -9,7 +9,7 @@ namespace tovaro {
 
 using namespace Qt::StringLiterals;
 
-void ShowEngineError(const QLoggingCategory &category, QWidget *parent, const QString &title, const QString &what,
+void showEngineError(const QLoggingCategory &category, QWidget *parent, const QString &title, const QString &what,
                      const DbError &error)
 {
     const QString codes = error.code() ? u" (engine code %1, extended %2)"_s

@@ -82,7 +82,7 @@ bool DigitFilter::eventFilter(QObject *watched, QEvent *event)
     return QValidator::eventFilter(watched, event);
 }
 
-double LeadingNumber(const QString &text)
+double leadingNumber(const QString &text)
 {
     static const QRegularExpression number(u"^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)"_s);
     const QRegularExpressionMatch match = number.match(text);
@@ -110,7 +110,7 @@ void SpinnerCoupling::spinnerChanged(int value)
 
 void SpinnerCoupling::textChanged(const QString &text)
 {
-    const double number = LeadingNumber(text);
+    const double number = leadingNumber(text);
     // A value the spinner cannot hold (a large cost, a fraction) leaves the
     // spinner where it is and the text as it was typed or stored.
     const bool fraction = text.contains(u'.') && std::fmod(text.trimmed().toDouble(), 1.0) != 0.0;
@@ -158,11 +158,11 @@ bool CalendarHeaderFit::eventFilter(QObject *watched, QEvent *event)
     const QEvent::Type type = event->type();
     if ((watched == m_calendar && (type == QEvent::LocaleChange || type == QEvent::FontChange))
         || (watched != m_calendar && type == QEvent::Resize))
-        FitCalendarHeader(m_calendar);
+        fitCalendarHeader(m_calendar);
     return QObject::eventFilter(watched, event);
 }
 
-void FitCalendarHeader(QCalendarWidget *calendar)
+void fitCalendarHeader(QCalendarWidget *calendar)
 {
     auto *view = calendar->findChild<QTableView *>();
     if (!view || !view->model())

@@ -61,12 +61,12 @@ private:
 
 // The number a text begins with: digits with an optional sign and decimal
 // point, rounded half to even; 0 when the text does not begin with one.
-double LeadingNumber(const QString &text);
+double leadingNumber(const QString &text);
 
 // Makes the day names above the calendar's columns show whole in the
 // calendar's locale: the header's font is taken down in half points, to no
 // less than 6, and where even that is too wide the names become one letter.
-void FitCalendarHeader(QCalendarWidget *calendar);
+void fitCalendarHeader(QCalendarWidget *calendar);
 
 // Fits the calendar's header again whenever its size, font or locale changes.
 class CalendarHeaderFit : public QObject

@@ -60,7 +60,7 @@ bool fits(const QWidget *control)
 
 bool boxTextsFit(const BoxTexts &entry)
 {
-    const int room = BoxTextRoom(entry.box);
+    const int room = boxTextRoom(entry.box);
     const QFontMetrics metrics = entry.box->fontMetrics();
     return std::all_of(entry.texts.begin(), entry.texts.end(),
                        [&](const QString &text) { return metrics.horizontalAdvance(text) <= room; });
@@ -74,7 +74,7 @@ bool textsFit(const QWidget *form, const QList<BoxTexts> &boxes)
 
 } // namespace
 
-int BoxTextRoom(const QLineEdit *box)
+int boxTextRoom(const QLineEdit *box)
 {
     QStyleOptionFrame option;
     option.initFrom(box);

@@ -23,6 +23,6 @@ struct BoxTexts
 void FitFormFont(QWidget *form, const QList<BoxTexts> &boxes = {});
 
 // The width a box has for its text before the text starts to scroll.
-int BoxTextRoom(const QLineEdit *box);
+int boxTextRoom(const QLineEdit *box);
 
 } // namespace tovaro

@@ -51,17 +51,17 @@ void runUserCommand(const AppContext &context, int n, Qt::KeyboardModifiers modi
         return;
     Database &db = *context.database();
     try {
-        QString command = LoadFunctionKeyCommand(db, n);
+        QString command = loadFunctionKeyCommand(db, n);
         if ((modifiers & HeldModifiers) || command.isEmpty()) {
-            command = Dialogs()
+            command = dialogs()
                           .inputText(dialogParent(context), u"Enter User Defined Command (F%1)"_s.arg(n),
-                                     CommandPrompt(n), command)
+                                     commandPrompt(n), command)
                           .value_or(QString());
-            StoreFunctionKeyCommand(db, n, command);
+            storeFunctionKeyCommand(db, n, command);
         }
         startCommand(command);
     } catch (const DbError &e) {
-        ShowEngineError(lcUi(), dialogParent(context), u"Tovaro"_s,
+        showEngineError(lcUi(), dialogParent(context), u"Tovaro"_s,
                         u"The command of F%1 could not be read or stored."_s.arg(n), e);
     }
 }
@@ -109,7 +109,7 @@ bool RunFunctionKey(const AppContext &context, const QKeyEvent &release)
     return true;
 }
 
-QString CommandPrompt(int n)
+QString commandPrompt(int n)
 {
     const QString crlf = u"\r\n"_s;
     return u"If you would like the F%1 Key to run a command "_s.arg(n)

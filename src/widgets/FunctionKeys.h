@@ -22,6 +22,6 @@ void RunFunctionKey(const AppContext &context, int key, Qt::KeyboardModifiers mo
 bool RunFunctionKey(const AppContext &context, const QKeyEvent &release);
 
 // The prompt of the input box that asks for the command of key Fn.
-QString CommandPrompt(int n);
+QString commandPrompt(int n);
 
 } // namespace tovaro

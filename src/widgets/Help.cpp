@@ -30,7 +30,7 @@ const QString HelpResource = u":/help/Tovaro.html"_s;
 // program, xdg-open starts it without a terminal and does not return.
 void openInBrowser(QWidget *window)
 {
-    const QString path = HelpPagePath();
+    const QString path = helpPagePath();
     bool started = false;
     if (!path.isEmpty()) {
         const QString opener = QStandardPaths::findExecutable(u"xdg-open"_s);
@@ -46,7 +46,7 @@ void openInBrowser(QWidget *window)
 
 QDialog *createHelpWindow()
 {
-    LoadResources();
+    loadResources();
     auto *window = new QDialog(nullptr);
     Ui::frmHelp ui;
     ui.setupUi(window);
@@ -61,9 +61,9 @@ QDialog *createHelpWindow()
 
 } // namespace
 
-QString HelpPagePath()
+QString helpPagePath()
 {
-    LoadResources();
+    loadResources();
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + u"/help"_s;
     if (!QDir().mkpath(folder))
         return {};
@@ -77,12 +77,12 @@ QString HelpPagePath()
     return path;
 }
 
-void OpenHelp(QWidget *parent)
+void openHelp(QWidget *parent)
 {
-    Dialogs().showHelp(parent);
+    dialogs().showHelp(parent);
 }
 
-void ShowHelpWindow(QWidget *)
+void showHelpWindow(QWidget *)
 {
     // Of its own, so that it stays when the window it was opened from closes.
     static QPointer<QDialog> window;
@@ -107,7 +107,7 @@ bool HelpKey::eventFilter(QObject *watched, QEvent *event)
         const auto *press = static_cast<QKeyEvent *>(event);
         if (press->key() == Qt::Key_F1) {
             if (!press->isAutoRepeat())
-                OpenHelp(static_cast<QWidget *>(watched)->window());
+                openHelp(static_cast<QWidget *>(watched)->window());
             return true;
         }
     }

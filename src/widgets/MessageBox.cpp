@@ -10,27 +10,27 @@ QMessageBox::StandardButton MessageBox::question(QWidget *parent, const QString 
                                                  QMessageBox::StandardButtons buttons,
                                                  QMessageBox::StandardButton defaultButton)
 {
-    return Dialogs().question(parent, title, text, buttons, defaultButton);
+    return dialogs().question(parent, title, text, buttons, defaultButton);
 }
 
 void MessageBox::critical(QWidget *parent, const QString &title, const QString &text)
 {
-    Dialogs().message(parent, QMessageBox::Critical, title, text);
+    dialogs().message(parent, QMessageBox::Critical, title, text);
 }
 
 void MessageBox::information(QWidget *parent, const QString &title, const QString &text)
 {
-    Dialogs().message(parent, QMessageBox::Information, title, text);
+    dialogs().message(parent, QMessageBox::Information, title, text);
 }
 
 void MessageBox::warning(QWidget *parent, const QString &title, const QString &text)
 {
-    Dialogs().message(parent, QMessageBox::Warning, title, text);
+    dialogs().message(parent, QMessageBox::Warning, title, text);
 }
 
 void MessageBox::plain(QWidget *parent, const QString &title, const QString &text)
 {
-    Dialogs().message(parent, QMessageBox::NoIcon, title, text);
+    dialogs().message(parent, QMessageBox::NoIcon, title, text);
 }
 
 bool ConfirmDeleteRecord(QWidget *parent)

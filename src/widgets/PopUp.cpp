@@ -58,7 +58,7 @@ void PopUp::place()
     m_ui->fraPopUp->setGeometry(TwipsToPixels(QRect(120, 0, 4245, frameHeight)));
     m_ui->lblPopUp->setGeometry(TwipsToPixels(QRect(240, 240, 3855, labelHeight)));
     setFixedSize(TwipsToPixels(size));
-    const QSize outer = PixelsToTwips(this->size().grownBy(WindowFrameMargins(this)));
+    const QSize outer = PixelsToTwips(this->size().grownBy(windowFrameMargins(this)));
     move(screen.topLeft() + TwipsToPixels(NoticePosition(PixelsToTwips(screen.size()), anchor, outer)));
 }
 

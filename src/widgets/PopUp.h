@@ -20,7 +20,7 @@ class PopUp : public QDialog
     Q_OBJECT
 
 public:
-    // Beside the window the user worked in last, or centred when there is none.
+    // beside the window the user worked in last, or centred when there is none.
     static PopUp *showNotice(const AppContext &context, const QString &message);
     static PopUp *showBusy(const AppContext &context, const QString &firstLine);
 

@@ -10,7 +10,7 @@ static void initResources()
 
 namespace tovaro {
 
-void LoadResources()
+void loadResources()
 {
     static const bool loaded = [] {
         initResources();

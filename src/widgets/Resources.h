@@ -3,6 +3,6 @@
 namespace tovaro {
 
 // The pictures and the help page compiled into the program.
-void LoadResources();
+void loadResources();
 
 } // namespace tovaro

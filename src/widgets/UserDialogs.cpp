@@ -35,12 +35,12 @@ QMessageBox::StandardButton showBox(QWidget *parent, QMessageBox::Icon icon, con
 
 UserDialogs::~UserDialogs() = default;
 
-UserDialogs &Dialogs()
+UserDialogs &dialogs()
 {
     return installed ? *installed : shownDialogs();
 }
 
-void InstallDialogs(UserDialogs *dialogs)
+void installDialogs(UserDialogs *dialogs)
 {
     installed = dialogs;
 }
@@ -96,7 +96,7 @@ std::optional<PrintDestination> ShownDialogs::printDestination()
 
 void ShownDialogs::showHelp(QWidget *parent)
 {
-    ShowHelpWindow(parent);
+    showHelpWindow(parent);
 }
 
 } // namespace tovaro

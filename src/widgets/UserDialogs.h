@@ -40,7 +40,7 @@ struct EnlargedView {
 };
 
 // Everything the program asks of the person in front of it. The program
-// reaches it through Dialogs(); a test installs its own answers instead.
+// reaches it through dialogs(); a test installs its own answers instead.
 class UserDialogs
 {
 public:
@@ -70,9 +70,9 @@ public:
 
 // The installed dialogs, the ones shown on the screen unless a test
 // installed its own.
-UserDialogs &Dialogs();
+UserDialogs &dialogs();
 // nullptr installs the shown dialogs again.
-void InstallDialogs(UserDialogs *dialogs);
+void installDialogs(UserDialogs *dialogs);
 
 // The dialogs as the person sees them.
 class ShownDialogs final : public UserDialogs

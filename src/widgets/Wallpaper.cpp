@@ -12,7 +12,7 @@ void SendWallpaperBack(const AppContext &context)
         intro->lower();
 }
 
-void ShowWallpaperAsSet(const AppContext &context)
+void showWallpaperAsSet(const AppContext &context)
 {
     QWidget *intro = context.intro();
     if (!intro)
@@ -25,7 +25,7 @@ void ShowWallpaperAsSet(const AppContext &context)
     }
 }
 
-QPixmap SplashPicture(const QString &appDir)
+QPixmap splashPicture(const QString &appDir)
 {
     QPixmap picture(appDir + u"Tovaro.Bmp"_s);
     if (picture.isNull())

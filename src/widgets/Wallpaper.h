@@ -14,10 +14,10 @@ void SendWallpaperBack(const AppContext &context);
 
 // The backdrop as the Wallpaper setting wants it now: shown behind the
 // other windows when on, hidden when off.
-void ShowWallpaperAsSet(const AppContext &context);
+void showWallpaperAsSet(const AppContext &context);
 
 // The splash, wallpaper and about-box picture: a Tovaro.Bmp of the user's
 // own in the start directory, else the one the program ships with.
-QPixmap SplashPicture(const QString &appDir);
+QPixmap splashPicture(const QString &appDir);
 
 } // namespace tovaro

@@ -24,7 +24,7 @@ QMargins framedMargins(const QWidget *window)
 
 } // namespace
 
-QMargins WindowFrameMargins(const QWidget *window)
+QMargins windowFrameMargins(const QWidget *window)
 {
     if (unframed(window))
         return {};

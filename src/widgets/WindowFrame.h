@@ -10,6 +10,6 @@ namespace tovaro {
 // windows, in pixels: the window's own once it is framed, else those of
 // another framed window of the program; none while no window is framed, and
 // none for a window that asks for no frame at all.
-QMargins WindowFrameMargins(const QWidget *window);
+QMargins windowFrameMargins(const QWidget *window);
 
 } // namespace tovaro

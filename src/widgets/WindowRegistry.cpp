@@ -55,7 +55,7 @@ QWidget *WindowRegistry::OpenWindow(WindowRef ref)
         return nullptr;
     m_freeSlot = slot;
     // A Search window learns what to list from CurrentRecord while it is made.
-    if (ref.Kind == SearchKind && IsRecordKind(ref.RecordID)) {
+    if (ref.Kind == SearchKind && isRecordKind(ref.RecordID)) {
         m_currentRecord.Kind = ref.RecordID;
         m_currentRecord.RecordID.clear();
     }
@@ -90,12 +90,12 @@ void WindowRegistry::place(QWidget *window, const WindowRef &ref)
     const QSize screen = PixelsToTwips(QGuiApplication::primaryScreen()->geometry().size());
     // A position is that of the whole window, its frame included, and so is
     // the size the screen's edges hold it by.
-    const QMargins frame = WindowFrameMargins(window);
+    const QMargins frame = windowFrameMargins(window);
     const QSize size = PixelsToTwips(window->size().grownBy(frame));
     QPoint position;
     if (ref.Kind != SearchKind) {
         position = RecordWindowPosition(m_freeSlot, size, screen);
-    } else if (IsRecordKind(ref.RecordID)) {
+    } else if (isRecordKind(ref.RecordID)) {
         position = KindSearchWindowPosition;
     } else {
         const QWidget *current = this->window(m_currentRecord.Slot);

@@ -29,9 +29,9 @@ public:
         using namespace tovaro;
         const QString path = m_dir.filePath(u"Tovaro.Mdb"_s);
         CreateDatabaseSchema(path);
-        m_context.setPaths(AppPaths::FromStartDirectory(m_dir.path()));
+        m_context.setPaths(AppPaths::fromStartDirectory(m_dir.path()));
         m_context.setDatabase(std::make_unique<Database>(path));
-        UseWindowFactory(m_context);
+        useWindowFactory(m_context);
     }
     ~RecordWindowFixture()
     {

@@ -40,10 +40,10 @@ struct Asked
 class ScriptedDialogs final : public tovaro::UserDialogs
 {
 public:
-    ScriptedDialogs() { tovaro::InstallDialogs(this); }
+    ScriptedDialogs() { tovaro::installDialogs(this); }
     ~ScriptedDialogs() override
     {
-        tovaro::InstallDialogs(nullptr);
+        tovaro::installDialogs(nullptr);
         if (!m_answers.empty())
             qWarning("%d prepared answers were not asked for", int(m_answers.size()));
     }

@@ -31,7 +31,7 @@ public:
         using namespace tovaro;
         CreateDatabaseSchema(databasePath());
         SeedStarterRecords(databasePath());
-        m_context.setPaths(AppPaths::FromStartDirectory(m_dir.path()));
+        m_context.setPaths(AppPaths::fromStartDirectory(m_dir.path()));
         m_context.setDatabase(std::make_unique<Database>(databasePath()));
         m_context.settings() = LoadSettings(*m_context.database());
         m_context.setAboutBox([this] { AboutBox::showModal(m_context); });

@@ -56,7 +56,7 @@ private Q_SLOTS:
         QFETCH(QString, logged);
         const LogCapture log;
 
-        ShowEngineError(category(), nullptr, title, what, DbError(code, extendedCode, message));
+        showEngineError(category(), nullptr, title, what, DbError(code, extendedCode, message));
 
         QCOMPARE(m_dialogs.boxes(), QStringList{what + u"\n\n"_s + message});
         const QString name = QString::fromUtf8(category().categoryName());

@@ -105,10 +105,10 @@ private Q_SLOTS:
 
         QCOMPARE(commands().size(), 1);
         QCOMPARE(commands().first().title, u"Enter User Defined Command (F%1)"_s.arg(n));
-        QCOMPARE(commands().first().text, CommandPrompt(n));
+        QCOMPARE(commands().first().text, commandPrompt(n));
         QCOMPARE(commands().first().defaultText, QString());
         QVERIFY(
-            CommandPrompt(n).startsWith(u"If you would like the F%1 Key to run a command that"_s.arg(n)));
+            commandPrompt(n).startsWith(u"If you would like the F%1 Key to run a command that"_s.arg(n)));
         QCOMPARE(storedCommand(m_shell->db(), n).toString(), touchCommand(ran));
         QTRY_VERIFY(QFile::exists(ran));
 
@@ -124,7 +124,7 @@ private Q_SLOTS:
     void promptReadsAsWritten()
     {
         QCOMPARE(
-            CommandPrompt(7),
+            commandPrompt(7),
             u"If you would like the F7 Key to run a command that you define, then enter that command "
                            u"here.\r\n\r\nFor Example:  'WinHlp32.Exe MyHelpFile.Hlp'\r\n\r\nThis command will run "
                            u"your own personal help file from within Tovaro.\r\n\r\nNOTE: Hold down the Shift Key "

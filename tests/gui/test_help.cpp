@@ -69,8 +69,8 @@ private Q_SLOTS:
     void helpShowsTheProgramsOwnWindowAtOnce()
     {
         fakeOpener(u"exec sleep 30"_s);
-        OpenHelp();
-        // Shown before OpenHelp returns: nothing outside the program is waited for.
+        openHelp();
+        // Shown before openHelp returns: nothing outside the program is waited for.
         QCOMPARE(helpWindows().size(), 1);
         QWidget *window = helpWindows().first();
         QCOMPARE(window->windowTitle(), u"Tovaro Help"_s);
@@ -81,10 +81,10 @@ private Q_SLOTS:
 
     void helpAgainBringsTheSameWindow()
     {
-        OpenHelp();
+        openHelp();
         QWidget *first = helpWindows().value(0);
         QVERIFY(first);
-        OpenHelp();
+        openHelp();
         QCOMPARE(helpWindows(), QList<QWidget *>{first});
     }
 
@@ -130,7 +130,7 @@ private Q_SLOTS:
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QCOMPARE(QApplication::activeModalWidget(), &dialog);
-        OpenHelp(&dialog);
+        openHelp(&dialog);
         QWidget *help = helpWindows().value(0);
         QVERIFY(help);
         QVERIFY(QTest::qWaitForWindowExposed(help));
@@ -147,7 +147,7 @@ private Q_SLOTS:
     void theBrowserIsOfferedFromTheWindow()
     {
         fakeOpener(u"exit 0"_s);
-        OpenHelp();
+        openHelp();
         QWidget *window = helpWindows().value(0);
         QVERIFY(window);
         QTest::mouseClick(window->findChild<QPushButton *>("cmdBrowser"), Qt::LeftButton);

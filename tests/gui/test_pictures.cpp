@@ -300,7 +300,7 @@ private Q_SLOTS:
     {
         f->db().exec("INSERT INTO Place (RecordID, Name, Description, ParentChild) VALUES (1, 'Harbour', 'Old', 0)");
         RecordWindow *w = f->open("Place", "1");
-        InstallDialogs(nullptr);
+        installDialogs(nullptr);
         QString seen;
         QTimer answer;
         connect(&answer, &QTimer::timeout, this, [&] {
@@ -315,7 +315,7 @@ private Q_SLOTS:
         });
         answer.start(10);
         QTest::mouseDClick(w->findChild<QPlainTextEdit *>("txtDescription")->viewport(), Qt::LeftButton);
-        InstallDialogs(&f->dialogs);
+        installDialogs(&f->dialogs);
         QCOMPARE(seen, u"Harbour (Resizable Description)"_s);
         QCOMPARE(w->findChild<QPlainTextEdit *>("txtDescription")->toPlainText(), u"Old and new"_s);
         QVERIFY(w->Changed);

@@ -81,9 +81,9 @@ private:
     void print(bool list)
     {
         if (list)
-            PrintSearchSelection(f->app(), u"Persons"_s, { UpEntry(), { u"Person - Lee Ann"_s, 1 } });
+            printSearchSelection(f->app(), u"Persons"_s, { upEntry(), { u"Person - Lee Ann"_s, 1 } });
         else
-            PrintRecordWindow(f->app(), WindowRef { u"Person"_s, 0, u"1"_s }, QImage());
+            printRecordWindow(f->app(), WindowRef { u"Person"_s, 0, u"1"_s }, QImage());
     }
 
 private Q_SLOTS:

@@ -176,7 +176,7 @@ private Q_SLOTS:
             QSKIP("poppler-utils is not installed");
         addAnnLee();
         toPrinter();
-        PrintRecordWindow(f->app(), WindowRef { u"Person"_s, 0, u"1"_s }, QImage());
+        printRecordWindow(f->app(), WindowRef { u"Person"_s, 0, u"1"_s }, QImage());
         QCOMPARE(notices(), QStringList { u"Record Printed Successfully"_s });
 
         const QStringList onPage = pdfLines(printerFile());
@@ -210,8 +210,8 @@ private Q_SLOTS:
         addAnnLee();
         f->db().execute(u"INSERT INTO Place (RecordID, Name, City) VALUES (2, 'Home', 'Leeds')"_s);
         toPrinter();
-        const QList<SearchEntry> selected { UpEntry(), { u"Person - Lee Ann"_s, 1 }, { u"Place - Home"_s, 2 } };
-        PrintSearchSelection(f->app(), u"Relations to (Ann Lee)"_s, selected);
+        const QList<SearchEntry> selected { upEntry(), { u"Person - Lee Ann"_s, 1 }, { u"Place - Home"_s, 2 } };
+        printSearchSelection(f->app(), u"Relations to (Ann Lee)"_s, selected);
         QCOMPARE(notices(), QStringList { u"Records Printed Successfully"_s });
 
         const QStringList onPage = pdfLines(printerFile());
@@ -225,7 +225,7 @@ private Q_SLOTS:
 
         // "Tracking #" ends where a six-digit number ends, on the page too.
         f->db().execute(u"INSERT INTO Action (RecordID, Name) VALUES (123456, 'Call')"_s);
-        PrintSearchSelection(f->app(), u"Actions"_s, { { u"Action - Call"_s, 123456 } });
+        printSearchSelection(f->app(), u"Actions"_s, { { u"Action - Call"_s, 123456 } });
         const QList<Word> words = pdfWords(printerFile());
         const auto hash = boxOf(words, u"#"_s), number = boxOf(words, u"123456"_s);
         QVERIFY(hash && number);
@@ -244,16 +244,16 @@ private Q_SLOTS:
         QFETCH(bool, list);
         if (!havePoppler())
             QSKIP("poppler-utils is not installed");
-        const QFontInfo chosen(PrintoutFont(12));
+        const QFontInfo chosen(printoutFont(12));
         QVERIFY(chosen.fixedPitch());
         if (chosen.family() != u"Liberation Mono")
             QSKIP("Liberation Mono is not installed");
         addAnnLee();
         toPrinter();
         if (list)
-            PrintSearchSelection(f->app(), u"Persons"_s, { { u"Person - Lee Ann"_s, 1 } });
+            printSearchSelection(f->app(), u"Persons"_s, { { u"Person - Lee Ann"_s, 1 } });
         else
-            PrintRecordWindow(f->app(), WindowRef { u"Person"_s, 0, u"1"_s }, QImage());
+            printRecordWindow(f->app(), WindowRef { u"Person"_s, 0, u"1"_s }, QImage());
         const QString fonts = run(u"pdffonts"_s, { printerFile() });
         QVERIFY2(fonts.contains(u"LiberationMono"_s), qPrintable(fonts));
     }
@@ -268,7 +268,7 @@ private Q_SLOTS:
         QCOMPARE(job->text(), u"Engineer"_s);
         job->setText(u"Astronaut"_s);
         toPrinter();
-        PrintRecordWindow(f->app(), w->ownRef(), ReadStoredPicture(f->app().paths().PictureDir, w->PictureName));
+        printRecordWindow(f->app(), w->ownRef(), ReadStoredPicture(f->app().paths().PictureDir, w->PictureName));
 
         const QString text = pdfLines(printerFile()).join(u'\n');
         QVERIFY(text.contains(u"Job Title: Engineer"_s));
@@ -296,7 +296,7 @@ private Q_SLOTS:
             QVERIFY(red.save(picturePath));
         }
         toPrinter();
-        PrintRecordWindow(f->app(),
+        printRecordWindow(f->app(),
             WindowRef { u"Person"_s, 0, u"1"_s }, ReadStoredPicture(f->app().paths().PictureDir, u"\\ann.bmp"_s));
         QCOMPARE(notices(), QStringList { u"Record Printed Successfully"_s });
         QVERIFY(pdfLines(printerFile()).contains(u"Name: Ann Lee"_s));
@@ -343,7 +343,7 @@ private Q_SLOTS:
         f->db().execute(
             u"INSERT INTO Item (RecordID, Name, Description) VALUES (3, 'Drill', ?1)"_s, { description.join(u'\n') });
         toPrinter();
-        PrintRecordWindow(f->app(), WindowRef { u"Item"_s, 0, u"3"_s }, QImage());
+        printRecordWindow(f->app(), WindowRef { u"Item"_s, 0, u"3"_s }, QImage());
         QVERIFY(pageCount(printerFile()) >= 2);
         const QStringList onPage = pdfLines(printerFile());
         QString missing;
@@ -394,9 +394,9 @@ private Q_SLOTS:
         f->dialogs.printTo(destination);
 
         if (list)
-            PrintSearchSelection(f->app(), u"Persons"_s, { { u"Person - Lee Ann"_s, 1 } });
+            printSearchSelection(f->app(), u"Persons"_s, { { u"Person - Lee Ann"_s, 1 } });
         else
-            PrintRecordWindow(f->app(), WindowRef { u"Person"_s, 0, u"1"_s }, QImage());
+            printRecordWindow(f->app(), WindowRef { u"Person"_s, 0, u"1"_s }, QImage());
 
         QCOMPARE(notices(), notice.isEmpty() ? QStringList() : QStringList { notice });
         const QStringList asked = f->dialogs.boxes();
@@ -430,7 +430,7 @@ private Q_SLOTS:
         addAnnLee();
         toNoPrinter();
         for (int i = 0; i < 3; ++i)
-            PrintRecordWindow(f->app(), WindowRef { u"Person"_s, 0, u"1"_s }, QImage());
+            printRecordWindow(f->app(), WindowRef { u"Person"_s, 0, u"1"_s }, QImage());
         const QStringList saved = pdfFiles(appDir() + u"Printouts"_s);
         QCOMPARE(saved.size(), 3);
         for (const QString &name : saved)
@@ -443,7 +443,7 @@ private Q_SLOTS:
         if (!havePoppler())
             QSKIP("poppler-utils is not installed");
         toPrinter();
-        PrintRecordWindow(f->app(), WindowRef { u"Person"_s, 0, QString() }, QImage());
+        printRecordWindow(f->app(), WindowRef { u"Person"_s, 0, QString() }, QImage());
         QCOMPARE(notices(), QStringList { u"Record Printed Successfully"_s });
         QCOMPARE(pageCount(printerFile()), 1);
         QCOMPARE(pdfLines(printerFile()).join(QString()).trimmed(), QString());
@@ -453,7 +453,7 @@ private Q_SLOTS:
     {
         toPrinter();
         f->db().exec(u"PRAGMA foreign_keys = OFF; DROP TABLE Person"_s);
-        PrintRecordWindow(f->app(), WindowRef { u"Person"_s, 0, u"1"_s }, QImage());
+        printRecordWindow(f->app(), WindowRef { u"Person"_s, 0, u"1"_s }, QImage());
         QCOMPARE(notices(), QStringList());
         QCOMPARE(f->dialogs.boxes().size(), 1);
         QVERIFY(f->dialogs.boxes().first().startsWith(u"Nothing was printed: the record could not be read.\n\n"_s));

@@ -585,7 +585,7 @@ private Q_SLOTS:
         QCOMPARE(calendar->selectedDate(), today.addDays(1));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QVERIFY(!frame->isVisible());
-        QCOMPARE(date->text(), DateText(today.addDays(1)));
+        QCOMPARE(date->text(), dateText(today.addDays(1)));
         QVERIFY(w->Changed);
         QVERIFY(!calendar->isAncestorOf(QApplication::focusWidget()));
 
@@ -596,7 +596,7 @@ private Q_SLOTS:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QVERIFY(!frame->isVisible());
         QCOMPARE(name->text(), u"Computers"_s);
-        QCOMPARE(date->text(), DateText(today.addDays(1)));
+        QCOMPARE(date->text(), dateText(today.addDays(1)));
         QCOMPARE(w->ownRef().RecordID, u"1"_s);
         QVERIFY(!calendar->isAncestorOf(QApplication::focusWidget()));
 

@@ -121,7 +121,7 @@ private:
 
     void setSettings(const Settings &settings)
     {
-        StoreSettings(m_shell->db(), settings);
+        storeSettings(m_shell->db(), settings);
         m_shell->app().settings() = settings;
     }
 
@@ -380,7 +380,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(int, hours);
-        const std::optional<qint16> read = LimitHoursFromText(text);
+        const std::optional<qint16> read = limitHoursFromText(text);
         QCOMPARE(read ? int(*read) : 99999, hours);
     }
 

@@ -111,7 +111,7 @@ private:
     {
         const QStringList names = QDir(dir() + u"Backups"_s).entryList(QDir::Files);
         return int(std::count_if(names.cbegin(), names.cend(), [](const QString &name) {
-            const std::optional<BackupName> parsed = ParseBackupFileName(name);
+            const std::optional<BackupName> parsed = parseBackupFileName(name);
             return parsed && parsed->kind == BackupKind::Exit;
         }));
     }
@@ -212,7 +212,7 @@ private Q_SLOTS:
         SeedStarterRecords(database());
         {
             Database db(database());
-            StoreSettings(db, Settings{false, false, 12});
+            storeSettings(db, Settings{false, false, 12});
             db.execute("UPDATE Initialization SET Version = ?1", {version});
         }
         const QByteArray before = readAll(database());
@@ -232,7 +232,7 @@ private Q_SLOTS:
 
     void oldFileIsUpgradedInOneNotice()
     {
-        fixture::WriteOldDatabase(database(), fixture::OldLayout::V13);
+        fixture::writeOldDatabase(database(), fixture::OldLayout::V13);
         NoticeWatcher watcher;
         qApp->installEventFilter(&watcher);
         Lifecycle lifecycle(app(), quickTimings());
@@ -263,8 +263,8 @@ private Q_SLOTS:
     {
         // 1.3 deleted records without their links; and this relation cannot
         // become a parent relation within 50 characters.
-        fixture::WriteOldDatabase(database(), fixture::OldLayout::V13);
-        fixture::ExecWithoutRules(database(),
+        fixture::writeOldDatabase(database(), fixture::OldLayout::V13);
+        fixture::execWithoutRules(database(),
                                   u"INSERT INTO Person_Person (IDFrom, IDTo, Relation) VALUES (3, 5, '%1');"
                                                  u"INSERT INTO Item_Item (IDFrom, IDTo, Relation) VALUES (1, 8, 'Part');"
                                                  u"INSERT INTO Item_Item (IDFrom, IDTo, Relation) VALUES (9, 1, 'Part')"_s
@@ -291,8 +291,8 @@ private Q_SLOTS:
     {
         // Steps to 1.4 and 1.5 succeed; a rule of the file's own refuses
         // what the last one writes.
-        fixture::WriteOldDatabase(database(), fixture::OldLayout::V13);
-        fixture::ExecWithoutRules(database(), u"CREATE TRIGGER Refuse BEFORE UPDATE ON Person_Person "
+        fixture::writeOldDatabase(database(), fixture::OldLayout::V13);
+        fixture::execWithoutRules(database(), u"CREATE TRIGGER Refuse BEFORE UPDATE ON Person_Person "
                                                              u"BEGIN SELECT RAISE(ABORT, 'refused by a rule'); END"_s);
         const QStringList original = fixture::Contents(database());
         QTemporaryDir elsewhere;
@@ -334,7 +334,7 @@ private Q_SLOTS:
         SeedStarterRecords(database());
         {
             Database db(database());
-            StoreSettings(db, Settings{wallpaper, true, 72});
+            storeSettings(db, Settings{wallpaper, true, 72});
         }
         StartupTimings timings = quickTimings();
         timings.splashMilliseconds = 50;
@@ -465,9 +465,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, oldLayout);
         if (oldLayout) {
-            fixture::WriteOldDatabase(database(), fixture::OldLayout::V13);
+            fixture::writeOldDatabase(database(), fixture::OldLayout::V13);
             // 1.3 deleted records without their links.
-            fixture::ExecWithoutRules(database(), "INSERT INTO Item (RecordID, Name) VALUES (2, 'Desk'), (3, 'Chair'),"
+            fixture::execWithoutRules(database(), "INSERT INTO Item (RecordID, Name) VALUES (2, 'Desk'), (3, 'Chair'),"
                                                   "(4, 'Shelf'), (5, 'Door');"
                                                   "INSERT INTO Item_Item (IDFrom, IDTo, Relation) VALUES (1, 9, '1')");
             Database db(database());
@@ -477,12 +477,12 @@ private Q_SLOTS:
                            {u"F%1"_s.arg(i), u"L%1"_s.arg(i), QString(200, u'x')});
             t.commit();
         } else {
-            fixture::WriteSampleDatabase(database());
+            fixture::writeSampleDatabase(database());
         }
-        fixture::Snapshot expected = fixture::TakeSnapshot(database());
+        fixture::Snapshot expected = fixture::takeSnapshot(database());
         // Spoil one page in the middle of the Person table.
-        const QList<qint64> leaves = fixture::PagesOf(database(), u"Person"_s, u"leaf"_s);
-        fixture::DamagePage(database(), leaves.at(leaves.size() / 2));
+        const QList<qint64> leaves = fixture::pagesOf(database(), u"Person"_s, u"leaf"_s);
+        fixture::damagePage(database(), leaves.at(leaves.size() / 2));
         const QByteArray bytes = readAll(database());
 
         Lifecycle lifecycle(app(), quickTimings());
@@ -494,17 +494,17 @@ private Q_SLOTS:
         QCOMPARE(app().settings(), (Settings{true, true, qint16(oldLayout ? 72 : 32767)}));
         QCOMPARE(app().database()->scalar("SELECT Version FROM Initialization").toString(), u"1.6"_s);
         QCOMPARE(app().database()->scalar("SELECT count(*) FROM pragma_foreign_key_check").toInt(), 0);
-        QVERIFY(!NeedsUpgrade(*app().database()));
+        QVERIFY(!needsUpgrade(*app().database()));
         if (!oldLayout) {
             // The persons of that page are lost, with their links; nothing else.
-            const fixture::Snapshot repaired = fixture::TakeSnapshot(database());
+            const fixture::Snapshot repaired = fixture::takeSnapshot(database());
             QSet<qint64> lost;
             for (const qint64 id : expected[u"Person"_s].rows.keys())
                 if (!repaired[u"Person"_s].rows.contains(id))
                     lost.insert(id);
             QVERIFY(!lost.isEmpty());
-            fixture::RemoveRecords(expected, u"Person"_s, lost);
-            QCOMPARE(fixture::Differences(expected, repaired), QString());
+            fixture::removeRecords(expected, u"Person"_s, lost);
+            QCOMPARE(fixture::differences(expected, repaired), QString());
         }
 
         // The next exit drops the copy and leaves the database uncompacted.
@@ -561,14 +561,14 @@ private Q_SLOTS:
     {
         CreateDatabaseSchema(database());
         SeedStarterRecords(database());
-        fixture::WriteSampleDatabase(dir() + u"sample"_s, 3000);
+        fixture::writeSampleDatabase(dir() + u"sample"_s, 3000);
         QFile::remove(database());
         QVERIFY(QFile::rename(dir() + u"sample"_s, database()));
-        fixture::FillEveryColumn(database());
-        const fixture::Rows rows = fixture::ReadRows(database());
+        fixture::fillEveryColumn(database());
+        const fixture::Rows rows = fixture::readRows(database());
         const QList<qint64> leaves =
-            fixture::PagesOf(database(), u"Person_LastName"_s, u"leaf"_s);
-        fixture::DamagePage(database(), leaves.at(leaves.size() / 2));
+            fixture::pagesOf(database(), u"Person_LastName"_s, u"leaf"_s);
+        fixture::damagePage(database(), leaves.at(leaves.size() / 2));
 
         Lifecycle lifecycle(app(), quickTimings());
         QVERIFY(lifecycle.start(m_dir->path()));
@@ -576,11 +576,11 @@ private Q_SLOTS:
         const QString told = m_dialogs->boxes().first();
         QVERIFY2(told.contains(u"was damaged and has been rebuilt"_s), qPrintable(told));
         QVERIFY2(told.contains(u"No row was lost: all %1 rows could be read."_s
-                                   .arg(fixture::CountRows(database()))),
+                                   .arg(fixture::countRows(database()))),
                  qPrintable(told));
         QVERIFY2(told.contains(u"kept as Tovaro.Bak"_s), qPrintable(told));
         lifecycle.exit();
-        QCOMPARE(fixture::ReadRows(database()), rows);
+        QCOMPARE(fixture::readRows(database()), rows);
     }
 
     void failedExitCompactionIsReported()
@@ -589,13 +589,13 @@ private Q_SLOTS:
         if (!disk.isMounted())
             QSKIP(qPrintable(u"A full disk cannot be made: %1"_s.arg(disk.whyNot())));
         const QString db = disk.filePath(u"Tovaro.Mdb"_s);
-        fixture::WriteSampleDatabase(db, 3000);
-        fixture::FillEveryColumn(db);
+        fixture::writeSampleDatabase(db, 3000);
+        fixture::fillEveryColumn(db);
         {
             Database open(db);
             open.exec("DELETE FROM Person WHERE RecordID % 3 = 1");
         }
-        const fixture::Rows rows = fixture::ReadRows(db);
+        const fixture::Rows rows = fixture::readRows(db);
 
         Lifecycle lifecycle(app(), quickTimings());
         QVERIFY(lifecycle.start(disk.path()));
@@ -619,7 +619,7 @@ private Q_SLOTS:
         next.exit();
         QVERIFY(m_dialogs->boxes().isEmpty());
         QVERIFY(QFileInfo(db).size() < before.size());
-        QCOMPARE(fixture::ReadRows(db), rows);
+        QCOMPARE(fixture::readRows(db), rows);
     }
 
     void damagedDatabaseNeverReplacesASoundBackup_data()
@@ -634,9 +634,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, tablesWritten);
         const QString bak = dir() + u"Tovaro.Bak"_s;
-        fixture::WriteSampleDatabase(bak, 3001);
-        fixture::FillEveryColumn(bak);
-        const fixture::Rows rows = fixture::ReadRows(bak);
+        fixture::writeSampleDatabase(bak, 3001);
+        fixture::fillEveryColumn(bak);
+        const fixture::Rows rows = fixture::readRows(bak);
         const QByteArray backupBytes = readAll(bak);
         {
             Database whole(bak, Database::OpenMode::ReadOnly);
@@ -666,7 +666,7 @@ private Q_SLOTS:
         QVERIFY2(told.contains(u"Tovaro.Mdb in %1 was damaged"_s.arg(folder)), qPrintable(told));
         QVERIFY2(told.contains(u"Tovaro.Mdb has been replaced by a copy of Tovaro.Bak"_s),
                  qPrintable(told));
-        QVERIFY2(told.contains(u"holding %1 rows"_s.arg(fixture::CountRows(bak))), qPrintable(told));
+        QVERIFY2(told.contains(u"holding %1 rows"_s.arg(fixture::countRows(bak))), qPrintable(told));
         QVERIFY2(told.contains(u"kept as Tovaro.Damaged.Bak"_s), qPrintable(told));
         QCOMPARE(app().database()->scalar("SELECT count(*) FROM Person").toLongLong(), 2998);
         QCOMPARE(readAll(bak), backupBytes);
@@ -675,14 +675,14 @@ private Q_SLOTS:
         // The exit compacts as usual and keeps both copies.
         lifecycle.exit();
         QCOMPARE(filesIn(dir()), QStringList({"Backups", "Tovaro.Bak", "Tovaro.Damaged.Bak", "Tovaro.Mdb"}));
-        QCOMPARE(fixture::ReadRows(database()), rows);
+        QCOMPARE(fixture::readRows(database()), rows);
         QCOMPARE(readAll(bak), backupBytes);
         m_dialogs->clear();
         Lifecycle next(app(), quickTimings());
         QVERIFY(next.start(m_dir->path()));
         QVERIFY(m_dialogs->boxes().isEmpty());
         next.exit();
-        QCOMPARE(fixture::ReadRows(database()), rows);
+        QCOMPARE(fixture::readRows(database()), rows);
     }
 
     void copyOnAFullDiskLeavesNoPartialCopy_data()
@@ -699,13 +699,13 @@ private Q_SLOTS:
             QSKIP(qPrintable(u"A full disk cannot be made: %1"_s.arg(disk.whyNot())));
         const QString db = disk.filePath(u"Tovaro.Mdb"_s);
         if (before == u"repair"_s) {
-            fixture::WriteSampleDatabase(db, 1000);
-            fixture::FillEveryColumn(db);
-            const QList<qint64> leaves = fixture::PagesOf(db, u"Person"_s, u"leaf"_s);
-            fixture::DamagePage(db, leaves.at(leaves.size() / 2));
+            fixture::writeSampleDatabase(db, 1000);
+            fixture::fillEveryColumn(db);
+            const QList<qint64> leaves = fixture::pagesOf(db, u"Person"_s, u"leaf"_s);
+            fixture::damagePage(db, leaves.at(leaves.size() / 2));
         } else {
-            fixture::WriteOldDatabase(db, fixture::OldLayout::V13);
-            fixture::ExecWithoutRules(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+            fixture::writeOldDatabase(db, fixture::OldLayout::V13);
+            fixture::execWithoutRules(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
                                           "WHERE i < 20000) INSERT INTO Item (Name) SELECT 'Item ' || i FROM n");
         }
         const QByteArray bytes = readAll(db);
@@ -742,14 +742,14 @@ private Q_SLOTS:
     void crashedWriteIsRolledBackAtStart()
     {
         QFETCH(bool, oldLayout);
-        if (!fixture::HaveSqliteShell())
+        if (!fixture::haveSqliteShell())
             QSKIP("needs the sqlite3 command-line shell");
         QTemporaryDir elsewhere;
         const QString reference = elsewhere.filePath(u"Reference.Mdb"_s);
         if (oldLayout)
-            fixture::WriteOldDatabase(database(), fixture::OldLayout::V13);
+            fixture::writeOldDatabase(database(), fixture::OldLayout::V13);
         else
-            fixture::WriteSampleDatabase(database(), 2000);
+            fixture::writeSampleDatabase(database(), 2000);
         QVERIFY(QFile::copy(database(), reference));
         if (oldLayout) {
             Database db(reference);
@@ -759,7 +759,7 @@ private Q_SLOTS:
         const QByteArray committed = readAll(database());
         // For the old file, as an upgrade killed half-way: the layout changed
         // in part, and more written than the cache holds.
-        QVERIFY(fixture::LeaveHotJournal(
+        QVERIFY(fixture::leaveHotJournal(
             database(), oldLayout ? u"ALTER TABLE Initialization ADD COLUMN Version TEXT;"
                                                    u"UPDATE Initialization SET Version = '1.4';"
                                                    u"DROP TABLE Person_Person;"
@@ -772,10 +772,10 @@ private Q_SLOTS:
         Lifecycle lifecycle(app(), quickTimings());
         QVERIFY(lifecycle.start(m_dir->path()));
         QVERIFY2(m_dialogs->boxes().isEmpty(), qPrintable(m_dialogs->boxes().join(u'\n')));
-        QCOMPARE(fixture::Differences(reference, database()), QString());
+        QCOMPARE(fixture::differences(reference, database()), QString());
         lifecycle.exit();
         QCOMPARE(filesIn(dir()), QStringList({"Backups", "Tovaro.Mdb"}));
-        QCOMPARE(fixture::Differences(reference, database()), QString());
+        QCOMPARE(fixture::differences(reference, database()), QString());
     }
 
     void successNoticeSitsBesideTheCurrentWindow()

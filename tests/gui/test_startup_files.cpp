@@ -31,10 +31,10 @@ StartupTimings NoPauses()
 // A sample whose Person table has one page that cannot be read.
 QByteArray WriteDamaged(const QString &path, int persons = 3000)
 {
-    WriteSampleDatabase(path, persons);
-    const QList<qint64> leaves = PagesOf(path, u"Person"_s, u"leaf"_s);
-    DamagePage(path, leaves.at(leaves.size() / 2));
-    return ReadBytes(path);
+    writeSampleDatabase(path, persons);
+    const QList<qint64> leaves = pagesOf(path, u"Person"_s, u"leaf"_s);
+    damagePage(path, leaves.at(leaves.size() / 2));
+    return readBytes(path);
 }
 
 qint64 Persons(const AppContext &app)
@@ -46,7 +46,7 @@ QStringList BackupsIn(const QString &dir, BackupKind kind)
 {
     QStringList names;
     for (const QString &name : QDir(dir + u"/Backups"_s).entryList(QDir::Files, QDir::Name))
-        if (const std::optional<BackupName> parsed = ParseBackupFileName(name); parsed && parsed->kind == kind)
+        if (const std::optional<BackupName> parsed = parseBackupFileName(name); parsed && parsed->kind == kind)
             names << name;
     return names;
 }
@@ -96,12 +96,12 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(backups()));
         const QDateTime now = QDateTime::currentDateTime();
         const QDateTime soundTaken(now.date().addDays(-1), QTime(8, 15, 0));
-        WriteSampleDatabase(QDir(backups()).filePath(BackupFileName(soundTaken.addDays(-1))), 100);
-        const QString sound = QDir(backups()).filePath(BackupFileName(soundTaken));
-        WriteSampleDatabase(sound, 300);
-        const Rows soundRows = ReadRows(sound);
+        writeSampleDatabase(QDir(backups()).filePath(backupFileName(soundTaken.addDays(-1))), 100);
+        const QString sound = QDir(backups()).filePath(backupFileName(soundTaken));
+        writeSampleDatabase(sound, 300);
+        const Rows soundRows = readRows(sound);
         // Newer, but damaged itself.
-        WriteDamaged(QDir(backups()).filePath(BackupFileName(now.addSecs(-3600))), 600);
+        WriteDamaged(QDir(backups()).filePath(backupFileName(now.addSecs(-3600))), 600);
         const QByteArray damaged = WriteDamaged(database());
 
         m_dialogs->answer(restore ? QMessageBox::Yes : QMessageBox::No);
@@ -120,23 +120,23 @@ private Q_SLOTS:
             const QStringList kept = BackupsIn(dir(), BackupKind::Damaged);
             QCOMPARE(kept.size(), 1);
             QVERIFY2(offer.contains(kept.first()), qPrintable(offer));
-            QCOMPARE(ReadBytes(QDir(backups()).filePath(kept.first())), damaged);
+            QCOMPARE(readBytes(QDir(backups()).filePath(kept.first())), damaged);
         } else {
             QVERIFY2(Persons(app()) > 2000 && Persons(app()) < 2997, qPrintable(QString::number(Persons(app()))));
-            QCOMPARE(ReadBytes(m_dir->filePath(u"Tovaro.Bak"_s)), damaged);
+            QCOMPARE(readBytes(m_dir->filePath(u"Tovaro.Bak"_s)), damaged);
         }
-        QCOMPARE(ReadRows(sound), soundRows);
-        const Rows opened = ReadRows(database());
+        QCOMPARE(readRows(sound), soundRows);
+        const Rows opened = readRows(database());
         lifecycle.exit();
-        QCOMPARE(ReadRows(database()), opened);
+        QCOMPARE(readRows(database()), opened);
         QCOMPARE(BackupsIn(dir(), BackupKind::Damaged).size(), 1);
-        QCOMPARE(FilesIn(dir()), QStringList({ "Tovaro.Mdb" }));
+        QCOMPARE(filesIn(dir()), QStringList({ "Tovaro.Mdb" }));
     }
 
     void noSoundBackupMeansNoQuestion()
     {
         QVERIFY(QDir().mkpath(backups()));
-        WriteDamaged(QDir(backups()).filePath(BackupFileName(QDateTime::currentDateTime().addDays(-1))), 600);
+        WriteDamaged(QDir(backups()).filePath(backupFileName(QDateTime::currentDateTime().addDays(-1))), 600);
         WriteDamaged(database());
         Lifecycle lifecycle(app(), NoPauses());
         QVERIFY(lifecycle.start(dir()));
@@ -150,12 +150,12 @@ private Q_SLOTS:
     {
         QTemporaryDir elsewhere;
         const QString target = elsewhere.filePath(u"Private.Mdb"_s);
-        WriteSampleDatabase(target);
+        writeSampleDatabase(target);
         {
             Database db(target);
             db.exec(u"DELETE FROM Person WHERE RecordID % 2 = 0"_s);
         }
-        const Rows rows = ReadRows(target);
+        const Rows rows = readRows(target);
         const qint64 size = QFileInfo(target).size();
         QVERIFY(QFile::link(target, database()));
 
@@ -167,12 +167,12 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(database()).isSymLink());
         QCOMPARE(QFileInfo(database()).symLinkTarget(), target);
         QVERIFY(QFileInfo(target).size() < size);
-        QCOMPARE(ReadRows(target), rows);
-        QCOMPARE(FilesIn(dir()), QStringList({ "Tovaro.Mdb" }));
+        QCOMPARE(readRows(target), rows);
+        QCOMPARE(filesIn(dir()), QStringList({ "Tovaro.Mdb" }));
         QVERIFY(!QFile::exists(backups()));
         const QStringList kept = QDir(elsewhere.filePath(u"Backups"_s)).entryList(QDir::Files);
         QCOMPARE(kept.size(), 1);
-        QCOMPARE(ReadRows(elsewhere.filePath(u"Backups/"_s) + kept.first()), rows);
+        QCOMPARE(readRows(elsewhere.filePath(u"Backups/"_s) + kept.first()), rows);
     }
 
     void danglingLinkCreatesNothing()
@@ -242,17 +242,17 @@ private Q_SLOTS:
         QCOMPARE(app().database()->scalar(u"SELECT count(*) FROM Place"_s).toInt(), 37);
         lifecycle.exit();
 
-        QCOMPARE(FilesIn(dir()), QStringList({ "Tovaro.Mdb" }));
+        QCOMPARE(filesIn(dir()), QStringList({ "Tovaro.Mdb" }));
         const QStringList kept = BackupsIn(dir(), BackupKind::Damaged);
         QCOMPARE(kept.size(), 1);
-        QCOMPARE(ReadBytes(QDir(backups()).filePath(kept.first())), bytes);
+        QCOMPARE(readBytes(QDir(backups()).filePath(kept.first())), bytes);
     }
 
     void failedBackupIsToldAtExit()
     {
-        WriteSampleDatabase(database(), 300);
-        const Rows rows = ReadRows(database());
-        WriteBytes(backups(), "not a folder");
+        writeSampleDatabase(database(), 300);
+        const Rows rows = readRows(database());
+        writeBytes(backups(), "not a folder");
         Lifecycle lifecycle(app(), NoPauses());
         QVERIFY(lifecycle.start(dir()));
         QVERIFY(m_dialogs->boxes().isEmpty());
@@ -260,7 +260,7 @@ private Q_SLOTS:
         QCOMPARE(m_dialogs->boxes().size(), 1);
         QVERIFY2(m_dialogs->boxes().first().contains(u"Nothing has been lost"_s),
             qPrintable(m_dialogs->boxes().first()));
-        QCOMPARE(ReadRows(database()), rows);
+        QCOMPARE(readRows(database()), rows);
     }
 };
 

@@ -47,10 +47,10 @@ class TestUserDialogs : public QObject
 private Q_SLOTS:
     void theShownDialogsUnlessOthersAreInstalled()
     {
-        QVERIFY(dynamic_cast<ShownDialogs *>(&Dialogs()));
+        QVERIFY(dynamic_cast<ShownDialogs *>(&dialogs()));
         {
             ScriptedDialogs scripted;
-            QCOMPARE(&Dialogs(), static_cast<UserDialogs *>(&scripted));
+            QCOMPARE(&dialogs(), static_cast<UserDialogs *>(&scripted));
             MessageBox::warning(nullptr, u"Tovaro"_s, u"Careful"_s);
             scripted.answer(QMessageBox::Yes);
             QVERIFY(ConfirmDeleteLink(nullptr));
@@ -58,8 +58,8 @@ private Q_SLOTS:
             QCOMPARE(scripted.asked().first().icon, QMessageBox::Warning);
             QCOMPARE(scripted.asked().last().defaultButton, QMessageBox::No);
         }
-        QVERIFY(dynamic_cast<ShownDialogs *>(&Dialogs()));
-        QCOMPARE(Dialogs().printDestination().has_value(), false);
+        QVERIFY(dynamic_cast<ShownDialogs *>(&dialogs()));
+        QCOMPARE(dialogs().printDestination().has_value(), false);
     }
 
     void aQuestionIsAMessageBox_data()
@@ -117,7 +117,7 @@ private Q_SLOTS:
             input->setTextValue(u"xterm"_s);
             ok ? input->accept() : input->reject();
         });
-        const std::optional<QString> text = Dialogs().inputText(nullptr, u"Enter User Defined Command (F5)"_s,
+        const std::optional<QString> text = dialogs().inputText(nullptr, u"Enter User Defined Command (F5)"_s,
                                                                 u"Prompt"_s, u"old"_s);
         QCOMPARE(shown, u"Enter User Defined Command (F5)|Prompt|old"_s);
         QCOMPARE(text, ok ? std::optional<QString>(u"xterm"_s) : std::nullopt);
@@ -133,7 +133,7 @@ private Q_SLOTS:
             QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
             dialog->reject();
         });
-        QCOMPARE(Dialogs().choosePictureFile(nullptr), std::nullopt);
+        QCOMPARE(dialogs().choosePictureFile(nullptr), std::nullopt);
         QCOMPARE(shown, u"Open Picture|Pictures (*.Bmp)"_s);
     }
 };

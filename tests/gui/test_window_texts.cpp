@@ -246,7 +246,7 @@ private Q_SLOTS:
 
 void TestWindowTexts::initTestCase()
 {
-    UseProgramAppearance();
+    useProgramAppearance();
 }
 
 void TestWindowTexts::recordWindows_data()
@@ -289,8 +289,8 @@ void TestWindowTexts::recordWindows()
     const QLocale before;
     QLocale::setDefault(QLocale(locale));
     const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
-    const QString stamp = DateTimeText(QDateTime(QDate(2026, 12, 28), QTime(12, 55, 58)));
-    const QString date = DateText(QDate(2026, 12, 28));
+    const QString stamp = dateTimeText(QDateTime(QDate(2026, 12, 28), QTime(12, 55, 58)));
+    const QString date = dateText(QDate(2026, 12, 28));
 
     RecordWindowFixture fixture;
     fixture.db().exec(u"INSERT INTO Action (Name, ParentChild) VALUES ('Renew the policy', 0)"_s);
@@ -390,7 +390,7 @@ void TestWindowTexts::dialogs()
         problems << textsThatDoNotFit(&enlarged);
     }
 
-    ShowHelpWindow();
+    showHelpWindow();
     QWidget *help = nullptr;
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->objectName() == u"frmHelp"_s)
