@@ -1,8 +1,8 @@
 #include "Generator.h"
 
 #include "data/Database.h"
-#include "fields/RecordKind.h"
 #include "data/Schema.h"
+#include "fields/RecordKind.h"
 #include "fields/Values.h"
 
 #include <QStringList>
@@ -56,21 +56,16 @@ public:
     bool chance(int percent) { return number(1, 100) <= percent; }
     const QString &pick(const QStringList &list) { return list.at(number(0, int(list.size()) - 1)); }
 
-    QString phone()
-    {
-        return u"(%1) %2-%3"_s.arg(number(200, 999)).arg(number(200, 999)).arg(number(1000, 9999));
-    }
+    QString phone() { return u"(%1) %2-%3"_s.arg(number(200, 999)).arg(number(200, 999)).arg(number(1000, 9999)); }
     QString date(int fromYear, int toYear)
     {
-        return u"%1-%2-%3 00:00:00"_s
-            .arg(number(fromYear, toYear))
+        return u"%1-%2-%3 00:00:00"_s.arg(number(fromYear, toYear))
             .arg(number(1, 12), 2, 10, QLatin1Char('0'))
             .arg(number(1, 28), 2, 10, QLatin1Char('0'));
     }
     QString stamp()
     {
-        return u"%1 %2:%3:%4"_s
-            .arg(date(2019, 2024).left(10))
+        return u"%1 %2:%3:%4"_s.arg(date(2019, 2024).left(10))
             .arg(number(8, 18), 2, 10, QLatin1Char('0'))
             .arg(number(0, 59), 2, 10, QLatin1Char('0'))
             .arg(number(0, 59), 2, 10, QLatin1Char('0'));
@@ -89,8 +84,7 @@ public:
     }
     QString gps()
     {
-        return u"%1.%2,-%3.%4"_s
-            .arg(number(42, 49))
+        return u"%1.%2,-%3.%4"_s.arg(number(42, 49))
             .arg(number(1000, 9999))
             .arg(number(110, 124))
             .arg(number(1000, 9999));
@@ -104,12 +98,7 @@ private:
 // The columns every record ends with, after Description.
 QVariantList RecordTail(Values &v)
 {
-    return {v.maybe(10, u"pic%1.bmp"_s.arg(v.number(1, 99999))),
-            0,
-            v.stamp(),
-            v.pick(Users),
-            v.stamp(),
-            v.pick(Users)};
+    return {v.maybe(10, u"pic%1.bmp"_s.arg(v.number(1, 99999))), 0, v.stamp(), v.pick(Users), v.stamp(), v.pick(Users)};
 }
 
 void InsertRecords(Database &db, Values &v, const QString &table, int count,
@@ -139,7 +128,7 @@ void GenerateDatabase(const QString &path, GeneratorSize size)
     Values values(1994);
     Transaction transaction(db);
     db.exec(u"INSERT INTO Initialization (Version, Wallpaper, FirstNameSort, OpenActionLimitHours) "
-                           u"VALUES ('1.6', 1, 1, 72)"_s);
+            u"VALUES ('1.6', 1, 1, 72)"_s);
     const int n = size.recordsPerKind;
     InsertRecords(db, values, u"Person"_s, n, [](Values &v) -> QVariantList {
         const QString last = v.pick(LastNames);
@@ -165,12 +154,8 @@ void GenerateDatabase(const QString &path, GeneratorSize size)
                 v.maybe(10, v.phone())};
     });
     InsertRecords(db, values, u"Item"_s, n, [](Values &v) -> QVariantList {
-        return {v.pick(ItemNames),
-                u"SN-%1"_s.arg(v.number(100000, 999999)),
-                v.maybe(90, v.date(2005, 2024)),
-                v.number(0, 60),
-                currencyFromUnits(v.number(5, 3000)),
-                v.maybe(20, v.gps())};
+        return {v.pick(ItemNames), u"SN-%1"_s.arg(v.number(100000, 999999)), v.maybe(90, v.date(2005, 2024)),
+                v.number(0, 60),   currencyFromUnits(v.number(5, 3000)),     v.maybe(20, v.gps())};
     });
     InsertRecords(db, values, u"Action"_s, n, [](Values &v) -> QVariantList {
         return {v.pick(ActionNames), v.number(1, 9), v.date(2020, 2024), v.maybe(70, v.date(2020, 2025)),
@@ -178,17 +163,15 @@ void GenerateDatabase(const QString &path, GeneratorSize size)
     });
 
     const QStringList &links = linkTables();
-    Statement parentChild[4] = {
-        db.prepare(u"UPDATE Person SET ParentChild = ParentChild + 1 WHERE RecordID = ?1"_s),
-        db.prepare(u"UPDATE Place SET ParentChild = ParentChild + 1 WHERE RecordID = ?1"_s),
-        db.prepare(u"UPDATE Item SET ParentChild = ParentChild + 1 WHERE RecordID = ?1"_s),
-        db.prepare(u"UPDATE Action SET ParentChild = ParentChild + 1 WHERE RecordID = ?1"_s)};
+    Statement parentChild[4] = {db.prepare(u"UPDATE Person SET ParentChild = ParentChild + 1 WHERE RecordID = ?1"_s),
+                                db.prepare(u"UPDATE Place SET ParentChild = ParentChild + 1 WHERE RecordID = ?1"_s),
+                                db.prepare(u"UPDATE Item SET ParentChild = ParentChild + 1 WHERE RecordID = ?1"_s),
+                                db.prepare(u"UPDATE Action SET ParentChild = ParentChild + 1 WHERE RecordID = ?1"_s)};
     for (int t = 0; t < links.size(); ++t) {
         const QStringList kinds = links.at(t).split(u'_');
         const bool sameKind = kinds.at(0) == kinds.at(1);
         Statement insert = db.prepare(u"INSERT INTO %1 (IDFrom, IDTo, Relation, LastWrite, LastWriteBy) "
-                                                     u"VALUES (?1, ?2, ?3, ?4, ?5)"_s
-                                          .arg(links.at(t)));
+                                      u"VALUES (?1, ?2, ?3, ?4, ?5)"_s.arg(links.at(t)));
         const int count = size.links / int(links.size()) + (t < size.links % links.size() ? 1 : 0);
         for (int i = 0; i < count; ++i) {
             const int from = values.number(1, n);

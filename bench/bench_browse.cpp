@@ -2,10 +2,10 @@
 // the related records of one record with many links.
 #include "Generator.h"
 
-#include "fields/ListOrder.h"
 #include "browse/SearchEntries.h"
 #include "browse/SearchListModel.h"
 #include "data/Database.h"
+#include "fields/ListOrder.h"
 #include "fields/RecordKind.h"
 
 #include <benchmark/benchmark.h>
@@ -22,9 +22,10 @@ namespace {
 
 constexpr int Persons = 100000;
 constexpr int OwnLinks = 10000;
-const RecordRef Hub { RecordKind::Person, 1 };
+const RecordRef Hub{RecordKind::Person, 1};
 
-struct Fixture {
+struct Fixture
+{
     QTemporaryDir dir;
     QString path;
 };
@@ -35,7 +36,7 @@ const QString &KindViewDatabase()
     static const std::unique_ptr<Fixture> fixture = [] {
         auto f = std::make_unique<Fixture>();
         f->path = f->dir.filePath(u"KindView.Mdb"_s);
-        bench::GenerateDatabase(f->path, { Persons, 0 });
+        bench::GenerateDatabase(f->path, {Persons, 0});
         return f;
     }();
     return fixture->path;
@@ -48,10 +49,10 @@ const QString &RelatedDatabase()
     static const std::unique_ptr<Fixture> fixture = [] {
         auto f = std::make_unique<Fixture>();
         f->path = f->dir.filePath(u"Related.Mdb"_s);
-        bench::GenerateDatabase(f->path, { Persons, 400000 });
+        bench::GenerateDatabase(f->path, {Persons, 400000});
         Database db(f->path);
         Transaction transaction(db);
-        const QStringList relations { u"Home"_s, u"Work"_s, u"Friend"_s, u"Task"_s, u"Owner"_s };
+        const QStringList relations{u"Home"_s, u"Work"_s, u"Friend"_s, u"Task"_s, u"Owner"_s};
         const int perKind = OwnLinks / int(recordKinds().size());
         for (const QString &kind : recordKinds()) {
             Statement insert = db.prepare(
@@ -65,7 +66,7 @@ const QString &RelatedDatabase()
                     relation = u"Boss - %1"_s.arg(other);
                 // Half the same-kind links name Person 1 as IDTo.
                 const bool hubFirst = kind != u"Person" || i % 2 == 0;
-                insert.bindAll({ hubFirst ? 1 : other, hubFirst ? other : 1, relation }).execute();
+                insert.bindAll({hubFirst ? 1 : other, hubFirst ? other : 1, relation}).execute();
                 insert.reset();
             }
         }
@@ -102,7 +103,7 @@ void KindViewFill(benchmark::State &state)
     SearchListModel model;
     bool shorter = false;
     for (auto _ : state) {
-        QList<SearchEntry> entries { upEntry() };
+        QList<SearchEntry> entries{upEntry()};
         entries.append(kindViewEntries(db, RecordKind::Person, true));
         if (shorter)
             entries.removeLast();
@@ -120,7 +121,7 @@ void KindViewRefillUnchanged(benchmark::State &state)
     Database db(KindViewDatabase());
     SearchListModel model;
     for (auto _ : state) {
-        QList<SearchEntry> entries { upEntry() };
+        QList<SearchEntry> entries{upEntry()};
         entries.append(kindViewEntries(db, RecordKind::Person, true));
         model.setEntries(std::move(entries));
     }
@@ -152,7 +153,7 @@ void RelatedFill(benchmark::State &state)
     SearchListModel model;
     bool shorter = false;
     for (auto _ : state) {
-        QList<SearchEntry> entries { upEntry() };
+        QList<SearchEntry> entries{upEntry()};
         ListAllRelated(db, Hub, true, entries);
         if (shorter)
             entries.removeLast();
@@ -177,7 +178,7 @@ void KindViewPeakMemory(benchmark::State &state)
     for (auto _ : state) {
         Database db(path);
         SearchListModel model;
-        QList<SearchEntry> entries { upEntry() };
+        QList<SearchEntry> entries{upEntry()};
         entries.append(kindViewEntries(db, RecordKind::Person, true));
         model.setEntries(std::move(entries));
         state.counters["VmHWM_MB"] = StatusKilobytes("VmHWM") / 1024.0;

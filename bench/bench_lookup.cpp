@@ -3,8 +3,8 @@
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "fields/PhoneMask.h"
-#include "records/RecordLookup.h"
 #include "fields/TextMatch.h"
+#include "records/RecordLookup.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,25 +21,25 @@ using namespace tovaro;
 namespace {
 
 const char *const FirstNames[] = {
-    "James",   "Mary",     "Robert", "Patricia", "John",    "Jennifer", "Michael", "Linda",   "David",   "Elizabeth",
-    "William", "Barbara",  "Richard", "Susan",   "Joseph",  "Jessica",  "Thomas",  "Sarah",   "Charles", "Karen",
-    "Chris",   "Lisa",     "Daniel", "Nancy",    "Matthew", "Betty",    "Anthony", "Margaret", "Mark",   "Sandra",
-    "Donald",  "Ashley",   "Steven", "Kimberly", "Paul",    "Emily",    "Andrew",  "Donna",   "Joshua",  "Michelle",
-    "Kenneth", "Carol",    "Kevin",  "Amanda",   "Brian",   "Dorothy",  "George",  "Melissa", "Timothy", "Deborah",
-    "Jürgen",  "Zoë",      "Émile",  "Søren",    "Ana",     "José",     "Ingrid",  "Hans",    "Mei",     "Kenji"};
+    "James",   "Mary",    "Robert",  "Patricia", "John",    "Jennifer", "Michael", "Linda",    "David",   "Elizabeth",
+    "William", "Barbara", "Richard", "Susan",    "Joseph",  "Jessica",  "Thomas",  "Sarah",    "Charles", "Karen",
+    "Chris",   "Lisa",    "Daniel",  "Nancy",    "Matthew", "Betty",    "Anthony", "Margaret", "Mark",    "Sandra",
+    "Donald",  "Ashley",  "Steven",  "Kimberly", "Paul",    "Emily",    "Andrew",  "Donna",    "Joshua",  "Michelle",
+    "Kenneth", "Carol",   "Kevin",   "Amanda",   "Brian",   "Dorothy",  "George",  "Melissa",  "Timothy", "Deborah",
+    "Jürgen",  "Zoë",     "Émile",   "Søren",    "Ana",     "José",     "Ingrid",  "Hans",     "Mei",     "Kenji"};
 
 const char *const LastNames[] = {
-    "Smith",    "Johnson",  "Williams", "Brown",    "Jones",    "Garcia",   "Miller",   "Davis",    "Rodriguez",
-    "Martinez", "Hernandez", "Lopez",   "Gonzalez", "Wilson",   "Anderson", "Thomas",   "Taylor",   "Moore",
-    "Jackson",  "Martin",   "Lee",      "Perez",    "Thompson", "White",    "Harris",   "Sanchez",  "Clark",
-    "Ramirez",  "Lewis",    "Robinson", "Walker",   "Young",    "Allen",    "King",     "Wright",   "Scott",
-    "Torres",   "Nguyen",   "Hill",     "Flores",   "Green",    "Adams",    "Nelson",   "Baker",    "Hall",
-    "Rivera",   "Campbell", "Mitchell", "Carter",   "Roberts",  "Müller",   "Schmidt",  "Schneider", "Fischer",
-    "Weber",    "Meyer",    "Wagner",   "Becker",   "Schulz",   "Hoffmann", "Dubois",   "Moreau",   "Laurent",
-    "Lefèvre",  "Rossi",    "Russo",    "Ferrari",  "Esposito", "Bianchi",  "O'Brien",  "O'Neil",   "Murphy",
-    "Kelly",    "Walsh",    "Novak",    "Kowalski", "Nowak",    "Jensen",   "Nielsen",  "Hansen",   "Larsen",
-    "Andersen", "Svensson", "Johansson", "Tanaka",  "Suzuki",   "Sato",     "Wang",     "Li",       "Zhang",
-    "Chen",     "Singh",    "Kumar",    "Patel",    "Shah",     "Cohen",    "Levy",     "Silva",    "Santos"};
+    "Smith",    "Johnson",   "Williams",  "Brown",    "Jones",    "Garcia",   "Miller",  "Davis",     "Rodriguez",
+    "Martinez", "Hernandez", "Lopez",     "Gonzalez", "Wilson",   "Anderson", "Thomas",  "Taylor",    "Moore",
+    "Jackson",  "Martin",    "Lee",       "Perez",    "Thompson", "White",    "Harris",  "Sanchez",   "Clark",
+    "Ramirez",  "Lewis",     "Robinson",  "Walker",   "Young",    "Allen",    "King",    "Wright",    "Scott",
+    "Torres",   "Nguyen",    "Hill",      "Flores",   "Green",    "Adams",    "Nelson",  "Baker",     "Hall",
+    "Rivera",   "Campbell",  "Mitchell",  "Carter",   "Roberts",  "Müller",   "Schmidt", "Schneider", "Fischer",
+    "Weber",    "Meyer",     "Wagner",    "Becker",   "Schulz",   "Hoffmann", "Dubois",  "Moreau",    "Laurent",
+    "Lefèvre",  "Rossi",     "Russo",     "Ferrari",  "Esposito", "Bianchi",  "O'Brien", "O'Neil",    "Murphy",
+    "Kelly",    "Walsh",     "Novak",     "Kowalski", "Nowak",    "Jensen",   "Nielsen", "Hansen",    "Larsen",
+    "Andersen", "Svensson",  "Johansson", "Tanaka",   "Suzuki",   "Sato",     "Wang",    "Li",        "Zhang",
+    "Chen",     "Singh",     "Kumar",     "Patel",    "Shah",     "Cohen",    "Levy",    "Silva",     "Santos"};
 
 const char *const Endings[] = {"", "", "", "", "", "son", "s", "er", "ley", "ton", "-Hill", "by"};
 
@@ -57,22 +57,23 @@ void writePersons(Database &db, int count)
     auto pick = [&random](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
     db.exec(u"PRAGMA cache_size = -200000"_s);
     Transaction transaction(db);
-    Statement insert = db.prepare(u"INSERT INTO Person (FirstName, MiddleName, LastName, DateOfBirth, Phone1, ParentChild) VALUES (?1, ?2, ?3, ?4, "
+    Statement insert = db.prepare(
+        u"INSERT INTO Person (FirstName, MiddleName, LastName, DateOfBirth, Phone1, ParentChild) VALUES (?1, ?2, ?3, ?4, "
         u"?5, 0)"_s);
     for (int i = 0; i < count; ++i) {
         const QString last = QString(QString::fromUtf8(LastNames[pick(countOf(LastNames))])
                                      + QString::fromUtf8(Endings[pick(countOf(Endings))]))
                                  .left(15);
-        const QVariant middle = pick(3) == 0 ? QVariant(QString(QChar(static_cast<char16_t>(u'A' + pick(26))))) : QVariant();
-        const QString born = u"%1-%2-%3 00:00:00"_s
-                                 .arg(1930 + pick(80))
+        const QVariant middle = pick(3) == 0 ? QVariant(QString(QChar(static_cast<char16_t>(u'A' + pick(26)))))
+                                             : QVariant();
+        const QString born = u"%1-%2-%3 00:00:00"_s.arg(1930 + pick(80))
                                  .arg(1 + pick(12), 2, 10, QLatin1Char('0'))
                                  .arg(1 + pick(28), 2, 10, QLatin1Char('0'));
         QString digits;
         for (int d = 0; d < 10; ++d)
             digits += QChar(static_cast<char16_t>(u'0' + pick(10)));
-        insert.bindAll({QString::fromUtf8(FirstNames[pick(countOf(FirstNames))]), middle, last, born,
-                        applyPhoneMask(digits)});
+        insert.bindAll(
+            {QString::fromUtf8(FirstNames[pick(countOf(FirstNames))]), middle, last, born, applyPhoneMask(digits)});
         insert.execute();
         insert.reset();
     }

@@ -41,8 +41,7 @@ struct Fixture
         context().setPaths(AppPaths::fromStartDirectory(dir.path()));
         context().setDatabase(std::make_unique<Database>(path));
         useWindowFactory(context());
-        window = static_cast<RecordWindow *>(
-            context().registry().OpenWindow(WindowRef{u"Person"_s, 0, {}}));
+        window = static_cast<RecordWindow *>(context().registry().OpenWindow(WindowRef{u"Person"_s, 0, {}}));
         window->activateWindow();
         if (!QTest::qWaitForWindowActive(window))
             qFatal("The Person window did not become active");

@@ -83,8 +83,7 @@ void PageCheck(benchmark::State &state)
         Database db(TheSample().path);
         if (mapped)
             db.exec(u"PRAGMA mmap_size = 1073741824"_s);
-        benchmark::DoNotOptimize(
-            db.scalar(integrity ? u"PRAGMA integrity_check"_s : u"PRAGMA quick_check"_s));
+        benchmark::DoNotOptimize(db.scalar(integrity ? u"PRAGMA integrity_check"_s : u"PRAGMA quick_check"_s));
     }
     state.SetLabel(integrity ? "integrity_check" : mapped ? "quick_check, mmap" : "quick_check");
     SetFileCounters(state);
@@ -162,8 +161,9 @@ void ExitBackupSteps(benchmark::State &state)
     double linkMs = 0, pruneMs = 0;
     for (auto _ : state) {
         fileops::copyFile(TheSample().path, files.database());
-        fileops::copyFile(TheSample().path,
-                          QDir(backupsFolder(files)).filePath(backupFileName(QDateTime::currentDateTime().addDays(-60))));
+        fileops::copyFile(
+            TheSample().path,
+            QDir(backupsFolder(files)).filePath(backupFileName(QDateTime::currentDateTime().addDays(-60))));
         Database db(files.database());
         QElapsedTimer timer;
         qint64 linkNs = 0;

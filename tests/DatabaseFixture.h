@@ -3,8 +3,8 @@
 #include "SampleData.h"
 
 #include "data/Database.h"
-#include "fields/RecordKind.h"
 #include "data/Schema.h"
+#include "fields/RecordKind.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,8 +53,9 @@ public:
             QStringList params;
             for (qsizetype i = 1; i <= names.size(); ++i)
                 params << u"?%1"_s.arg(i);
-            it = m_inserts.emplace(key, m_db.prepare(u"INSERT INTO %1 (%2) VALUES (%3)"_s
-                                                         .arg(table, names.join(u','), params.join(u','))))
+            it = m_inserts
+                     .emplace(key, m_db.prepare(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(table, names.join(u','),
+                                                                                         params.join(u','))))
                      .first;
         }
         it->second.bindAll(values).execute();
@@ -81,14 +82,9 @@ inline void writeNewSampleDatabase(const QString &path, int persons)
     Database db(path);
     Transaction transaction(db);
     SampleWriter writer(db);
-    writer.insert(u"Initialization"_s, 1,
-                  {{u"Version"_s, u"1.6"_s},
-                   {u"OpenActionLimitHours"_s, 32767}});
+    writer.insert(u"Initialization"_s, 1, {{u"Version"_s, u"1.6"_s}, {u"OpenActionLimitHours"_s, 32767}});
 
-    const QMap<QString, int> counts{{u"Person"_s, persons},
-                                    {u"Place"_s, 40},
-                                    {u"Item"_s, 30},
-                                    {u"Action"_s, 30}};
+    const QMap<QString, int> counts{{u"Person"_s, persons}, {u"Place"_s, 40}, {u"Item"_s, 30}, {u"Action"_s, 30}};
     QMap<QString, QList<qint64>> ids; // of the records that stay
     for (const QString &kind : recordKinds()) {
         const qint64 order = recordKinds().indexOf(kind);
@@ -180,8 +176,8 @@ inline QStringList filesIn(const QString &dir)
 inline void damagePage(const QString &path, qint64 page, int pageSize = 4096)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadWrite) || !file.seek((page - 1) * pageSize + (page == 1 ? 100 : 0)) ||
-        file.write(QByteArray(64, '\xA5')) != 64)
+    if (!file.open(QIODevice::ReadWrite) || !file.seek((page - 1) * pageSize + (page == 1 ? 100 : 0))
+        || file.write(QByteArray(64, '\xA5')) != 64)
         qFatal("Cannot damage %s", qPrintable(path));
 }
 
@@ -190,8 +186,7 @@ inline QList<qint64> pagesOf(const QString &path, const QString &table, const QS
 {
     Database db(path, Database::OpenMode::ReadOnly);
     QList<qint64> pages;
-    Statement stmt =
-        db.prepare(u"SELECT pageno FROM dbstat WHERE name = ?1 AND pagetype = ?2 ORDER BY pageno"_s);
+    Statement stmt = db.prepare(u"SELECT pageno FROM dbstat WHERE name = ?1 AND pagetype = ?2 ORDER BY pageno"_s);
     stmt.bindAll({table, pageType});
     while (stmt.next())
         pages << stmt.value(0).toLongLong();
@@ -216,9 +211,7 @@ inline bool leaveHotJournal(const QString &path,
     shell.start(u"sqlite3"_s, {path});
     if (!shell.waitForStarted())
         return false;
-    shell.write(u"PRAGMA cache_size = 5;\nBEGIN;\n%1;\nSELECT writefile('%2', 'ready');\n"_s
-                    .arg(sql, marker)
-                    .toUtf8());
+    shell.write(u"PRAGMA cache_size = 5;\nBEGIN;\n%1;\nSELECT writefile('%2', 'ready');\n"_s.arg(sql, marker).toUtf8());
     if (!shell.waitForBytesWritten())
         return false;
     QDeadlineTimer deadline(30000);

@@ -37,8 +37,8 @@ public:
             return;
         }
         if (::mount("tovaro-test", path().toLocal8Bit().constData(), "tmpfs", 0, m_options.constData()) != 0) {
-            m_whyNot = u"a tmpfs cannot be mounted here (%1); it needs root"_s
-                           .arg(QString::fromLocal8Bit(std::strerror(errno)));
+            m_whyNot = u"a tmpfs cannot be mounted here (%1); it needs root"_s.arg(
+                QString::fromLocal8Bit(std::strerror(errno)));
             return;
         }
         m_mounted = true;
@@ -80,8 +80,7 @@ public:
     void fillLeaving(qint64 bytes)
     {
         fill();
-        if (!QFile::resize(filePath(u"filler"_s),
-                           std::max<qint64>(0, QFileInfo(filePath(u"filler"_s)).size() - bytes)))
+        if (!QFile::resize(filePath(u"filler"_s), std::max<qint64>(0, QFileInfo(filePath(u"filler"_s)).size() - bytes)))
             qFatal("Cannot shrink the filler");
     }
     void makeRoom() { QFile::remove(filePath(u"filler"_s)); }
@@ -136,8 +135,8 @@ inline void fillEveryColumn(const QString &path)
                 sets << name + u" = printf('2026-12-%02d 23:59:%02d', rowid % 28 + 1, rowid % 60)"_s;
                 break;
             case ColumnType::Text:
-                sets << u"%1 = substr(printf('%%d ', rowid) || '%2', 1, %3)"_s
-                            .arg(name, textOfLength(column.size, column.size), QString::number(column.size));
+                sets << u"%1 = substr(printf('%%d ', rowid) || '%2', 1, %3)"_s.arg(
+                    name, textOfLength(column.size, column.size), QString::number(column.size));
                 break;
             case ColumnType::Memo:
                 sets << u"%1 = printf('%%d ', rowid) || '%2'"_s.arg(name, textOfLength(300, 7));
@@ -157,7 +156,7 @@ inline qint64 countRows(const QString &path)
     qint64 rows = 0;
     QStringList tables;
     Statement list = db.prepare(u"SELECT name FROM sqlite_master WHERE type = 'table' AND "
-                                               u"name <> 'sqlite_sequence'"_s);
+                                u"name <> 'sqlite_sequence'"_s);
     while (list.next())
         tables << list.value(0).toString();
     for (const QString &table : std::as_const(tables))

@@ -98,10 +98,8 @@ inline QStringList relationsOf14(const QString &link)
     const bool same = kinds[0] == kinds[1];
     const QString from = kinds[0] + (same ? u"From"_s : kinds[1]);
     const QString to = kinds[1] + (same ? u"To"_s : kinds[0]);
-    return {u"CONSTRAINT %1 FOREIGN KEY (IDFrom) REFERENCES %2 (RecordID) ON DELETE CASCADE"_s
-                .arg(from, kinds[0]),
-            u"CONSTRAINT %1 FOREIGN KEY (IDTo) REFERENCES %2 (RecordID) ON DELETE CASCADE"_s
-                .arg(to, kinds[1])};
+    return {u"CONSTRAINT %1 FOREIGN KEY (IDFrom) REFERENCES %2 (RecordID) ON DELETE CASCADE"_s.arg(from, kinds[0]),
+            u"CONSTRAINT %1 FOREIGN KEY (IDTo) REFERENCES %2 (RecordID) ON DELETE CASCADE"_s.arg(to, kinds[1])};
 }
 
 inline QString createTable(const QString &name, const QStringList &parts)
@@ -116,8 +114,9 @@ inline QString layoutSql(OldLayout layout)
     const QString counter = u"RecordID INTEGER PRIMARY KEY AUTOINCREMENT"_s;
     QString sql;
 
-    QStringList init{text("ApplicationDrive", 1), text("ApplicationDirectory", 255), text("DataDrive", 1),
-                     text("DataDirectory", 255), plain("LastRead"), plain("LastWrite")};
+    QStringList init{text("ApplicationDrive", 1), text("ApplicationDirectory", 255),
+                     text("DataDrive", 1),        text("DataDirectory", 255),
+                     plain("LastRead"),           plain("LastWrite")};
     if (!v13)
         init << text("Version", 10) << functionKeys() << text("LastReadBy", 50) << text("LastWriteBy", 50);
     sql += createTable(u"Initialization"_s, init);
@@ -138,13 +137,17 @@ inline QString layoutSql(OldLayout layout)
         return parts;
     };
 
-    QStringList person{counter, text("FirstName", 15), text("MiddleName", 15), text("LastName", 15),
+    QStringList person{counter,           text("FirstName", 15), text("MiddleName", 15), text("LastName", 15),
                        text("Alias", 50), plain("DateOfBirth")};
-    QStringList place{counter,          text("Name", 50),    text("Street", 60), text("City", 30),
-                      text("State", 2), text("ZipCode", 10)};
+    QStringList place{counter,          text("Name", 50), text("Street", 60),
+                      text("City", 30), text("State", 2), text("ZipCode", 10)};
     QStringList item{counter, text("Name", 50), text("IDNumber", 50), plain("Date"), u"Cost INTEGER"_s};
-    QStringList action{counter, text("Name", 50), integer("Priority"), plain("DateStarted"),
-                       plain("DateCompletedEstimate"), plain("DateCompletedActual")};
+    QStringList action{counter,
+                       text("Name", 50),
+                       integer("Priority"),
+                       plain("DateStarted"),
+                       plain("DateCompletedEstimate"),
+                       plain("DateCompletedActual")};
     if (v13) {
         person << phones({"Phone1", "Phone2"}) << tail();
         place << phones({"VoiceNumber", "DataNumber", "FaxNumber", "OtherNumber"}) << tail();
@@ -160,8 +163,8 @@ inline QString layoutSql(OldLayout layout)
         item << plain("Picture") << integer("WarrantyDuration") << text("GPSLocation", 30);
         action << plain("Picture");
     }
-    sql += createTable(u"Person"_s, person) + createTable(u"Place"_s, place)
-           + createTable(u"Item"_s, item) + createTable(u"Action"_s, action);
+    sql += createTable(u"Person"_s, person) + createTable(u"Place"_s, place) + createTable(u"Item"_s, item)
+           + createTable(u"Action"_s, action);
 
     for (const QString &link : linkTables()) {
         QStringList parts{longInt("IDFrom"), longInt("IDTo"), text("Relation", 50)};
@@ -200,7 +203,7 @@ inline void fillEmptyColumns(Database &db)
     QStringList tables;
     {
         Statement list = db.prepare(u"SELECT name FROM sqlite_master WHERE type = 'table' "
-                                                   u"AND name NOT LIKE 'sqlite%'"_s);
+                                    u"AND name NOT LIKE 'sqlite%'"_s);
         while (list.next())
             tables << list.value(0).toString();
     }
@@ -217,8 +220,7 @@ inline void fillEmptyColumns(Database &db)
                 qFatal("%s.%s has no column of the current layout", qPrintable(table), qPrintable(columns.at(i)));
             QList<qint64> empty;
             {
-                Statement stmt = db.prepare(
-                    u"SELECT rowid FROM %1 WHERE %2 IS NULL"_s.arg(table, columns.at(i)));
+                Statement stmt = db.prepare(u"SELECT rowid FROM %1 WHERE %2 IS NULL"_s.arg(table, columns.at(i)));
                 while (stmt.next())
                     empty << stmt.value(0).toLongLong();
             }
@@ -250,10 +252,10 @@ inline void writeOldDatabase(const QString &path, OldLayout layout)
     Transaction transaction(db);
     if (v13)
         db.exec(u"INSERT INTO Initialization (ApplicationDrive, ApplicationDirectory) "
-                               u"VALUES ('C', '\\TOVARO')"_s);
+                u"VALUES ('C', '\\TOVARO')"_s);
     else
         db.execute(u"INSERT INTO Initialization (ApplicationDrive, ApplicationDirectory, Version) "
-                                  u"VALUES ('C', '\\TOVARO', ?1)"_s,
+                   u"VALUES ('C', '\\TOVARO', ?1)"_s,
                    {versionText(layout)});
 
     const QVariant null;
@@ -263,7 +265,7 @@ inline void writeOldDatabase(const QString &path, OldLayout layout)
     const QVariant phone = v13 ? QVariant(5551) : QVariant(u"5551"_s);
     const QVariant noPhone = v13 ? null : QVariant(QString());
     Statement person = db.prepare(u"INSERT INTO Person (RecordID, FirstName, LastName, Phone1, Phone2, "
-                                                 u"ParentChild, Picture) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"_s);
+                                  u"ParentChild, Picture) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"_s);
     const QList<QVariantList> persons{{1, "Ann", "Archer", phone, noPhone, parentChild[0], picture},
                                       {2, "Ben", "Baker", noPhone, noPhone, parentChild[1], picture},
                                       {3, "Cat", "Carter", noPhone, noPhone, parentChild[2], null},
@@ -275,19 +277,16 @@ inline void writeOldDatabase(const QString &path, OldLayout layout)
     db.exec(u"UPDATE sqlite_sequence SET seq = 9 WHERE name = 'Person'"_s);
 
     const QVariantList numbers = v13 ? QVariantList{5552, null, 12345678901LL, 0}
-                                     : QVariantList{u"5552"_s, QString(), u"12345678901"_s,
-                                                    u"0"_s};
+                                     : QVariantList{u"5552"_s, QString(), u"12345678901"_s, u"0"_s};
     db.execute(u"INSERT INTO Place (RecordID, Name, City, VoiceNumber, DataNumber, FaxNumber, "
-                              u"OtherNumber, ParentChild) VALUES (1, 'Harbour House', 'Leith', ?1, ?2, ?3, ?4, ?5)"_s,
+               u"OtherNumber, ParentChild) VALUES (1, 'Harbour House', 'Leith', ?1, ?2, ?3, ?4, ?5)"_s,
                QVariantList{numbers[0], numbers[1], numbers[2], numbers[3], parentChild[0]});
-    db.execute(u"INSERT INTO Item (RecordID, Name, ParentChild) VALUES (1, 'Lamp', ?1)"_s,
-               {parentChild[0]});
-    db.execute(u"INSERT INTO Action (RecordID, Name, ParentChild) VALUES (1, 'Call', ?1)"_s,
-               {parentChild[0]});
+    db.execute(u"INSERT INTO Item (RecordID, Name, ParentChild) VALUES (1, 'Lamp', ?1)"_s, {parentChild[0]});
+    db.execute(u"INSERT INTO Action (RecordID, Name, ParentChild) VALUES (1, 'Call', ?1)"_s, {parentChild[0]});
     db.exec(u"INSERT INTO Person_Person (IDFrom, IDTo, Relation) VALUES (1, 2, '12'), (2, 3, '7.5');"
-                           u"INSERT INTO Person_Place (IDFrom, IDTo, Relation) VALUES (1, 1, 'Home'), (2, 1, '');"
-                           u"INSERT INTO Person_Item (IDFrom, IDTo, Relation) VALUES (3, 1, NULL);"
-                           u"INSERT INTO Item_Action (IDFrom, IDTo, Relation) VALUES (1, 1, '12');"_s);
+            u"INSERT INTO Person_Place (IDFrom, IDTo, Relation) VALUES (1, 1, 'Home'), (2, 1, '');"
+            u"INSERT INTO Person_Item (IDFrom, IDTo, Relation) VALUES (3, 1, NULL);"
+            u"INSERT INTO Item_Action (IDFrom, IDTo, Relation) VALUES (1, 1, '12');"_s);
     fillEmptyColumns(db);
     transaction.commit();
 }
@@ -298,17 +297,18 @@ inline void writeCurrentDatabase(const QString &path, const QString &version)
     CreateDatabaseSchema(path);
     Database db(path);
     db.execute(u"INSERT INTO Initialization (Version, Wallpaper, FirstNameSort, OpenActionLimitHours) "
-                              u"VALUES (?1, 0, 0, 12)"_s,
+               u"VALUES (?1, 0, 0, 12)"_s,
                {version});
     db.exec(u"INSERT INTO Person (FirstName) VALUES ('Ann'); INSERT INTO Place (Name) VALUES ('Home');"
-                           u"INSERT INTO Person_Place (IDFrom, IDTo, Relation) VALUES (1, 1, '12')"_s);
+            u"INSERT INTO Person_Place (IDFrom, IDTo, Relation) VALUES (1, 1, '12')"_s);
 }
 
 // Takes every CHECK and FOREIGN KEY out of the file's tables, as a file
 // written with other rules, or none, would be.
 inline void stripRules(const QString &path)
 {
-    static const QRegularExpression rules(u" CHECK \\([^()]*(\\([^()]*\\)[^()]*)*\\)|, (CONSTRAINT \\w+ )?FOREIGN KEY \\(\\w+\\) REFERENCES \\w+ "
+    static const QRegularExpression rules(
+        u" CHECK \\([^()]*(\\([^()]*\\)[^()]*)*\\)|, (CONSTRAINT \\w+ )?FOREIGN KEY \\(\\w+\\) REFERENCES \\w+ "
         u"\\(RecordID\\)( ON DELETE CASCADE)?"_s);
     Database db(path);
     db.exec(u"PRAGMA synchronous = OFF"_s);
@@ -341,7 +341,7 @@ inline QStringList Contents(const QString &path)
         Statement schema = db.prepare(u"SELECT type, name, sql FROM sqlite_master ORDER BY name"_s);
         while (schema.next())
             contents << u"%1 %2: %3"_s.arg(schema.value(0).toString(), schema.value(1).toString(),
-                                                         schema.value(2).toString());
+                                           schema.value(2).toString());
     }
     const Rows rows = readRows(path);
     for (auto table = rows.cbegin(); table != rows.cend(); ++table)

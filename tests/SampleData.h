@@ -141,11 +141,8 @@ inline Snapshot takeSnapshot(const QString &path)
         for (const QString &column : std::as_const(shot.columns))
             values << u"quote(%1)"_s.arg(quotedName(column));
         // A counter's place in its table means nothing; its name does.
-        const QString key = table == u"sqlite_sequence"_s
-                                ? u"row_number() OVER (ORDER BY name)"_s
-                                : u"rowid"_s;
-        Statement stmt =
-            db.prepare(u"SELECT %1, %2 FROM %3"_s.arg(key, values.join(u','), quotedName(table)));
+        const QString key = table == u"sqlite_sequence"_s ? u"row_number() OVER (ORDER BY name)"_s : u"rowid"_s;
+        Statement stmt = db.prepare(u"SELECT %1, %2 FROM %3"_s.arg(key, values.join(u','), quotedName(table)));
         while (stmt.next()) {
             QStringList row;
             for (int i = 1; i < stmt.columnCount(); ++i)
@@ -197,9 +194,8 @@ inline QString differences(const Snapshot &want, const Snapshot &got)
             for (qsizetype i = 0; i < a.columns.size(); ++i) {
                 const qsizetype j = b.columns.indexOf(a.columns.at(i));
                 if (j >= 0 && row->at(i) != other.at(j))
-                    found << u"row %1 %2: %3 became %4"_s
-                                 .arg(row.key())
-                                 .arg(a.columns.at(i), shortened(row->at(i)), shortened(other.at(j)));
+                    found << u"row %1 %2: %3 became %4"_s.arg(row.key()).arg(a.columns.at(i), shortened(row->at(i)),
+                                                                             shortened(other.at(j)));
             }
         }
         for (auto row = b.rows.cbegin(); row != b.rows.cend(); ++row)

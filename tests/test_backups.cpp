@@ -45,8 +45,7 @@ void fillEveryColumn(const QString &path)
                 value = u"printf('2026-12-%02d 08:15:00', rowid % 28 + 1)"_s;
                 break;
             case ColumnType::Text:
-                value = u"substr(rowid || ' ' || replace(hex(zeroblob(%1)), '00', 'ä'), 1, %1)"_s
-                            .arg(c.size);
+                value = u"substr(rowid || ' ' || replace(hex(zeroblob(%1)), '00', 'ä'), 1, %1)"_s.arg(c.size);
                 break;
             case ColumnType::Memo:
                 value = u"rowid || replace(hex(zeroblob(100)), '00', ' Notiz über alles')"_s;
@@ -90,13 +89,15 @@ qint64 RowsLost(const Rows &before, const Rows &after)
 
 ino_t Inode(const QString &path)
 {
-    struct stat st { };
+    struct stat st
+    {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
 dev_t Device(const QString &path)
 {
-    struct stat st { };
+    struct stat st
+    {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_dev : 0;
 }
 
@@ -119,7 +120,8 @@ QStringList Names(const QString &spaced)
 
 } // namespace
 
-class TestBackups : public QObject {
+class TestBackups : public QObject
+{
     Q_OBJECT
 
 private:
@@ -139,7 +141,7 @@ private Q_SLOTS:
         const QDateTime taken(QDate(2026, 12, 20), QTime(8, 15, 0));
         QCOMPARE(backupFileName(taken), u"Tovaro 2026-12-20 081500.Mdb"_s);
         QCOMPARE(backupFileName(taken, BackupKind::Damaged), u"Tovaro 2026-12-20 081500 Damaged.Mdb"_s);
-        for (const BackupKind kind : { BackupKind::Exit, BackupKind::Damaged, BackupKind::Unfinished }) {
+        for (const BackupKind kind : {BackupKind::Exit, BackupKind::Damaged, BackupKind::Unfinished}) {
             const std::optional<BackupName> parsed = parseBackupFileName(backupFileName(taken, kind));
             QVERIFY(parsed);
             QCOMPARE(parsed->taken, taken);
@@ -151,6 +153,7 @@ private Q_SLOTS:
 
     void retention_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("present");
         QTest::addColumn<QDate>("today");
         QTest::addColumn<QString>("removed");
@@ -190,6 +193,7 @@ private Q_SLOTS:
             << "2025-01-01 100000 Unfinished, Tovaro 2025-01-01.Mdb, notes.txt, 2027-01-01 100000,"
                "2027-01-01 110000, 2026-12-20 100000"
             << sunday << "";
+        // clang-format on
     }
     void retention()
     {
@@ -215,8 +219,8 @@ private Q_SLOTS:
 
         QVERIFY2(result.error.isEmpty() && result.backupError.isEmpty(), qPrintable(result.error + result.backupError));
         QVERIFY(result.compacted);
-        QCOMPARE(filesIn(m_dir->path()), QStringList({ "Tovaro.Mdb" }));
-        QCOMPARE(BackupsOf(*m_files), QStringList({ QFileInfo(result.backup).fileName() }));
+        QCOMPARE(filesIn(m_dir->path()), QStringList({"Tovaro.Mdb"}));
+        QCOMPARE(BackupsOf(*m_files), QStringList({QFileInfo(result.backup).fileName()}));
         const std::optional<BackupName> name = parseBackupFileName(QFileInfo(result.backup).fileName());
         QVERIFY(name);
         QCOMPARE(name->kind, BackupKind::Exit);
@@ -269,7 +273,7 @@ private Q_SLOTS:
         QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
         QVERIFY(result.compacted);
         QCOMPARE(readBytes(backupsFolder(*m_files)), QByteArray("not a folder"));
-        QCOMPARE(filesIn(m_dir->path()), QStringList({ "Backups", "Tovaro.Mdb" }));
+        QCOMPARE(filesIn(m_dir->path()), QStringList({"Backups", "Tovaro.Mdb"}));
         QCOMPARE(readRows(m_files->database()), rows);
     }
 
@@ -288,7 +292,7 @@ private Q_SLOTS:
 
         QVERIFY2(result.backupError.isEmpty(), qPrintable(result.backupError));
         QVERIFY(result.compacted);
-        QCOMPARE(QDir(other.path()).entryList(QDir::Files), QStringList({ QFileInfo(result.backup).fileName() }));
+        QCOMPARE(QDir(other.path()).entryList(QDir::Files), QStringList({QFileInfo(result.backup).fileName()}));
         QCOMPARE(readBytes(result.backup), bytes);
         QCOMPARE(readRows(m_files->database()), rows);
     }
@@ -299,9 +303,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<CompactionStep>("step");
         QTest::addColumn<bool>("copied");
-        const std::pair<const char *, CompactionStep> steps[] = { { "written", CompactionStep::Written },
-            { "synced", CompactionStep::Synced }, { "verified", CompactionStep::Verified },
-            { "backed up", CompactionStep::BackedUp }, { "replaced", CompactionStep::Replaced } };
+        const std::pair<const char *, CompactionStep> steps[] = {{"written", CompactionStep::Written},
+                                                                 {"synced", CompactionStep::Synced},
+                                                                 {"verified", CompactionStep::Verified},
+                                                                 {"backed up", CompactionStep::BackedUp},
+                                                                 {"replaced", CompactionStep::Replaced}};
         for (const auto &[name, step] : steps) {
             QTest::addRow("%s", name) << step << false;
             QTest::addRow("%s, backups on another file system", name) << step << true;
@@ -319,8 +325,8 @@ private Q_SLOTS:
         }
         WriteFullSample(m_files->database());
         QVERIFY(QDir().mkpath(backupsFolder(*m_files)));
-        const QString older
-            = QDir(backupsFolder(*m_files)).filePath(backupFileName(QDateTime::currentDateTime().addDays(-1)));
+        const QString older =
+            QDir(backupsFolder(*m_files)).filePath(backupFileName(QDateTime::currentDateTime().addDays(-1)));
         writeSampleDatabase(older, 100);
         const Rows rows = readRows(m_files->database());
         QVERIFY(countRows(rows) > 500);
@@ -332,11 +338,11 @@ private Q_SLOTS:
         QCOMPARE(recoverDatabaseFile(*m_files), Recovery::Nothing);
         // No backup is the live file under a second name, which the next run would change.
         for (const QString &name : BackupsOf(*m_files))
-            QVERIFY2(
-                Inode(QDir(backupsFolder(*m_files)).filePath(name)) != Inode(m_files->database()), qPrintable(name));
+            QVERIFY2(Inode(QDir(backupsFolder(*m_files)).filePath(name)) != Inode(m_files->database()),
+                     qPrintable(name));
         QStringList left = filesIn(m_dir->path());
         left.removeAll(u"Backups"_s); // the link to the other file system
-        QCOMPARE(left, QStringList({ "Tovaro.Mdb" }));
+        QCOMPARE(left, QStringList({"Tovaro.Mdb"}));
         openCheckedDatabase(m_files->database());
         QCOMPARE(RowsLost(rows, readRows(m_files->database())), 0);
         for (const QString &name : BackupsOf(*m_files))
@@ -362,10 +368,10 @@ private Q_SLOTS:
 
         QVERIFY2(result.error.isEmpty() && result.backupError.isEmpty(), qPrintable(result.error + result.backupError));
         QVERIFY(result.backupRemoved);
-        QCOMPARE(filesIn(m_dir->path()), QStringList({ "Tovaro.Mdb" }));
+        QCOMPARE(filesIn(m_dir->path()), QStringList({"Tovaro.Mdb"}));
         QCOMPARE(readBytes(m_files->database()), bytes);
         const QString kept = QFileInfo(result.keptDamaged).fileName();
-        QCOMPARE(BackupsOf(*m_files), QStringList({ kept, kept + u"-journal"_s }));
+        QCOMPARE(BackupsOf(*m_files), QStringList({kept, kept + u"-journal"_s}));
         QCOMPARE(parseBackupFileName(kept)->kind, BackupKind::Damaged);
         QCOMPARE(readBytes(result.keptDamaged), damaged);
         QCOMPARE(readBytes(result.keptDamaged + u"-journal"_s), QByteArray("journal bytes"));
@@ -373,10 +379,12 @@ private Q_SLOTS:
 
     void linkedDatabaseIsReplacedWhereItPoints_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("link");
         QTest::newRow("relative link") << "../elsewhere/Real.Mdb";
         QTest::newRow("absolute link") << "ABSOLUTE";
         QTest::newRow("link to a link") << "Second.lnk";
+        // clang-format on
     }
     void linkedDatabaseIsReplacedWhereItPoints()
     {
@@ -410,12 +418,11 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(files.database()).canonicalFilePath(), QFileInfo(target).canonicalFilePath());
         QVERIFY(QFileInfo(target).size() < sizeBefore);
         QCOMPARE(readRows(files.database()), rows);
-        QCOMPARE(QFileInfo(result.backup).absolutePath(),
-            QFileInfo(elsewhere + u"/Backups"_s).canonicalFilePath());
+        QCOMPARE(QFileInfo(result.backup).absolutePath(), QFileInfo(elsewhere + u"/Backups"_s).canonicalFilePath());
         QCOMPARE(readRows(result.backup), rows);
         QStringList inData = filesIn(data);
         inData.removeAll(u"Second.lnk"_s);
-        QCOMPARE(inData, QStringList({ "Tovaro.Mdb" }));
+        QCOMPARE(inData, QStringList({"Tovaro.Mdb"}));
     }
 
     void danglingLinkIsReported()
@@ -424,12 +431,12 @@ private Q_SLOTS:
         const DatabaseLink resolved = resolveDatabaseLink(*m_files);
         QCOMPARE(resolved.state, DatabaseLink::State::Dangling);
         QCOMPARE(resolved.target, m_dir->filePath(u"gone/Real.Mdb"_s));
-        QCOMPARE(
-            resolveDatabaseLink(DataFiles(m_dir->filePath(u"none"_s))).state, DatabaseLink::State::NoLink);
+        QCOMPARE(resolveDatabaseLink(DataFiles(m_dir->filePath(u"none"_s))).state, DatabaseLink::State::NoLink);
     }
 
     void loneCopiesAreSalvagedOrKept_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("copy");
         QTest::addColumn<QString>("content");
         QTest::addColumn<Recovery>("recovery");
@@ -445,6 +452,7 @@ private Q_SLOTS:
                                             << "sound" << Recovery::RestoredUpgradeBackup;
         QTest::newRow("partial upgrade copy") << "Tovaro.Pre16.Bak"
                                               << "truncated" << Recovery::SalvagingUpgradeBackup;
+        // clang-format on
     }
     void loneCopiesAreSalvagedOrKept()
     {
@@ -479,7 +487,7 @@ private Q_SLOTS:
             // Nothing that a later exit does removes it.
             QVERIFY(BackupsToRemove(kept, QDate::currentDate().addYears(5)).isEmpty());
         } else {
-            QCOMPARE(filesIn(m_dir->path()), QStringList({ "Tovaro.Mdb" }));
+            QCOMPARE(filesIn(m_dir->path()), QStringList({"Tovaro.Mdb"}));
             QCOMPARE(readBytes(m_files->database()), bytes);
         }
     }

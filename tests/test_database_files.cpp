@@ -79,6 +79,7 @@ private Q_SLOTS:
 
     void openCheckedDatabase_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("kind");
         QTest::addColumn<DamageCheck>("check");
         QTest::addColumn<Outcome>("outcome");
@@ -93,6 +94,7 @@ private Q_SLOTS:
         QTest::newRow("damaged page") << "damaged page" << DamageCheck::Full << Outcome::Damaged << SQLITE_CORRUPT;
         QTest::newRow("empty file") << "empty file" << DamageCheck::Full << Outcome::NotTovaro << 0;
         QTest::newRow("foreign database") << "foreign database" << DamageCheck::Full << Outcome::NotTovaro << 0;
+        // clang-format on
     }
     void openCheckedDatabase()
     {
@@ -169,10 +171,12 @@ private Q_SLOTS:
 
     void copyThatFailsPartWayLeavesNothing_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("how");
         QTest::newRow("file copy") << "file";
         QTest::newRow("file copy with its journal") << "journal";
         QTest::newRow("copy through the engine") << "engine";
+        // clang-format on
     }
     void copyThatFailsPartWayLeavesNothing()
     {
@@ -306,8 +310,7 @@ private Q_SLOTS:
         QCOMPARE(report.rowsSaved, rows);
 
         Database db(path);
-        const qint64 counter =
-            db.scalar(u"SELECT seq FROM sqlite_sequence WHERE name = 'Person'"_s).toLongLong();
+        const qint64 counter = db.scalar(u"SELECT seq FROM sqlite_sequence WHERE name = 'Person'"_s).toLongLong();
         QVERIFY(counter > before.lastKey());
         db.execute(u"INSERT INTO Person (FirstName) VALUES ('New')"_s);
         QCOMPARE(db.lastInsertRowId(), counter + 1);
@@ -321,8 +324,8 @@ private Q_SLOTS:
             // As a file written by a program that did not keep the rules.
             Database db(path);
             db.exec(u"PRAGMA ignore_check_constraints = ON;"
-                                   u"UPDATE Person SET FirstName = 'Far longer than fifteen' "
-                                   u"WHERE RecordID IN (500, 1500)"_s);
+                    u"UPDATE Person SET FirstName = 'Far longer than fifteen' "
+                    u"WHERE RecordID IN (500, 1500)"_s);
         }
         Snapshot expected = takeSnapshot(path);
 
@@ -344,9 +347,9 @@ private Q_SLOTS:
         {
             Database db(path);
             db.exec(u"PRAGMA foreign_keys = OFF;"
-                                   u"CREATE TABLE Notes (rowid INTEGER, Person INTEGER REFERENCES Person (RecordID));"
-                                   u"INSERT INTO Notes VALUES (7, 1), (8, 299);"
-                                   u"INSERT INTO Person_Place (IDFrom, IDTo, Relation) VALUES (299, 1, 'Gone')"_s);
+                    u"CREATE TABLE Notes (rowid INTEGER, Person INTEGER REFERENCES Person (RecordID));"
+                    u"INSERT INTO Notes VALUES (7, 1), (8, 299);"
+                    u"INSERT INTO Person_Place (IDFrom, IDTo, Relation) VALUES (299, 1, 'Gone')"_s);
         }
         Snapshot expected = takeSnapshot(path);
         expected[u"Person_Place"_s].rows.remove(expected[u"Person_Place"_s].rows.lastKey());
@@ -378,12 +381,14 @@ private Q_SLOTS:
 
     void repairOfNothingReadableChangesNothing_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("kind");
         QTest::newRow("garbage") << "garbage";
         QTest::newRow("header destroyed") << "header destroyed";
         QTest::newRow("header destroyed, hot journal") << "header destroyed, hot journal";
         QTest::newRow("empty file") << "empty file";
         QTest::newRow("foreign database") << "foreign database";
+        // clang-format on
     }
     void repairOfNothingReadableChangesNothing()
     {

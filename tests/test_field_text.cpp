@@ -38,6 +38,7 @@ class TestFieldText : public QObject
 private Q_SLOTS:
     void shownText_data()
     {
+        // clang-format off
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<ColumnType>("type");
         QTest::addColumn<QString>("locale");
@@ -69,6 +70,7 @@ private Q_SLOTS:
                                            << "abcd-01-05";
         QTest::newRow("no time as stored") << QVariant("2005-01-05 15:xx:00") << ColumnType::DateTime << "en_US"
                                            << "2005-01-05 15:xx:00";
+        // clang-format on
     }
     void shownText()
     {
@@ -81,6 +83,7 @@ private Q_SLOTS:
 
     void storedValue_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("text");
         QTest::addColumn<SaveAs>("saveAs");
         QTest::addColumn<QString>("locale");
@@ -135,6 +138,7 @@ private Q_SLOTS:
         QTest::newRow("currency empty") << "" << SaveAs::Currency << "en_US" << QVariant();
         QTest::newRow("currency point only") << "." << SaveAs::Currency << "en_US" << QVariant();
         QTest::newRow("not written") << "12" << SaveAs::NotWritten << "en_US" << QVariant();
+        // clang-format on
     }
     void storedValue()
     {
@@ -153,6 +157,7 @@ private Q_SLOTS:
     // Dates as people type them in their locale.
     void typedDates_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("stored"); // empty: no date
@@ -191,6 +196,7 @@ private Q_SLOTS:
         QTest::newRow("bg suffix") << "bg_BG" << "5.1.2005 г." << "2005-01-05 00:00:00";
         QTest::newRow("ar arabic-indic digits") << "ar_EG" << "٥/١/٢٠٠٥" << "2005-01-05 00:00:00";
         QTest::newRow("iso one-digit month") << "fr_FR" << "2001-2-3" << "2001-02-03 00:00:00";
+        // clang-format on
     }
     void typedDates()
     {
@@ -239,6 +245,7 @@ private Q_SLOTS:
     // What the save must not drop silently.
     void unreadableTexts_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("text");
         QTest::addColumn<SaveAs>("saveAs");
         QTest::addColumn<bool>("unreadable");
@@ -254,6 +261,7 @@ private Q_SLOTS:
         QTest::newRow("empty amount") << "" << SaveAs::Currency << false;
         QTest::newRow("text never is") << "" << SaveAs::ProperCase << false;
         QTest::newRow("not written") << "12x" << SaveAs::NotWritten << false;
+        // clang-format on
     }
     void unreadableTexts()
     {
@@ -275,16 +283,16 @@ private Q_SLOTS:
         QTest::addColumn<ColumnType>("type");
         for (const char *locale : {"en_US", "de_DE", "en_GB", "fr_FR", "ko_KR", "hu_HU", "ja_JP", "ar_EG"}) {
             auto row = [locale](const char *what) -> QTestData & { return QTest::addRow("%s %s", locale, what); };
-            row("2005") << QString::fromLatin1(locale) << QVariant("2005-01-05 00:00:00")
-                                          << SaveAs::Date << ColumnType::DateTime;
-            row("1905") << QString::fromLatin1(locale) << QVariant("1905-01-05 00:00:00")
-                                          << SaveAs::Date << ColumnType::DateTime;
-            row("afternoon") << QString::fromLatin1(locale) << QVariant("2005-12-31 23:59:58")
-                                               << SaveAs::Date << ColumnType::DateTime;
-            row("morning") << QString::fromLatin1(locale) << QVariant("2005-12-31 00:00:01")
-                                             << SaveAs::Date << ColumnType::DateTime;
-            row("currency") << QString::fromLatin1(locale) << currency(-25005001)
-                                              << SaveAs::Currency << ColumnType::Currency;
+            row("2005") << QString::fromLatin1(locale) << QVariant("2005-01-05 00:00:00") << SaveAs::Date
+                        << ColumnType::DateTime;
+            row("1905") << QString::fromLatin1(locale) << QVariant("1905-01-05 00:00:00") << SaveAs::Date
+                        << ColumnType::DateTime;
+            row("afternoon") << QString::fromLatin1(locale) << QVariant("2005-12-31 23:59:58") << SaveAs::Date
+                             << ColumnType::DateTime;
+            row("morning") << QString::fromLatin1(locale) << QVariant("2005-12-31 00:00:01") << SaveAs::Date
+                           << ColumnType::DateTime;
+            row("currency") << QString::fromLatin1(locale) << currency(-25005001) << SaveAs::Currency
+                            << ColumnType::Currency;
         }
     }
     void shownTextReadsBack()
@@ -308,13 +316,15 @@ private Q_SLOTS:
             QSKIP("Needs TZ=America/Sao_Paulo");
         const QLocale us(QLocale::English, QLocale::UnitedStates);
         QCOMPARE(tovaro::storedValue("11/4/2018", SaveAs::Date, us), std::optional<QVariant>("2018-11-04 00:00:00"));
-        QCOMPARE(tovaro::storedValue("11/4/2018 0:30", SaveAs::Date, us), std::optional<QVariant>("2018-11-04 00:30:00"));
+        QCOMPARE(tovaro::storedValue("11/4/2018 0:30", SaveAs::Date, us),
+                 std::optional<QVariant>("2018-11-04 00:30:00"));
         QCOMPARE(tovaro::shownText("2018-11-04 00:00:00", ColumnType::DateTime, us), u"11/4/2018"_s);
         QCOMPARE(tovaro::shownText("2018-11-04 00:30:00", ColumnType::DateTime, us), u"11/4/2018 12:30:00 AM"_s);
     }
 
     void rowOrder_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QStringList>("labels");
         QTest::newRow("Person") << "Person"
@@ -328,6 +338,7 @@ private Q_SLOTS:
         QTest::newRow("Action") << "Action"
                                 << QStringList{"Name", "Tracking #", "Priority", "Started", "Completed Est",
                                                "Completed Act"};
+        // clang-format on
     }
     void rowOrder()
     {

@@ -237,10 +237,12 @@ private Q_SLOTS:
     // The log tells how the exit went, whatever the user was shown.
     void exitLogsWhatTheCompactionDid_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("ending");
         QTest::newRow("done") << "done";
         QTest::newRow("failed") << "failed";
         QTest::newRow("skipped after a repair") << "skipped";
+        // clang-format on
     }
     void exitLogsWhatTheCompactionDid()
     {
@@ -265,8 +267,7 @@ private Q_SLOTS:
                 const qint64 sizeAfter = QFileInfo(m_files->database()).size();
                 QVERIFY(sizeAfter < sizeBefore);
                 QVERIFY(!result.backup.isEmpty());
-                expected << u"info: Exit compaction done: %1 went from %2 to %3 bytes, %4 reclaimed"_s
-                                .arg(database)
+                expected << u"info: Exit compaction done: %1 went from %2 to %3 bytes, %4 reclaimed"_s.arg(database)
                                 .arg(sizeBefore)
                                 .arg(sizeAfter)
                                 .arg(sizeBefore - sizeAfter)
@@ -281,8 +282,7 @@ private Q_SLOTS:
                 QVERIFY(result.backupRemoved);
                 QVERIFY(!result.keptDamaged.isEmpty());
                 expected << u"info: Exit compaction skipped: %1 was rebuilt in this run and is "
-                                           u"compacted at the next exit"_s
-                                .arg(database)
+                            u"compacted at the next exit"_s.arg(database)
                          << u"info: The file damaged before this run's repair is kept as "_s
                                 + QDir::toNativeSeparators(result.keptDamaged);
             }
@@ -330,10 +330,12 @@ private Q_SLOTS:
 
     void exitRefusesAFaultyCopy_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("fault");
         QTest::newRow("damaged link page") << "damaged page";
         QTest::newRow("row missing") << "DELETE FROM Person_Place WHERE rowid = 7";
         QTest::newRow("counter changed") << "UPDATE sqlite_sequence SET seq = seq - 1 WHERE name = 'Person'";
+        // clang-format on
     }
     void exitRefusesAFaultyCopy()
     {
@@ -348,8 +350,7 @@ private Q_SLOTS:
                 return true;
             if (fault == u"damaged page"_s) {
                 // Counting reads the links through their indexes: only a page check finds this.
-                const QList<qint64> leaves =
-                    pagesOf(m_files->compacting(), u"Person_Place"_s, u"leaf"_s);
+                const QList<qint64> leaves = pagesOf(m_files->compacting(), u"Person_Place"_s, u"leaf"_s);
                 damagePage(m_files->compacting(), leaves.at(leaves.size() / 2));
             } else {
                 Database copy(m_files->compacting());
@@ -443,10 +444,12 @@ private Q_SLOTS:
 
     void failedExitKeepsTheDatabase_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("fault");
         QTest::newRow("disk full") << "disk full";
         QTest::newRow("read-only file system") << "read-only";
         QTest::newRow("another program holds a write lock") << "locked";
+        // clang-format on
     }
     void failedExitKeepsTheDatabase()
     {
@@ -470,8 +473,7 @@ private Q_SLOTS:
                 // it is open for writing; the exit closes the file first anyway.
                 db.close();
                 QVERIFY(disk.setReadOnly(true));
-            }
-            else {
+            } else {
                 holder.emplace(files.database());
                 holder->exec(u"BEGIN IMMEDIATE; INSERT INTO Place (Name) VALUES ('Held')"_s);
             }
@@ -503,6 +505,7 @@ private Q_SLOTS:
 
     void damagedDatabaseBesideABackup_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("database");
         QTest::addColumn<QString>("backup");
         QTest::addColumn<StartUpRepair::Outcome>("outcome");
@@ -521,6 +524,7 @@ private Q_SLOTS:
         // A backup that is itself damaged is the copy of an earlier repair.
         QTest::newRow("damaged page beside a damaged backup")
             << "damaged page" << "half" << StartUpRepair::Outcome::Repaired << true;
+        // clang-format on
     }
     void damagedDatabaseBesideABackup()
     {
@@ -548,10 +552,8 @@ private Q_SLOTS:
                 writeBytes(path, QByteArray("Not a database at all. ").repeated(4000));
             } else {
                 QVERIFY(QFile::copy(whole, path));
-                const QList<qint64> leaves =
-                    kind == u"damaged index"_s
-                        ? pagesOf(path, u"Person_LastName"_s, u"leaf"_s)
-                        : pagesOf(path, u"Person"_s, u"leaf"_s);
+                const QList<qint64> leaves = kind == u"damaged index"_s ? pagesOf(path, u"Person_LastName"_s, u"leaf"_s)
+                                                                        : pagesOf(path, u"Person"_s, u"leaf"_s);
                 QVERIFY(!leaves.isEmpty());
                 damagePage(path, leaves.at(leaves.size() / 2));
             }
@@ -595,11 +597,13 @@ private Q_SLOTS:
 
     void lockFailureSaysWhy_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("cause");
         QTest::newRow("read-only file system") << "read-only" << "Read-only file system";
         QTest::newRow("full disk") << "full" << "No space left on device";
         QTest::newRow("read-only, with a lock left by a run that crashed") << "read-only, stale" << "Read-only file system";
+        // clang-format on
     }
     void lockFailureSaysWhy()
     {
@@ -629,6 +633,7 @@ private Q_SLOTS:
 
     void startUpRecovery_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("before");
         QTest::addColumn<Recovery>("recovery");
         QTest::addColumn<QString>("after");
@@ -668,6 +673,7 @@ private Q_SLOTS:
         QTest::newRow("compacted copy without tables alone")
             << "Tovaro.Compact.tmp=empty_db" << Recovery::KeptUnfinished << "";
         QTest::newRow("journal of a lost database alone") << "Tovaro.Mdb-journal=journal" << Recovery::Nothing << "";
+        // clang-format on
     }
     void startUpRecovery()
     {

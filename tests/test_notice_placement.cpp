@@ -24,9 +24,10 @@ private Q_SLOTS:
         QTest::newRow("left edge 431") << screen << true << QPoint(431, 0) << QPoint(1, 1300);
         QTest::newRow("past the right edge") << screen << true << QPoint(19000, 0) << QPoint(19200 - 4455, 1300);
         QTest::newRow("past the bottom edge") << screen << true << QPoint(2000, 13500) << QPoint(1570, 14400 - 690);
-        QTest::newRow("start-up, centred") << screen << false << QPoint() << QPoint((19200 - 4455) / 2, (14400 - 1425) / 2);
-        QTest::newRow("start-up, odd sizes") << QSize(15361, 11521) << false << QPoint()
-                                             << QPoint((15361 - 4455) / 2, (11521 - 1425) / 2);
+        QTest::newRow("start-up, centred")
+            << screen << false << QPoint() << QPoint((19200 - 4455) / 2, (14400 - 1425) / 2);
+        QTest::newRow("start-up, odd sizes")
+            << QSize(15361, 11521) << false << QPoint() << QPoint((15361 - 4455) / 2, (11521 - 1425) / 2);
     }
     void position()
     {
@@ -46,8 +47,8 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("outer");
         QTest::addColumn<QPoint>("expected");
         const QSize framed(4455 + 2 * 15, 690 + 20 * 15 + 15);
-        QTest::newRow("bottom-right corner") << QPoint(19000, 14000) << framed
-                                             << QPoint(19200 - framed.width(), 14400 - framed.height());
+        QTest::newRow("bottom-right corner")
+            << QPoint(19000, 14000) << framed << QPoint(19200 - framed.width(), 14400 - framed.height());
         QTest::newRow("right edge only") << QPoint(19000, 0) << framed << QPoint(19200 - framed.width(), 1300);
         QTest::newRow("inside, the frame changes nothing") << QPoint(2000, 1000) << framed << QPoint(1570, 2300);
         QTest::newRow("no frame") << QPoint(19000, 14000) << NoticeSize << QPoint(19200 - 4455, 14400 - 690);

@@ -40,7 +40,8 @@ QList<qint32> numbersOf(const Entries &entries)
 
 Q_DECLARE_METATYPE(List)
 
-class TestOpenActions : public QObject {
+class TestOpenActions : public QObject
+{
     Q_OBJECT
 
 private:
@@ -52,7 +53,7 @@ private:
     {
         db().execute(u"INSERT INTO Action (RecordID, Name, DateStarted, DateCompletedActual, ParentChild) "
                      "VALUES (?1, ?2, ?3, ?4, 0)"_s,
-            { id, name, started, completed });
+                     {id, name, started, completed});
     }
 
 private Q_SLOTS:
@@ -75,10 +76,7 @@ private Q_SLOTS:
         action(13, u"Earlier this second"_s, u"2024-03-10 12:00:00"_s);
     }
 
-    void cleanup()
-    {
-        m_temp.reset();
-    }
+    void cleanup() { m_temp.reset(); }
 
     void threshold()
     {
@@ -93,20 +91,20 @@ private Q_SLOTS:
         QTest::addColumn<QList<qint32>>("numbers");
         // Never in either list: 1 at its limit, 4 never started, 5 and 6 done,
         // 11 without a readable start.
-        QTest::newRow("72 hours, within") << List::Within << 72 << QList<qint32> { 2, 7, 8, 9, 12, 13 };
-        QTest::newRow("72 hours, beyond") << List::Beyond << 72 << QList<qint32> { 3, 10 };
-        QTest::newRow("24 hours, within") << List::Within << 24 << QList<qint32> { 8, 9, 13 };
-        QTest::newRow("24 hours, beyond") << List::Beyond << 24 << QList<qint32> { 1, 2, 3, 7, 10 };
-        QTest::newRow("no limit, within: only what starts later") << List::Within << 0 << QList<qint32> { 9 };
+        QTest::newRow("72 hours, within") << List::Within << 72 << QList<qint32>{2, 7, 8, 9, 12, 13};
+        QTest::newRow("72 hours, beyond") << List::Beyond << 72 << QList<qint32>{3, 10};
+        QTest::newRow("24 hours, within") << List::Within << 24 << QList<qint32>{8, 9, 13};
+        QTest::newRow("24 hours, beyond") << List::Beyond << 24 << QList<qint32>{1, 2, 3, 7, 10};
+        QTest::newRow("no limit, within: only what starts later") << List::Within << 0 << QList<qint32>{9};
         QTest::newRow("no limit, beyond: everything started")
-            << List::Beyond << 0 << QList<qint32> { 1, 2, 3, 7, 8, 10, 12 };
+            << List::Beyond << 0 << QList<qint32>{1, 2, 3, 7, 8, 10, 12};
     }
     void lists()
     {
         QFETCH(List, list);
         QFETCH(int, limitHours);
         QFETCH(QList<qint32>, numbers);
-        Entries entries { { u"left over"_s, 99 } };
+        Entries entries{{u"left over"_s, 99}};
         QVERIFY(fill(db(), list, static_cast<qint16>(limitHours), entries));
         QCOMPARE(entries.value(0), upEntry());
         QCOMPARE(numbersOf(entries), numbers);
@@ -114,11 +112,13 @@ private Q_SLOTS:
 
     void entryText_data()
     {
+        // clang-format off
         QTest::addColumn<QVariant>("name");
         QTest::addColumn<QString>("text");
         QTest::newRow("name") << QVariant(u"Renew insurance"_s) << u"Action - **Renew insurance - 20"_s;
         QTest::newRow("empty name") << QVariant(u""_s) << u"Action - ** - 20"_s;
         QTest::newRow("Null name") << QVariant() << u"Action - ** - 20"_s;
+        // clang-format on
     }
     void entryText()
     {
@@ -128,7 +128,7 @@ private Q_SLOTS:
         action(20, name, u"2024-03-10 10:00:00"_s);
         Entries entries;
         QVERIFY(fill(db(), List::Within, 72, entries));
-        QCOMPARE(entries, (Entries { upEntry(), { text, 20 } }));
+        QCOMPARE(entries, (Entries{upEntry(), {text, 20}}));
     }
 
     void noMatchStillGivesUp_data()
@@ -141,9 +141,9 @@ private Q_SLOTS:
     {
         QFETCH(List, list);
         db().exec(u"DELETE FROM Action"_s);
-        Entries entries { { u"left over"_s, 99 } };
+        Entries entries{{u"left over"_s, 99}};
         QVERIFY(fill(db(), list, 72, entries));
-        QCOMPARE(entries, Entries { upEntry() });
+        QCOMPARE(entries, Entries{upEntry()});
     }
 
     void failedQueryLeavesOnlyUp_data()
@@ -156,9 +156,9 @@ private Q_SLOTS:
     {
         QFETCH(List, list);
         db().exec(u"ALTER TABLE Action RENAME TO Gone"_s);
-        Entries entries { { u"left over"_s, 99 } };
+        Entries entries{{u"left over"_s, 99}};
         QVERIFY(!fill(db(), list, 72, entries));
-        QCOMPARE(entries, Entries { upEntry() });
+        QCOMPARE(entries, Entries{upEntry()});
     }
 };
 

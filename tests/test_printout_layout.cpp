@@ -34,14 +34,15 @@ const QString ListRule(134, u'_');
 
 QStringList listHeader(const QString &kind, const QString &headings)
 {
-    return { ListRule, {}, {}, spaces(54) + u"Records of type "_s + kind, ListRule, {}, headings, ListRule };
+    return {ListRule, {}, {}, spaces(54) + u"Records of type "_s + kind, ListRule, {}, headings, ListRule};
 }
 
 } // namespace
 
 Q_DECLARE_METATYPE(tovaro::SearchEntry)
 
-class TestPrintoutLayout : public QObject {
+class TestPrintoutLayout : public QObject
+{
     Q_OBJECT
 
 private:
@@ -84,6 +85,7 @@ private Q_SLOTS:
 
     void wrapText_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("width");
         QTest::addColumn<QString>("wrapped");
@@ -105,6 +107,7 @@ private Q_SLOTS:
         QTest::newRow("long word, then a word") << u"abcdefgh ij"_s << 4 << u"abcd\nefgh\n ij\n"_s;
         QTest::newRow("letters outside the BMP stay whole") << u"😀😀😀"_s << 2 << u"😀😀\n😀\n"_s;
         QTest::newRow("width 0 counts as 1") << u"ab"_s << 0 << u"a\nb\n"_s;
+        // clang-format on
     }
 
     void wrapText()
@@ -117,6 +120,7 @@ private Q_SLOTS:
 
     void padRight_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("take");
         QTest::addColumn<int>("width");
@@ -130,6 +134,7 @@ private Q_SLOTS:
         QTest::newRow("width 0") << u"abc"_s << 3 << 0 << QString();
         QTest::newRow("negative take") << u"abc"_s << -1 << 3 << u"   "_s;
         QTest::newRow("letters outside the BMP count once") << u"😀😀😀"_s << 2 << 3 << u"😀😀 "_s;
+        // clang-format on
     }
 
     void padRight()
@@ -143,6 +148,7 @@ private Q_SLOTS:
 
     void recordLine_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QVariantHash>("row");
         QTest::addColumn<int>("line");
@@ -170,6 +176,7 @@ private Q_SLOTS:
         QTest::newRow("state shown in upper case")
             << u"Place"_s << QVariantHash { { u"RecordID"_s, 2 }, { u"State"_s, u"ny"_s } } << 9
             << u"State:        NY"_s;
+        // clang-format on
     }
 
     void recordLine()
@@ -188,6 +195,7 @@ private Q_SLOTS:
     // line 18 for every kind.
     void recordStructure_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QStringList>("labels");
         QTest::addColumn<QString>("heading");
@@ -212,6 +220,7 @@ private Q_SLOTS:
                                        u"Priority:            "_s, u"Date Start:          "_s,
                                        u"Completed Estimate:  "_s, u"Completed Actual:    "_s }
                                 << u"Description:"_s;
+        // clang-format on
     }
 
     void recordStructure()
@@ -219,16 +228,16 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(QStringList, labels);
         QFETCH(QString, heading);
-        insert(kind, { { u"RecordID"_s, 9 }, { u"Description"_s, u"Hello"_s } });
+        insert(kind, {{u"RecordID"_s, 9}, {u"Description"_s, u"Hello"_s}});
         const QStringList lines = record(kind, 9);
 
-        QCOMPARE(lines.mid(0, 5), (QStringList { RecordRule, {}, spaces(35) + kind + u" Record"_s, RecordRule, {} }));
+        QCOMPARE(lines.mid(0, 5), (QStringList{RecordRule, {}, spaces(35) + kind + u" Record"_s, RecordRule, {}}));
         for (int i = 0; i < labels.size(); ++i)
             QVERIFY2(lines.at(5 + i).startsWith(labels.at(i)), qPrintable(lines.at(5 + i)));
         for (int i = 5 + int(labels.size()); i < 17; ++i)
             QCOMPARE(lines.at(i), QString());
         QCOMPARE(lines.at(17), heading);
-        QCOMPARE(lines.mid(18), (QStringList { {}, u"Hello"_s, {}, RecordRule }));
+        QCOMPARE(lines.mid(18), (QStringList{{}, u"Hello"_s, {}, RecordRule}));
     }
 
     void description_data()
@@ -237,27 +246,28 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("printed"); // between the heading's blank line and the closing rule
 
         const QString eighty = QString(80, u'd');
-        QTest::newRow("80 characters on one line") << QVariant(eighty) << QStringList { eighty, {} };
+        QTest::newRow("80 characters on one line") << QVariant(eighty) << QStringList{eighty, {}};
         QTest::newRow("81 with a space at 60") << QVariant(QString(59, u'a') + u' ' + QString(21, u'b'))
-                                               << QStringList { QString(59, u'a'), QString(21, u'b'), {} };
-        QTest::newRow("CR LF is one line break") << QVariant(u"one\r\ntwo"_s) << QStringList { u"one"_s, u"two"_s, {} };
-        QTest::newRow("empty") << QVariant(u""_s) << QStringList { {} };
-        QTest::newRow("null") << QVariant() << QStringList { {} };
+                                               << QStringList{QString(59, u'a'), QString(21, u'b'), {}};
+        QTest::newRow("CR LF is one line break") << QVariant(u"one\r\ntwo"_s) << QStringList{u"one"_s, u"two"_s, {}};
+        QTest::newRow("empty") << QVariant(u""_s) << QStringList{{}};
+        QTest::newRow("null") << QVariant() << QStringList{{}};
     }
 
     void description()
     {
         QFETCH(QVariant, description);
         QFETCH(QStringList, printed);
-        insert(u"Item"_s, { { u"RecordID"_s, 4 }, { u"Description"_s, description } });
+        insert(u"Item"_s, {{u"RecordID"_s, 4}, {u"Description"_s, description}});
         const QStringList lines = record(u"Item"_s, 4);
         QCOMPARE(lines.at(17), u"Description:"_s);
         QCOMPARE(lines.at(18), QString());
-        QCOMPARE(lines.mid(19), printed + QStringList { RecordRule });
+        QCOMPARE(lines.mid(19), printed + QStringList{RecordRule});
     }
 
     void recordWithoutRow_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("recordId");
         QTest::addColumn<bool>("queries");
@@ -267,6 +277,7 @@ private Q_SLOTS:
         QTest::newRow("not a number") << u"Person"_s << u"1 OR 1=1"_s << false;
         QTest::newRow("signed") << u"Person"_s << u"-1"_s << false;
         QTest::newRow("not a record kind") << u"Person_Place"_s << u"1"_s << false;
+        // clang-format on
     }
 
     void recordWithoutRow()
@@ -274,7 +285,7 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(QString, recordId);
         QFETCH(bool, queries);
-        insert(u"Person"_s, { { u"RecordID"_s, 1 }, { u"LastName"_s, u"Lee"_s } });
+        insert(u"Person"_s, {{u"RecordID"_s, 1}, {u"LastName"_s, u"Lee"_s}});
         // Only what parses as a record reaches the database.
         const std::optional<RecordRef> ref = parseRecordRef(kind, recordId);
         QCOMPARE(ref.has_value(), queries);
@@ -290,6 +301,7 @@ private Q_SLOTS:
 
     void listHeading_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("headings");
 
@@ -305,6 +317,7 @@ private Q_SLOTS:
         QTest::newRow("Action") << u"Action"_s
                                 << col(u"Action Name"_s, 31) + col(u"Tracking #"_s, 12) + u"P   "_s
                 + col(u"Date Start"_s, 24) + col(u"Completed Estimate"_s, 24) + col(u"Completed Actual"_s, 24);
+        // clang-format on
     }
 
     void listHeading()
@@ -313,13 +326,13 @@ private Q_SLOTS:
         QFETCH(QString, headings);
         const QStringList block = PrintRecordListLines(db(), rec(kind, u"0"_s));
         QCOMPARE(block, listHeader(kind, headings));
-        const QHash<QString, int> widths { { u"Person"_s, 136 }, { u"Place"_s, 136 }, { u"Item"_s, 125 },
-            { u"Action"_s, 119 } };
+        const QHash<QString, int> widths{{u"Person"_s, 136}, {u"Place"_s, 136}, {u"Item"_s, 125}, {u"Action"_s, 119}};
         QCOMPARE(int(block.at(6).size()), widths.value(kind));
     }
 
     void listRow_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QVariantHash>("row");
         QTest::addColumn<int>("from");
@@ -347,6 +360,7 @@ private Q_SLOTS:
                                          << QVariantHash { { u"RecordID"_s, 4 }, { u"WarrantyDuration"_s, 12 },
                                                 { u"Cost"_s, 995000 } }
                                          << 69 << u"12    "_s + col(u"99.5"_s, 20);
+        // clang-format on
     }
 
     void listRow()
@@ -356,19 +370,17 @@ private Q_SLOTS:
         QFETCH(int, from);
         QFETCH(QString, text);
         insert(kind, row);
-        const QStringList lines
-            = PrintRecordListLines(db(), rec(kind, row.value(u"RecordID"_s).toString()));
+        const QStringList lines = PrintRecordListLines(db(), rec(kind, row.value(u"RecordID"_s).toString()));
         QCOMPARE(lines.size(), 1);
         QCOMPARE(lines.first().mid(from, text.size()), text);
-        const QHash<QString, int> widths { { u"Person"_s, 136 }, { u"Place"_s, 136 }, { u"Item"_s, 125 },
-            { u"Action"_s, 119 } };
+        const QHash<QString, int> widths{{u"Person"_s, 136}, {u"Place"_s, 136}, {u"Item"_s, 125}, {u"Action"_s, 119}};
         QCOMPARE(int(lines.first().size()), widths.value(kind));
     }
 
     // "Tracking #" ends where a six-digit number ends.
     void trackingHeadingAlignsWithNumbers()
     {
-        insert(u"Action"_s, { { u"RecordID"_s, 123456 } });
+        insert(u"Action"_s, {{u"RecordID"_s, 123456}});
         const QString heading = PrintRecordListLines(db(), rec(u"Action"_s, u"0"_s)).at(6);
         const QString row = PrintRecordListLines(db(), rec(u"Action"_s, u"123456"_s)).first();
         QCOMPARE(heading.indexOf(u"Tracking #"_s) + 10, row.indexOf(u"123456"_s) + 6);
@@ -379,31 +391,29 @@ private Q_SLOTS:
         QTest::addColumn<QList<SearchEntry>>("selected");
         QTest::addColumn<QStringList>("blocks"); // "H Kind" for a header block, "R id" for a row
 
-        const SearchEntry ann { u"Person - Lee Ann"_s, 1 }, home { u"Place - Home"_s, 2 },
-            shed { u"Place - Shed"_s, 3 };
-        const SearchEntry call { u"Action - Call"_s, 5 }, open { OpenActionsHeading, 0 };
+        const SearchEntry ann{u"Person - Lee Ann"_s, 1}, home{u"Place - Home"_s, 2}, shed{u"Place - Shed"_s, 3};
+        const SearchEntry call{u"Action - Call"_s, 5}, open{OpenActionsHeading, 0};
         QTest::newRow("Person before Place")
-            << QList { ann, home, shed } << QStringList { u"H Person"_s, u"R 1"_s, u"H Place"_s, u"R 2"_s, u"R 3"_s };
-        QTest::newRow("selected .. is never printed")
-            << QList { upEntry(), home } << QStringList { u"H Place"_s, u"R 2"_s };
+            << QList{ann, home, shed} << QStringList{u"H Person"_s, u"R 1"_s, u"H Place"_s, u"R 2"_s, u"R 3"_s};
+        QTest::newRow("selected .. is never printed") << QList{upEntry(), home} << QStringList{u"H Place"_s, u"R 2"_s};
         QTest::newRow("item data 0 prints the header block")
-            << QList { call, open } << QStringList { u"H Action"_s, u"R 5"_s, u"H Action"_s };
+            << QList{call, open} << QStringList{u"H Action"_s, u"R 5"_s, u"H Action"_s};
         QTest::newRow("a deleted record prints no row")
-            << QList { SearchEntry { u"Item - Gone"_s, 77 } } << QStringList { u"H Item"_s };
-        QTest::newRow("nothing selected") << QList<SearchEntry> {} << QStringList {};
+            << QList{SearchEntry{u"Item - Gone"_s, 77}} << QStringList{u"H Item"_s};
+        QTest::newRow("nothing selected") << QList<SearchEntry>{} << QStringList{};
     }
 
     void listPrintout()
     {
         QFETCH(QList<SearchEntry>, selected);
         QFETCH(QStringList, blocks);
-        insert(u"Person"_s, { { u"RecordID"_s, 1 }, { u"FirstName"_s, u"Ann"_s }, { u"LastName"_s, u"Lee"_s } });
-        insert(u"Place"_s, { { u"RecordID"_s, 2 }, { u"Name"_s, u"Home"_s } });
-        insert(u"Place"_s, { { u"RecordID"_s, 3 }, { u"Name"_s, u"Shed"_s } });
-        insert(u"Action"_s, { { u"RecordID"_s, 5 }, { u"Name"_s, u"Call"_s } });
+        insert(u"Person"_s, {{u"RecordID"_s, 1}, {u"FirstName"_s, u"Ann"_s}, {u"LastName"_s, u"Lee"_s}});
+        insert(u"Place"_s, {{u"RecordID"_s, 2}, {u"Name"_s, u"Home"_s}});
+        insert(u"Place"_s, {{u"RecordID"_s, 3}, {u"Name"_s, u"Shed"_s}});
+        insert(u"Action"_s, {{u"RecordID"_s, 5}, {u"Name"_s, u"Call"_s}});
 
         const QString caption = u"Relations to (Ann Lee)"_s;
-        QStringList expected { spaces(50) + caption };
+        QStringList expected{spaces(50) + caption};
         QString kind;
         for (const QString &block : blocks) {
             const QString what = block.mid(2);
@@ -422,8 +432,8 @@ private Q_SLOTS:
     // The rows show what is stored: the name from the table, not the entry's text.
     void listRowsComeFromTheTable()
     {
-        insert(u"Place"_s, { { u"RecordID"_s, 2 }, { u"Name"_s, u"Stored Name"_s } });
-        const QStringList lines = ListPrintoutLines(db(), u"Places"_s, { SearchEntry { u"Place - Old Text"_s, 2 } });
+        insert(u"Place"_s, {{u"RecordID"_s, 2}, {u"Name"_s, u"Stored Name"_s}});
+        const QStringList lines = ListPrintoutLines(db(), u"Places"_s, {SearchEntry{u"Place - Old Text"_s, 2}});
         QCOMPARE(lines.size(), 1 + 8 + 1);
         QVERIFY(lines.last().startsWith(col(u"Stored Name"_s, 32)));
     }

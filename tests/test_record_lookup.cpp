@@ -2,21 +2,21 @@
 
 #include "data/Database.h"
 #include "data/DbError.h"
-#include "fields/TextFunctions.h"
 #include "data/Schema.h"
-#include "fields/Values.h"
 #include "fields/FieldTable.h"
 #include "fields/FieldText.h"
+#include "fields/TextFunctions.h"
+#include "fields/TextMatch.h"
+#include "fields/Values.h"
 #include "records/RecordLookup.h"
 #include "records/RecordWriter.h"
-#include "fields/TextMatch.h"
 
 #include <QTest>
 
 #include <algorithm>
-#include <string>
 #include <memory>
 #include <random>
+#include <string>
 
 using namespace Qt::StringLiterals;
 
@@ -88,10 +88,9 @@ private:
 
     void addPersons()
     {
-        const QList<QStringList> persons{
-            {"Ann", "Smith"},   {"Bob", "Smithers"}, {"Cy", "Smyth"}, {"Dee", "O'Neil"}, {"Eve", "Abxc"},
-            {"Fay", "Ab_c"},    {"Gus", "50xoff"},   {"Hal", "50%off"}, {"Ida", "Müller"}, {"Jo", "Ab\\c"},
-            {"Kim", QString()}, {"Ann", "Jones"}};
+        const QList<QStringList> persons{{"Ann", "Smith"},  {"Bob", "Smithers"}, {"Cy", "Smyth"},    {"Dee", "O'Neil"},
+                                         {"Eve", "Abxc"},   {"Fay", "Ab_c"},     {"Gus", "50xoff"},  {"Hal", "50%off"},
+                                         {"Ida", "Müller"}, {"Jo", "Ab\\c"},     {"Kim", QString()}, {"Ann", "Jones"}};
         for (const QStringList &p : persons)
             db().execute("INSERT INTO Person (FirstName, LastName) VALUES (?1, ?2)",
                          {p[0], p[1].isNull() ? QVariant() : QVariant(p[1])});
@@ -107,10 +106,7 @@ private Q_SLOTS:
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     }
 
-    void init()
-    {
-        m_temp = std::make_unique<fixture::TempDatabase>();
-    }
+    void init() { m_temp = std::make_unique<fixture::TempDatabase>(); }
 
     void cleanup()
     {
@@ -120,6 +116,7 @@ private Q_SLOTS:
 
     void byLastName_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QList<qint64>>("matches"); // any of them is the first row; empty: none
         QTest::newRow("one letter") << "S" << QList<qint64>{1, 2, 3};
@@ -141,6 +138,7 @@ private Q_SLOTS:
         QTest::newRow("upper umlaut folds") << "MÜL" << QList<qint64>{9};
         QTest::newRow("umlaut is no u") << "Mul" << QList<qint64>{};
         QTest::newRow("empty matches any stored text") << "" << QList<qint64>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12};
+        // clang-format on
     }
     void byLastName()
     {
@@ -162,8 +160,8 @@ private Q_SLOTS:
         QTest::addColumn<OptionalId>("recordId");
         QTest::addColumn<qint64>("found"); // 0: none
         QTest::newRow("first and last") << Conditions{{"FirstName", "b"}, {"LastName", "Sm"}} << OptionalId() << 2LL;
-        QTest::newRow("first matches, last not") << Conditions{{"FirstName", "Ann"}, {"LastName", "Smy"}}
-                                                 << OptionalId() << 0LL;
+        QTest::newRow("first matches, last not")
+            << Conditions{{"FirstName", "Ann"}, {"LastName", "Smy"}} << OptionalId() << 0LL;
         QTest::newRow("second Ann") << Conditions{{"FirstName", "Ann"}, {"LastName", "J"}} << OptionalId() << 12LL;
         QTest::newRow("with its number") << Conditions{{"LastName", "Sm"}} << OptionalId("3") << 3LL;
         QTest::newRow("not with another number") << Conditions{{"LastName", "Smy"}} << OptionalId("1") << 0LL;
@@ -173,7 +171,8 @@ private Q_SLOTS:
         QTest::newRow("unknown column") << Conditions{{"Nope", "S"}} << OptionalId() << 0LL;
         QTest::newRow("no condition") << Conditions{} << OptionalId() << 0LL;
         QTest::newRow("birthday as shown") << Conditions{{"DateOfBirth", "1/5"}} << OptionalId() << 1LL;
-        QTest::newRow("birthday with its time") << Conditions{{"DateOfBirth", "11/30/2005 3:00"}} << OptionalId() << 2LL;
+        QTest::newRow("birthday with its time")
+            << Conditions{{"DateOfBirth", "11/30/2005 3:00"}} << OptionalId() << 2LL;
         QTest::newRow("birthday as stored is not shown") << Conditions{{"DateOfBirth", "2005-"}} << OptionalId() << 0LL;
     }
     void everyConditionMustMatch()
@@ -195,6 +194,7 @@ private Q_SLOTS:
 
     void numbersMatchedAsShown_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("typed");
@@ -209,6 +209,7 @@ private Q_SLOTS:
         QTest::newRow("cost scaled is not shown") << "Item" << "Cost" << "2500000" << "en_US" << QList<qint64>{};
         QTest::newRow("cost fraction de") << "Item" << "Cost" << "2500,5" << "de_DE" << QList<qint64>{1};
         QTest::newRow("warranty") << "Item" << "WarrantyDuration" << "1" << "en_US" << QList<qint64>{2};
+        // clang-format on
     }
     void numbersMatchedAsShown()
     {
@@ -229,6 +230,7 @@ private Q_SLOTS:
     // Action's Tracking # box is matched by equality, not as a beginning.
     void trackingNumberIsEqualityNotPattern_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("typed");
         QTest::addColumn<qint64>("found");
         QTest::newRow("1") << "1" << 1LL;
@@ -238,6 +240,7 @@ private Q_SLOTS:
         QTest::newRow("missing") << "13" << 0LL;
         QTest::newRow("pattern") << "1*" << 0LL;
         QTest::newRow("empty") << "" << 0LL;
+        // clang-format on
     }
     void trackingNumberIsEqualityNotPattern()
     {
@@ -285,17 +288,19 @@ private Q_SLOTS:
 
     void lookupSearchesTheCaseFreeIndex_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("typed");
         QTest::newRow("ASCII") << "Sm";
         QTest::newRow("beyond ASCII") << "Mül";
         QTest::newRow("first letter beyond ASCII") << "Öz";
         QTest::newRow("wildcard after the beginning") << "Ö*z";
+        // clang-format on
     }
     void lookupSearchesTheCaseFreeIndex()
     {
         QFETCH(QString, typed);
-        const std::optional<LookupQuery> query
-            = buildLookupQuery(RecordKind::Person, {{"LastName", typed}}, std::nullopt);
+        const std::optional<LookupQuery> query =
+            buildLookupQuery(RecordKind::Person, {{"LastName", typed}}, std::nullopt);
         QVERIFY(query);
         Statement plan = db().prepare("EXPLAIN QUERY PLAN " + query->sql);
         plan.bindAll(query->params);
@@ -359,9 +364,10 @@ private Q_SLOTS:
                 if (kindColumnType(kind, field.column) == ColumnType::Text)
                     expected << kind + '.' + field.column;
         QSet<QString> indexed;
-        Statement stmt = db().prepare("SELECT m.tbl_name, i.name, x.coll FROM sqlite_master m, pragma_index_info(m.name) i,"
-                                      " pragma_index_xinfo(m.name) x WHERE m.type = 'index' AND x.cid = i.cid"
-                                      " AND m.tbl_name IN ('Person', 'Place', 'Item', 'Action')");
+        Statement stmt =
+            db().prepare("SELECT m.tbl_name, i.name, x.coll FROM sqlite_master m, pragma_index_info(m.name) i,"
+                         " pragma_index_xinfo(m.name) x WHERE m.type = 'index' AND x.cid = i.cid"
+                         " AND m.tbl_name IN ('Person', 'Place', 'Item', 'Action')");
         while (stmt.next()) {
             indexed << stmt.value(0).toString() + '.' + stmt.value(1).toString();
             QCOMPARE(stmt.value(2).toString(), u"NOCASE"_s);
@@ -432,6 +438,7 @@ private Q_SLOTS:
 
     void refusedSaveWritesNothing_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("recordId");
         QTest::addColumn<QString>("column");
         QTest::addColumn<QVariant>("value");
@@ -443,6 +450,7 @@ private Q_SLOTS:
         QTest::newRow("record number") << "1" << "RecordID" << QVariant(7);
         QTest::newRow("other kind's column") << "" << "City" << QVariant("Leeds");
         QTest::newRow("not a column") << "1" << "FirstName = 'x', LastName" << QVariant("y");
+        // clang-format on
     }
     void refusedSaveWritesNothing()
     {
@@ -450,8 +458,7 @@ private Q_SLOTS:
         QFETCH(QString, column);
         QFETCH(QVariant, value);
         db().exec("INSERT INTO Person (FirstName, LastName, LastWrite) VALUES ('Ann', 'Smith', '2000-01-01 00:00:00')");
-        QVERIFY_THROWS_EXCEPTION(DbError,
-                                 save(db(), "Person", recordId, {{column, value}, {"JobTitle", "Boss"}}));
+        QVERIFY_THROWS_EXCEPTION(DbError, save(db(), "Person", recordId, {{column, value}, {"JobTitle", "Boss"}}));
         QCOMPARE(count("Person"), 1);
         QCOMPARE(count("Person WHERE FirstName = 'Ann' AND LastName = 'Smith' AND JobTitle IS NULL"
                        " AND LastWrite = '2000-01-01 00:00:00' AND RecordID = 1"),

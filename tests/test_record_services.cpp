@@ -1,7 +1,7 @@
 #include "data/Database.h"
 #include "data/RecordServices.h"
-#include "fields/TextFunctions.h"
 #include "data/Schema.h"
+#include "fields/TextFunctions.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -58,6 +58,7 @@ class TestRecordServices : public QObject
 private Q_SLOTS:
     void properCase_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
         QTest::newRow("outer spaces go, inner stay") << u"  new   york "_s << u"New   York"_s;
@@ -81,6 +82,7 @@ private Q_SLOTS:
         QTest::newRow("dotted capital I") << u"İSMAİL"_s << u"Ismail"_s;
         QTest::newRow("ligature keeps one letter") << u"ﬁne"_s << u"ﬁne"_s;
         QTest::newRow("iota subscript") << u"ᾳ ᾀ"_s << u"ᾼ ᾈ"_s;
+        // clang-format on
     }
     void properCase()
     {
@@ -93,6 +95,7 @@ private Q_SLOTS:
     // counts code points.
     void caseMappingKeepsTheLength_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("text");
         QTest::newRow("sharp s") << u"aß straße"_s;
         QTest::newRow("dotted capital I") << u"İSMAİL İ"_s;
@@ -102,6 +105,7 @@ private Q_SLOTS:
         QTest::newRow("greek with iota subscript") << u"ᾳ ᾀ ῼ"_s;
         QTest::newRow("armenian ligature") << u"և"_s;
         QTest::newRow("outside the BMP") << u"𐐨𐐀 𞤢"_s;
+        // clang-format on
     }
     void caseMappingKeepsTheLength()
     {
@@ -115,6 +119,7 @@ private Q_SLOTS:
 
     void digitsOnly_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
         QTest::newRow("phone") << u"(03) 12-45"_s << u"031245"_s;
@@ -122,6 +127,7 @@ private Q_SLOTS:
         QTest::newRow("empty") << QString() << QString();
         QTest::newRow("arabic-indic and fullwidth digits dropped") << u"1٢3４5"_s << u"135"_s;
         QTest::newRow("superscript dropped") << u"x²9"_s << u"9"_s;
+        // clang-format on
     }
     void digitsOnly()
     {
@@ -132,6 +138,7 @@ private Q_SLOTS:
 
     void recordNumberFromText_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("expected"); // -1: no number
         QTest::newRow("plain") << u"42"_s << 42;
@@ -145,6 +152,7 @@ private Q_SLOTS:
         QTest::newRow("sql") << u"1 OR 1=1"_s << -1;
         QTest::newRow("other digits") << u"٣"_s << -1;
         QTest::newRow("decimal point") << u"1.0"_s << -1;
+        // clang-format on
     }
     void recordNumberFromText()
     {
@@ -156,6 +164,7 @@ private Q_SLOTS:
 
     void currentUserName_data()
     {
+        // clang-format off
         // A null text unsets the variable.
         QTest::addColumn<QString>("os");
         QTest::addColumn<QString>("username");
@@ -174,6 +183,7 @@ private Q_SLOTS:
         // but 51 UTF-16 units: nothing may be cut, least of all half a pair.
         QTest::newRow("cut by characters") << QString() << QString() << QString(49, u'a') + u"𝒜b"_s << QString()
                                            << QString(49, u'A') + u"𝒜"_s;
+        // clang-format on
     }
     void currentUserName()
     {
@@ -203,6 +213,7 @@ private Q_SLOTS:
 
     void recordExists_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("recordId");
         QTest::addColumn<bool>("expected");
@@ -215,6 +226,7 @@ private Q_SLOTS:
         QTest::newRow("not a kind") << u"Search"_s << u"2"_s << false;
         QTest::newRow("table that is no kind") << u"Initialization"_s << u"1"_s << false;
         QTest::newRow("spliced kind") << u"Place WHERE 1=1 --"_s << u"1"_s << false;
+        // clang-format on
     }
     void recordExists()
     {

@@ -16,14 +16,15 @@ namespace {
 
 WindowRef ref(const QString &kind, const QString &id)
 {
-    return WindowRef { kind, 0, id };
+    return WindowRef{kind, 0, id};
 }
 
 } // namespace
 
 Q_DECLARE_METATYPE(tovaro::WindowRef)
 
-class TestRelationChoices : public QObject {
+class TestRelationChoices : public QObject
+{
     Q_OBJECT
 
 private:
@@ -33,8 +34,7 @@ private:
 
     void link(const QString &table, int from, int to, const QVariant &relation)
     {
-        db().execute(
-            u"INSERT INTO %1 (IDFrom, IDTo, Relation) VALUES (?1, ?2, ?3)"_s.arg(table), { from, to, relation });
+        db().execute(u"INSERT INTO %1 (IDFrom, IDTo, Relation) VALUES (?1, ?2, ?3)"_s.arg(table), {from, to, relation});
     }
 
 private Q_SLOTS:
@@ -42,8 +42,8 @@ private Q_SLOTS:
     {
         m_temp = std::make_unique<fixture::TempDatabase>();
         for (const QString &kind : recordKinds())
-            for (const int id : { 1, 2, 3, 5, 7, 9, 12, 123 })
-                db().execute(u"INSERT INTO %1 (RecordID, ParentChild) VALUES (?1, 0)"_s.arg(kind), { id });
+            for (const int id : {1, 2, 3, 5, 7, 9, 12, 123})
+                db().execute(u"INSERT INTO %1 (RecordID, ParentChild) VALUES (?1, 0)"_s.arg(kind), {id});
 
         link(u"Person_Person"_s, 1, 2, u"Friend"_s);
         link(u"Person_Person"_s, 2, 3, u"Friend"_s);
@@ -63,13 +63,11 @@ private Q_SLOTS:
         link(u"Action_Action"_s, 1, 2, u"Parent - 1"_s);
     }
 
-    void cleanup()
-    {
-        m_temp.reset();
-    }
+    void cleanup() { m_temp.reset(); }
 
     void fillRelationChoices_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("target");
         QTest::addColumn<QStringList>("choices");
@@ -89,6 +87,7 @@ private Q_SLOTS:
             << u"Search"_s << u"Item"_s << QStringList { ChildChoice, u"Owner"_s, u"Repair"_s, u"Stored at"_s };
         QTest::newRow("onto a Search window") << u"Person"_s << u"Search"_s << QStringList {};
         QTest::newRow("unknown source") << u"Person_Place"_s << u"Place"_s << QStringList {};
+        // clang-format on
     }
     void fillRelationChoices()
     {
@@ -99,13 +98,14 @@ private Q_SLOTS:
         const std::optional<RecordKind> from = recordKindFromName(source);
         const std::optional<RecordKind> to = recordKindFromName(target);
         const bool known = to && (from || source == u"Search");
-        QCOMPARE(known ? FillRelationChoices(db(), from, *to) : QStringList {}, choices);
+        QCOMPARE(known ? FillRelationChoices(db(), from, *to) : QStringList{}, choices);
     }
 
     // Each number is compared with as many trailing characters as it has
     // digits, whichever of the two is longer.
     void ownNumberFilter_data()
     {
+        // clang-format off
         QTest::addColumn<int>("idFrom");
         QTest::addColumn<int>("idTo");
         QTest::addColumn<QString>("relation");
@@ -118,6 +118,7 @@ private Q_SLOTS:
         QTest::newRow("last digit only") << 12 << 7 << u"Parent - 2"_s << true;
         QTest::newRow("number of a third record") << 5 << 9 << u"Parent - 3"_s << true;
         QTest::newRow("ordinary") << 5 << 9 << u"Home"_s << true;
+        // clang-format on
     }
     void ownNumberFilter()
     {
@@ -130,7 +131,7 @@ private Q_SLOTS:
         QStringList choices = FillRelationChoices(db(), RecordKind::Person, RecordKind::Person);
         choices.removeOne(ChildChoice);
         choices.removeOne(EmployeeChoice);
-        QCOMPARE(choices, offered ? QStringList { relation } : QStringList {});
+        QCOMPARE(choices, offered ? QStringList{relation} : QStringList{});
     }
 
     void knownRelationsWithoutDuplicates()
@@ -143,11 +144,12 @@ private Q_SLOTS:
         link(u"Person_Place"_s, 7, 9, u"home"_s);
         // Kinds in either order name the same table.
         QCOMPARE(FillRelationChoices(db(), RecordKind::Place, RecordKind::Person),
-                 (QStringList { u"Alpha"_s, u"Home"_s, u"home"_s, u"Work"_s }));
+                 (QStringList{u"Alpha"_s, u"Home"_s, u"home"_s, u"Work"_s}));
     }
 
     void translateRelation_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("choice");
         QTest::addColumn<QString>("stored");
         QTest::newRow("child") << ChildChoice << u"Parent - 9"_s;
@@ -155,6 +157,7 @@ private Q_SLOTS:
         QTest::newRow("ordinary") << u"Home"_s << u"Home"_s;
         QTest::newRow("special text in other case") << u"..child (special).."_s << u"..child (special).."_s;
         QTest::newRow("special text with a blank") << u"..Child (Special).. "_s << u"..Child (Special).. "_s;
+        // clang-format on
     }
     void translateRelation()
     {
@@ -165,6 +168,7 @@ private Q_SLOTS:
 
     void canLink_data()
     {
+        // clang-format off
         QTest::addColumn<WindowRef>("source");
         QTest::addColumn<WindowRef>("target");
         QTest::addColumn<QString>("targetText");
@@ -183,6 +187,7 @@ private Q_SLOTS:
             << ref(u"Person"_s, u"9"_s) << ref(u"Search"_s, u"5"_s) << u"5"_s << false;
         QTest::newRow("target number is no number")
             << ref(u"Person"_s, u"9"_s) << ref(u"Person"_s, u"5 OR 1"_s) << u"5 OR 1"_s << false;
+        // clang-format on
     }
     void canLink()
     {

@@ -3,8 +3,8 @@
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/RecordServices.h"
-#include "fields/TextFunctions.h"
 #include "data/Schema.h"
+#include "fields/TextFunctions.h"
 #include "fields/Values.h"
 #include "relations/RelationStore.h"
 
@@ -122,6 +122,7 @@ private Q_SLOTS:
 
     void kindOrderSwapped_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
         QTest::addColumn<bool>("swapped");
@@ -132,6 +133,7 @@ private Q_SLOTS:
                 QTest::addRow("%s, %s", qPrintable(kinds[a]), qPrintable(kinds[b])) << kinds[a] << kinds[b] << (b < a);
         QTest::newRow("no kind first") << u"Search"_s << u"Person"_s << false;
         QTest::newRow("wrong case") << u"action"_s << u"Person"_s << false;
+        // clang-format on
     }
     void kindOrderSwapped()
     {
@@ -145,6 +147,7 @@ private Q_SLOTS:
 
     void linkQuery_data()
     {
+        // clang-format off
         QTest::addColumn<WindowRef>("a");
         QTest::addColumn<WindowRef>("b");
         QTest::addColumn<QString>("sql");
@@ -173,6 +176,7 @@ private Q_SLOTS:
                                        << QVariantList{};
         QTest::newRow("table name as kind") << textRef(u"Person_Place"_s, u"3"_s) << textRef(u"Place"_s, u"7"_s) << none
                                             << QVariantList{};
+        // clang-format on
     }
     void linkQuery()
     {
@@ -194,6 +198,7 @@ private Q_SLOTS:
 
     void linkIsOrientedByKind_data()
     {
+        // clang-format off
         QTest::addColumn<RecordRef>("a");
         QTest::addColumn<RecordRef>("b");
         QTest::addColumn<QString>("table");
@@ -206,6 +211,7 @@ private Q_SLOTS:
                                       << u"8>2:Home"_s;
         QTest::newRow("same kind, first passed is From") << ref(u"Item"_s, 9) << ref(u"Item"_s, 4) << u"Item_Item"_s
                                                          << u"9>4:Home"_s;
+        // clang-format on
     }
     void linkIsOrientedByKind()
     {
@@ -232,12 +238,14 @@ private Q_SLOTS:
 
     void linkingAgainReplaces_data()
     {
+        // clang-format off
         QTest::addColumn<RecordRef>("a");
         QTest::addColumn<RecordRef>("b");
         QTest::addColumn<QString>("row");
         QTest::newRow("same order") << ref(u"Person"_s, 5) << ref(u"Person"_s, 9) << u"5>9:Colleague"_s;
         QTest::newRow("other order") << ref(u"Person"_s, 9) << ref(u"Person"_s, 5) << u"9>5:Colleague"_s;
         QTest::newRow("other kind") << ref(u"Place"_s, 5) << ref(u"Person"_s, 5) << u"5>5:Colleague"_s;
+        // clang-format on
     }
     void linkingAgainReplaces()
     {
@@ -256,6 +264,7 @@ private Q_SLOTS:
 
     void childRelationRaisesTheChild_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("relation");
         QTest::addColumn<QString>("otherKind");
         QTest::addColumn<int>("five");
@@ -269,6 +278,7 @@ private Q_SLOTS:
         QTest::newRow("ordinary") << u"Friend"_s << u"Person"_s << 0 << 0;
         QTest::newRow("inner spaces differ") << u"Parent -  9"_s << u"Person"_s << 0 << 0;
         QTest::newRow("leading zero") << u"Parent - 09"_s << u"Person"_s << 0 << 0;
+        // clang-format on
     }
     void childRelationRaisesTheChild()
     {
@@ -287,6 +297,7 @@ private Q_SLOTS:
 
     void childCounterFollowsTheLink_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("step");
         QTest::addColumn<int>("five");
         QTest::newRow("delete") << u"delete"_s << 0;
@@ -295,6 +306,7 @@ private Q_SLOTS:
         QTest::newRow("relink the same child relation") << u"relink"_s << 1;
         QTest::newRow("relink the other way round") << u"relink reversed"_s << 1;
         QTest::newRow("make 5 the parent") << u"swap roles"_s << 0;
+        // clang-format on
     }
     void childCounterFollowsTheLink()
     {
@@ -352,6 +364,7 @@ private Q_SLOTS:
     // the old link and the change to its counter included.
     void failedCreateLinkChangesNothing_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("oldRelation");
         QTest::addColumn<int>("fiveBefore");
         QTest::addColumn<RecordRef>("b");
@@ -359,6 +372,7 @@ private Q_SLOTS:
         QTest::newRow("relation of 51 characters") << u"Parent - 9"_s << 0 << ref(u"Person"_s, 9) << QString(51, u'x');
         QTest::newRow("counter at its limit") << u"Friend"_s << 32767 << ref(u"Person"_s, 9) << u"Parent - 9"_s;
         QTest::newRow("record that does not exist") << u"Parent - 9"_s << 0 << ref(u"Person"_s, 99) << u"Friend"_s;
+        // clang-format on
     }
     void failedCreateLinkChangesNothing()
     {
@@ -468,6 +482,7 @@ private Q_SLOTS:
 
     void deleteRecordRemovesOnlyItsOwnPicture_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("picture");  // the Picture column
         QTest::addColumn<QString>("file");     // the file written beforehand, relative to the temporary folder
         QTest::addColumn<bool>("removed");
@@ -484,6 +499,7 @@ private Q_SLOTS:
         QTest::newRow("folder itself") << u"."_s << u"BMP/keep.bmp"_s << false;
         QTest::newRow("missing file") << u"absent.bmp"_s << u"BMP/keep.bmp"_s << false;
         QTest::newRow("no picture") << QString() << u"BMP/keep.bmp"_s << false;
+        // clang-format on
     }
     void deleteRecordRemovesOnlyItsOwnPicture()
     {

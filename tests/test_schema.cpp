@@ -1,7 +1,7 @@
 #include "data/Database.h"
 #include "data/DbError.h"
-#include "fields/RecordKind.h"
 #include "data/Schema.h"
+#include "fields/RecordKind.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -40,10 +40,9 @@ private Q_SLOTS:
             u"SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY rowid"_s);
         while (stmt.next())
             tables << stmt.value(0).toString();
-        const QStringList expected{
-            "Initialization", "Person",       "Place",       "Item",         "Action",
-            "Person_Person",  "Person_Place", "Person_Item", "Person_Action", "Place_Place",
-            "Place_Item",     "Place_Action", "Item_Item",   "Item_Action",  "Action_Action"};
+        const QStringList expected{"Initialization", "Person",       "Place",       "Item",          "Action",
+                                   "Person_Person",  "Person_Place", "Person_Item", "Person_Action", "Place_Place",
+                                   "Place_Item",     "Place_Action", "Item_Item",   "Item_Action",   "Action_Action"};
         QCOMPARE(tables, expected);
 
         QCOMPARE(db.columnNames("Person"),
@@ -70,24 +69,22 @@ private Q_SLOTS:
         // Each rule must exist under its name, from RecordID of its record
         // table to its link column, deleting in cascade.
         const QList<QStringList> expected{
-            {"PersonFrom", "Person", "Person_Person", "IDFrom"}, {"PersonTo", "Person", "Person_Person", "IDTo"},
-            {"PersonPlace", "Person", "Person_Place", "IDFrom"}, {"PersonItem", "Person", "Person_Item", "IDFrom"},
+            {"PersonFrom", "Person", "Person_Person", "IDFrom"},   {"PersonTo", "Person", "Person_Person", "IDTo"},
+            {"PersonPlace", "Person", "Person_Place", "IDFrom"},   {"PersonItem", "Person", "Person_Item", "IDFrom"},
             {"PersonAction", "Person", "Person_Action", "IDFrom"}, {"PlaceFrom", "Place", "Place_Place", "IDFrom"},
-            {"PlaceTo", "Place", "Place_Place", "IDTo"},         {"PlacePerson", "Place", "Person_Place", "IDTo"},
-            {"PlaceItem", "Place", "Place_Item", "IDFrom"},      {"PlaceAction", "Place", "Place_Action", "IDFrom"},
-            {"ItemFrom", "Item", "Item_Item", "IDFrom"},         {"ItemTo", "Item", "Item_Item", "IDTo"},
-            {"ItemPerson", "Item", "Person_Item", "IDTo"},       {"ItemPlace", "Item", "Place_Item", "IDTo"},
-            {"ItemAction", "Item", "Item_Action", "IDFrom"},     {"ActionFrom", "Action", "Action_Action", "IDFrom"},
-            {"ActionTo", "Action", "Action_Action", "IDTo"},     {"ActionPerson", "Action", "Person_Action", "IDTo"},
-            {"ActionPlace", "Action", "Place_Action", "IDTo"},   {"ActionItem", "Action", "Item_Action", "IDTo"}};
+            {"PlaceTo", "Place", "Place_Place", "IDTo"},           {"PlacePerson", "Place", "Person_Place", "IDTo"},
+            {"PlaceItem", "Place", "Place_Item", "IDFrom"},        {"PlaceAction", "Place", "Place_Action", "IDFrom"},
+            {"ItemFrom", "Item", "Item_Item", "IDFrom"},           {"ItemTo", "Item", "Item_Item", "IDTo"},
+            {"ItemPerson", "Item", "Person_Item", "IDTo"},         {"ItemPlace", "Item", "Place_Item", "IDTo"},
+            {"ItemAction", "Item", "Item_Action", "IDFrom"},       {"ActionFrom", "Action", "Action_Action", "IDFrom"},
+            {"ActionTo", "Action", "Action_Action", "IDTo"},       {"ActionPerson", "Action", "Person_Action", "IDTo"},
+            {"ActionPlace", "Action", "Place_Action", "IDTo"},     {"ActionItem", "Action", "Item_Action", "IDTo"}};
         QCOMPARE(schemaForeignKeys().size(), expected.size());
         int total = 0;
         for (const QStringList &rule : expected) {
-            const QString sql =
-                db.scalar("SELECT sql FROM sqlite_master WHERE name = ?1", {rule[2]}).toString();
+            const QString sql = db.scalar("SELECT sql FROM sqlite_master WHERE name = ?1", {rule[2]}).toString();
             const QRegularExpression pattern(u"CONSTRAINT %1 FOREIGN KEY \\(%2\\) REFERENCES %3 "
-                                                            u"\\(RecordID\\) ON DELETE CASCADE"_s
-                                                 .arg(rule[0], rule[3], rule[1]));
+                                             u"\\(RecordID\\) ON DELETE CASCADE"_s.arg(rule[0], rule[3], rule[1]));
             QVERIFY2(pattern.match(sql).hasMatch(), qPrintable(rule.join(' ')));
             ++total;
         }
@@ -107,10 +104,12 @@ private Q_SLOTS:
 
     void linkToMissingRecordRefused_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("sql");
         QTest::newRow("missing IDTo") << "INSERT INTO Person_Place (IDFrom, IDTo, Relation) VALUES (1, 99, 'Home')";
         QTest::newRow("missing IDFrom") << "INSERT INTO Person_Place (IDFrom, IDTo, Relation) VALUES (99, 1, 'Home')";
         QTest::newRow("same kind") << "INSERT INTO Item_Item (IDFrom, IDTo, Relation) VALUES (1, 2, 'x')";
+        // clang-format on
     }
     void linkToMissingRecordRefused()
     {
@@ -145,6 +144,7 @@ private Q_SLOTS:
 
     void valuesOutsideTheLayoutRefused_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("sql");
         QTest::addColumn<bool>("accepted");
         QTest::newRow("first name of 15") << "INSERT INTO Person (FirstName) VALUES ('123456789012345')" << true;
@@ -160,6 +160,7 @@ private Q_SLOTS:
         QTest::newRow("priority 32767") << "INSERT INTO Action (Priority) VALUES (32767)" << true;
         QTest::newRow("priority 32768") << "INSERT INTO Action (Priority) VALUES (32768)" << false;
         QTest::newRow("boolean 2") << "INSERT INTO Initialization (Wallpaper) VALUES (2)" << false;
+        // clang-format on
     }
     void valuesOutsideTheLayoutRefused()
     {
@@ -187,10 +188,7 @@ private Q_SLOTS:
         QCOMPARE(db.lastInsertRowId(), 3);
     }
 
-    void creatingOverAnExistingFileFails()
-    {
-        QVERIFY_THROWS_EXCEPTION(DbError, CreateDatabaseSchema(m_path));
-    }
+    void creatingOverAnExistingFileFails() { QVERIFY_THROWS_EXCEPTION(DbError, CreateDatabaseSchema(m_path)); }
 
     void openingAMissingFileFailsAndCreatesNothing()
     {

@@ -1,10 +1,10 @@
 #include "TempDatabase.h"
 
-#include "fields/ListOrder.h"
 #include "browse/SearchEntries.h"
 #include "browse/SearchListModel.h"
 #include "data/Database.h"
 #include "data/Schema.h"
+#include "fields/ListOrder.h"
 
 #include <QLocale>
 #include <QSignalSpy>
@@ -22,7 +22,7 @@ using Entries = QList<SearchEntry>;
 
 WindowRef ref(const QString &kind, int id)
 {
-    return WindowRef { kind, 0, QString::number(id) };
+    return WindowRef{kind, 0, QString::number(id)};
 }
 
 // Order-free comparison: the list sorts, the builders do not.
@@ -47,7 +47,8 @@ QString describe(const Entries &entries)
 Q_DECLARE_METATYPE(tovaro::WindowRef)
 Q_DECLARE_METATYPE(tovaro::SearchEntry)
 
-class TestSearchEntries : public QObject {
+class TestSearchEntries : public QObject
+{
     Q_OBJECT
 
 private:
@@ -55,28 +56,28 @@ private:
 
     Database &db() { return m_temp->db(); }
 
-    void person(
-        int id, const QVariant &first, const QVariant &middle, const QVariant &last, const QVariant &parentChild = 0)
+    void person(int id, const QVariant &first, const QVariant &middle, const QVariant &last,
+                const QVariant &parentChild = 0)
     {
         db().execute(u"INSERT INTO Person (RecordID, FirstName, MiddleName, LastName, ParentChild) "
                      "VALUES (?1, ?2, ?3, ?4, ?5)"_s,
-            { id, first, middle, last, parentChild });
+                     {id, first, middle, last, parentChild});
     }
     void named(const QString &kind, int id, const QVariant &name, const QVariant &parentChild = 0)
     {
-        db().execute(
-            u"INSERT INTO %1 (RecordID, Name, ParentChild) VALUES (?1, ?2, ?3)"_s.arg(kind), { id, name, parentChild });
+        db().execute(u"INSERT INTO %1 (RecordID, Name, ParentChild) VALUES (?1, ?2, ?3)"_s.arg(kind),
+                     {id, name, parentChild});
     }
     void item(int id, const QString &name, const QVariant &idNumber, const QVariant &parentChild = 0)
     {
         db().execute(u"INSERT INTO Item (RecordID, Name, IDNumber, ParentChild) VALUES (?1, ?2, ?3, ?4)"_s,
-            { id, name, idNumber, parentChild });
+                     {id, name, idNumber, parentChild});
     }
     void action(int id, const QVariant &name, const QVariant &completed, const QVariant &parentChild = 0)
     {
         db().execute(u"INSERT INTO Action (RecordID, Name, DateCompletedActual, ParentChild) "
                      "VALUES (?1, ?2, ?3, ?4)"_s,
-            { id, name, completed, parentChild });
+                     {id, name, completed, parentChild});
     }
     // A link row as given, From first: the caller keeps the kind order.
     void link(const WindowRef &from, const WindowRef &to, const QVariant &relation)
@@ -84,7 +85,7 @@ private:
         QVERIFY(kindOrder(from.Kind) <= kindOrder(to.Kind));
         db().execute(
             u"INSERT INTO %1 (IDFrom, IDTo, Relation) VALUES (?1, ?2, ?3)"_s.arg(linkTableName(from.Kind, to.Kind)),
-            { from.RecordID.toInt(), to.RecordID.toInt(), relation });
+            {from.RecordID.toInt(), to.RecordID.toInt(), relation});
     }
 
 private Q_SLOTS:
@@ -112,13 +113,11 @@ private Q_SLOTS:
         action(50, u"Sub-step"_s, QVariant(), 1);
     }
 
-    void cleanup()
-    {
-        m_temp.reset();
-    }
+    void cleanup() { m_temp.reset(); }
 
     void relatedEntry_data()
     {
+        // clang-format off
         QTest::addColumn<WindowRef>("from");
         QTest::addColumn<WindowRef>("to");
         QTest::addColumn<QVariant>("relation");
@@ -175,6 +174,7 @@ private Q_SLOTS:
             << p5 << ref(u"Action"_s, 13) << QVariant(u"Task"_s) << p5 << true << u"Action - Task - **Pay - 13"_s;
         QTest::newRow("person seen from an action") << p5 << ref(u"Action"_s, 11) << QVariant(u"Task"_s)
                                                     << ref(u"Action"_s, 11) << true << u"Person - Task - Ann B Cole"_s;
+        // clang-format on
     }
     void relatedEntry()
     {
@@ -187,11 +187,11 @@ private Q_SLOTS:
 
         link(from, to, relation);
         const WindowRef &related = view == from ? to : from;
-        Entries entries { upEntry() };
+        Entries entries{upEntry()};
         const std::optional<RecordRef> viewed = parseRecordRef(view);
         QVERIFY(viewed);
         ListAllRelated(db(), *viewed, firstNameSort, entries);
-        const Entries expected { upEntry(), SearchEntry { text, related.RecordID.toInt() } };
+        const Entries expected{upEntry(), SearchEntry{text, related.RecordID.toInt()}};
         QVERIFY2(entries == expected, qPrintable(describe(entries)));
     }
 
@@ -205,15 +205,18 @@ private Q_SLOTS:
         link(p5, ref(u"Action"_s, 8), u"Task"_s);
         link(ref(u"Person"_s, 15), ref(u"Place"_s, 4), u"Not mine"_s);
         Entries entries;
-        ListAllRelated(db(), RecordRef { RecordKind::Person, 5 }, true, entries);
-        const Entries expected { { u"Person - Friend - Dan  Eve"_s, 15 }, { u"Person - Neighbour -   Solo"_s, 9 },
-            { u"Place - Home - Home Office"_s, 3 }, { u"Item - Owner - Laptop - SN-1"_s, 2 },
-            { u"Action - Task - Call - 8"_s, 8 } };
+        ListAllRelated(db(), RecordRef{RecordKind::Person, 5}, true, entries);
+        const Entries expected{{u"Person - Friend - Dan  Eve"_s, 15},
+                               {u"Person - Neighbour -   Solo"_s, 9},
+                               {u"Place - Home - Home Office"_s, 3},
+                               {u"Item - Owner - Laptop - SN-1"_s, 2},
+                               {u"Action - Task - Call - 8"_s, 8}};
         QVERIFY2(byItemData(entries) == byItemData(expected), qPrintable(describe(entries)));
     }
 
     void refusedViews_data()
     {
+        // clang-format off
         QTest::addColumn<WindowRef>("view");
         QTest::addColumn<QString>("kind");
         QTest::newRow("kind view") << WindowRef { u"Person"_s, 0, QString() } << u"Place"_s;
@@ -221,6 +224,7 @@ private Q_SLOTS:
         QTest::newRow("number with SQL") << WindowRef { u"Person"_s, 0, u"5 OR 1=1"_s } << u"Place"_s;
         QTest::newRow("table name as kind") << ref(u"Person"_s, 5) << u"Person_Place"_s;
         QTest::newRow("kind with SQL") << ref(u"Person"_s, 5) << u"Place; DROP TABLE Person"_s;
+        // clang-format on
     }
     void refusedViews()
     {
@@ -235,8 +239,8 @@ private Q_SLOTS:
     {
         link(ref(u"Person"_s, 5), ref(u"Place"_s, 3), u"Home"_s);
         link(ref(u"Person"_s, 15), ref(u"Place"_s, 4), u"Home"_s);
-        const RelatedQuery query = RelatedRecordsQuery(RecordRef { RecordKind::Place, 3 }, RecordKind::Person, true);
-        QCOMPARE(query.params, QVariantList { 3 });
+        const RelatedQuery query = RelatedRecordsQuery(RecordRef{RecordKind::Place, 3}, RecordKind::Person, true);
+        QCOMPARE(query.params, QVariantList{3});
         Statement rows = db().prepare(query.sql);
         rows.bindAll(query.params);
         QVERIFY(rows.next());
@@ -248,6 +252,7 @@ private Q_SLOTS:
 
     void kindView_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("firstNameSort");
         QTest::addColumn<Entries>("expected");
@@ -272,6 +277,7 @@ private Q_SLOTS:
                                        { u"Action - **Pay - 13"_s, 13 } };
         QTest::newRow("Search") << u"Search"_s << true << Entries {};
         QTest::newRow("kind with SQL") << u"Person WHERE 1=1 --"_s << true << Entries {};
+        // clang-format on
     }
     void kindView()
     {
@@ -279,12 +285,13 @@ private Q_SLOTS:
         QFETCH(bool, firstNameSort);
         QFETCH(Entries, expected);
         const std::optional<RecordKind> viewed = recordKindFromName(kind);
-        const Entries entries = viewed ? kindViewEntries(db(), *viewed, firstNameSort) : Entries {};
+        const Entries entries = viewed ? kindViewEntries(db(), *viewed, firstNameSort) : Entries{};
         QVERIFY2(byItemData(entries) == byItemData(expected), qPrintable(describe(entries)));
     }
 
     void entryRef_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("itemData");
         QTest::addColumn<QString>("kind");
@@ -297,6 +304,7 @@ private Q_SLOTS:
         QTest::newRow("heading") << OpenActionsHeading << 0 << u"Action"_s << u"0"_s;
         QTest::newRow("sub-list") << BeyondLimitEntryText << 0 << u"Action"_s << u"0"_s;
         QTest::newRow("other text") << u"Placement"_s << 0 << u"Placem"_s << u"0"_s;
+        // clang-format on
     }
     void entryRef()
     {
@@ -304,12 +312,13 @@ private Q_SLOTS:
         QFETCH(int, itemData);
         QFETCH(QString, kind);
         QFETCH(QString, recordId);
-        QCOMPARE(EntryRef(SearchEntry { text, itemData }), (WindowRef { kind, 0, recordId }));
-        QVERIFY(entryRecord(SearchEntry { text, itemData }) == parseRecordRef(kind, recordId));
+        QCOMPARE(EntryRef(SearchEntry{text, itemData}), (WindowRef{kind, 0, recordId}));
+        QVERIFY(entryRecord(SearchEntry{text, itemData}) == parseRecordRef(kind, recordId));
     }
 
     void caption_data()
     {
+        // clang-format off
         QTest::addColumn<WindowRef>("view");
         QTest::addColumn<QString>("caption");
         QTest::newRow("Person: first and last name") << ref(u"Person"_s, 5) << u"Relations to (Ann Cole)"_s;
@@ -320,6 +329,7 @@ private Q_SLOTS:
         QTest::newRow("missing record") << ref(u"Person"_s, 99) << QString();
         QTest::newRow("kind view") << WindowRef { u"Item"_s, 0, QString() } << QString();
         QTest::newRow("no kind") << ref(u"Search"_s, 5) << QString();
+        // clang-format on
     }
     void caption()
     {
@@ -335,12 +345,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("left");
         QTest::addColumn<int>("screen");
         QTest::addColumn<int>("width");
-        QTest::newRow("46 characters: the minimum") << QList<int> { 2, 46 } << 1500 << 15360 << 3735;
-        QTest::newRow("60 characters") << QList<int> { 2, 60, 12 } << 1500 << 15360 << 4800;
-        QTest::newRow("near the right edge") << QList<int> { 2, 60 } << 13360 << 15360 << 2000;
-        QTest::newRow("minimum cut too") << QList<int> { 2 } << 14360 << 15360 << 1000;
-        QTest::newRow("beyond the right edge") << QList<int> { 2, 60 } << 16000 << 15360 << 4800;
-        QTest::newRow("empty list") << QList<int> {} << 0 << 15360 << 3735;
+        QTest::newRow("46 characters: the minimum") << QList<int>{2, 46} << 1500 << 15360 << 3735;
+        QTest::newRow("60 characters") << QList<int>{2, 60, 12} << 1500 << 15360 << 4800;
+        QTest::newRow("near the right edge") << QList<int>{2, 60} << 13360 << 15360 << 2000;
+        QTest::newRow("minimum cut too") << QList<int>{2} << 14360 << 15360 << 1000;
+        QTest::newRow("beyond the right edge") << QList<int>{2, 60} << 16000 << 15360 << 4800;
+        QTest::newRow("empty list") << QList<int>{} << 0 << 15360 << 3735;
     }
     void width()
     {
@@ -350,7 +360,7 @@ private Q_SLOTS:
         QFETCH(int, width);
         Entries entries;
         for (const int length : lengths)
-            entries.append(SearchEntry { QString(length, u'x'), 1 });
+            entries.append(SearchEntry{QString(length, u'x'), 1});
         QCOMPARE(searchListWidth(entries, left, screen), width);
     }
 
@@ -360,12 +370,13 @@ private Q_SLOTS:
     {
         const QString clef = QString::fromUcs4(U"\U0001D11E");
         QCOMPARE(clef.size(), 2);
-        const Entries entries { { clef.repeated(60), 1 } };
+        const Entries entries{{clef.repeated(60), 1}};
         QCOMPARE(searchListWidth(entries, 0, 100000), 4800);
     }
 
     void modelOrder_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QStringList>("texts");
         QTest::addColumn<QStringList>("sorted");
@@ -395,6 +406,7 @@ private Q_SLOTS:
                    u"Action - ** - 12"_s, u".."_s }
             << QStringList { u".."_s, u"Action - ** - 12"_s, OpenActionsHeading, u"Action - **Plan - 11"_s,
                    u"Action - Call - 8"_s };
+        // clang-format on
     }
     void modelOrder()
     {
@@ -404,7 +416,7 @@ private Q_SLOTS:
         QLocale::setDefault(QLocale(locale));
         Entries entries;
         for (const QString &text : texts)
-            entries.append(SearchEntry { text, static_cast<qint32>(entries.size()) + 1 });
+            entries.append(SearchEntry{text, static_cast<qint32>(entries.size()) + 1});
 
         SearchListModel model;
         model.setEntries(entries);
@@ -424,32 +436,34 @@ private Q_SLOTS:
     // stable sort.
     void equalTextsKeepTheirOrder_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("locale");
         QTest::newRow("C") << u"C"_s;
         QTest::newRow("English") << u"en_US"_s;
+        // clang-format on
     }
     void equalTextsKeepTheirOrder()
     {
         QFETCH(QString, locale);
         QLocale::setDefault(QLocale(locale));
-        Entries entries { { u"Person - smith"_s, 1 }, { u"Person - Adams"_s, 2 }, { u"Person - SMITH"_s, 3 },
-            { u"Person - Smith"_s, 4 } };
+        Entries entries{
+            {u"Person - smith"_s, 1}, {u"Person - Adams"_s, 2}, {u"Person - SMITH"_s, 3}, {u"Person - Smith"_s, 4}};
         sortSearchEntries(entries);
         QList<qint32> order;
         for (const SearchEntry &e : entries)
             order << e.itemData;
-        QCOMPARE(order, (QList<qint32> { 2, 1, 3, 4 }));
+        QCOMPARE(order, (QList<qint32>{2, 1, 3, 4}));
     }
 
     void modelRefillsInOneReset()
     {
         SearchListModel model;
-        model.setEntries(Entries { upEntry(), { u"Place - a"_s, 1 } });
+        model.setEntries(Entries{upEntry(), {u"Place - a"_s, 1}});
         QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
         QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
-        Entries many { upEntry() };
+        Entries many{upEntry()};
         for (int i = 1; i <= 500; ++i)
-            many.append(SearchEntry { u"Person - %1"_s.arg(i), i });
+            many.append(SearchEntry{u"Person - %1"_s.arg(i), i});
         model.setEntries(many);
         QCOMPARE(resets.size(), 1);
         QCOMPARE(inserts.size(), 0);
@@ -463,7 +477,7 @@ private Q_SLOTS:
         QCOMPARE(model.rowCount(), 501);
         many[7].text = u"Person - changed"_s;
         model.setEntries(many);
-        QCOMPARE(model.entry(500), (SearchEntry { u"Person - changed"_s, 7 }));
+        QCOMPARE(model.entry(500), (SearchEntry{u"Person - changed"_s, 7}));
 
         model.clear();
         QCOMPARE(model.rowCount(), 0);
@@ -471,7 +485,7 @@ private Q_SLOTS:
 
     void sameEntriesSortAgainInAnotherLocale()
     {
-        const Entries entries { { u"Person - Frank"_s, 1 }, { u"Person - \u00c9mile"_s, 2 } };
+        const Entries entries{{u"Person - Frank"_s, 1}, {u"Person - \u00c9mile"_s, 2}};
         SearchListModel model;
         model.setEntries(entries);
         QCOMPARE(model.entry(0).itemData, 1);

@@ -46,10 +46,7 @@ private Q_SLOTS:
         QCOMPARE(LoadSettings(*m_db), (Settings{false, true, 72}));
     }
 
-    void missingRowIsAnError()
-    {
-        QVERIFY_THROWS_EXCEPTION(DbError, LoadSettings(*m_db));
-    }
+    void missingRowIsAnError() { QVERIFY_THROWS_EXCEPTION(DbError, LoadSettings(*m_db)); }
 
     // Each key has a column of its own; the other settings stay as they are.
     void functionKeyCommandsReadBack()
@@ -80,6 +77,7 @@ private Q_SLOTS:
 
     void versionRead_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("expected"); // "-" for no version
         QTest::newRow("current") << "INSERT INTO Initialization (Version) VALUES ('1.6')" << "1.6";
@@ -90,6 +88,7 @@ private Q_SLOTS:
                                       "CREATE TABLE Initialization (Wallpaper INTEGER); "
                                       "INSERT INTO Initialization VALUES (1)"
                                    << "-";
+        // clang-format on
     }
     void versionRead()
     {

@@ -65,6 +65,7 @@ private Q_SLOTS:
 
     void hierarchy_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("id");
         QTest::addColumn<QString>("name");
@@ -79,6 +80,7 @@ private Q_SLOTS:
         QTest::newRow("Grocery") << u"Action"_s << 2 << u"Go Grocery Shopping"_s << 1 << 1;
         QTest::newRow("owner") << u"Person"_s << 1 << QString() << 0 << 0;
         QTest::newRow("home") << u"Place"_s << 1 << u"Home"_s << 0 << 0;
+        // clang-format on
     }
     void hierarchy()
     {
@@ -118,8 +120,8 @@ private Q_SLOTS:
                                              stmt.value(2).toString());
             }
         }
-        QCOMPARE(rows, QStringList({u"Person_Action 1>2 Task"_s, u"Person_Item 1>5 Owner"_s,
-                                    u"Person_Place 1>1 Home"_s, u"Place_Item 1>5 Location"_s}));
+        QCOMPARE(rows, QStringList({u"Person_Action 1>2 Task"_s, u"Person_Item 1>5 Owner"_s, u"Person_Place 1>1 Home"_s,
+                                    u"Place_Item 1>5 Location"_s}));
     }
 
     void itemValues()
@@ -196,8 +198,7 @@ private Q_SLOTS:
         }
         QVERIFY_THROWS_EXCEPTION(DbError, SeedStarterRecords(other));
         Database db(other);
-        QCOMPARE(count(db, u"Initialization"_s) + count(db, u"Person"_s) + count(db, u"Place"_s)
-                     + count(db, u"Item"_s),
+        QCOMPARE(count(db, u"Initialization"_s) + count(db, u"Person"_s) + count(db, u"Place"_s) + count(db, u"Item"_s),
                  0);
     }
 };

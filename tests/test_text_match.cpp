@@ -12,6 +12,7 @@ class TestTextMatch : public QObject
 private Q_SLOTS:
     void phoneMask_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("digits");
         QTest::addColumn<QString>("masked");
         QTest::newRow("ten digits") << "1234567890" << "(123)-456-7890 x";
@@ -22,6 +23,7 @@ private Q_SLOTS:
         QTest::newRow("34 digits") << QString(34, u'7') << "(777)-777-7777 x" + QString(24, u'7');
         QTest::newRow("35 digits: the last has no place") << QString(35, u'7') << "(777)-777-7777 x" + QString(24, u'7');
         QTest::newRow("no digit") << "" << "";
+        // clang-format on
     }
     void phoneMask()
     {
@@ -32,6 +34,7 @@ private Q_SLOTS:
 
     void likePattern_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("pattern");
         QTest::newRow("plain") << "Sm" << "Sm%";
@@ -42,6 +45,7 @@ private Q_SLOTS:
         QTest::newRow("percent is itself") << "100%" << "100\\%%";
         QTest::newRow("underscore is itself") << "a_b" << "a\\_b%";
         QTest::newRow("backslash is itself") << "a\\b" << "a\\\\b%";
+        // clang-format on
     }
     void likePattern()
     {
@@ -52,6 +56,7 @@ private Q_SLOTS:
 
     void unicodeLike_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("matches");
@@ -68,6 +73,7 @@ private Q_SLOTS:
         QTest::newRow("underscore literal") << "a_" << "ab" << false;
         QTest::newRow("emoji") << "😀a" << "😀A" << true;
         QTest::newRow("longer than text") << "müllers" << "Müller" << false;
+        // clang-format on
     }
     void unicodeLike()
     {

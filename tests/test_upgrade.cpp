@@ -4,10 +4,10 @@
 #include "data/DatabaseFiles.h"
 #include "data/DbError.h"
 #include "data/FileOps.h"
-#include "fields/RecordKind.h"
 #include "data/Schema.h"
 #include "data/Settings.h"
 #include "data/Upgrade.h"
+#include "fields/RecordKind.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -70,22 +70,22 @@ QStringList query(Database &db, const QString &sql, const QVariantList &params =
 
 QStringList columnsOf(Database &db, const QString &table)
 {
-    return query(db, u"SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?1)"_s,
-                 {table});
+    return query(db, u"SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?1)"_s, {table});
 }
 
 // The named rules written in the table's definition, and every rule the
 // engine enforces on it.
 QStringList rulesOf(Database &db, const QString &table)
 {
-    static const QRegularExpression named(u"CONSTRAINT (\\w+) FOREIGN KEY \\((\\w+)\\) REFERENCES (\\w+) \\(RecordID\\) ON DELETE CASCADE"_s);
+    static const QRegularExpression named(
+        u"CONSTRAINT (\\w+) FOREIGN KEY \\((\\w+)\\) REFERENCES (\\w+) \\(RecordID\\) ON DELETE CASCADE"_s);
     QStringList rules;
     const QString sql = db.scalar(u"SELECT sql FROM sqlite_master WHERE name = ?1"_s, {table}).toString();
     for (const QRegularExpressionMatch &m : named.globalMatch(sql))
         rules << u"named %1: %2 -> %3"_s.arg(m.captured(1), m.captured(2), m.captured(3));
     rules << query(db,
                    u"SELECT \"from\", \"table\", \"to\", on_update, on_delete "
-                                  u"FROM pragma_foreign_key_list(?1) ORDER BY \"from\""_s,
+                   u"FROM pragma_foreign_key_list(?1) ORDER BY \"from\""_s,
                    {table});
     rules.sort();
     return rules;
@@ -94,7 +94,7 @@ QStringList rulesOf(Database &db, const QString &table)
 QStringList indexesOf(Database &db)
 {
     return query(db, u"SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
-                                    u"ORDER BY name"_s);
+                     u"ORDER BY name"_s);
 }
 
 QString versionOf(Database &db)
@@ -266,18 +266,15 @@ private Q_SLOTS:
                 fixture::setColumn(expected[kind], u"Picture"_s, to(u"NULL"_s));
         if (layout == OldLayout::V13) {
             const auto asText = [](const QString &old) {
-                return old == u"NULL"_s ? u"''"_s
-                       : old.startsWith(u'\'')      ? old
-                                                    : u'\'' + old + u'\'';
+                return old == u"NULL"_s ? u"''"_s : old.startsWith(u'\'') ? old : u'\'' + old + u'\'';
             };
             for (const char *phone : {"Phone1", "Phone2"})
                 fixture::setColumn(expected[u"Person"_s], QLatin1String(phone), asText);
             for (const char *number : {"VoiceNumber", "FaxNumber", "DataNumber", "OtherNumber"})
                 fixture::setColumn(expected[u"Place"_s], QLatin1String(number), asText);
             for (const QString &kind : recordKinds())
-                fixture::setColumn(expected[kind], u"ParentChild"_s, [](const QString &old) {
-                    return old == u"1"_s ? u"0"_s : u"1"_s;
-                });
+                fixture::setColumn(expected[kind], u"ParentChild"_s,
+                                   [](const QString &old) { return old == u"1"_s ? u"0"_s : u"1"_s; });
         }
         static const QRegularExpression number(u"^'[0-9.]+'$"_s);
         for (const QString &link : linkTables())
@@ -290,6 +287,7 @@ private Q_SLOTS:
 
     void convertedValues_data()
     {
+        // clang-format off
         QTest::addColumn<OldLayout>("layout");
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QStringList>("expected");
@@ -336,6 +334,7 @@ private Q_SLOTS:
                                                << QStringList{"1 2 Parent - 12", "2 3 Parent - 7.5"};
         QTest::newRow("1.5: other relations stay") << OldLayout::V15 << relations.arg("Person_Place")
                                                    << QStringList{"1 1 Home", "2 1 "};
+        // clang-format on
     }
     void convertedValues()
     {
@@ -353,9 +352,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QVariant>("relation");
         QTest::addColumn<QVariant>("expected");
-        const auto prefixed = [](const char *text) {
-            return QVariant(u"Parent - "_s + QLatin1String(text));
-        };
+        const auto prefixed = [](const char *text) { return QVariant(u"Parent - "_s + QLatin1String(text)); };
         const auto same = [](const char *text) { return QVariant(QString::fromUtf8(text)); };
         QTest::newRow("whole number") << same("12") << prefixed("12");
         QTest::newRow("decimal") << same("7.5") << prefixed("7.5");
@@ -393,11 +390,13 @@ private Q_SLOTS:
 
     void otherVersionsAreLeftAlone_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("version");
         QTest::newRow("current") << "1.6";
         QTest::newRow("later") << "2.0";
         QTest::newRow("empty text") << "";
         QTest::newRow("near miss") << "1.5 ";
+        // clang-format on
     }
     void otherVersionsAreLeftAlone()
     {
@@ -417,6 +416,7 @@ private Q_SLOTS:
 
     void failedStepLeavesFileAsBeforeIt_data()
     {
+        // clang-format off
         QTest::addColumn<OldLayout>("layout");
         QTest::addColumn<QString>("breakingRow");
         QTest::addColumn<QStringList>("events");
@@ -433,6 +433,7 @@ private Q_SLOTS:
                                         << error << "1.5";
         QTest::newRow("1.4") << OldLayout::V14 << settings << QStringList{From14} << error << "1.4";
         QTest::newRow("1.5") << OldLayout::V15 << links << QStringList{From15} << error << "1.5";
+        // clang-format on
     }
     void failedStepLeavesFileAsBeforeIt()
     {
@@ -463,6 +464,7 @@ private Q_SLOTS:
 
     void rowsTheOldLayoutHeldAreFixedAndTold_data()
     {
+        // clang-format off
         QTest::addColumn<OldLayout>("layout");
         QTest::addColumn<bool>("withoutRules");
         QTest::addColumn<QString>("rows");
@@ -507,6 +509,7 @@ private Q_SLOTS:
                "UPDATE Item SET GPSLocation = printf('%040d', 7)"
             << "Item.GPSLocation cut 1, Place_Item. removed 1" << "SELECT length(GPSLocation) FROM Item"
             << QStringList{"30"};
+        // clang-format on
     }
     void rowsTheOldLayoutHeldAreFixedAndTold()
     {
@@ -622,10 +625,12 @@ private Q_SLOTS:
 
     void currentFileWithoutItsSettingsRowGetsOneBack_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("loss");
         QTest::addColumn<QString>("settings");
         QTest::newRow("row lost") << "DELETE FROM Initialization" << "1.6 1 1 72";
         QTest::newRow("version lost") << "UPDATE Initialization SET Version = NULL" << "1.6 0 0 12";
+        // clang-format on
     }
     void currentFileWithoutItsSettingsRowGetsOneBack()
     {

@@ -1,12 +1,12 @@
 #include "app/AboutBox.h"
 
+#include "ui_frmAbout.h"
 #include "widgets/AppContext.h"
 #include "widgets/Clicks.h"
 #include "widgets/FormFont.h"
 #include "widgets/FunctionKeys.h"
 #include "widgets/Twips.h"
 #include "widgets/Wallpaper.h"
-#include "ui_frmAbout.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -1,11 +1,11 @@
 #include "app/IntroWindow.h"
 
+#include "ui_frmIntro.h"
 #include "widgets/AppContext.h"
 #include "widgets/Clicks.h"
 #include "widgets/FunctionKeys.h"
 #include "widgets/MessageBox.h"
 #include "widgets/Wallpaper.h"
-#include "ui_frmIntro.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -55,8 +55,8 @@ void IntroWindow::splashTimeUp()
 // A click has brought the backdrop to the front; it goes back in any case.
 void IntroWindow::backdropClicked()
 {
-    if (MessageBox::question(this, u"Question"_s, u"Remove Wallpaper?"_s,
-                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+    if (MessageBox::question(this, u"Question"_s, u"Remove Wallpaper?"_s, QMessageBox::Yes | QMessageBox::No,
+                             QMessageBox::No)
         == QMessageBox::Yes) {
         m_context.settings().Wallpaper = false;
         hide();

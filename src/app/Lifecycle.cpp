@@ -1,23 +1,23 @@
 #include "app/Lifecycle.h"
 
 #include "app/AboutBox.h"
-#include "widgets/AppContext.h"
-#include "widgets/Help.h"
 #include "app/IntroWindow.h"
 #include "app/MainWindow.h"
-#include "widgets/MessageBox.h"
-#include "widgets/PopUp.h"
 #include "app/WindowFactory.h"
 #include "data/Backups.h"
 #include "data/DatabaseFiles.h"
 #include "data/DatabaseLink.h"
 #include "data/DbError.h"
-#include "data/Logging.h"
-#include "widgets/EngineError.h"
 #include "data/FileOps.h"
+#include "data/Logging.h"
 #include "data/Schema.h"
 #include "data/StarterRecords.h"
 #include "data/Upgrade.h"
+#include "widgets/AppContext.h"
+#include "widgets/EngineError.h"
+#include "widgets/Help.h"
+#include "widgets/MessageBox.h"
+#include "widgets/PopUp.h"
 
 #include <sqlite3.h>
 
@@ -100,15 +100,13 @@ QString FixesText(const UpgradeFixes &fixes)
             break;
         case UpgradeFix::Kind::CutTexts:
             what = Counted(fix.count, u"text"_s, u"texts"_s)
-                   + u" of %1 longer than %2 characters %3 cut"_s
-                         .arg(fix.column)
+                   + u" of %1 longer than %2 characters %3 cut"_s.arg(fix.column)
                          .arg(fix.size)
                          .arg(fix.count == 1 ? u"was"_s : u"were"_s);
             break;
         case UpgradeFix::Kind::ClearedValues:
             what = Counted(fix.count, u"value"_s, u"values"_s)
-                   + u" of %1 out of range %2 cleared"_s
-                         .arg(fix.column, fix.count == 1 ? u"was"_s : u"were"_s);
+                   + u" of %1 out of range %2 cleared"_s.arg(fix.column, fix.count == 1 ? u"was"_s : u"were"_s);
             break;
         }
         told[fix.table] << what;
@@ -148,20 +146,17 @@ void LogRepair(const StartUpRepair &done)
     const QString error = done.error ? done.error->message() : u"none"_s;
     switch (done.outcome) {
     case StartUpRepair::Outcome::Failed:
-        qCWarning(lcFiles).noquote()
-            << u"Repair of Tovaro.Mdb failed (damaged file kept as %1): %2"_s.arg(copy, error);
+        qCWarning(lcFiles).noquote() << u"Repair of Tovaro.Mdb failed (damaged file kept as %1): %2"_s.arg(copy, error);
         break;
     case StartUpRepair::Outcome::Repaired:
         qCInfo(lcFiles).noquote() << u"Tovaro.Mdb repaired: %1 rows saved, damaged tables [%2], damaged "
-                                                    u"file kept as %3, first error: %4"_s
-                                         .arg(done.repair->rowsSaved)
+                                     u"file kept as %3, first error: %4"_s.arg(done.repair->rowsSaved)
                                          .arg(done.repair->damagedTables.join(u", "_s), copy, error);
         break;
     case StartUpRepair::Outcome::FromBackup:
-        qCInfo(lcFiles).noquote()
-            << u"Tovaro.Mdb replaced by a copy of Tovaro.Bak (%1 rows), damaged file kept as %2"_s
-                   .arg(done.backupRows.value_or(0))
-                   .arg(copy);
+        qCInfo(lcFiles).noquote() << u"Tovaro.Mdb replaced by a copy of Tovaro.Bak (%1 rows), damaged file kept as %2"_s
+                                         .arg(done.backupRows.value_or(0))
+                                         .arg(copy);
         break;
     }
 }
@@ -203,13 +198,11 @@ bool Lifecycle::start(const QString &startDirectory)
         const QString folder = QDir::toNativeSeparators(app.paths().DataDir);
         if (m_lock->failure() == InstanceLock::Failure::FolderNotWritable)
             fail(u"The folder %1 cannot be written: %2.\n\n"
-                                u"Tovaro keeps its database in this folder and has to write there. Start Tovaro "
-                                u"from a folder that can be written, or make room on the disk."_s
-                     .arg(folder, m_lock->failureCause()));
+                 u"Tovaro keeps its database in this folder and has to write there. Start Tovaro "
+                 u"from a folder that can be written, or make room on the disk."_s.arg(folder, m_lock->failureCause()));
         else
             fail(u"Tovaro is already running in the folder %1.\n\n"
-                                u"Only one Tovaro at a time can work on its database."_s
-                     .arg(folder));
+                 u"Only one Tovaro at a time can work on its database."_s.arg(folder));
         m_lock.reset();
         return false;
     }
@@ -239,9 +232,9 @@ bool Lifecycle::start(const QString &startDirectory)
             MessageBox::information(
                 m_main.get(), Title,
                 u"Tovaro.Mdb is missing, and Tovaro.Bak in %1 is not a sound Tovaro database: the "
-                               u"database cannot be restored from it.\n\n"
-                               u"Tovaro.Bak has been kept as it is, and a new database Tovaro.Mdb has been created."_s
-                    .arg(QDir::toNativeSeparators(app.paths().DataDir)));
+                u"database cannot be restored from it.\n\n"
+                u"Tovaro.Bak has been kept as it is, and a new database Tovaro.Mdb has been created."_s.arg(
+                    QDir::toNativeSeparators(app.paths().DataDir)));
     }
     if (!openDatabase(files))
         return false;
@@ -278,8 +271,8 @@ bool Lifecycle::createDatabase(const DataFiles &files)
     if (!QFile::rename(fresh, files.database())) {
         QFile::remove(fresh);
         notice->close();
-        fail(u"A new database cannot be created: %1 exists but cannot be read."_s
-                 .arg(QDir::toNativeSeparators(files.database())));
+        fail(u"A new database cannot be created: %1 exists but cannot be read."_s.arg(
+            QDir::toNativeSeparators(files.database())));
         return false;
     }
     try {
@@ -314,15 +307,14 @@ bool Lifecycle::openDatabase(const DataFiles &files)
         qCInfo(lcFiles) << "Tovaro.Mdb holds no Tovaro table";
         if (!isSoundTovaroDatabase(files.backup())) {
             fail(u"The file Tovaro.Mdb in %1 is not a Tovaro database.\n\n"
-                                u"It has been left as it is. Move it elsewhere to start with a new database."_s
-                     .arg(folder));
+                 u"It has been left as it is. Move it elsewhere to start with a new database."_s.arg(folder));
             return false;
         }
     } catch (const DbError &e) {
         // Damaged: go back to a backup, or keep a copy, rebuild from what
         // can be read, try once more.
-        qCWarning(lcFiles).noquote() << u"Tovaro.Mdb did not open soundly, it is restored or repaired: %1"_s
-                                            .arg(e.message());
+        qCWarning(lcFiles).noquote() << u"Tovaro.Mdb did not open soundly, it is restored or repaired: %1"_s.arg(
+            e.message());
     }
     // A file just restored or rebuilt is opened once more, with the check.
     const auto reopen = [&] {
@@ -330,8 +322,7 @@ bool Lifecycle::openDatabase(const DataFiles &files)
             app.setDatabase(std::make_unique<Database>(openCheckedDatabase(files.database())));
             return true;
         } catch (const DbError &e) {
-            showEngineError(lcFiles(), m_main.get(), Title,
-                            u"Tovaro.Mdb cannot be opened after it was put back."_s, e);
+            showEngineError(lcFiles(), m_main.get(), Title, u"Tovaro.Mdb cannot be opened after it was put back."_s, e);
             return false;
         }
     };
@@ -344,21 +335,19 @@ bool Lifecycle::openDatabase(const DataFiles &files)
     if (done.outcome == StartUpRepair::Outcome::Failed) {
         QString kept = done.damagedCopy.isEmpty()
                            ? u"Tovaro.Mdb has been left as it is. Move it elsewhere to start with a new "
-                                            u"database."_s
+                             u"database."_s
                            : u"Tovaro.Mdb has been left as it is, and a copy of it has been kept as %1. "
-                                            u"Move Tovaro.Mdb elsewhere to start with a new database; %1 then stays as "
-                                            u"it is."_s
-                                 .arg(copy);
+                             u"Move Tovaro.Mdb elsewhere to start with a new database; %1 then stays as "
+                             u"it is."_s.arg(copy);
         if (fileops::exists(files.backup()) && copy != u"Tovaro.Bak"_s)
             kept += u" Tovaro.Bak has been kept as it is."_s;
-        fail(u"Tovaro.Mdb in %1 is damaged and cannot be repaired.\n\n%2\n\n%3"_s
-                 .arg(folder, done.error ? done.error->message() : QString(), kept));
+        fail(u"Tovaro.Mdb in %1 is damaged and cannot be repaired.\n\n%2\n\n%3"_s.arg(
+            folder, done.error ? done.error->message() : QString(), kept));
         return false;
     }
     const auto rows = [](qint64 count) { return Counted(count, u"row"_s, u"rows"_s); };
     const QString lost = done.repair && !done.repair->damagedTables.isEmpty()
-                             ? u" Some rows of %1 could not be read."_s
-                                   .arg(done.repair->damagedTables.join(u", "_s))
+                             ? u" Some rows of %1 could not be read."_s.arg(done.repair->damagedTables.join(u", "_s))
                              : QString();
     if (done.damagedCopy == files.backup()) {
         // The copy goes at the next exit, as the repaired file holds all it could give.
@@ -366,37 +355,33 @@ bool Lifecycle::openDatabase(const DataFiles &files)
         MessageBox::information(
             m_main.get(), Title,
             u"Tovaro.Mdb in %1 was damaged and has been rebuilt. %2\n\n"
-                           u"The damaged file was kept as Tovaro.Bak; at exit it moves to the folder Backups."_s
-                .arg(folder, lost.isEmpty() ? u"No row was lost: all %1 could be read."_s
-                                                  .arg(rows(done.repair->rowsSaved))
-                                            : lost.trimmed()));
+            u"The damaged file was kept as Tovaro.Bak; at exit it moves to the folder Backups."_s.arg(
+                folder, lost.isEmpty() ? u"No row was lost: all %1 could be read."_s.arg(rows(done.repair->rowsSaved))
+                                       : lost.trimmed()));
     } else if (!done.backupRows) {
         MessageBox::information(
             m_main.get(), Title,
             u"Tovaro.Mdb in %1 was damaged and has been rebuilt: %2 could be read from it.%3\n\n"
-                           u"Tovaro.Bak beside it could not be checked (%4) and has been kept as it is; the damaged "
-                           u"file has been kept as %5. Both stay in %1 until you delete them."_s
-                .arg(folder, rows(done.repair->rowsSaved), lost,
-                     done.error ? done.error->message() : u"unknown"_s, copy));
+            u"Tovaro.Bak beside it could not be checked (%4) and has been kept as it is; the damaged "
+            u"file has been kept as %5. Both stay in %1 until you delete them."_s.arg(
+                folder, rows(done.repair->rowsSaved), lost, done.error ? done.error->message() : u"unknown"_s, copy));
     } else if (done.outcome == StartUpRepair::Outcome::Repaired) {
         MessageBox::information(
             m_main.get(), Title,
             u"Tovaro.Mdb in %1 was damaged and has been rebuilt: %2 could be read from it, more than "
-                           u"Tovaro.Bak beside it holds (%3).%4\n\n"
-                           u"Tovaro.Bak, a sound Tovaro database, has been kept as it is, and the damaged file has "
-                           u"been kept as %5. Both stay in %1 until you delete them."_s
-                .arg(folder, rows(done.repair->rowsSaved), rows(*done.backupRows), lost, copy));
+            u"Tovaro.Bak beside it holds (%3).%4\n\n"
+            u"Tovaro.Bak, a sound Tovaro database, has been kept as it is, and the damaged file has "
+            u"been kept as %5. Both stay in %1 until you delete them."_s.arg(folder, rows(done.repair->rowsSaved),
+                                                                             rows(*done.backupRows), lost, copy));
     } else {
-        const QString read =
-            done.repair ? u"only %1 could be read from it"_s.arg(rows(done.repair->rowsSaved))
-                        : u"nothing could be read from it"_s;
+        const QString read = done.repair ? u"only %1 could be read from it"_s.arg(rows(done.repair->rowsSaved))
+                                         : u"nothing could be read from it"_s;
         MessageBox::information(
             m_main.get(), Title,
             u"Tovaro.Mdb in %1 was damaged and %2, while Tovaro.Bak beside it is a sound Tovaro "
-                           u"database holding %3. Tovaro.Mdb has been replaced by a copy of Tovaro.Bak.\n\n"
-                           u"Tovaro.Bak has been kept as it is, and the damaged file has been kept as %4. Both stay "
-                           u"in %1 until you delete them."_s
-                .arg(folder, read, rows(*done.backupRows), copy));
+            u"database holding %3. Tovaro.Mdb has been replaced by a copy of Tovaro.Bak.\n\n"
+            u"Tovaro.Bak has been kept as it is, and the damaged file has been kept as %4. Both stay "
+            u"in %1 until you delete them."_s.arg(folder, read, rows(*done.backupRows), copy));
     }
     return reopen();
 }
@@ -414,8 +399,7 @@ bool Lifecycle::upgradeDatabase(const DataFiles &files)
             copyOpenDatabase(db, backup);
         } catch (const DbError &e) {
             fail(u"Tovaro.Mdb has to be updated to version 1.6, but a copy of it could not be made "
-                                u"first.\n\n%1\n\nThe database has been left as it is."_s
-                     .arg(e.message()));
+                 u"first.\n\n%1\n\nThe database has been left as it is."_s.arg(e.message()));
             return false;
         }
     }
@@ -426,20 +410,19 @@ bool Lifecycle::upgradeDatabase(const DataFiles &files)
     } catch (const DbError &e) {
         notices.close();
         fail(u"The update of Tovaro.Mdb to version 1.6 failed.\n\n%1\n\n"
-                            u"The step that failed has been undone. A copy of the database as it was before the "
-                            u"update has been kept as Tovaro.Pre16.Bak."_s
-                 .arg(e.message()));
+             u"The step that failed has been undone. A copy of the database as it was before the "
+             u"update has been kept as Tovaro.Pre16.Bak."_s.arg(e.message()));
         return false;
     }
     if (notices.fixes().isEmpty()) {
         fileops::removeDatabaseQuietly(backup);
         return true;
     }
-    MessageBox::information(m_main.get(), Title,
-                            u"Tovaro.Mdb has been updated to version 1.6. Some rows of the old file did "
-                                           u"not fit the new layout:\n\n%1\n\n"
-                                           u"The file as it was before the update has been kept as Tovaro.Pre16.Bak."_s
-                                .arg(FixesText(notices.fixes())));
+    MessageBox::information(
+        m_main.get(), Title,
+        u"Tovaro.Mdb has been updated to version 1.6. Some rows of the old file did "
+        u"not fit the new layout:\n\n%1\n\n"
+        u"The file as it was before the update has been kept as Tovaro.Pre16.Bak."_s.arg(FixesText(notices.fixes())));
     return true;
 }
 
@@ -449,16 +432,16 @@ bool Lifecycle::resolveDatabaseLink(const QString &dataDir)
     if (link.state == DatabaseLink::State::Dangling) {
         // Creating a database would write it wherever the link points.
         fail(u"Tovaro.Mdb in %1 is a link to %2, which does not exist.\n\n"
-                            u"Nothing has been changed. Bring the file back where the link points, or remove the "
-                            u"link to start with a new database."_s
-                 .arg(QDir::toNativeSeparators(dataDir), QDir::toNativeSeparators(link.target)));
+             u"Nothing has been changed. Bring the file back where the link points, or remove the "
+             u"link to start with a new database."_s.arg(QDir::toNativeSeparators(dataDir),
+                                                         QDir::toNativeSeparators(link.target)));
         return false;
     }
     if (fileops::isOtherThanFile(link.files.database())) {
         // Opening a named pipe would wait for a writer for ever.
         fail(u"Tovaro.Mdb in %1 is not a file: it is a folder, a pipe or a device.\n\n"
-                            u"Nothing has been changed. Move it elsewhere to start with a new database."_s
-                 .arg(QDir::toNativeSeparators(dataDir)));
+             u"Nothing has been changed. Move it elsewhere to start with a new database."_s.arg(
+                 QDir::toNativeSeparators(dataDir)));
         return false;
     }
     m_files = link.files;
@@ -474,26 +457,24 @@ void Lifecycle::tellRecovery(Recovery recovery, const DataFiles &files)
     case Recovery::SalvagingCompacted:
     case Recovery::SalvagingUpgradeBackup:
         m_salvaging = true;
-        MessageBox::information(
-            m_main.get(), Title,
-            u"Tovaro.Mdb is missing in %1. %2 was there instead, but it is not complete.\n\n"
-                           u"It has been renamed Tovaro.Mdb, and Tovaro now saves what can be read from it."_s
-                .arg(folder, recovery == Recovery::SalvagingCompacted
-                                 ? u"Tovaro.Compact.tmp, the copy written while Tovaro ended,"_s
-                                 : u"Tovaro.Pre16.Bak, the copy taken before an update,"_s));
+        MessageBox::information(m_main.get(), Title,
+                                u"Tovaro.Mdb is missing in %1. %2 was there instead, but it is not complete.\n\n"
+                                u"It has been renamed Tovaro.Mdb, and Tovaro now saves what can be read from it."_s.arg(
+                                    folder, recovery == Recovery::SalvagingCompacted
+                                                ? u"Tovaro.Compact.tmp, the copy written while Tovaro ended,"_s
+                                                : u"Tovaro.Pre16.Bak, the copy taken before an update,"_s));
         break;
     case Recovery::RestoredUpgradeBackup:
         MessageBox::information(m_main.get(), Title,
                                 u"Tovaro.Mdb is missing in %1. The copy taken before an update, "
-                                               u"Tovaro.Pre16.Bak, has been renamed Tovaro.Mdb."_s
-                                    .arg(folder));
+                                u"Tovaro.Pre16.Bak, has been renamed Tovaro.Mdb."_s.arg(folder));
         break;
     case Recovery::KeptUnfinished:
         MessageBox::information(
             m_main.get(), Title,
             u"Tovaro.Mdb is missing in %1. A copy that Tovaro left there cannot be read as a Tovaro "
-                           u"database; it has been kept in the folder %2.\n\nA new database Tovaro.Mdb is created."_s
-                .arg(folder, QDir::toNativeSeparators(backupsFolder(files))));
+            u"database; it has been kept in the folder %2.\n\nA new database Tovaro.Mdb is created."_s.arg(
+                folder, QDir::toNativeSeparators(backupsFolder(files))));
         break;
     default:
         break;
@@ -508,33 +489,32 @@ bool Lifecycle::restoreOfferedBackup(const DataFiles &files)
     if (!found)
         return false;
     const QDateTime now = QDateTime::currentDateTime();
-    const QString taken = QLocale().toString(found->taken.date(), QLocale::LongFormat) + u' ' +
-                          QLocale().toString(found->taken.time(), QLocale::ShortFormat);
+    const QString taken = QLocale().toString(found->taken.date(), QLocale::LongFormat) + u' '
+                          + QLocale().toString(found->taken.time(), QLocale::ShortFormat);
     const QMessageBox::StandardButton answer = MessageBox::question(
         m_main.get(), Title,
         u"Tovaro.Mdb in %1 is damaged.\n\n"
-                       u"A sound backup of it from %2 is kept in the folder Backups beside it. Go back to that "
-                       u"backup?\n\n"
-                       u"Yes puts the backup \"%3\" in place of Tovaro.Mdb; changes made after %2 are not in it. "
-                       u"The damaged file is kept in Backups as \"%4\".\n"
-                       u"No repairs the damaged file from what can still be read."_s
-            .arg(QDir::toNativeSeparators(files.dataDir()), taken, QFileInfo(found->path).fileName(),
-                 backupFileName(now, BackupKind::Damaged)),
+        u"A sound backup of it from %2 is kept in the folder Backups beside it. Go back to that "
+        u"backup?\n\n"
+        u"Yes puts the backup \"%3\" in place of Tovaro.Mdb; changes made after %2 are not in it. "
+        u"The damaged file is kept in Backups as \"%4\".\n"
+        u"No repairs the damaged file from what can still be read."_s.arg(QDir::toNativeSeparators(files.dataDir()),
+                                                                          taken, QFileInfo(found->path).fileName(),
+                                                                          backupFileName(now, BackupKind::Damaged)),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     if (answer != QMessageBox::Yes)
         return false;
     try {
         restoreBackup(files, found->path, now);
-        qCInfo(lcFiles).noquote() << u"Tovaro.Mdb was damaged; the backup %1 has been put in its place"_s
-                                         .arg(QFileInfo(found->path).fileName());
+        qCInfo(lcFiles).noquote() << u"Tovaro.Mdb was damaged; the backup %1 has been put in its place"_s.arg(
+            QFileInfo(found->path).fileName());
         return true;
     } catch (const DbError &e) {
-        qCWarning(lcFiles).noquote() << u"The backup %1 could not be put in place, Tovaro.Mdb is repaired: %2"_s
-                                            .arg(QFileInfo(found->path).fileName(), e.message());
+        qCWarning(lcFiles).noquote() << u"The backup %1 could not be put in place, Tovaro.Mdb is repaired: %2"_s.arg(
+            QFileInfo(found->path).fileName(), e.message());
         MessageBox::warning(m_main.get(), Title,
                             u"The backup could not be put in place of Tovaro.Mdb.\n\n%1\n\n"
-                                           u"Tovaro.Mdb is repaired instead."_s
-                                .arg(e.message()));
+                            u"Tovaro.Mdb is repaired instead."_s.arg(e.message()));
         return false;
     }
 }
@@ -545,9 +525,8 @@ void Lifecycle::tellExitBackupFailed(const CompactionResult &result)
         return;
     MessageBox::warning(nullptr, Title,
                         u"Tovaro could not keep a backup of Tovaro.Mdb this time, or could not remove "
-                                       u"older backups:\n\n%1\n\nNothing has been lost: Tovaro.Mdb holds every "
-                                       u"record."_s
-                            .arg(result.backupError));
+                        u"older backups:\n\n%1\n\nNothing has been lost: Tovaro.Mdb holds every "
+                        u"record."_s.arg(result.backupError));
 }
 
 void Lifecycle::exit()
@@ -570,13 +549,12 @@ void Lifecycle::exit()
         app.setDatabase(nullptr);
         if (!result.error.isEmpty()) {
             const bool inUse = result.errorCode == SQLITE_BUSY || result.errorCode == SQLITE_LOCKED;
-            MessageBox::warning(
-                nullptr, Title,
-                u"Tovaro.Mdb in %1 has not been compacted: %2%3.\n\n"
-                               u"Nothing has been lost: the database has been kept as it was, and the next start "
-                               u"works on it as usual."_s
-                    .arg(QDir::toNativeSeparators(app.paths().DataDir),
-                         inUse ? u"another program is using the file, "_s : QString(), result.error));
+            MessageBox::warning(nullptr, Title,
+                                u"Tovaro.Mdb in %1 has not been compacted: %2%3.\n\n"
+                                u"Nothing has been lost: the database has been kept as it was, and the next start "
+                                u"works on it as usual."_s.arg(
+                                    QDir::toNativeSeparators(app.paths().DataDir),
+                                    inUse ? u"another program is using the file, "_s : QString(), result.error));
         }
         tellExitBackupFailed(result);
     }

@@ -1,12 +1,12 @@
 #include "app/MainWindow.h"
 
+#include "app/SetupDialog.h"
+#include "ui_frmMain.h"
 #include "widgets/AppContext.h"
 #include "widgets/FunctionKeys.h"
 #include "widgets/Help.h"
-#include "app/SetupDialog.h"
 #include "widgets/Twips.h"
 #include "widgets/Wallpaper.h"
-#include "ui_frmMain.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -36,18 +36,19 @@ MainWindow::MainWindow(AppContext &context)
 
     // The frames, icons and labels lie on top of their buttons; a press on
     // them is a press on the button underneath.
-    const QList<std::pair<QPushButton *, QFrame *>> kinds{
-        {m_ui->cmdPerson, m_ui->fraPerson}, {m_ui->cmdPlace, m_ui->fraPlace},
-        {m_ui->cmdItem, m_ui->fraItem}, {m_ui->cmdAction, m_ui->fraAction}};
+    const QList<std::pair<QPushButton *, QFrame *>> kinds{{m_ui->cmdPerson, m_ui->fraPerson},
+                                                          {m_ui->cmdPlace, m_ui->fraPlace},
+                                                          {m_ui->cmdItem, m_ui->fraItem},
+                                                          {m_ui->cmdAction, m_ui->fraAction}};
     for (const auto &[button, frame] : kinds) {
         frame->setAttribute(Qt::WA_TransparentForMouseEvents);
         button->installEventFilter(this);
         showFocus(button, frame);
     }
     const QList<std::pair<QLabel *, QString>> icons{{m_ui->imaPerson, u"Person"_s},
-                                                     {m_ui->imaPlace, u"Place"_s},
-                                                     {m_ui->imaItem, u"Item"_s},
-                                                     {m_ui->imaAction, u"Action"_s}};
+                                                    {m_ui->imaPlace, u"Place"_s},
+                                                    {m_ui->imaItem, u"Item"_s},
+                                                    {m_ui->imaAction, u"Action"_s}};
     for (const auto &[icon, kind] : icons)
         icon->setPixmap(QPixmap(u":/icons/%1.png"_s.arg(kind)));
 }
@@ -62,11 +63,11 @@ void MainWindow::layOut()
         QRect twips;
     };
     const Place places[] = {
-        {m_ui->cmdPerson, {30, 30, 675, 705}},   {m_ui->cmdPlace, {720, 30, 675, 705}},
-        {m_ui->cmdItem, {30, 750, 675, 705}},    {m_ui->cmdAction, {720, 750, 675, 705}},
-        {m_ui->fraPerson, {90, 60, 555, 615}},   {m_ui->fraPlace, {780, 60, 555, 615}},
-        {m_ui->fraItem, {90, 780, 555, 615}},    {m_ui->fraAction, {780, 780, 555, 615}},
-        {m_ui->cmdSetup, {720, 1500, 675, 285}}, {m_ui->cmdHelp, {30, 1500, 675, 285}},
+        {m_ui->cmdPerson, {30, 30, 675, 705}},      {m_ui->cmdPlace, {720, 30, 675, 705}},
+        {m_ui->cmdItem, {30, 750, 675, 705}},       {m_ui->cmdAction, {720, 750, 675, 705}},
+        {m_ui->fraPerson, {90, 60, 555, 615}},      {m_ui->fraPlace, {780, 60, 555, 615}},
+        {m_ui->fraItem, {90, 780, 555, 615}},       {m_ui->fraAction, {780, 780, 555, 615}},
+        {m_ui->cmdSetup, {720, 1500, 675, 285}},    {m_ui->cmdHelp, {30, 1500, 675, 285}},
         {m_ui->txtRelation, {1470, 60, 1635, 375}},
     };
     for (const Place &p : places)

@@ -1,15 +1,15 @@
 #include "app/SetupDialog.h"
 
+#include "data/DbError.h"
+#include "ui_frmSetup.h"
 #include "widgets/AppContext.h"
+#include "widgets/EngineError.h"
+#include "widgets/FieldEditors.h"
 #include "widgets/FormFont.h"
+#include "widgets/Logging.h"
 #include "widgets/MessageBox.h"
 #include "widgets/Twips.h"
 #include "widgets/Wallpaper.h"
-#include "data/DbError.h"
-#include "widgets/EngineError.h"
-#include "widgets/Logging.h"
-#include "widgets/FieldEditors.h"
-#include "ui_frmSetup.h"
 
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -88,9 +88,8 @@ void SetupDialog::okClicked()
 {
     const std::optional<qint16> hours = limitHoursFromText(m_ui->txtOpenActionLimitHours->text());
     if (!hours) {
-        MessageBox::warning(
-            this, windowTitle(),
-            u"The completion limit must be a whole number of hours from -32768 to 32767."_s);
+        MessageBox::warning(this, windowTitle(),
+                            u"The completion limit must be a whole number of hours from -32768 to 32767."_s);
         m_ui->txtOpenActionLimitHours->setFocus();
         m_ui->txtOpenActionLimitHours->selectAll();
         return;

@@ -1,8 +1,8 @@
-#include "widgets/KeyReleaseRule.h"
-#include "widgets/Appearance.h"
-#include "widgets/Help.h"
 #include "app/Lifecycle.h"
 #include "widgets/AppContext.h"
+#include "widgets/Appearance.h"
+#include "widgets/Help.h"
+#include "widgets/KeyReleaseRule.h"
 
 #include <QApplication>
 #include <QDir>

@@ -11,8 +11,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool listOpenActions(
-    Database &db, const QString &comparison, qint16 limitHours, const QDateTime &now, QList<SearchEntry> &entries)
+bool listOpenActions(Database &db, const QString &comparison, qint16 limitHours, const QDateTime &now,
+                     QList<SearchEntry> &entries)
 {
     entries.clear();
     entries.append(upEntry());
@@ -30,7 +30,7 @@ bool listOpenActions(
             if (!id)
                 continue;
             const QString name = rows.value(0).isNull() ? QString() : rows.value(0).toString();
-            found.append(SearchEntry { u"Action - **"_s + name + u" - "_s + QString::number(*id), *id });
+            found.append(SearchEntry{u"Action - **"_s + name + u" - "_s + QString::number(*id), *id});
         }
     } catch (const DbError &e) {
         qCWarning(lcBrowse).noquote() << u"The open actions could not be listed: %1"_s.arg(e.message());
@@ -47,14 +47,14 @@ QString openActionThreshold(qint16 limitHours, const QDateTime &now)
     return dateTimeToDb(now.addSecs(-qint64(limitHours) * 3600));
 }
 
-bool ListBoxFromOpenActionsBeforeLimit(
-    Database &db, qint16 limitHours, const QDateTime &now, QList<SearchEntry> &entries)
+bool ListBoxFromOpenActionsBeforeLimit(Database &db, qint16 limitHours, const QDateTime &now,
+                                       QList<SearchEntry> &entries)
 {
     return listOpenActions(db, u">"_s, limitHours, now, entries);
 }
 
-bool ListBoxFromOpenActionsAfterLimit(
-    Database &db, qint16 limitHours, const QDateTime &now, QList<SearchEntry> &entries)
+bool ListBoxFromOpenActionsAfterLimit(Database &db, qint16 limitHours, const QDateTime &now,
+                                      QList<SearchEntry> &entries)
 {
     return listOpenActions(db, u"<"_s, limitHours, now, entries);
 }

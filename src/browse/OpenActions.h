@@ -18,9 +18,9 @@ QString openActionThreshold(qint16 limitHours, const QDateTime &now);
 // strictly later (Before) or strictly earlier (After) than the threshold; an
 // action without a start is in neither. False when the query failed: entries
 // then hold only "..".
-bool ListBoxFromOpenActionsBeforeLimit(
-    Database &db, qint16 limitHours, const QDateTime &now, QList<SearchEntry> &entries);
-bool ListBoxFromOpenActionsAfterLimit(
-    Database &db, qint16 limitHours, const QDateTime &now, QList<SearchEntry> &entries);
+bool ListBoxFromOpenActionsBeforeLimit(Database &db, qint16 limitHours, const QDateTime &now,
+                                       QList<SearchEntry> &entries);
+bool ListBoxFromOpenActionsAfterLimit(Database &db, qint16 limitHours, const QDateTime &now,
+                                      QList<SearchEntry> &entries);
 
 } // namespace tovaro

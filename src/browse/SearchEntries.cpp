@@ -93,7 +93,7 @@ QList<SearchEntry> kindViewEntries(Database &db, RecordKind kind, bool firstName
 {
     QList<SearchEntry> entries;
     if (kind == RecordKind::Action)
-        entries.append(SearchEntry { OpenActionsHeading, 0 });
+        entries.append(SearchEntry{OpenActionsHeading, 0});
 
     // A Null counter counts as 0 everywhere else, so such a record is top-level too.
     Statement rows = db.prepare(
@@ -106,7 +106,7 @@ QList<SearchEntry> kindViewEntries(Database &db, RecordKind kind, bool firstName
         if (!id)
             continue;
         const QVariant extra = hasExtra ? rows.value(1) : QVariant();
-        entries.append(SearchEntry { head + entryTail(kind, textOf(rows.value(0)), extra, *id), *id });
+        entries.append(SearchEntry{head + entryTail(kind, textOf(rows.value(0)), extra, *id), *id});
     }
     return entries;
 }
@@ -121,18 +121,18 @@ RelatedQuery RelatedRecordsQuery(const RecordRef &viewed, RecordKind kind, bool 
     const QString table = linkTableName(viewed.kind, kind);
     const QString other = kindName(kind);
     QString sql = u"SELECT "_s + selectList(kind, firstNameSort) + u", "_s + table + u".Relation AS Relation FROM "_s
-        + other + u", "_s + table + u" WHERE "_s;
+                  + other + u", "_s + table + u" WHERE "_s;
     const QString viewedOnFrom = u"(%1.IDFrom = ?1 AND %1.IDTo = %2.RecordID)"_s.arg(table, other);
     const QString viewedOnTo = u"(%1.IDFrom = %2.RecordID AND %1.IDTo = ?1)"_s.arg(table, other);
     if (kind == viewed.kind)
         sql += viewedOnFrom + u" OR "_s + viewedOnTo;
     else
         sql += KindOrderSwapped(viewed.kind, kind) ? viewedOnTo : viewedOnFrom;
-    return RelatedQuery { sql, { viewed.id } };
+    return RelatedQuery{sql, {viewed.id}};
 }
 
-void ListRelatedOfKind(
-    Database &db, const RecordRef &viewed, RecordKind kind, bool firstNameSort, QList<SearchEntry> &entries)
+void ListRelatedOfKind(Database &db, const RecordRef &viewed, RecordKind kind, bool firstNameSort,
+                       QList<SearchEntry> &entries)
 {
     const RelatedQuery query = RelatedRecordsQuery(viewed, kind, firstNameSort);
     Statement rows = db.prepare(query.sql);
@@ -145,9 +145,9 @@ void ListRelatedOfKind(
         if (!id)
             continue;
         const QVariant extra = hasExtra ? rows.value(1) : QVariant();
-        entries.append(SearchEntry { kindName(kind) + relationMiddle(rows.value(relationColumn), viewed.id)
-                + entryTail(kind, textOf(rows.value(0)), extra, *id),
-            *id });
+        entries.append(SearchEntry{kindName(kind) + relationMiddle(rows.value(relationColumn), viewed.id)
+                                       + entryTail(kind, textOf(rows.value(0)), extra, *id),
+                                   *id});
     }
 }
 

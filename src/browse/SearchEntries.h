@@ -25,7 +25,8 @@ QString KindViewCaption(const QString &kind);
 // The query that lists the records of kind related to the viewed record,
 // with Name, the kind's extra column (IDNumber or DateCompletedActual),
 // RecordID and Relation; the viewed record's number is parameter 1.
-struct RelatedQuery {
+struct RelatedQuery
+{
     QString sql;
     QVariantList params;
 };
@@ -33,8 +34,8 @@ RelatedQuery RelatedRecordsQuery(const RecordRef &viewed, RecordKind kind, bool 
 
 // Appends the records of kind related to the viewed record. Engine errors are
 // thrown as DbError.
-void ListRelatedOfKind(
-    Database &db, const RecordRef &viewed, RecordKind kind, bool firstNameSort, QList<SearchEntry> &entries);
+void ListRelatedOfKind(Database &db, const RecordRef &viewed, RecordKind kind, bool firstNameSort,
+                       QList<SearchEntry> &entries);
 // ListRelatedOfKind for the four kinds in their order.
 void ListAllRelated(Database &db, const RecordRef &viewed, bool firstNameSort, QList<SearchEntry> &entries);
 

@@ -10,7 +10,8 @@ namespace tovaro {
 
 // The Search window's list: entries kept in the list box's order (see
 // sortSearchEntries). Display role: the text; Qt::UserRole: the item data.
-class SearchListModel : public QAbstractListModel {
+class SearchListModel : public QAbstractListModel
+{
     Q_OBJECT
 
 public:

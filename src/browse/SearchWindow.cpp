@@ -1,19 +1,19 @@
 #include "browse/SearchWindow.h"
 
-#include "widgets/AppContext.h"
-#include "widgets/FunctionKeys.h"
-#include "widgets/Wallpaper.h"
-#include "widgets/MessageBox.h"
-#include "widgets/Twips.h"
-#include "widgets/WindowFrame.h"
 #include "browse/OpenActions.h"
 #include "data/DbError.h"
 #include "data/Logging.h"
-#include "widgets/EngineError.h"
 #include "print/Printing.h"
 #include "relations/DragLink.h"
 #include "relations/RelationStore.h"
 #include "ui_frmSearch.h"
+#include "widgets/AppContext.h"
+#include "widgets/EngineError.h"
+#include "widgets/FunctionKeys.h"
+#include "widgets/MessageBox.h"
+#include "widgets/Twips.h"
+#include "widgets/Wallpaper.h"
+#include "widgets/WindowFrame.h"
 
 #include <QApplication>
 #include <QGuiApplication>

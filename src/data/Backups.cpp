@@ -51,8 +51,7 @@ QString FreeBackupPath(const DataFiles &files, QDateTime taken, BackupKind kind)
         if (!fileops::exists(path) && !fileops::hasJournal(path))
             return path;
         if (tries == 100)
-            throw DbError(
-                SQLITE_CANTOPEN, SQLITE_CANTOPEN, u"No free name for a backup in %1"_s.arg(folder.path()));
+            throw DbError(SQLITE_CANTOPEN, SQLITE_CANTOPEN, u"No free name for a backup in %1"_s.arg(folder.path()));
         taken = taken.addSecs(1);
     }
 }
@@ -76,8 +75,7 @@ QString backupFileName(const QDateTime &taken, BackupKind kind)
 
 std::optional<BackupName> parseBackupFileName(const QString &fileName)
 {
-    static const QRegularExpression pattern(
-        u"^Tovaro (\\d{4}-\\d\\d-\\d\\d \\d{6})( Damaged| Unfinished)?\\.Mdb$"_s);
+    static const QRegularExpression pattern(u"^Tovaro (\\d{4}-\\d\\d-\\d\\d \\d{6})( Damaged| Unfinished)?\\.Mdb$"_s);
     const QRegularExpressionMatch match = pattern.match(fileName);
     if (!match.hasMatch())
         return std::nullopt;
@@ -117,8 +115,8 @@ QStringList BackupsToRemove(const QStringList &fileNames, const QDate &today)
     for (auto it = named.cbegin(); it != named.cend(); ++it) {
         if (it->kind != BackupKind::Exit)
             continue;
-        for (auto [newest, key] : { std::pair { &newestOfDay, it->taken.date() },
-                 std::pair { &newestOfWeek, WeekStart(it->taken.date()) } }) {
+        for (auto [newest, key] :
+             {std::pair{&newestOfDay, it->taken.date()}, std::pair{&newestOfWeek, WeekStart(it->taken.date())}}) {
             const auto current = newest->constFind(key);
             if (current == newest->cend() || named.value(*current).taken < it->taken)
                 newest->insert(key, it.key());
@@ -135,7 +133,7 @@ QStringList BackupsToRemove(const QStringList &fileNames, const QDate &today)
             keep = keptDays.contains(date) || inKeptWeek(date);
         else
             keep = (keptDays.contains(date) && newestOfDay.value(date) == it.key())
-                || (inKeptWeek(date) && newestOfWeek.value(WeekStart(date)) == it.key());
+                   || (inKeptWeek(date) && newestOfWeek.value(WeekStart(date)) == it.key());
         if (!keep)
             remove << it.key();
     }
@@ -155,12 +153,14 @@ QString keepExitBackup(const DataFiles &files, const QDateTime &now)
 
 void removeBackupsOfTheLiveFile(const DataFiles &files) noexcept
 {
-    struct stat live { };
+    struct stat live
+    {};
     if (::stat(QFile::encodeName(files.database()).constData(), &live) != 0 || live.st_nlink < 2)
         return;
     const QDir folder(backupsFolder(files));
     for (const QString &name : folder.entryList(QDir::Files)) {
-        struct stat st { };
+        struct stat st
+        {};
         const QByteArray path = QFile::encodeName(folder.filePath(name));
         if (parseBackupFileName(name) && ::stat(path.constData(), &st) == 0 && st.st_dev == live.st_dev
             && st.st_ino == live.st_ino)
@@ -204,11 +204,11 @@ std::optional<FoundBackup> newestSoundBackup(const DataFiles &files)
     for (const QString &name : folder.entryList(QDir::Files, QDir::Name))
         if (const std::optional<BackupName> parsed = parseBackupFileName(name);
             parsed && parsed->kind == BackupKind::Exit)
-            exits.append({ parsed->taken, folder.filePath(name) });
+            exits.append({parsed->taken, folder.filePath(name)});
     std::sort(exits.begin(), exits.end(), std::greater<>());
     for (const auto &[taken, path] : std::as_const(exits))
         if (IsSoundBackup(path))
-            return FoundBackup { path, taken };
+            return FoundBackup{path, taken};
     return std::nullopt;
 }
 

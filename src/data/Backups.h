@@ -11,12 +11,13 @@
 namespace tovaro {
 
 enum class BackupKind {
-    Exit, // the database as an exit found it, before compacting
-    Damaged, // a damaged database, kept as it was before a repair or a restore
+    Exit,       // the database as an exit found it, before compacting
+    Damaged,    // a damaged database, kept as it was before a repair or a restore
     Unfinished, // a copy that no step of the program could read; never removed by the program
 };
 
-struct BackupName {
+struct BackupName
+{
     QDateTime taken;
     BackupKind kind = BackupKind::Exit;
 };
@@ -53,7 +54,8 @@ void pruneBackups(const DataFiles &files, const QDate &today);
 // given kind. Gives the new path.
 QString moveIntoBackups(const DataFiles &files, const QString &path, BackupKind kind, const QDateTime &now);
 
-struct FoundBackup {
+struct FoundBackup
+{
     QString path;
     QDateTime taken;
 };

@@ -222,16 +222,15 @@ bool InstanceLock::tryLock()
     // removed, says nothing about another instance.
     qint64 holder = 0;
     QString host, application;
-    const bool held = m_lock.error() == QLockFile::LockFailedError &&
-                      m_lock.getLockInfo(&holder, &host, &application) && holder > 0 &&
-                      (::kill(static_cast<pid_t>(holder), 0) == 0 || errno == EPERM);
+    const bool held = m_lock.error() == QLockFile::LockFailedError && m_lock.getLockInfo(&holder, &host, &application)
+                      && holder > 0 && (::kill(static_cast<pid_t>(holder), 0) == 0 || errno == EPERM);
     if (held) {
         m_failure = Failure::HeldByAnother;
         return false;
     }
     m_cause = fileops::whyNotWritable(QFileInfo(m_lock.fileName()).absolutePath());
     m_failure = m_cause.isEmpty() && m_lock.error() == QLockFile::LockFailedError ? Failure::HeldByAnother
-                                                                                 : Failure::FolderNotWritable;
+                                                                                  : Failure::FolderNotWritable;
     if (m_failure == Failure::FolderNotWritable && m_cause.isEmpty())
         m_cause = u"the lock file %1 cannot be made"_s.arg(QFileInfo(m_lock.fileName()).fileName());
     return false;

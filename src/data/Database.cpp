@@ -125,8 +125,7 @@ qint64 Database::lastInsertRowId() const
 
 bool Database::tableExists(const QString &table)
 {
-    return scalar(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"_s,
-                  {table})
+    return scalar(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"_s, {table})
         .isValid();
 }
 

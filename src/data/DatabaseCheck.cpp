@@ -32,13 +32,11 @@ void proveSound(Database &db, DamageCheck check)
                 findings << finding;
         }
         if (!findings.isEmpty())
-            throw DbError(
-                SQLITE_CORRUPT, SQLITE_CORRUPT,
-                u"database disk image is malformed: %1"_s.arg(findings.join(u"; "_s)));
+            throw DbError(SQLITE_CORRUPT, SQLITE_CORRUPT,
+                          u"database disk image is malformed: %1"_s.arg(findings.join(u"; "_s)));
     }
     if (!hasTovaroTables(db))
-        throw NotTovaroDatabase(SQLITE_NOTADB, SQLITE_NOTADB,
-                                u"%1 holds no Tovaro database"_s.arg(db.path()));
+        throw NotTovaroDatabase(SQLITE_NOTADB, SQLITE_NOTADB, u"%1 holds no Tovaro database"_s.arg(db.path()));
 }
 
 DamageCheck startUpDamageCheck(const DataFiles &files, const InstanceLock &lock)

@@ -103,8 +103,8 @@ struct StartUpRepair
         FromBackup, // Tovaro.Mdb is a copy of Tovaro.Bak
     };
     Outcome outcome = Outcome::Failed;
-    QString damagedCopy;              // where the damaged file was kept; empty when no copy was made
-    std::optional<qint64> backupRows; // rows of Tovaro.Bak when it is a sound Tovaro database
+    QString damagedCopy;                // where the damaged file was kept; empty when no copy was made
+    std::optional<qint64> backupRows;   // rows of Tovaro.Bak when it is a sound Tovaro database
     std::optional<RepairReport> repair; // when the repair got through
     std::optional<DbError> error;       // the first thing that failed
 };
@@ -135,11 +135,11 @@ struct CompactionResult
 {
     bool compacted = false;
     bool backupRemoved = false; // the pre-repair copy has left the folder, for keptDamaged
-    QString error; // empty when nothing failed; the database then is as it was
-    int errorCode = 0;   // the engine's code of the failure
-    QString backup;      // the file kept in the backups folder before the database was replaced
-    QString keptDamaged; // where the pre-repair copy is kept now
-    QString backupError; // why no backup was kept, or old ones could not be removed; nothing was lost
+    QString error;              // empty when nothing failed; the database then is as it was
+    int errorCode = 0;          // the engine's code of the failure
+    QString backup;             // the file kept in the backups folder before the database was replaced
+    QString keptDamaged;        // where the pre-repair copy is kept now
+    QString backupError;        // why no backup was kept, or old ones could not be removed; nothing was lost
 };
 enum class RepairCopy { remove, Keep };
 // At exit: closes db and compacts the database file, keeping the file it

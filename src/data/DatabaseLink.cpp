@@ -8,12 +8,12 @@ DatabaseLink resolveDatabaseLink(const DataFiles &files)
 {
     const QFileInfo link(files.database());
     if (!link.isSymLink())
-        return { DatabaseLink::State::NoLink, files.database(), files };
+        return {DatabaseLink::State::NoLink, files.database(), files};
     // canonicalFilePath follows a chain of links and is empty when its end is missing.
     const QString target = link.canonicalFilePath();
     if (target.isEmpty())
-        return { DatabaseLink::State::Dangling, link.symLinkTarget(), files };
-    return { DatabaseLink::State::Resolved, target, DataFiles::beside(target) };
+        return {DatabaseLink::State::Dangling, link.symLinkTarget(), files};
+    return {DatabaseLink::State::Resolved, target, DataFiles::beside(target)};
 }
 
 } // namespace tovaro

@@ -54,8 +54,7 @@ bool readRows(Database &db, const QString &table, const QString &columns, const 
             firstError = e;
     }
     try {
-        Statement stmt = db.prepare(select + (last ? u" WHERE rowid > ?1"_s : QString()) +
-                                    u" ORDER BY rowid DESC"_s);
+        Statement stmt = db.prepare(select + (last ? u" WHERE rowid > ?1"_s : QString()) + u" ORDER BY rowid DESC"_s);
         if (last)
             stmt.bind(1, *last);
         while (stmt.next())
@@ -82,9 +81,9 @@ public:
             return entry.type == u"table"_s && findTable(entry.name);
         });
         if (!anyTovaroTable)
-            throw m_firstError ? *m_firstError
-                               : DbError(SQLITE_NOTADB, SQLITE_NOTADB,
-                                         u"No Tovaro table can be read from %1"_s.arg(m_from.path()));
+            throw m_firstError
+                ? *m_firstError
+                : DbError(SQLITE_NOTADB, SQLITE_NOTADB, u"No Tovaro table can be read from %1"_s.arg(m_from.path()));
         copyHeaderValues();
         Transaction transaction(m_to);
         createTables();
@@ -155,8 +154,7 @@ private:
                 m_tables << entry.name;
             } catch (const DbError &e) {
                 damaged(entry.name); // its definition itself is garbled
-                qCInfo(lcFiles).noquote()
-                    << u"The table %1 could not be made: %2"_s.arg(entry.name, e.message());
+                qCInfo(lcFiles).noquote() << u"The table %1 could not be made: %2"_s.arg(entry.name, e.message());
             }
         }
         // A table whose definition was lost is made as this version lays it
@@ -179,8 +177,8 @@ private:
             quoted << Quoted(columns.at(i));
             params << u"?%1"_s.arg(i + 2);
         }
-        Statement insert = m_to.prepare(u"INSERT INTO %1 (rowid, %2) VALUES (%3)"_s
-                                            .arg(Quoted(table), quoted.join(u','), params.join(u',')));
+        Statement insert = m_to.prepare(
+            u"INSERT INTO %1 (rowid, %2) VALUES (%3)"_s.arg(Quoted(table), quoted.join(u','), params.join(u',')));
         qint64 &highest = m_highest[Key(table)];
         bool unfit = false;
         const bool whole = readRows(
@@ -223,29 +221,27 @@ private:
             },
             ignored);
         for (const QString &child : std::as_const(m_tables)) {
-            Statement keys =
-                m_to.prepare(u"SELECT \"table\", \"from\" FROM pragma_foreign_key_list(?1)"_s);
+            Statement keys = m_to.prepare(u"SELECT \"table\", \"from\" FROM pragma_foreign_key_list(?1)"_s);
             keys.bind(1, child);
             while (keys.next()) {
-                const qint64 named = m_to.scalar(u"SELECT max(%1) FROM %2"_s
-                                                     .arg(Quoted(keys.value(1).toString()), Quoted(child)))
-                                         .toLongLong();
+                const qint64 named =
+                    m_to.scalar(u"SELECT max(%1) FROM %2"_s.arg(Quoted(keys.value(1).toString()), Quoted(child)))
+                        .toLongLong();
                 qint64 &highest = m_highest[Key(keys.value(0).toString())];
                 highest = std::max(highest, named);
             }
         }
         Statement counters = m_to.prepare(u"SELECT name FROM sqlite_master WHERE type = 'table' AND "
-                                                         u"sql LIKE '%AUTOINCREMENT%'"_s);
+                                          u"sql LIKE '%AUTOINCREMENT%'"_s);
         while (counters.next()) {
             const QString table = counters.value(0).toString();
             const qint64 highest = m_highest.value(Key(table));
             if (highest <= 0)
                 continue;
-            const int updated = m_to.execute(
-                u"UPDATE sqlite_sequence SET seq = max(seq, ?1) WHERE name = ?2"_s, {highest, table});
+            const int updated =
+                m_to.execute(u"UPDATE sqlite_sequence SET seq = max(seq, ?1) WHERE name = ?2"_s, {highest, table});
             if (updated == 0)
-                m_to.execute(u"INSERT INTO sqlite_sequence (name, seq) VALUES (?1, ?2)"_s,
-                             {table, highest});
+                m_to.execute(u"INSERT INTO sqlite_sequence (name, seq) VALUES (?1, ?2)"_s, {table, highest});
         }
     }
 
@@ -323,9 +319,9 @@ qint64 countRows(Database &db)
 {
     QStringList tables;
     {
-        Statement stmt = db.prepare(
-            u"SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
-                           u"ESCAPE '\\'"_s);
+        Statement stmt =
+            db.prepare(u"SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+                       u"ESCAPE '\\'"_s);
         while (stmt.next())
             tables << stmt.value(0).toString();
     }
@@ -408,9 +404,10 @@ StartUpRepair RepairAtStartUp(const DataFiles &files)
         return done;
     // The repaired file wins only when it holds more; as many rows win too
     // when none was lost, as it is the newer file.
-    const bool repairedWins = done.repair && (done.repair->rowsSaved > *done.backupRows ||
-                                              (done.repair->rowsSaved == *done.backupRows &&
-                                               done.repair->damagedTables.isEmpty()));
+    const bool repairedWins =
+        done.repair
+        && (done.repair->rowsSaved > *done.backupRows
+            || (done.repair->rowsSaved == *done.backupRows && done.repair->damagedTables.isEmpty()));
     if (repairedWins)
         return done;
     try {

@@ -34,9 +34,8 @@ Contents ReadContents(Database &db)
             tables << stmt.value(0).toString();
     }
     for (const QString &table : std::as_const(tables))
-        contents.rows[table] = db.scalar(u"SELECT count(*) FROM \"%1\""_s
-                                             .arg(QString(table).replace(u'"', u"\"\""_s)))
-                                   .toLongLong();
+        contents.rows[table] =
+            db.scalar(u"SELECT count(*) FROM \"%1\""_s.arg(QString(table).replace(u'"', u"\"\""_s))).toLongLong();
     if (tables.contains(u"sqlite_sequence"_s)) {
         Statement stmt = db.prepare(u"SELECT name, seq FROM sqlite_sequence"_s);
         while (stmt.next())
@@ -133,8 +132,7 @@ CompactionResult Compact(Database &db, const DataFiles &files, const std::functi
 
         // A journal beside the database would be played back into the copy.
         if (fileops::hasJournal(database))
-            throw DbError(SQLITE_BUSY, SQLITE_BUSY,
-                          u"%1 still has a journal; it is left uncompacted"_s.arg(database));
+            throw DbError(SQLITE_BUSY, SQLITE_BUSY, u"%1 still has a journal; it is left uncompacted"_s.arg(database));
         KeepBackupBeforeReplacing(files, now, result);
         if (!proceed(CompactionStep::BackedUp))
             return result;
@@ -167,23 +165,21 @@ void LogCompaction(const CompactionResult &result, const QString &database, qint
                                             .arg(result.errorCode);
     } else if (result.compacted) {
         const qint64 sizeAfter = QFileInfo(database).size();
-        qCInfo(lcFiles).noquote() << u"Exit compaction done: %1 went from %2 to %3 bytes, %4 reclaimed"_s
-                                         .arg(name)
+        qCInfo(lcFiles).noquote() << u"Exit compaction done: %1 went from %2 to %3 bytes, %4 reclaimed"_s.arg(name)
                                          .arg(sizeBefore)
                                          .arg(sizeAfter)
                                          .arg(sizeBefore - sizeAfter);
     } else if (skipped) {
         qCInfo(lcFiles).noquote()
-            << u"Exit compaction skipped: %1 was rebuilt in this run and is compacted at the next exit"_s
-                   .arg(name);
+            << u"Exit compaction skipped: %1 was rebuilt in this run and is compacted at the next exit"_s.arg(name);
     } else {
         qCInfo(lcFiles).noquote() << u"Exit compaction stopped before %1 was replaced"_s.arg(name);
     }
     if (!result.backup.isEmpty())
         qCInfo(lcFiles).noquote() << u"Backup kept at exit: %1"_s.arg(QDir::toNativeSeparators(result.backup));
     if (!result.keptDamaged.isEmpty())
-        qCInfo(lcFiles).noquote() << u"The file damaged before this run's repair is kept as %1"_s
-                                         .arg(QDir::toNativeSeparators(result.keptDamaged));
+        qCInfo(lcFiles).noquote() << u"The file damaged before this run's repair is kept as %1"_s.arg(
+            QDir::toNativeSeparators(result.keptDamaged));
     if (!result.backupError.isEmpty())
         qCWarning(lcFiles).noquote() << u"Backups at exit: %1"_s.arg(result.backupError);
 }

@@ -92,7 +92,8 @@ bool exists(const QString &path)
 
 bool isOtherThanFile(const QString &path)
 {
-    struct stat info {};
+    struct stat info
+    {};
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode);
 }
 

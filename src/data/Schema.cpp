@@ -55,8 +55,8 @@ QStringList foreignKeySql(const QString &table)
     for (const ForeignKeyDef &key : schemaForeignKeys()) {
         if (key.foreignTable.compare(table, Qt::CaseInsensitive) != 0)
             continue;
-        constraints << u"CONSTRAINT %1 FOREIGN KEY (%2) REFERENCES %3 (RecordID) ON DELETE CASCADE"_s
-                           .arg(key.name, key.foreignColumn, key.primaryTable);
+        constraints << u"CONSTRAINT %1 FOREIGN KEY (%2) REFERENCES %3 (RecordID) ON DELETE CASCADE"_s.arg(
+            key.name, key.foreignColumn, key.primaryTable);
     }
     return constraints;
 }
@@ -80,8 +80,8 @@ QStringList createIndexSql(const QString &table)
     }
     for (const LookupIndexDef &index : lookupIndexes())
         if (index.table.compare(table, Qt::CaseInsensitive) == 0)
-            statements << u"CREATE INDEX IF NOT EXISTS %1 ON %2 (%3 COLLATE NOCASE)"_s
-                              .arg(index.name, index.table, index.column);
+            statements << u"CREATE INDEX IF NOT EXISTS %1 ON %2 (%3 COLLATE NOCASE)"_s.arg(index.name, index.table,
+                                                                                           index.column);
     return statements;
 }
 

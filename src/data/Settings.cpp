@@ -10,8 +10,7 @@ using namespace Qt::StringLiterals;
 Settings LoadSettings(Database &db)
 {
     Settings settings;
-    Statement row =
-        db.prepare(u"SELECT Wallpaper, FirstNameSort, OpenActionLimitHours FROM Initialization LIMIT 1"_s);
+    Statement row = db.prepare(u"SELECT Wallpaper, FirstNameSort, OpenActionLimitHours FROM Initialization LIMIT 1"_s);
     if (!row.next())
         throw DbError(u"The settings row is missing from the database."_s);
     if (!row.isNull(0))

@@ -1,8 +1,8 @@
 #include "data/SqlFunctions.h"
 
 #include "data/DbError.h"
-#include "fields/Tables.h"
 #include "fields/FieldText.h"
+#include "fields/Tables.h"
 #include "fields/TextMatch.h"
 
 #include <sqlite3.h>

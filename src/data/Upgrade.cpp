@@ -3,8 +3,8 @@
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/Logging.h"
-#include "fields/RecordKind.h"
 #include "data/Schema.h"
+#include "fields/RecordKind.h"
 
 
 #include <QMap>
@@ -65,8 +65,7 @@ bool HasColumn(Database &db, const QString &table, const QString &column)
 
 QString DeclaredType(Database &db, const QString &table, const QString &column)
 {
-    return db
-        .scalar(u"SELECT type FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE"_s, {table, column})
+    return db.scalar(u"SELECT type FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE"_s, {table, column})
         .toString();
 }
 
@@ -114,8 +113,7 @@ void RunAsOneTransaction(Database &db, UpgradeFixes *fixes, const std::function<
             db.exec(u"PRAGMA foreign_keys = ON"_s);
         } catch (const DbError &e) {
             qCWarning(lcData).noquote() << u"Foreign keys could not be turned back on after an upgrade "
-                                                          u"step: %1"_s
-                                               .arg(e.message());
+                                           u"step: %1"_s.arg(e.message());
         }
     });
     Transaction transaction(db);
@@ -252,9 +250,8 @@ void RebuildTable(Database &db, const QString &table, const QList<RebuiltColumn>
     QStringList indexes;
     {
         const QStringList layoutIndexes = LayoutIndexNames(table);
-        Statement stmt = db.prepare(
-            u"SELECT name, sql FROM sqlite_master WHERE type IN ('index', 'trigger') "
-                           u"AND tbl_name = ?1 COLLATE NOCASE AND sql IS NOT NULL ORDER BY type"_s);
+        Statement stmt = db.prepare(u"SELECT name, sql FROM sqlite_master WHERE type IN ('index', 'trigger') "
+                                    u"AND tbl_name = ?1 COLLATE NOCASE AND sql IS NOT NULL ORDER BY type"_s);
         stmt.bind(1, table);
         while (stmt.next())
             if (!layoutIndexes.contains(stmt.value(0).toString(), Qt::CaseInsensitive))
@@ -264,8 +261,7 @@ void RebuildTable(Database &db, const QString &table, const QList<RebuiltColumn>
     for (const RebuiltColumn &c : columns) {
         if (c.unfit.isEmpty())
             continue;
-        const qint64 count =
-            db.scalar(u"SELECT count(*) FROM %1 WHERE %2"_s.arg(Quoted(table), c.unfit)).toLongLong();
+        const qint64 count = db.scalar(u"SELECT count(*) FROM %1 WHERE %2"_s.arg(Quoted(table), c.unfit)).toLongLong();
         QString name = c.name;
         AddFix(fixes, UpgradeFix{table, name.remove(u'"'), c.kind, count, c.size});
     }
@@ -282,16 +278,15 @@ void RebuildTable(Database &db, const QString &table, const QList<RebuiltColumn>
     db.exec(u"CREATE TABLE %1 (%2)"_s.arg(rebuilt, definitions.join(u", "_s)));
     // A record table's RecordID is its row number; a link table has none of its own.
     const bool ownRowNumber =
-        db.scalar(u"SELECT count(*) FROM pragma_table_info(?1) WHERE pk > 0 AND upper(type) = 'INTEGER'"_s,
-                  {rebuilt})
+        db.scalar(u"SELECT count(*) FROM pragma_table_info(?1) WHERE pk > 0 AND upper(type) = 'INTEGER'"_s, {rebuilt})
             .toInt()
         == 1;
     if (!ownRowNumber) {
         targets.prepend(u"rowid"_s);
         sources.prepend(u"rowid"_s);
     }
-    db.exec(u"INSERT INTO %1 (%2) SELECT %3 FROM %4"_s
-                .arg(rebuilt, targets.join(u", "_s), sources.join(u", "_s), table));
+    db.exec(
+        u"INSERT INTO %1 (%2) SELECT %3 FROM %4"_s.arg(rebuilt, targets.join(u", "_s), sources.join(u", "_s), table));
     db.exec(u"DROP TABLE %1"_s.arg(table));
     db.exec(u"ALTER TABLE %1 RENAME TO %2"_s.arg(rebuilt, table));
     for (const QString &sql : std::as_const(indexes)) {
@@ -389,7 +384,7 @@ void RestoreSettingsRow(Database &db)
     Transaction transaction(db);
     if (db.execute(u"UPDATE Initialization SET Version = ?1"_s, {CurrentSchemaVersion}) == 0)
         db.execute(u"INSERT INTO Initialization (Version, Wallpaper, FirstNameSort, "
-                                  u"OpenActionLimitHours) VALUES (?1, 1, 1, 72)"_s,
+                   u"OpenActionLimitHours) VALUES (?1, 1, 1, 72)"_s,
                    {CurrentSchemaVersion});
     transaction.commit();
 }
@@ -446,8 +441,7 @@ void Upgrade13To14(Database &db, UpgradeFixes *fixes)
 
         // The old flag was 1 for a top-level record; now it counts parents.
         for (const QString &kind : recordKinds())
-            db.exec(
-                u"UPDATE %1 SET ParentChild = CASE WHEN ParentChild = 1 THEN 0 ELSE 1 END"_s.arg(kind));
+            db.exec(u"UPDATE %1 SET ParentChild = CASE WHEN ParentChild = 1 THEN 0 ELSE 1 END"_s.arg(kind));
     });
 }
 
@@ -465,9 +459,7 @@ void Upgrade14To15(Database &db, UpgradeFixes *fixes)
         AddFields(db, u"Place"_s, {u"GPSLocation"_s});
         AddFields(db, u"Item"_s, {u"WarrantyDuration"_s, u"GPSLocation"_s});
         for (const QString &link : linkTables())
-            AddFields(db, link,
-                      {u"LastRead"_s, u"LastReadBy"_s, u"LastWrite"_s,
-                       u"LastWriteBy"_s});
+            AddFields(db, link, {u"LastRead"_s, u"LastReadBy"_s, u"LastWrite"_s, u"LastWriteBy"_s});
     });
 }
 
@@ -475,11 +467,8 @@ void Upgrade15To16(Database &db, UpgradeFixes *fixes)
 {
     RunAsOneTransaction(db, fixes, [&db](UpgradeFixes *found) {
         AddMissingTables(db);
-        AddFields(
-            db, u"Initialization"_s,
-            {u"Wallpaper"_s, u"FirstNameSort"_s, u"OpenActionLimitHours"_s});
-        WriteInitialization(db,
-                            u"Version = ?1, Wallpaper = 1, FirstNameSort = 1, OpenActionLimitHours = 72"_s,
+        AddFields(db, u"Initialization"_s, {u"Wallpaper"_s, u"FirstNameSort"_s, u"OpenActionLimitHours"_s});
+        WriteInitialization(db, u"Version = ?1, Wallpaper = 1, FirstNameSort = 1, OpenActionLimitHours = 72"_s,
                             {CurrentSchemaVersion});
         for (const QString &link : linkTables())
             PrefixNumericRelations(db, link, found);
@@ -497,11 +486,13 @@ void RetypeField(Database &db, const QString &table, const QString &column, int 
     removeColumn(columns, column);
     // A number held as a real reads as it would be written: 5551, not 5551.0.
     const QString text =
-        u"CASE typeof(%1) WHEN 'real' THEN printf('%.15g', %1) ELSE CAST(%1 AS TEXT) END"_s
-            .arg(Quoted(column));
-    columns << RebuiltColumn{columnSql(ColumnDef{column, ColumnType::Text, size}), Quoted(column),
+        u"CASE typeof(%1) WHEN 'real' THEN printf('%.15g', %1) ELSE CAST(%1 AS TEXT) END"_s.arg(Quoted(column));
+    columns << RebuiltColumn{columnSql(ColumnDef{column, ColumnType::Text, size}),
+                             Quoted(column),
                              u"ifnull(substr(%1, 1, %2), '')"_s.arg(text).arg(size),
-                             u"length(%1) > %2"_s.arg(text).arg(size), UpgradeFix::Kind::CutTexts, size};
+                             u"length(%1) > %2"_s.arg(text).arg(size),
+                             UpgradeFix::Kind::CutTexts,
+                             size};
     RebuildTable(db, table, columns, fixes);
 }
 
@@ -509,8 +500,7 @@ void PrefixNumericRelations(Database &db, const QString &linkTable, UpgradeFixes
 {
     QList<qint64> rows;
     {
-        Statement stmt =
-            db.prepare(u"SELECT rowid, Relation FROM %1 WHERE Relation IS NOT NULL"_s.arg(linkTable));
+        Statement stmt = db.prepare(u"SELECT rowid, Relation FROM %1 WHERE Relation IS NOT NULL"_s.arg(linkTable));
         while (stmt.next())
             if (IsNumber(stmt.value(1).toString()))
                 rows << stmt.value(0).toLongLong();
@@ -518,15 +508,12 @@ void PrefixNumericRelations(Database &db, const QString &linkTable, UpgradeFixes
     // Such a long number names no record; cut, it still fits the column.
     const int size = LayoutColumn(linkTable, u"Relation"_s).size;
     Statement prefix = db.prepare(
-        u"UPDATE %1 SET Relation = substr('Parent - ' || Relation, 1, %2) WHERE rowid = ?1"_s
-            .arg(linkTable)
-            .arg(size));
+        u"UPDATE %1 SET Relation = substr('Parent - ' || Relation, 1, %2) WHERE rowid = ?1"_s.arg(linkTable).arg(size));
     qint64 cut = 0;
     for (qint64 row : std::as_const(rows)) {
-        cut += db.scalar(u"SELECT length('Parent - ' || Relation) > %1 FROM %2 WHERE rowid = ?1"_s
-                             .arg(size)
-                             .arg(linkTable),
-                         {row})
+        cut += db.scalar(
+                     u"SELECT length('Parent - ' || Relation) > %1 FROM %2 WHERE rowid = ?1"_s.arg(size).arg(linkTable),
+                     {row})
                    .toLongLong();
         prefix.bind(1, row).execute();
         prefix.reset();

@@ -24,35 +24,25 @@ constexpr Flags CentredDigits{false, true, true};
 FieldSpec field(const char *label, const char *name, int maxLength, SaveAs saveAs, Flags flags = Plain)
 {
     const QString column = QString::fromLatin1(name);
-    return FieldSpec{u"txt"_s + column,
-                     u"chk"_s + column,
-                     QString::fromLatin1(label),
-                     column,
-                     maxLength,
-                     saveAs,
-                     true,
-                     flags.phone,
-                     flags.digitsOnly,
-                     flags.centred};
+    return FieldSpec{
+        u"txt"_s + column, u"chk"_s + column, QString::fromLatin1(label), column, maxLength, saveAs, true, flags.phone,
+        flags.digitsOnly,  flags.centred};
 }
 
 QList<KindSpec> buildKinds()
 {
-    KindSpec person{u"Person"_s,
-                    {field("First Name", "FirstName", 15, SaveAs::ProperCase),
-                     field("Middle", "MiddleName", 15, SaveAs::ProperCase),
-                     field("Last Name", "LastName", 15, SaveAs::ProperCase),
-                     field("Job Title", "JobTitle", 50, SaveAs::ProperCase),
-                     field("Alias\\Email", "Alias", 50, SaveAs::ProperCase),
-                     field("Birthday", "DateOfBirth", 0, SaveAs::Date),
-                     field("Phone 1", "Phone1", 40, SaveAs::AsTyped, Phone),
-                     field("Phone 2", "Phone2", 22, SaveAs::AsTyped, Phone)}};
+    KindSpec person{
+        u"Person"_s,
+        {field("First Name", "FirstName", 15, SaveAs::ProperCase),
+         field("Middle", "MiddleName", 15, SaveAs::ProperCase), field("Last Name", "LastName", 15, SaveAs::ProperCase),
+         field("Job Title", "JobTitle", 50, SaveAs::ProperCase), field("Alias\\Email", "Alias", 50, SaveAs::ProperCase),
+         field("Birthday", "DateOfBirth", 0, SaveAs::Date), field("Phone 1", "Phone1", 40, SaveAs::AsTyped, Phone),
+         field("Phone 2", "Phone2", 22, SaveAs::AsTyped, Phone)}};
 
     // The columns hold 40 characters, but the mask leaves room for only six
     // extension digits in 22.
     KindSpec place{u"Place"_s,
-                   {field("Name", "Name", 50, SaveAs::ProperCase),
-                    field("Street", "Street", 60, SaveAs::ProperCase),
+                   {field("Name", "Name", 50, SaveAs::ProperCase), field("Street", "Street", 60, SaveAs::ProperCase),
                     field("City", "City", 30, SaveAs::ProperCase),
                     field("State", "State", 2, SaveAs::UpperCase, Centred),
                     field("Zip", "ZipCode", 10, SaveAs::ProperCase, CentredDigits),

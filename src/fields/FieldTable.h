@@ -23,15 +23,15 @@ enum class SaveAs {
 // One field row of a record window's Details tab.
 struct FieldSpec
 {
-    QString box;      // "txtFirstName"
-    QString check;    // "chkFirstName"
-    QString label;    // "First Name"
-    QString column;   // "FirstName"
-    int maxLength;    // 0: no limit
+    QString box;    // "txtFirstName"
+    QString check;  // "chkFirstName"
+    QString label;  // "First Name"
+    QString column; // "FirstName"
+    int maxLength;  // 0: no limit
     SaveAs saveAs;
-    bool lookup;      // typing in it looks up when its query box is ticked
-    bool phone;       // telephone mask
-    bool digitsOnly;  // digit filter (phone and spinner fields too)
+    bool lookup;     // typing in it looks up when its query box is ticked
+    bool phone;      // telephone mask
+    bool digitsOnly; // digit filter (phone and spinner fields too)
     bool centred;
 };
 

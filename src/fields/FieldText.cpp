@@ -239,10 +239,8 @@ NumericDates numericDatesOf(const QString &shortFormat)
     for (const QChar c : between)
         if (!c.isSpace() && !marks.contains(c))
             marks += c;
-    const QString mark = marks.isEmpty() ? u"\\s+"_s
-                                         : u"\\s*[%1]\\s*"_s.arg(QRegularExpression::escape(marks));
-    const QString end =
-        suffix.isEmpty() ? QString() : u"(?:\\s*%1)?"_s.arg(QRegularExpression::escape(suffix));
+    const QString mark = marks.isEmpty() ? u"\\s+"_s : u"\\s*[%1]\\s*"_s.arg(QRegularExpression::escape(marks));
+    const QString end = suffix.isEmpty() ? QString() : u"(?:\\s*%1)?"_s.arg(QRegularExpression::escape(suffix));
     const QString pattern = u"^(\\d{1,4})%1(\\d{1,2})%1(\\d{1,4})%2$"_s.arg(mark, end);
     return NumericDates{order, QRegularExpression(pattern)};
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "fields/Tables.h"
 #include "fields/FieldTable.h"
+#include "fields/Tables.h"
 
 #include <QDate>
 #include <QDateTime>

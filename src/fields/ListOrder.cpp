@@ -15,7 +15,8 @@ namespace {
 // what follows the shared beginning, and keys of the rest are quicker to make
 // and to compare. The cut falls just after a blank, which no contraction of
 // a collation spans, so the order stays the same.
-template<typename TextAt> qsizetype sharedBeginning(qsizetype count, TextAt textAt)
+template<typename TextAt>
+qsizetype sharedBeginning(qsizetype count, TextAt textAt)
 {
     if (count < 2)
         return 0;
@@ -36,7 +37,8 @@ template<typename TextAt> qsizetype sharedBeginning(qsizetype count, TextAt text
 // The order of indexes 0 to count - 1 that sorts their texts. Sort keys are
 // made once per text: comparing through the collator for every pair costs
 // several times as much on a list of a hundred thousand entries.
-template<typename TextAt> std::vector<qsizetype> sortedOrder(qsizetype count, TextAt textAt)
+template<typename TextAt>
+std::vector<qsizetype> sortedOrder(qsizetype count, TextAt textAt)
 {
     std::vector<qsizetype> order(static_cast<std::size_t>(count));
     std::iota(order.begin(), order.end(), qsizetype(0));
@@ -51,7 +53,7 @@ template<typename TextAt> std::vector<qsizetype> sortedOrder(qsizetype count, Te
         for (qsizetype i = 0; i < count; ++i)
             keys.push_back(textAt(i).sliced(cut).toCaseFolded());
         std::stable_sort(order.begin(), order.end(),
-            [&keys](qsizetype a, qsizetype b) { return keys[std::size_t(a)] < keys[std::size_t(b)]; });
+                         [&keys](qsizetype a, qsizetype b) { return keys[std::size_t(a)] < keys[std::size_t(b)]; });
         return order;
     }
 
@@ -61,8 +63,9 @@ template<typename TextAt> std::vector<qsizetype> sortedOrder(qsizetype count, Te
     keys.reserve(order.size());
     for (qsizetype i = 0; i < count; ++i)
         keys.push_back(collator.sortKey(cut ? textAt(i).sliced(cut) : textAt(i)));
-    std::stable_sort(order.begin(), order.end(),
-        [&keys](qsizetype a, qsizetype b) { return keys[std::size_t(a)].compare(keys[std::size_t(b)]) < 0; });
+    std::stable_sort(order.begin(), order.end(), [&keys](qsizetype a, qsizetype b) {
+        return keys[std::size_t(a)].compare(keys[std::size_t(b)]) < 0;
+    });
     return order;
 }
 
@@ -70,8 +73,8 @@ template<typename TextAt> std::vector<qsizetype> sortedOrder(qsizetype count, Te
 
 void sortListTexts(QStringList &texts)
 {
-    const std::vector<qsizetype> order
-        = sortedOrder(texts.size(), [&texts](qsizetype i) -> const QString & { return texts.at(i); });
+    const std::vector<qsizetype> order =
+        sortedOrder(texts.size(), [&texts](qsizetype i) -> const QString & { return texts.at(i); });
     QStringList sorted;
     sorted.reserve(texts.size());
     for (const qsizetype i : order)

@@ -15,7 +15,7 @@ namespace {
 constexpr int PhoneDigits = 16;
 // A record number is a 32-bit counter.
 constexpr int RecordIdDigits = 10;
-}
+} // namespace
 
 QStringList longestFieldTexts(const FieldSpec &field, const QLocale &locale)
 {

@@ -46,8 +46,7 @@ std::optional<RecordRef> parseRecordRef(const WindowRef &ref)
 
 const QStringList &recordKinds()
 {
-    static const QStringList kinds{u"Person"_s, u"Place"_s, u"Item"_s,
-                                   u"Action"_s};
+    static const QStringList kinds{u"Person"_s, u"Place"_s, u"Item"_s, u"Action"_s};
     return kinds;
 }
 

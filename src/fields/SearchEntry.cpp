@@ -8,7 +8,7 @@ using namespace Qt::StringLiterals;
 
 SearchEntry upEntry()
 {
-    return SearchEntry { UpEntryText, 0 };
+    return SearchEntry{UpEntryText, 0};
 }
 
 std::optional<qint32> itemDataFromRecordId(const QVariant &recordId)
@@ -32,7 +32,7 @@ WindowRef EntryRef(const SearchEntry &entry)
         kind = u"Item"_s;
     else if (start == u"Action")
         kind = u"Action"_s;
-    return WindowRef { kind, 0, QString::number(entry.itemData) };
+    return WindowRef{kind, 0, QString::number(entry.itemData)};
 }
 
 std::optional<RecordRef> entryRecord(const SearchEntry &entry)
@@ -40,7 +40,7 @@ std::optional<RecordRef> entryRecord(const SearchEntry &entry)
     const std::optional<RecordKind> kind = recordKindFromName(EntryRef(entry).Kind);
     if (!kind || entry.itemData < 0)
         return std::nullopt;
-    return RecordRef { *kind, entry.itemData };
+    return RecordRef{*kind, entry.itemData};
 }
 
 qsizetype characterCount(const QString &text)

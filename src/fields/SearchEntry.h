@@ -12,7 +12,8 @@ namespace tovaro {
 using namespace Qt::StringLiterals;
 
 // One line of a Search window's list.
-struct SearchEntry {
+struct SearchEntry
+{
     QString text;
     qint32 itemData = 0; // the record's RecordID; 0 for "..", headings and sub-list entries
 

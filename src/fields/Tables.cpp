@@ -8,8 +8,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-ColumnDef text(const char *name, int size) { return {QString::fromLatin1(name), ColumnType::Text, size}; }
-ColumnDef column(const char *name, ColumnType type) { return {QString::fromLatin1(name), type, 0}; }
+ColumnDef text(const char *name, int size)
+{
+    return {QString::fromLatin1(name), ColumnType::Text, size};
+}
+ColumnDef column(const char *name, ColumnType type)
+{
+    return {QString::fromLatin1(name), type, 0};
+}
 
 QList<ColumnDef> auditColumns()
 {
@@ -38,21 +44,23 @@ QList<TableDef> buildTables()
     init.columns << auditColumns();
 
     QList<TableDef> tables{init};
-    tables << recordTable("Person", {text("FirstName", 15), text("MiddleName", 15), text("LastName", 15),
-                                     text("JobTitle", 50), text("Alias", 50), column("DateOfBirth", ColumnType::DateTime),
-                                     text("Phone1", 40), text("Phone2", 40)});
+    tables << recordTable("Person",
+                          {text("FirstName", 15), text("MiddleName", 15), text("LastName", 15), text("JobTitle", 50),
+                           text("Alias", 50), column("DateOfBirth", ColumnType::DateTime), text("Phone1", 40),
+                           text("Phone2", 40)});
     tables << recordTable("Place", {text("Name", 50), text("Street", 60), text("City", 30), text("State", 2),
                                     text("ZipCode", 10), text("GPSLocation", 30), text("VoiceNumber", 40),
                                     text("DataNumber", 40), text("FaxNumber", 40), text("OtherNumber", 40)});
     tables << recordTable("Item", {text("Name", 50), text("IDNumber", 50), column("Date", ColumnType::DateTime),
-                                   column("WarrantyDuration", ColumnType::Integer), column("Cost", ColumnType::Currency),
-                                   text("GPSLocation", 30)});
+                                   column("WarrantyDuration", ColumnType::Integer),
+                                   column("Cost", ColumnType::Currency), text("GPSLocation", 30)});
     tables << recordTable("Action", {text("Name", 50), column("Priority", ColumnType::Integer),
                                      column("DateStarted", ColumnType::DateTime),
                                      column("DateCompletedEstimate", ColumnType::DateTime),
                                      column("DateCompletedActual", ColumnType::DateTime)});
     for (const QString &link : linkTables()) {
-        TableDef table{link, {column("IDFrom", ColumnType::Long), column("IDTo", ColumnType::Long), text("Relation", 50)}};
+        TableDef table{link,
+                       {column("IDFrom", ColumnType::Long), column("IDTo", ColumnType::Long), text("Relation", 50)}};
         table.columns << auditColumns();
         tables << table;
     }
@@ -72,8 +80,7 @@ QList<ForeignKeyDef> buildForeignKeys()
             if (other == kind)
                 continue;
             const bool kindFirst = kindOrder(kind) < kindOrder(other);
-            keys << ForeignKeyDef{kind + other, kind, linkTableName(kind, other),
-                                  kindFirst ? u"IDFrom"_s : u"IDTo"_s};
+            keys << ForeignKeyDef{kind + other, kind, linkTableName(kind, other), kindFirst ? u"IDFrom"_s : u"IDTo"_s};
         }
     }
     return keys;

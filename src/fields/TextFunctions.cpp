@@ -47,8 +47,7 @@ QString firstCodePoints(const QString &text, qsizetype count)
 
 QString CurrentUserName()
 {
-    const QString name = qEnvironmentVariable("OS") == u"Windows_NT"_s ? qEnvironmentVariable("USERNAME")
-                                                                                   : loginName();
+    const QString name = qEnvironmentVariable("OS") == u"Windows_NT"_s ? qEnvironmentVariable("USERNAME") : loginName();
     return firstCodePoints(name.toUpper(), MaxUserNameLength);
 }
 
@@ -80,7 +79,7 @@ QString trimSpaces(const QString &text)
 
 namespace {
 
-template <typename Map>
+template<typename Map>
 QString mapEachCodePoint(const QString &text, Map map)
 {
     QList<uint> codePoints = text.toUcs4();

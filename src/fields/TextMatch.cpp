@@ -99,8 +99,7 @@ bool unicodeLike(const QString &pattern, const QString &text)
         if (t < tokens.size() && tokens[t].kind == Token::Run) {
             runToken = t++;
             runChar = c;
-        } else if (t < tokens.size()
-                   && (tokens[t].kind == Token::One || tokens[t].text == chars[c])) {
+        } else if (t < tokens.size() && (tokens[t].kind == Token::One || tokens[t].text == chars[c])) {
             ++t;
             ++c;
         } else if (runToken >= 0) {

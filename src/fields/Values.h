@@ -12,6 +12,9 @@ QString nowForDb();
 
 // Currency is stored as an exact integer count of ten-thousandths.
 constexpr qint64 CurrencyScale = 10000;
-constexpr qint64 currencyFromUnits(qint64 units) { return units * CurrencyScale; }
+constexpr qint64 currencyFromUnits(qint64 units)
+{
+    return units * CurrencyScale;
+}
 
 } // namespace tovaro

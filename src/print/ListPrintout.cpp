@@ -11,13 +11,15 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-struct Fit {
+struct Fit
+{
     qint16 take;
     qint16 width;
 };
 
 // An empty column stands for the person's name.
-struct ListColumn {
+struct ListColumn
+{
     QString heading;
     Fit headingFit;
     QString column;
@@ -78,8 +80,8 @@ QStringList headerBlock(RecordKind kind)
     for (const ListColumn &c : columnsOf(kind))
         headings += PadRight(c.heading, c.headingFit.take, c.headingFit.width);
     const QString rule(ListRuleWidth, u'_');
-    return { rule, QString(), QString(), QString(54, u' ') + u"Records of type "_s + kindName(kind), rule, QString(),
-        headings, rule };
+    return {rule, QString(), QString(), QString(54, u' ') + u"Records of type "_s + kindName(kind),
+            rule, QString(), headings,  rule};
 }
 
 QStringList tableRow(const PrintedRow &row)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "fields/SearchEntry.h"
 #include "fields/RecordKind.h"
+#include "fields/SearchEntry.h"
 
 #include <QStringList>
 

@@ -11,7 +11,8 @@ namespace tovaro {
 
 namespace {
 
-struct FreeDest {
+struct FreeDest
+{
     void operator()(cups_dest_t *dest) const { cupsFreeDests(1, dest); }
 };
 using Dest = std::unique_ptr<cups_dest_t, FreeDest>;
@@ -36,7 +37,7 @@ QSizeF paperOf(cups_dest_t *dest)
     cups_dinfo_t *info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest);
     if (!info)
         return {};
-    cups_size_t size {};
+    cups_size_t size{};
     const bool known = cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest, info, 0, &size);
     cupsFreeDestInfo(info);
     if (!known || size.width <= 0 || size.length <= 0)
@@ -75,7 +76,7 @@ PrintSpooler::Submission PrintSpooler::submitPdf(const QString &printer, const Q
     const Dest dest(
         cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.constData(), instance.isEmpty() ? nullptr : instance.constData()));
     if (!dest)
-        return { 0, lastError() };
+        return {0, lastError()};
 
     // As lp does: the options saved for the destination (two-sided, the
     // paper) go with the job.
@@ -85,12 +86,12 @@ PrintSpooler::Submission PrintSpooler::submitPdf(const QString &printer, const Q
         count = cupsAddOption(dest->options[i].name, dest->options[i].value, count, &options);
     count = cupsAddOption("document-format", CUPS_FORMAT_PDF, count, &options);
     const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, dest->name, QFile::encodeName(pdfPath).constData(),
-        title.toUtf8().constData(), count, options);
+                                   title.toUtf8().constData(), count, options);
     const ipp_status_t status = cupsLastError();
     cupsFreeOptions(count, options);
     if (job > 0 && status < IPP_STATUS_REDIRECTION_OTHER_SITE)
-        return { job, {} };
-    return { 0, lastError() };
+        return {job, {}};
+    return {0, lastError()};
 }
 
 } // namespace tovaro

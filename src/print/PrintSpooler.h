@@ -9,12 +9,14 @@ namespace tovaro {
 
 // The system's print spooler, CUPS. Only this class speaks to it, so that no
 // other file needs its headers.
-class PrintSpooler {
+class PrintSpooler
+{
 public:
-    struct Printer {
+    struct Printer
+    {
         QString name;
         QSizeF paperMillimetres; // the printer's default paper; empty when it does not say
-        bool stopped = false; // takes jobs, but holds them until someone starts it
+        bool stopped = false;    // takes jobs, but holds them until someone starts it
     };
 
     // The destination a print dialog would offer first: the user's choice
@@ -22,8 +24,9 @@ public:
     // spooler, without a default or when the default no longer exists.
     static std::optional<Printer> defaultPrinter();
 
-    struct Submission {
-        int job = 0; // the spooler's job number; 0 when it did not take the job
+    struct Submission
+    {
+        int job = 0;     // the spooler's job number; 0 when it did not take the job
         QString refusal; // the spooler's reason when it did not
     };
 

@@ -24,12 +24,11 @@ QString PrintedRow::personName() const
 
 std::optional<PrintedRow> readPrintedRow(Database &db, const RecordRef &record)
 {
-    Statement row
-        = db.prepare(u"SELECT * FROM %1 WHERE RecordID = ?1 LIMIT 1"_s.arg(kindName(record.kind)));
+    Statement row = db.prepare(u"SELECT * FROM %1 WHERE RecordID = ?1 LIMIT 1"_s.arg(kindName(record.kind)));
     row.bind(1, record.id);
     if (!row.next())
         return std::nullopt;
-    PrintedRow printed { record.kind, {} };
+    PrintedRow printed{record.kind, {}};
     for (int column = 0; column < row.columnCount(); ++column)
         printed.values.insert(row.columnName(column), row.value(column));
     return printed;

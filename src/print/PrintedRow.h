@@ -12,7 +12,8 @@ namespace tovaro {
 class Database;
 
 // One stored record as the printouts read it, column name to value.
-struct PrintedRow {
+struct PrintedRow
+{
     RecordKind kind;
     QVariantHash values;
 

@@ -1,17 +1,17 @@
 #include "print/Printing.h"
 
-#include "widgets/AppContext.h"
-#include "widgets/MessageBox.h"
-#include "widgets/PopUp.h"
-#include "widgets/UserDialogs.h"
 #include "data/DbError.h"
 #include "data/Logging.h"
-#include "widgets/EngineError.h"
 #include "fields/TextFunctions.h"
 #include "print/ListPrintout.h"
 #include "print/PrintSpooler.h"
 #include "print/PrintoutPainter.h"
 #include "print/RecordPrintout.h"
+#include "widgets/AppContext.h"
+#include "widgets/EngineError.h"
+#include "widgets/MessageBox.h"
+#include "widgets/PopUp.h"
+#include "widgets/UserDialogs.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -28,20 +28,22 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-struct PrintJob {
+struct PrintJob
+{
     Printout printout;
     QString fileBaseName; // "Person 12", before the time stamp
-    QString what; // "Record" or "Records", for the notices
+    QString what;         // "Record" or "Records", for the notices
 };
 
 enum class Outcome { Printed, Saved, Failed };
 
-struct Delivery {
+struct Delivery
+{
     Outcome outcome = Outcome::Failed;
     bool printerFailed = false;
     QString printerAnswer; // why the printer did not take the job
-    QString path; // the PDF file, or what could not be made
-    QString reason; // why it failed
+    QString path;          // the PDF file, or what could not be made
+    QString reason;        // why it failed
 };
 
 QString printoutFolder(const std::optional<PrintDestination> &destination, const QString &appDir)
@@ -111,8 +113,8 @@ PrinterAnswer tryPrinter(const PrintJob &job, const std::optional<PrintDestinati
         refusal = u"The job could not be written to a temporary file."_s;
         return PrinterAnswer::Refused;
     }
-    const PrintSpooler::Submission submission
-        = PrintSpooler::submitPdf(printer->name, pdf.fileName(), job.fileBaseName);
+    const PrintSpooler::Submission submission =
+        PrintSpooler::submitPdf(printer->name, pdf.fileName(), job.fileBaseName);
     if (submission.job > 0)
         return PrinterAnswer::Accepted;
     refusal = submission.refusal;
@@ -181,17 +183,16 @@ void report(const AppContext &context, const PrintJob &job, const Delivery &deli
         PopUp::showNotice(context, job.what + u" Printed Successfully"_s);
         return;
     case Outcome::Saved:
-        PopUp::showNotice(context,
-            (delivery.printerFailed ? u"Printer Failed:"_s : job.what) + u" Saved in "_s
-                + shownFolder(context.paths().AppDir, delivery.path));
+        PopUp::showNotice(context, (delivery.printerFailed ? u"Printer Failed:"_s : job.what) + u" Saved in "_s
+                                       + shownFolder(context.paths().AppDir, delivery.path));
         return;
     case Outcome::Failed:
         break;
     }
     const QString start = delivery.printerFailed ? u"The printer did not take the job, and the printout"_s
                                                  : u"There is no printer, and the printout"_s;
-    QString text
-        = start + u" could not be saved as a PDF file either.\n\n"_s + delivery.path + u"\n"_s + delivery.reason;
+    QString text =
+        start + u" could not be saved as a PDF file either.\n\n"_s + delivery.path + u"\n"_s + delivery.reason;
     if (!delivery.printerAnswer.isEmpty())
         text += u"\n\nThe printer: "_s + delivery.printerAnswer;
     qCWarning(lcPrint).noquote() << u"Print %1: %2"_s.arg(job.what, text);
@@ -201,7 +202,7 @@ void report(const AppContext &context, const PrintJob &job, const Delivery &deli
 void reportReadError(const QString &what, const DbError &error)
 {
     showEngineError(lcPrint(), QApplication::activeWindow(), u"Print "_s + what,
-        u"Nothing was printed: the %1 could not be read."_s.arg(what.toLower()), error);
+                    u"Nothing was printed: the %1 could not be read."_s.arg(what.toLower()), error);
 }
 
 } // namespace
@@ -210,12 +211,13 @@ void printRecordWindow(const AppContext &context, const WindowRef &ownRef, const
 {
     const std::optional<RecordKind> kind = recordKindFromName(ownRef.Kind);
     const std::optional<qint32> id = recordNumberFromText(ownRef.RecordID);
-    PrintJob job { { QPageLayout::Portrait, RecordPrintoutPointSize, {}, {}, RecordPictureRect },
-        recordFileBaseName(kind, id), u"Record"_s };
+    PrintJob job{{QPageLayout::Portrait, RecordPrintoutPointSize, {}, {}, RecordPictureRect},
+                 recordFileBaseName(kind, id),
+                 u"Record"_s};
     job.printout.picture = picture;
     try {
         if (kind && id)
-            job.printout.lines = RecordPrintoutLines(*context.database(), RecordRef { *kind, *id });
+            job.printout.lines = RecordPrintoutLines(*context.database(), RecordRef{*kind, *id});
     } catch (const DbError &e) {
         reportReadError(job.what, e);
         return;
@@ -223,10 +225,10 @@ void printRecordWindow(const AppContext &context, const WindowRef &ownRef, const
     report(context, job, deliver(job, context.paths().AppDir));
 }
 
-void printSearchSelection(
-    const AppContext &context, const QString &caption, const QList<SearchEntry> &selectedInListOrder)
+void printSearchSelection(const AppContext &context, const QString &caption,
+                          const QList<SearchEntry> &selectedInListOrder)
 {
-    PrintJob job { { QPageLayout::Landscape, ListPrintoutPointSize, {}, {}, {} }, u"Records"_s, u"Records"_s };
+    PrintJob job{{QPageLayout::Landscape, ListPrintoutPointSize, {}, {}, {}}, u"Records"_s, u"Records"_s};
     try {
         job.printout.lines = ListPrintoutLines(*context.database(), caption, selectedInListOrder);
     } catch (const DbError &e) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "fields/SearchEntry.h"
 #include "fields/RecordKind.h"
+#include "fields/SearchEntry.h"
 
 #include <QImage>
 #include <QString>
@@ -25,7 +25,7 @@ void printRecordWindow(const AppContext &context, const WindowRef &ownRef, const
 // returns them, as a table on landscape pages under the window's caption.
 // A selected ".." entry is left out. Goes to the printer or a PDF file as
 // printRecordWindow does.
-void printSearchSelection(
-    const AppContext &context, const QString &caption, const QList<SearchEntry> &selectedInListOrder);
+void printSearchSelection(const AppContext &context, const QString &caption,
+                          const QList<SearchEntry> &selectedInListOrder);
 
 } // namespace tovaro

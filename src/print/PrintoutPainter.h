@@ -11,7 +11,8 @@ class QPrinter;
 namespace tovaro {
 
 // A laid-out printout as it goes to the printer.
-struct Printout {
+struct Printout
+{
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
     int pointSize = 12;
     QStringList lines;

@@ -12,12 +12,14 @@ namespace {
 using namespace Qt::StringLiterals;
 
 // An empty column stands for the person's name.
-struct FieldLine {
+struct FieldLine
+{
     QString label;
     QString column;
 };
 
-struct RecordLayout {
+struct RecordLayout
+{
     QList<FieldLine> fields;
     int gapLines;
     QString descriptionHeading;
@@ -86,7 +88,7 @@ QStringList RecordPrintoutLines(Database &db, const RecordRef &record)
         return {};
 
     const QString rule(RecordRuleWidth, u'_');
-    QStringList lines { rule, QString(), QString(35, u' ') + kindName(record.kind) + u" Record"_s, rule, QString() };
+    QStringList lines{rule, QString(), QString(35, u' ') + kindName(record.kind) + u" Record"_s, rule, QString()};
     for (const FieldLine &field : layout.fields) {
         const QString value = field.column.isEmpty() ? row->personName() : row->text(field.column);
         lines << printedLines(field.label + value);

@@ -12,7 +12,7 @@ class Database;
 // Where a record's picture is stretched on the page, in twips from the top
 // left of the printable area: beside the header's lower rule and the field
 // lines, above the description.
-constexpr QRect RecordPictureRect { 7200, 1300, 4320, 3240 };
+constexpr QRect RecordPictureRect{7200, 1300, 4320, 3240};
 
 constexpr int RecordPrintoutPointSize = 12;
 constexpr int RecordRuleWidth = 80;

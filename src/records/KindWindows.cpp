@@ -1,10 +1,10 @@
 #include "records/KindWindows.h"
 
-#include "widgets/AppContext.h"
 #include "ui_frmAction.h"
 #include "ui_frmItem.h"
 #include "ui_frmPerson.h"
 #include "ui_frmPlace.h"
+#include "widgets/AppContext.h"
 
 #include <QMouseEvent>
 

@@ -3,12 +3,12 @@
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/Logging.h"
-#include "fields/RecordKind.h"
-#include "fields/TextFunctions.h"
 #include "data/SqlFunctions.h"
 #include "fields/FieldTable.h"
-#include "records/RecordWriter.h"
+#include "fields/RecordKind.h"
+#include "fields/TextFunctions.h"
 #include "fields/TextMatch.h"
+#include "records/RecordWriter.h"
 
 #include <QHash>
 #include <QStringList>
@@ -97,10 +97,10 @@ public:
     // Column names come from the schema only, never from the caller.
     void addBeginsWith(const QString &column, ColumnType type, const QString &typed)
     {
-        const QString operand = isTextColumn(type) ? column
-                                                   : u"%1(%2, %3)"_s
-                                                         .arg(QLatin1String(SqlShownFunction), column)
-                                                         .arg(static_cast<int>(type));
+        const QString operand =
+            isTextColumn(type)
+                ? column
+                : u"%1(%2, %3)"_s.arg(QLatin1String(SqlShownFunction), column).arg(static_cast<int>(type));
         const QString pattern = param(likePatternForPrefix(typed));
         // The engine's LIKE folds only ASCII letters but searches the NOCASE index.
         if (isAsciiOnly(typed)) {
@@ -125,9 +125,7 @@ public:
 
     LookupQuery query(RecordKind kind) const
     {
-        return {u"SELECT * FROM %1 WHERE %2 LIMIT 1"_s
-                    .arg(kindName(kind), m_where.join(u" AND "_s)),
-                m_params};
+        return {u"SELECT * FROM %1 WHERE %2 LIMIT 1"_s.arg(kindName(kind), m_where.join(u" AND "_s)), m_params};
     }
 
 private:
@@ -182,8 +180,8 @@ std::optional<RecordRow> LookupRecord(Database &db, RecordKind kind, const QList
         for (int i = 0; i < stmt.columnCount(); ++i)
             row.insert(stmt.columnName(i), stmt.value(i));
     } catch (const DbError &e) {
-        qCInfo(lcRecords).noquote() << u"A lookup in %1 failed and ends as if nothing matched: %2"_s
-                                           .arg(kindName(kind), e.message());
+        qCInfo(lcRecords).noquote() << u"A lookup in %1 failed and ends as if nothing matched: %2"_s.arg(kindName(kind),
+                                                                                                         e.message());
         return std::nullopt;
     }
     if (recordId)

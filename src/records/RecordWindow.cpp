@@ -1,22 +1,22 @@
 #include "records/RecordWindow.h"
 
+#include "data/DbError.h"
+#include "data/Logging.h"
+#include "fields/FieldText.h"
+#include "fields/LongestTexts.h"
+#include "fields/TextFunctions.h"
+#include "records/RecordWriter.h"
+#include "relations/RelationStore.h"
 #include "widgets/AppContext.h"
 #include "widgets/Caption.h"
+#include "widgets/EngineError.h"
+#include "widgets/FieldEditors.h"
 #include "widgets/FormFont.h"
 #include "widgets/Help.h"
 #include "widgets/MessageBox.h"
 #include "widgets/PopUp.h"
-#include "widgets/Twips.h"
-#include "data/DbError.h"
-#include "data/Logging.h"
-#include "widgets/EngineError.h"
-#include "widgets/FieldEditors.h"
-#include "fields/FieldText.h"
-#include "fields/LongestTexts.h"
-#include "records/RecordWriter.h"
 #include "widgets/TextStart.h"
-#include "fields/TextFunctions.h"
-#include "relations/RelationStore.h"
+#include "widgets/Twips.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -75,8 +75,8 @@ void RecordWindow::setUpControls(QTabWidget *tabs)
     m_tabs->setCurrentIndex(0);
     m_cmdNewPicture->hide();
     if (kind() != u"Action"_s) {
-        for (QWidget *w : std::initializer_list<QWidget *>{m_txtRecordID, m_chkRecordID,
-                                                           findChild<QLabel *>(u"lblRecordID"_s)})
+        for (QWidget *w :
+             std::initializer_list<QWidget *>{m_txtRecordID, m_chkRecordID, findChild<QLabel *>(u"lblRecordID"_s)})
             if (w)
                 w->hide();
     }
@@ -99,9 +99,9 @@ void RecordWindow::setUpControls(QTabWidget *tabs)
     }
     connect(m_chkRecordID, &QCheckBox::clicked, this, [this] { ToggleQueryField(m_chkRecordID, m_txtRecordID); });
 
-    for (const auto &[spinnerName, boxName] :
-         {std::pair{"vsbPriority", "txtPriority"}, {"vsbWarrantyDuration", "txtWarrantyDuration"},
-          {"vsbCost", "txtCost"}}) {
+    for (const auto &[spinnerName, boxName] : {std::pair{"vsbPriority", "txtPriority"},
+                                               {"vsbWarrantyDuration", "txtWarrantyDuration"},
+                                               {"vsbCost", "txtCost"}}) {
         auto *spinner = findChild<QScrollBar *>(QLatin1String(spinnerName));
         if (!spinner)
             continue;
@@ -122,8 +122,7 @@ void RecordWindow::setUpControls(QTabWidget *tabs)
     connect(findChild<QPushButton *>(u"cmdCancel"_s), &QPushButton::clicked, this, &QWidget::close);
     connect(m_cmdDelete, &QPushButton::clicked, this, &RecordWindow::deleteClicked);
     connect(m_cmdNewPicture, &QPushButton::clicked, this, &RecordWindow::newPictureClicked);
-    connect(findChild<QPushButton *>(u"cmdPrint"_s), &QPushButton::clicked, this,
-            &RecordWindow::printRecord);
+    connect(findChild<QPushButton *>(u"cmdPrint"_s), &QPushButton::clicked, this, &RecordWindow::printRecord);
     connect(findChild<QPushButton *>(u"cmdHelp"_s), &QPushButton::clicked, this, [this] { openHelp(this); });
     connect(m_tabs, &QTabWidget::tabBarClicked, this, &RecordWindow::tabClicked);
     connect(m_tabs, &QTabWidget::currentChanged, this, &RecordWindow::tabClicked);
@@ -248,10 +247,10 @@ bool RecordWindow::SaveRecord()
     if (!unreadable.isEmpty()) {
         // What the user typed stays in its box, to be corrected and saved again.
         const QString text = unreadable.size() == 1
-            ? u"This field could not be read and was not saved:\n\n%1\n\nThe other fields were "
-                             u"saved. Correct it and press Ok again."_s
-            : u"These fields could not be read and were not saved:\n\n%1\n\nThe other fields were "
-                             u"saved. Correct them and press Ok again."_s;
+                                 ? u"This field could not be read and was not saved:\n\n%1\n\nThe other fields were "
+                                   u"saved. Correct it and press Ok again."_s
+                                 : u"These fields could not be read and were not saved:\n\n%1\n\nThe other fields were "
+                                   u"saved. Correct them and press Ok again."_s;
         MessageBox::warning(this, kind(), text.arg(unreadable.join(u'\n')));
         return false;
     }
@@ -271,8 +270,8 @@ void RecordWindow::RefreshField(QLineEdit *text)
     const FieldControls *field = controlsOf(text);
     const QString column = field && text != m_txtRecordID ? field->def->column : u"RecordID"_s;
     try {
-        const std::optional<QVariant> stored
-            = readFieldAndStamp(*m_context.database(), RecordRef{recordKind(), *id}, column);
+        const std::optional<QVariant> stored =
+            readFieldAndStamp(*m_context.database(), RecordRef{recordKind(), *id}, column);
         if (!stored || !field || text == m_txtRecordID)
             return;
         text->setText(shownFieldText(kind(), *field->def, *stored));
@@ -305,9 +304,10 @@ QString RecordWindow::LookupRecord(const QString &typed)
     std::optional<qint32> recordId;
     if (m_chkRecordID->isChecked())
         recordId = recordNumberFromText(m_txtRecordID->text());
-    const std::optional<RecordRow> row = m_chkRecordID->isChecked() && !recordId
-        ? std::nullopt
-        : tovaro::LookupRecord(*m_context.database(), recordKind(), conditions, recordId);
+    const std::optional<RecordRow> row =
+        m_chkRecordID->isChecked() && !recordId
+            ? std::nullopt
+            : tovaro::LookupRecord(*m_context.database(), recordKind(), conditions, recordId);
     if (row)
         ShowRow(*row);
     else

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "fields/RecordKind.h"
 #include "fields/FieldTable.h"
+#include "fields/RecordKind.h"
 #include "records/RecordLookup.h"
 
 #include <QPointer>

@@ -1,12 +1,12 @@
 #include "records/RecordWindow.h"
 
+#include "fields/PhoneMask.h"
+#include "fields/TextFunctions.h"
+#include "relations/DragLink.h"
+#include "relations/DropLink.h"
 #include "widgets/AppContext.h"
 #include "widgets/FunctionKeys.h"
 #include "widgets/Wallpaper.h"
-#include "fields/TextFunctions.h"
-#include "fields/PhoneMask.h"
-#include "relations/DragLink.h"
-#include "relations/DropLink.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -46,10 +46,8 @@ void RecordWindow::setUpDragAndDrop()
         }
         if (qobject_cast<QLineEdit *>(child))
             child->setContextMenuPolicy(Qt::NoContextMenu);
-        if (name == u"cmdNewPicture"_s || name == u"cmdHelp"_s
-            || name == u"cmdPrint"_s || name.startsWith(u"cmdDate"_s)
-            || name.startsWith(u"vsb"_s) || name.startsWith(u"fra"_s)
-            || name == u"Calendar"_s) {
+        if (name == u"cmdNewPicture"_s || name == u"cmdHelp"_s || name == u"cmdPrint"_s || name.startsWith(u"cmdDate"_s)
+            || name.startsWith(u"vsb"_s) || name.startsWith(u"fra"_s) || name == u"Calendar"_s) {
             m_outsideDrag << child;
         }
     }
@@ -91,9 +89,8 @@ void RecordWindow::dropEvent(QDropEvent *event)
     // drag's own event loop.
     const WindowRef target = m_ownRef;
     const QList<WindowRef> selection = DragLink::recordsOf(event->mimeData());
-    QTimer::singleShot(0, this, [this, source = *source, target, selection] {
-        DropOnto(m_context, source, target, selection);
-    });
+    QTimer::singleShot(0, this,
+                       [this, source = *source, target, selection] { DropOnto(m_context, source, target, selection); });
 }
 
 void RecordWindow::changeEvent(QEvent *event)
@@ -114,7 +111,7 @@ bool RecordWindow::opensSearchOnDoubleClick(const QObject *control) const
 bool RecordWindow::releasesDrag(const QObject *control) const
 {
     return (qobject_cast<const QLineEdit *>(control) && !isNameClickBox(control))
-        || (m_txtDescription && control == m_txtDescription->viewport());
+           || (m_txtDescription && control == m_txtDescription->viewport());
 }
 
 void RecordWindow::resizeEvent(QResizeEvent *event)
@@ -241,8 +238,7 @@ bool RecordWindow::eventFilter(QObject *watched, QEvent *event)
     case QEvent::FocusOut: {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         auto *text = qobject_cast<QLineEdit *>(watched);
-        if (text && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason
-            && controlsOf(text))
+        if (text && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && controlsOf(text))
             RefreshField(text);
         break;
     }

@@ -1,11 +1,11 @@
 #include "records/RecordWindow.h"
 
-#include "widgets/AppContext.h"
-#include "records/PictureChooser.h"
 #include "fields/PictureFiles.h"
+#include "print/Printing.h"
+#include "records/PictureChooser.h"
 #include "records/ResizableWindow.h"
 #include "records/StoredPicture.h"
-#include "print/Printing.h"
+#include "widgets/AppContext.h"
 #include "widgets/UserDialogs.h"
 
 #include <QDir>
@@ -94,8 +94,11 @@ void RecordWindow::writePictureFiles()
 void RecordWindow::enlarge(bool description)
 {
     const auto mode = description ? ResizableWindow::Mode::Description : ResizableWindow::Mode::Picture;
-    EnlargedView view{description, ResizableWindow::title(mode, caption()), m_txtDescription->toPlainText(),
-                      m_picPicture->pixmap(), {}};
+    EnlargedView view{description,
+                      ResizableWindow::title(mode, caption()),
+                      m_txtDescription->toPlainText(),
+                      m_picPicture->pixmap(),
+                      {}};
     view.show = [&]() -> std::optional<QString> {
         ResizableWindow window(m_context, mode, caption(), view.text, view.picture, this);
         if (!window.run())

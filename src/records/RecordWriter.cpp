@@ -3,10 +3,10 @@
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/Logging.h"
+#include "fields/FieldTable.h"
 #include "fields/RecordKind.h"
 #include "fields/TextFunctions.h"
 #include "fields/Values.h"
-#include "fields/FieldTable.h"
 
 #include <QStringList>
 
@@ -48,11 +48,9 @@ SavedRecord saveRecordRow(Database &db, RecordKind kind, std::optional<qint32> r
         QStringList assignments;
         for (qsizetype i = 0; i < columns.size(); ++i)
             assignments << u"%1 = ?%2"_s.arg(columns.at(i)).arg(i + 1);
-        assignments << u"LastWrite = ?%1"_s.arg(stampParam)
-                    << u"LastWriteBy = ?%1"_s.arg(stampParam + 1);
-        const QString sql = u"UPDATE %1 SET %2 WHERE RecordID = ?%3"_s
-                                .arg(table, assignments.join(u", "_s))
-                                .arg(stampParam + 2);
+        assignments << u"LastWrite = ?%1"_s.arg(stampParam) << u"LastWriteBy = ?%1"_s.arg(stampParam + 1);
+        const QString sql =
+            u"UPDATE %1 SET %2 WHERE RecordID = ?%3"_s.arg(table, assignments.join(u", "_s)).arg(stampParam + 2);
         if (db.execute(sql, params + QVariantList{*recordId}) > 0)
             return SavedRecord{QString::number(*recordId), false};
     }
@@ -64,8 +62,7 @@ SavedRecord saveRecordRow(Database &db, RecordKind kind, std::optional<qint32> r
     for (qsizetype i = 1; i <= params.size(); ++i)
         placeholders << u"?%1"_s.arg(i);
     placeholders << u"0"_s;
-    db.execute(u"INSERT INTO %1 (%2) VALUES (%3)"_s
-                   .arg(table, names.join(u", "_s), placeholders.join(u", "_s)),
+    db.execute(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(table, names.join(u", "_s), placeholders.join(u", "_s)),
                params);
     return SavedRecord{QString::number(db.lastInsertRowId()), true};
 }
@@ -90,13 +87,12 @@ std::optional<QVariant> readFieldAndStamp(Database &db, const RecordRef &record,
 bool stampRead(Database &db, const RecordRef &record)
 {
     try {
-        return db.execute(u"UPDATE %1 SET LastRead = ?1, LastReadBy = ?2 WHERE RecordID = ?3"_s
-                              .arg(kindName(record.kind)),
-                          {nowForDb(), CurrentUserName(), record.id})
-            > 0;
+        return db.execute(
+                   u"UPDATE %1 SET LastRead = ?1, LastReadBy = ?2 WHERE RecordID = ?3"_s.arg(kindName(record.kind)),
+                   {nowForDb(), CurrentUserName(), record.id})
+               > 0;
     } catch (const DbError &e) {
-        qCInfo(lcRecords).noquote() << u"The read stamp of %1 %2 was not written: %3"_s
-                                           .arg(kindName(record.kind))
+        qCInfo(lcRecords).noquote() << u"The read stamp of %1 %2 was not written: %3"_s.arg(kindName(record.kind))
                                            .arg(record.id)
                                            .arg(e.message());
         return false;

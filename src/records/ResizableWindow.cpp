@@ -1,9 +1,9 @@
 #include "records/ResizableWindow.h"
 
+#include "ui_frmResizable.h"
 #include "widgets/FunctionKeys.h"
 #include "widgets/Twips.h"
 #include "widgets/Wallpaper.h"
-#include "ui_frmResizable.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -41,16 +41,15 @@ ResizableWindow::ResizableWindow(const AppContext &context, Mode mode, const QSt
     connect(m_ui->cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     const QSize screen = PixelsToTwips(QGuiApplication::primaryScreen()->geometry().size());
-    setGeometry(TwipsToPixels(QRect(screen.width() / 6, screen.height() / 6, int(screen.width() / 1.5),
-                                    int(screen.height() / 1.5))));
+    setGeometry(TwipsToPixels(
+        QRect(screen.width() / 6, screen.height() / 6, int(screen.width() / 1.5), int(screen.height() / 1.5))));
 }
 
 ResizableWindow::~ResizableWindow() = default;
 
 QString ResizableWindow::title(Mode mode, const QString &recordName)
 {
-    return recordName
-        + (mode == Mode::Description ? u" (Resizable Description)"_s : u" (Resizable Picture)"_s);
+    return recordName + (mode == Mode::Description ? u" (Resizable Description)"_s : u" (Resizable Picture)"_s);
 }
 
 bool ResizableWindow::run()

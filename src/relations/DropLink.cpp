@@ -1,19 +1,18 @@
 #include "relations/DropLink.h"
 
-#include "widgets/AppContext.h"
-#include "widgets/MessageBox.h"
-#include "widgets/PopUp.h"
-#include "widgets/Twips.h"
-#include "widgets/AppContext.h"
-#include "widgets/UserDialogs.h"
 #include "data/DbError.h"
 #include "data/Logging.h"
-#include "widgets/EngineError.h"
 #include "data/RecordServices.h"
 #include "fields/TextFunctions.h"
 #include "relations/RelationChoices.h"
 #include "relations/RelationDialog.h"
 #include "relations/RelationStore.h"
+#include "widgets/AppContext.h"
+#include "widgets/EngineError.h"
+#include "widgets/MessageBox.h"
+#include "widgets/PopUp.h"
+#include "widgets/Twips.h"
+#include "widgets/UserDialogs.h"
 
 #include <QLineEdit>
 
@@ -91,8 +90,7 @@ void DropOnto(AppContext &context, const WindowRef &source, const WindowRef &tar
             gone->close();
         }
     } catch (const DbError &e) {
-        showEngineError(lcRelations(), nullptr, u"Tovaro"_s, u"The link could not be written."_s,
-                        e);
+        showEngineError(lcRelations(), nullptr, u"Tovaro"_s, u"The link could not be written."_s, e);
     }
 }
 

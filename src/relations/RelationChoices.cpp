@@ -1,9 +1,9 @@
 #include "relations/RelationChoices.h"
 
-#include "fields/ListOrder.h"
-#include "fields/SearchEntry.h"
 #include "data/Database.h"
 #include "data/RecordServices.h"
+#include "fields/ListOrder.h"
+#include "fields/SearchEntry.h"
 #include "fields/TextFunctions.h"
 
 #include <QSet>
@@ -18,7 +18,7 @@ namespace {
 // decides how much of the relation the other is compared with.
 bool endsWithOwnNumber(const QString &relation, const QVariant &idFrom, const QVariant &idTo)
 {
-    for (const QVariant &id : { idFrom, idTo }) {
+    for (const QVariant &id : {idFrom, idTo}) {
         if (id.isNull())
             continue;
         if (relation.endsWith(id.toString()))
@@ -29,8 +29,8 @@ bool endsWithOwnNumber(const QString &relation, const QVariant &idFrom, const QV
 
 void addKnownRelations(Database &db, RecordKind kindA, RecordKind kindB, QStringList &choices, QSet<QString> &held)
 {
-    Statement rows
-        = db.prepare(u"SELECT IDFrom, IDTo, Relation FROM %1 ORDER BY Relation"_s.arg(linkTableName(kindA, kindB)));
+    Statement rows =
+        db.prepare(u"SELECT IDFrom, IDTo, Relation FROM %1 ORDER BY Relation"_s.arg(linkTableName(kindA, kindB)));
     while (rows.next()) {
         const QVariant relation = rows.value(2);
         if (relation.isNull())

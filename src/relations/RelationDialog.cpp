@@ -1,11 +1,11 @@
 #include "relations/RelationDialog.h"
 
+#include "relations/RelationChoices.h"
+#include "ui_frmRelation.h"
 #include "widgets/FunctionKeys.h"
 #include "widgets/MessageBox.h"
 #include "widgets/Twips.h"
 #include "widgets/Wallpaper.h"
-#include "relations/RelationChoices.h"
-#include "ui_frmRelation.h"
 
 #include <QKeyEvent>
 

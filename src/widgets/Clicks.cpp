@@ -30,7 +30,7 @@ protected:
         } else if (event->type() == QEvent::MouseButtonRelease) {
             const auto *release = static_cast<QMouseEvent *>(event);
             const bool click = m_pressed && release->button() == Qt::LeftButton
-                && m_widget->rect().contains(release->position().toPoint());
+                               && m_widget->rect().contains(release->position().toPoint());
             m_pressed = false;
             if (click) {
                 m_action();

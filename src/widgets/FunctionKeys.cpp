@@ -1,14 +1,14 @@
 #include "widgets/FunctionKeys.h"
 
-#include "widgets/AppContext.h"
-#include "widgets/MessageBox.h"
-#include "widgets/PopUp.h"
-#include "widgets/UserDialogs.h"
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/Settings.h"
+#include "widgets/AppContext.h"
 #include "widgets/EngineError.h"
 #include "widgets/Logging.h"
+#include "widgets/MessageBox.h"
+#include "widgets/PopUp.h"
+#include "widgets/UserDialogs.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -22,8 +22,8 @@ namespace {
 
 // Shift, Ctrl and Alt count; the keypad and group-switch flags are not keys
 // the user holds down.
-constexpr Qt::KeyboardModifiers HeldModifiers
-    = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+constexpr Qt::KeyboardModifiers HeldModifiers = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier
+                                                | Qt::MetaModifier;
 
 // A notice closes itself and would take its child dialog with it.
 QWidget *dialogParent(const AppContext &context)
@@ -113,11 +113,10 @@ QString commandPrompt(int n)
 {
     const QString crlf = u"\r\n"_s;
     return u"If you would like the F%1 Key to run a command "_s.arg(n)
-        + u"that you define, then enter that command here."_s + crlf + crlf
-        + u"For Example:  'WinHlp32.Exe MyHelpFile.Hlp'"_s + crlf + crlf
-        + u"This command will run your own personal help file from within Tovaro."_s + crlf + crlf
-        + u"NOTE: Hold down the Shift Key with the Function Key to change or delete "_s
-        + u"an existing command."_s;
+           + u"that you define, then enter that command here."_s + crlf + crlf
+           + u"For Example:  'WinHlp32.Exe MyHelpFile.Hlp'"_s + crlf + crlf
+           + u"This command will run your own personal help file from within Tovaro."_s + crlf + crlf
+           + u"NOTE: Hold down the Shift Key with the Function Key to change or delete "_s + u"an existing command."_s;
 }
 
 } // namespace tovaro

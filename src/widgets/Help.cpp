@@ -1,8 +1,8 @@
 #include "widgets/Help.h"
 
 #include "widgets/Logging.h"
-#include "widgets/Resources.h"
 #include "widgets/MessageBox.h"
+#include "widgets/Resources.h"
 #include "widgets/UserDialogs.h"
 
 #include "ui_frmHelp.h"
@@ -39,8 +39,7 @@ void openInBrowser(QWidget *window)
     }
     if (!started) {
         qCWarning(lcUi).noquote() << u"No browser could be started for %1"_s.arg(path);
-        MessageBox::warning(window, u"Tovaro Help"_s,
-                            u"No browser could be started to show the help page."_s);
+        MessageBox::warning(window, u"Tovaro Help"_s, u"No browser could be started to show the help page."_s);
     }
 }
 

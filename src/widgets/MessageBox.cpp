@@ -35,18 +35,16 @@ void MessageBox::plain(QWidget *parent, const QString &title, const QString &tex
 
 bool ConfirmDeleteRecord(QWidget *parent)
 {
-    return MessageBox::question(parent, u"Delete Record"_s,
-                                u"Are you sure you want to Delete this record ?"_s,
+    return MessageBox::question(parent, u"Delete Record"_s, u"Are you sure you want to Delete this record ?"_s,
                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-        == QMessageBox::Yes;
+           == QMessageBox::Yes;
 }
 
 bool ConfirmDeleteLink(QWidget *parent)
 {
-    return MessageBox::question(parent, u"Delete Record Link"_s,
-                                u"Are you sure you want to Delete this link ?"_s,
+    return MessageBox::question(parent, u"Delete Record Link"_s, u"Are you sure you want to Delete this link ?"_s,
                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-        == QMessageBox::Yes;
+           == QMessageBox::Yes;
 }
 
 } // namespace tovaro

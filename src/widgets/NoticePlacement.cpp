@@ -7,8 +7,7 @@ namespace tovaro {
 QPoint NoticePosition(QSize screen, std::optional<QPoint> currentWindow, QSize outerSize)
 {
     if (!currentWindow) {
-        return {(screen.width() - StartupNoticeSize.width()) / 2,
-                (screen.height() - StartupNoticeSize.height()) / 2};
+        return {(screen.width() - StartupNoticeSize.width()) / 2, (screen.height() - StartupNoticeSize.height()) / 2};
     }
     const int x = currentWindow->x() + 400;
     const int y = currentWindow->y() + 300;

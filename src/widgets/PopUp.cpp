@@ -1,11 +1,11 @@
 #include "widgets/PopUp.h"
 
+#include "ui_frmPopUp.h"
 #include "widgets/AppContext.h"
 #include "widgets/FunctionKeys.h"
 #include "widgets/NoticePlacement.h"
 #include "widgets/Twips.h"
 #include "widgets/WindowFrame.h"
-#include "ui_frmPopUp.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

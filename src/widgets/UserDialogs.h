@@ -13,7 +13,8 @@ class QWidget;
 namespace tovaro {
 
 // Where printouts go instead of the print system.
-struct PrintDestination {
+struct PrintDestination
+{
     // Stands in for the default printer: the job is written to this PDF
     // file. Empty: there is no printer.
     QString printerFile;
@@ -24,14 +25,16 @@ struct PrintDestination {
 // The relation dialog of a drop. The dialog belongs to the drop, which
 // knows where to place it; show runs it modally and gives the relation,
 // empty after Cancel.
-struct RelationQuestion {
+struct RelationQuestion
+{
     QStringList choices;
     std::function<QString()> show;
 };
 
 // A record's description or picture enlarged. show runs the window modally
 // and gives the edited text after OK, nothing after Cancel.
-struct EnlargedView {
+struct EnlargedView
+{
     bool description = true;
     QString title;
     QString text;
@@ -49,14 +52,12 @@ public:
     // A box with the question icon; gives the button chosen.
     virtual QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
                                                  QMessageBox::StandardButtons buttons,
-                                                 QMessageBox::StandardButton defaultButton)
-        = 0;
+                                                 QMessageBox::StandardButton defaultButton) = 0;
     // A box with OK only.
     virtual void message(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text) = 0;
     // A one-line input box; nothing after Cancel.
     virtual std::optional<QString> inputText(QWidget *parent, const QString &title, const QString &prompt,
-                                             const QString &defaultText)
-        = 0;
+                                             const QString &defaultText) = 0;
     // A bitmap file to open; nothing after Cancel.
     virtual std::optional<QString> choosePictureFile(QWidget *parent) = 0;
     // The relation for a drop; empty after Cancel.

@@ -12,7 +12,7 @@ bool unframed(const QWidget *window)
 {
     const Qt::WindowFlags flags = window->windowFlags();
     return (flags & Qt::FramelessWindowHint) || window->windowType() == Qt::SplashScreen
-        || ((flags & Qt::CustomizeWindowHint) && !(flags & Qt::WindowTitleHint));
+           || ((flags & Qt::CustomizeWindowHint) && !(flags & Qt::WindowTitleHint));
 }
 
 QMargins framedMargins(const QWidget *window)

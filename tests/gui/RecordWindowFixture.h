@@ -1,11 +1,11 @@
 #pragma once
 
-#include "widgets/AppContext.h"
 #include "ScriptedDialogs.h"
 #include "app/WindowFactory.h"
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "records/KindWindows.h"
+#include "widgets/AppContext.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -51,8 +51,8 @@ public:
 
     tovaro::RecordWindow *open(const QString &kind, const QString &recordId = {})
     {
-        auto *w = static_cast<tovaro::RecordWindow *>(
-            m_context.registry().OpenWindow(tovaro::WindowRef{kind, 0, recordId}));
+        auto *w =
+            static_cast<tovaro::RecordWindow *>(m_context.registry().OpenWindow(tovaro::WindowRef{kind, 0, recordId}));
         w->activateWindow();
         if (!QTest::qWaitForWindowActive(w))
             qWarning("window not active");

@@ -17,7 +17,10 @@ struct Asked
 {
     enum class Kind { Question, Message, Input, PictureFile, Relation, Enlarged, Help };
     explicit Asked(Kind k, QMessageBox::Icon i = QMessageBox::NoIcon, QString t = {}, QString x = {})
-        : kind(k), icon(i), title(std::move(t)), text(std::move(x))
+        : kind(k)
+        , icon(i)
+        , title(std::move(t))
+        , text(std::move(x))
     {
     }
     Kind kind;
@@ -150,7 +153,9 @@ private:
     struct Answer
     {
         explicit Answer(Asked::Kind k, const std::optional<QString> &given = std::nullopt)
-            : kind(k), answered(given.has_value()), value(given.value_or(QString()))
+            : kind(k)
+            , answered(given.has_value())
+            , value(given.value_or(QString()))
         {
         }
         std::optional<QString> text() const { return answered ? std::optional<QString>(value) : std::nullopt; }
@@ -172,9 +177,8 @@ private:
     Answer take(const Asked &a)
     {
         if (m_answers.empty() || m_answers.front().kind != a.kind) {
-            const QString what = u"Asked without a prepared answer%1: \"%2\" %3"_s
-                                     .arg(m_answers.empty() ? QString() : u" of its kind"_s,
-                                          a.title, a.text.left(200));
+            const QString what = u"Asked without a prepared answer%1: \"%2\" %3"_s.arg(
+                m_answers.empty() ? QString() : u" of its kind"_s, a.title, a.text.left(200));
             QTest::qFail(qPrintable(what), __FILE__, __LINE__);
             return Answer(a.kind);
         }

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "app/AboutBox.h"
-#include "widgets/AppContext.h"
-#include "widgets/FunctionKeys.h"
-#include "app/IntroWindow.h"
 #include "ScriptedDialogs.h"
+#include "app/AboutBox.h"
+#include "app/IntroWindow.h"
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "data/Settings.h"
 #include "data/StarterRecords.h"
+#include "widgets/AppContext.h"
+#include "widgets/FunctionKeys.h"
 
 #include <QApplication>
 #include <QDialog>

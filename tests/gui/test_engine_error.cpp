@@ -28,6 +28,7 @@ private Q_SLOTS:
 
     void showsWhatFailedThenTheEngineAndLogsTheCodes_data()
     {
+        // clang-format off
         QTest::addColumn<CategoryOf>("category");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("what");
@@ -44,6 +45,7 @@ private Q_SLOTS:
                                               << 0 << 0 << "Not a record kind: Setup"
                                               << "warning: Setup: The settings could not be stored. Not a record "
                                                  "kind: Setup";
+        // clang-format on
     }
     void showsWhatFailedThenTheEngineAndLogsTheCodes()
     {
@@ -66,6 +68,7 @@ private Q_SLOTS:
     // Warnings print unless QT_LOGGING_RULES says otherwise; the rest is asked for.
     void categoriesPrintWarningsAndAboveByDefault_data()
     {
+        // clang-format off
         QTest::addColumn<CategoryOf>("category");
         QTest::addColumn<QString>("name");
         QTest::newRow("data") << CategoryOf(&lcData) << "tovaro.data";
@@ -75,6 +78,7 @@ private Q_SLOTS:
         QTest::newRow("browse") << CategoryOf(&lcBrowse) << "tovaro.browse";
         QTest::newRow("print") << CategoryOf(&lcPrint) << "tovaro.print";
         QTest::newRow("ui") << CategoryOf(&lcUi) << "tovaro.ui";
+        // clang-format on
     }
     void categoriesPrintWarningsAndAboveByDefault()
     {

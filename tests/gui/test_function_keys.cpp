@@ -1,10 +1,10 @@
 #include "ShellFixture.h"
 
 #include "app/AboutBox.h"
-#include "widgets/FunctionKeys.h"
 #include "app/MainWindow.h"
-#include "widgets/PopUp.h"
 #include "app/SetupDialog.h"
+#include "widgets/FunctionKeys.h"
+#include "widgets/PopUp.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -107,8 +107,7 @@ private Q_SLOTS:
         QCOMPARE(commands().first().title, u"Enter User Defined Command (F%1)"_s.arg(n));
         QCOMPARE(commands().first().text, commandPrompt(n));
         QCOMPARE(commands().first().defaultText, QString());
-        QVERIFY(
-            commandPrompt(n).startsWith(u"If you would like the F%1 Key to run a command that"_s.arg(n)));
+        QVERIFY(commandPrompt(n).startsWith(u"If you would like the F%1 Key to run a command that"_s.arg(n)));
         QCOMPARE(storedCommand(m_shell->db(), n).toString(), touchCommand(ran));
         QTRY_VERIFY(QFile::exists(ran));
 
@@ -123,12 +122,11 @@ private Q_SLOTS:
 
     void promptReadsAsWritten()
     {
-        QCOMPARE(
-            commandPrompt(7),
-            u"If you would like the F7 Key to run a command that you define, then enter that command "
-                           u"here.\r\n\r\nFor Example:  'WinHlp32.Exe MyHelpFile.Hlp'\r\n\r\nThis command will run "
-                           u"your own personal help file from within Tovaro.\r\n\r\nNOTE: Hold down the Shift Key "
-                           u"with the Function Key to change or delete an existing command."_s);
+        QCOMPARE(commandPrompt(7),
+                 u"If you would like the F7 Key to run a command that you define, then enter that command "
+                 u"here.\r\n\r\nFor Example:  'WinHlp32.Exe MyHelpFile.Hlp'\r\n\r\nThis command will run "
+                 u"your own personal help file from within Tovaro.\r\n\r\nNOTE: Hold down the Shift Key "
+                 u"with the Function Key to change or delete an existing command."_s);
     }
 
     void anyModifierAsksWithTheStoredCommand_data()
@@ -183,10 +181,12 @@ private Q_SLOTS:
 
     void commandThatCannotStartIsIgnored_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("command");
         QTest::newRow("missing program") << u"no-such-program-of-tovaro --help"_s;
         QTest::newRow("only spaces") << u"   "_s;
         QTest::newRow("unclosed quote") << u"\""_s;
+        // clang-format on
     }
     void commandThatCannotStartIsIgnored()
     {
@@ -228,10 +228,12 @@ private Q_SLOTS:
 
     void f3MinimisesTheActiveWindowOnly_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("active");
         QTest::newRow("main window") << u"main"_s;
         QTest::newRow("backdrop") << u"intro"_s;
         QTest::newRow("another window") << u"other"_s;
+        // clang-format on
     }
     void f3MinimisesTheActiveWindowOnly()
     {
@@ -241,9 +243,9 @@ private Q_SLOTS:
         other.setWindowTitle(u"Person"_s);
         main.show();
         other.show();
-        QWidget *target = active == u"main"_s ? static_cast<QWidget *>(&main)
-            : active == u"intro"_s            ? static_cast<QWidget *>(m_shell->intro())
-                                                          : &other;
+        QWidget *target = active == u"main"_s    ? static_cast<QWidget *>(&main)
+                          : active == u"intro"_s ? static_cast<QWidget *>(m_shell->intro())
+                                                 : &other;
         QVERIFY(activate(target));
 
         // Released in the window as a user would, where the window passes
@@ -278,6 +280,7 @@ private Q_SLOTS:
 
     void windowsPassTheirKeysOnOnce_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("window");
         QTest::newRow("main window, focus on a button") << u"main button"_s;
         QTest::newRow("main window, no focus") << u"main"_s;
@@ -285,6 +288,7 @@ private Q_SLOTS:
         QTest::newRow("notice") << u"notice"_s;
         QTest::newRow("about box") << u"about"_s;
         QTest::newRow("about box, its button") << u"about button"_s;
+        // clang-format on
     }
     void windowsPassTheirKeysOnOnce()
     {
@@ -308,9 +312,8 @@ private Q_SLOTS:
             receiver = notice;
         } else {
             about.show();
-            receiver = window.endsWith(u"button"_s)
-                ? static_cast<QWidget *>(about.findChild<QPushButton *>(u"cmdOK"_s))
-                : &about;
+            receiver = window.endsWith(u"button"_s) ? static_cast<QWidget *>(about.findChild<QPushButton *>(u"cmdOK"_s))
+                                                    : &about;
         }
 
         // Shift asks every time, so a key passed on twice would ask twice.

@@ -90,10 +90,12 @@ private Q_SLOTS:
 
     void f1OpensTheHelpFromAnyControl_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("control");
         QTest::newRow("text box") << u"line"_s;
         QTest::newRow("multi-line box") << u"memo"_s;
         QTest::newRow("button") << u"button"_s;
+        // clang-format on
     }
     void f1OpensTheHelpFromAnyControl()
     {

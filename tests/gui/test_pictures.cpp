@@ -1,10 +1,10 @@
 #include "RecordWindowFixture.h"
 
-#include "records/PictureChooser.h"
 #include "fields/PictureFiles.h"
-#include "widgets/Twips.h"
+#include "records/PictureChooser.h"
 #include "records/ResizableWindow.h"
 #include "records/StoredPicture.h"
+#include "widgets/Twips.h"
 
 #include <QDir>
 #include <QImage>
@@ -60,6 +60,7 @@ private Q_SLOTS:
 
     void pictureFilePath_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected"); // relative to the folder; "-" for none
         QTest::newRow("chosen name") << "\\dog.bmp" << "dog.bmp";
@@ -71,6 +72,7 @@ private Q_SLOTS:
         QTest::newRow("deeper escape") << "a/../../dog.bmp" << "-";
         QTest::newRow("leading separators stay inside") << "//etc/passwd" << "etc/passwd";
         QTest::newRow("only separators") << "\\\\" << "-";
+        // clang-format on
     }
     void pictureFilePath()
     {

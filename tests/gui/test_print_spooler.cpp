@@ -1,9 +1,9 @@
 #include "CupsServer.h"
 #include "RecordWindowFixture.h"
 
-#include "widgets/PopUp.h"
 #include "print/PrintSpooler.h"
 #include "print/Printing.h"
+#include "widgets/PopUp.h"
 
 #include <QRegularExpression>
 
@@ -23,13 +23,13 @@ QString run(const QString &program, const QStringList &arguments)
 
 QString pdfText(const QString &pdf)
 {
-    return run(u"pdftotext"_s, { u"-layout"_s, pdf, u"-"_s }).simplified();
+    return run(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s}).simplified();
 }
 
 QSizeF pageSize(const QString &pdf)
 {
     static const QRegularExpression size(uR"(Page size:\s+([\d.]+) x ([\d.]+))"_s);
-    const QRegularExpressionMatch m = size.match(run(u"pdfinfo"_s, { pdf }));
+    const QRegularExpressionMatch m = size.match(run(u"pdfinfo"_s, {pdf}));
     return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
 }
 
@@ -55,7 +55,8 @@ QStringList notices()
 } // namespace
 
 // Printing against a real spooler: success is told only for a job it took.
-class TestPrintSpooler : public QObject {
+class TestPrintSpooler : public QObject
+{
     Q_OBJECT
 
 private:
@@ -63,7 +64,7 @@ private:
     QTemporaryDir m_home;
 
     QString printouts() const { return f->app().paths().AppDir + u"Printouts"_s; }
-    QStringList savedPdfs() const { return QDir(printouts()).entryList({ u"*.pdf"_s }, QDir::Files); }
+    QStringList savedPdfs() const { return QDir(printouts()).entryList({u"*.pdf"_s}, QDir::Files); }
 
     // Points this process's print system at the server, started or not.
     static void useServer(const CupsServer &server)
@@ -81,15 +82,15 @@ private:
     void print(bool list)
     {
         if (list)
-            printSearchSelection(f->app(), u"Persons"_s, { upEntry(), { u"Person - Lee Ann"_s, 1 } });
+            printSearchSelection(f->app(), u"Persons"_s, {upEntry(), {u"Person - Lee Ann"_s, 1}});
         else
-            printRecordWindow(f->app(), WindowRef { u"Person"_s, 0, u"1"_s }, QImage());
+            printRecordWindow(f->app(), WindowRef{u"Person"_s, 0, u"1"_s}, QImage());
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        for (const QString &tool : { u"pdftotext"_s, u"pdfinfo"_s })
+        for (const QString &tool : {u"pdftotext"_s, u"pdfinfo"_s})
             if (QStandardPaths::findExecutable(tool).isEmpty())
                 QFAIL(qPrintable(tool + u" is not installed (scripts/install-deps installs poppler-utils)"_s));
         // Only the test's own spooler and its default count, not the user's choices.
@@ -116,6 +117,7 @@ private Q_SLOTS:
 
     void route_data()
     {
+        // clang-format off
         QTest::addColumn<bool>("list");
         QTest::addColumn<QString>("printer"); // the default printer, or why there is none
         QTest::addColumn<QString>("notice");
@@ -133,6 +135,7 @@ private Q_SLOTS:
                 << list << u"no default"_s << what + u" Saved in Printouts"_s;
             QTest::addRow("%s, no print system", route) << list << u"no spooler"_s << what + u" Saved in Printouts"_s;
         }
+        // clang-format on
     }
 
     void route()
@@ -143,11 +146,11 @@ private Q_SLOTS:
 
         // Every server has a printer that takes jobs, so that a job sent to
         // the wrong one would show.
-        QList<CupsServer::Queue> queues { { u"Office"_s, printer == u"accepts", true, false } };
+        QList<CupsServer::Queue> queues{{u"Office"_s, printer == u"accepts", true, false}};
         if (printer == u"rejects")
-            queues << CupsServer::Queue { u"Closed"_s, true, false, false };
+            queues << CupsServer::Queue{u"Closed"_s, true, false, false};
         if (printer == u"stopped")
-            queues << CupsServer::Queue { u"Paused"_s, true, true, true };
+            queues << CupsServer::Queue{u"Paused"_s, true, true, true};
         CupsServer server(queues);
         QString error;
         if (printer == u"no spooler")
@@ -157,7 +160,7 @@ private Q_SLOTS:
         useServer(server);
 
         print(list);
-        QCOMPARE(notices(), QStringList { notice });
+        QCOMPARE(notices(), QStringList{notice});
         QCOMPARE(f->dialogs.boxes(), QStringList());
 
         const QString expected = list ? u"Records of type Person"_s : u"Name: Ann Lee"_s;
@@ -184,7 +187,7 @@ private Q_SLOTS:
     // system's own reason.
     void refusalIsExplained()
     {
-        CupsServer server({ { u"Closed"_s, true, false, false } });
+        CupsServer server({{u"Closed"_s, true, false, false}});
         QString error;
         QVERIFY2(server.start(error), qPrintable(error));
         useServer(server);
@@ -197,7 +200,7 @@ private Q_SLOTS:
         QCOMPARE(f->dialogs.boxes().size(), 1);
         const QString message = f->dialogs.boxes().first();
         QVERIFY2(message.startsWith(u"The printer did not take the job, and the printout could not be saved"_s),
-            qPrintable(message));
+                 qPrintable(message));
         QVERIFY2(message.contains(u"Closed"_s) && message.contains(u"accepting"_s), qPrintable(message));
         QCOMPARE(server.jobs(), 0);
     }
@@ -205,7 +208,7 @@ private Q_SLOTS:
     // The printer the user's print dialogs would offer first: theirs before the spooler's.
     void defaultPrinter()
     {
-        CupsServer server({ { u"Office"_s, true, true, false }, { u"Paused"_s, false, true, true } });
+        CupsServer server({{u"Office"_s, true, true, false}, {u"Paused"_s, false, true, true}});
         QString error;
         QVERIFY2(server.start(error), qPrintable(error));
         useServer(server);
@@ -228,8 +231,8 @@ private Q_SLOTS:
         QVERIFY2(!printer, qPrintable(printer ? printer->name : QString()));
 
         // A printer removed after it was chosen refuses the job with the spooler's reason.
-        const PrintSpooler::Submission gone
-            = PrintSpooler::submitPdf(u"Gone"_s, m_home.filePath(u"none.pdf"_s), u"Person 1"_s);
+        const PrintSpooler::Submission gone =
+            PrintSpooler::submitPdf(u"Gone"_s, m_home.filePath(u"none.pdf"_s), u"Person 1"_s);
         QCOMPARE(gone.job, 0);
         QVERIFY(!gone.refusal.isEmpty());
     }

@@ -1,11 +1,11 @@
 #include "RecordWindowFixture.h"
 
-#include "widgets/PopUp.h"
 #include "print/ListPrintout.h"
 #include "print/Printing.h"
 #include "print/PrintoutPainter.h"
 #include "print/RecordPrintout.h"
 #include "records/StoredPicture.h"
+#include "widgets/PopUp.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,13 +38,14 @@ QString run(const QString &program, const QStringList &arguments)
 QStringList pdfLines(const QString &pdf)
 {
     QStringList lines;
-    for (const QString &line : run(u"pdftotext"_s, { u"-layout"_s, pdf, u"-"_s }).split(u'\n'))
+    for (const QString &line : run(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s}).split(u'\n'))
         if (const QString text = QString(line).remove(u'\f').simplified(); !text.isEmpty())
             lines << text;
     return lines;
 }
 
-struct Word {
+struct Word
+{
     QString text;
     QRectF box; // points, from the page's top left
 };
@@ -54,11 +55,11 @@ QList<Word> pdfWords(const QString &pdf)
     static const QRegularExpression word(
         uR"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"_s);
     QList<Word> words;
-    const QString html = run(u"pdftotext"_s, { u"-bbox"_s, pdf, u"-"_s });
+    const QString html = run(u"pdftotext"_s, {u"-bbox"_s, pdf, u"-"_s});
     for (const QRegularExpressionMatch &m : word.globalMatch(html)) {
         const QPointF topLeft(m.captured(1).toDouble(), m.captured(2).toDouble());
         const QPointF bottomRight(m.captured(3).toDouble(), m.captured(4).toDouble());
-        words << Word { m.captured(5), QRectF(topLeft, bottomRight) };
+        words << Word{m.captured(5), QRectF(topLeft, bottomRight)};
     }
     return words;
 }
@@ -75,14 +76,14 @@ std::optional<QRectF> boxOf(const QList<Word> &words, const QString &text)
 QSizeF pageSize(const QString &pdf)
 {
     static const QRegularExpression size(uR"(Page size:\s+([\d.]+) x ([\d.]+))"_s);
-    const QRegularExpressionMatch m = size.match(run(u"pdfinfo"_s, { pdf }));
+    const QRegularExpressionMatch m = size.match(run(u"pdfinfo"_s, {pdf}));
     return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
 }
 
 int pageCount(const QString &pdf)
 {
     static const QRegularExpression pages(uR"(Pages:\s+(\d+))"_s);
-    return pages.match(run(u"pdfinfo"_s, { pdf })).captured(1).toInt();
+    return pages.match(run(u"pdfinfo"_s, {pdf})).captured(1).toInt();
 }
 
 // Every printed line that holds text appears on the pages, in order.
@@ -115,12 +116,13 @@ QStringList notices()
 
 QStringList pdfFiles(const QString &folder)
 {
-    return QDir(folder).entryList({ u"*.pdf"_s }, QDir::Files, QDir::Name);
+    return QDir(folder).entryList({u"*.pdf"_s}, QDir::Files, QDir::Name);
 }
 
 } // namespace
 
-class TestPrintoutPdf : public QObject {
+class TestPrintoutPdf : public QObject
+{
     Q_OBJECT
 
 private:
@@ -132,19 +134,19 @@ private:
     // A path no one can write, root included: its parent is a regular file.
     QString unwritable(const QString &name) const { return m_out->filePath(u"plain-file/"_s + name); }
 
-    void toPrinter() { f->dialogs.printTo(PrintDestination { printerFile(), {} }); }
-    void toNoPrinter() { f->dialogs.printTo(PrintDestination {}); }
+    void toPrinter() { f->dialogs.printTo(PrintDestination{printerFile(), {}}); }
+    void toNoPrinter() { f->dialogs.printTo(PrintDestination{}); }
 
     void addAnnLee()
     {
         f->db().execute(u"INSERT INTO Person (RecordID, FirstName, LastName, JobTitle, Phone1, Description) "
                         "VALUES (1, 'Ann', 'Lee', 'Engineer', '(555) 123-4567', ?1)"_s,
-            { u"Likes long walks.\r\nSecond line."_s });
+                        {u"Likes long walks.\r\nSecond line."_s});
     }
 
     static bool havePoppler()
     {
-        for (const QString &tool : { u"pdftotext"_s, u"pdfinfo"_s, u"pdffonts"_s, u"pdftoppm"_s })
+        for (const QString &tool : {u"pdftotext"_s, u"pdfinfo"_s, u"pdffonts"_s, u"pdftoppm"_s})
             if (QStandardPaths::findExecutable(tool).isEmpty())
                 return false;
         return true;
@@ -176,13 +178,13 @@ private Q_SLOTS:
             QSKIP("poppler-utils is not installed");
         addAnnLee();
         toPrinter();
-        printRecordWindow(f->app(), WindowRef { u"Person"_s, 0, u"1"_s }, QImage());
-        QCOMPARE(notices(), QStringList { u"Record Printed Successfully"_s });
+        printRecordWindow(f->app(), WindowRef{u"Person"_s, 0, u"1"_s}, QImage());
+        QCOMPARE(notices(), QStringList{u"Record Printed Successfully"_s});
 
         const QStringList onPage = pdfLines(printerFile());
         QString missing;
-        QVERIFY2(linesInOrder(RecordPrintoutLines(f->db(), RecordRef { RecordKind::Person, 1 }), onPage, missing),
-            qPrintable(missing + u"\n---\n"_s + onPage.join(u'\n')));
+        QVERIFY2(linesInOrder(RecordPrintoutLines(f->db(), RecordRef{RecordKind::Person, 1}), onPage, missing),
+                 qPrintable(missing + u"\n---\n"_s + onPage.join(u'\n')));
         QVERIFY(onPage.contains(QString(80, u'_')));
         const QSizeF page = pageSize(printerFile());
         QVERIFY2(page.width() < page.height(), "portrait");
@@ -210,14 +212,14 @@ private Q_SLOTS:
         addAnnLee();
         f->db().execute(u"INSERT INTO Place (RecordID, Name, City) VALUES (2, 'Home', 'Leeds')"_s);
         toPrinter();
-        const QList<SearchEntry> selected { upEntry(), { u"Person - Lee Ann"_s, 1 }, { u"Place - Home"_s, 2 } };
+        const QList<SearchEntry> selected{upEntry(), {u"Person - Lee Ann"_s, 1}, {u"Place - Home"_s, 2}};
         printSearchSelection(f->app(), u"Relations to (Ann Lee)"_s, selected);
-        QCOMPARE(notices(), QStringList { u"Records Printed Successfully"_s });
+        QCOMPARE(notices(), QStringList{u"Records Printed Successfully"_s});
 
         const QStringList onPage = pdfLines(printerFile());
         QString missing;
         QVERIFY2(linesInOrder(ListPrintoutLines(f->db(), u"Relations to (Ann Lee)"_s, selected), onPage, missing),
-            qPrintable(missing + u"\n---\n"_s + onPage.join(u'\n')));
+                 qPrintable(missing + u"\n---\n"_s + onPage.join(u'\n')));
         // The widest line, 136 characters, is not clipped at the right.
         QVERIFY(onPage.contains(QString(134, u'_')));
         const QSizeF page = pageSize(printerFile());
@@ -225,7 +227,7 @@ private Q_SLOTS:
 
         // "Tracking #" ends where a six-digit number ends, on the page too.
         f->db().execute(u"INSERT INTO Action (RecordID, Name) VALUES (123456, 'Call')"_s);
-        printSearchSelection(f->app(), u"Actions"_s, { { u"Action - Call"_s, 123456 } });
+        printSearchSelection(f->app(), u"Actions"_s, {{u"Action - Call"_s, 123456}});
         const QList<Word> words = pdfWords(printerFile());
         const auto hash = boxOf(words, u"#"_s), number = boxOf(words, u"123456"_s);
         QVERIFY(hash && number);
@@ -251,10 +253,10 @@ private Q_SLOTS:
         addAnnLee();
         toPrinter();
         if (list)
-            printSearchSelection(f->app(), u"Persons"_s, { { u"Person - Lee Ann"_s, 1 } });
+            printSearchSelection(f->app(), u"Persons"_s, {{u"Person - Lee Ann"_s, 1}});
         else
-            printRecordWindow(f->app(), WindowRef { u"Person"_s, 0, u"1"_s }, QImage());
-        const QString fonts = run(u"pdffonts"_s, { printerFile() });
+            printRecordWindow(f->app(), WindowRef{u"Person"_s, 0, u"1"_s}, QImage());
+        const QString fonts = run(u"pdffonts"_s, {printerFile()});
         QVERIFY2(fonts.contains(u"LiberationMono"_s), qPrintable(fonts));
     }
 
@@ -296,14 +298,14 @@ private Q_SLOTS:
             QVERIFY(red.save(picturePath));
         }
         toPrinter();
-        printRecordWindow(f->app(),
-            WindowRef { u"Person"_s, 0, u"1"_s }, ReadStoredPicture(f->app().paths().PictureDir, u"\\ann.bmp"_s));
-        QCOMPARE(notices(), QStringList { u"Record Printed Successfully"_s });
+        printRecordWindow(f->app(), WindowRef{u"Person"_s, 0, u"1"_s},
+                          ReadStoredPicture(f->app().paths().PictureDir, u"\\ann.bmp"_s));
+        QCOMPARE(notices(), QStringList{u"Record Printed Successfully"_s});
         QVERIFY(pdfLines(printerFile()).contains(u"Name: Ann Lee"_s));
 
         // At 72 dots per inch a pixel is a point, 20 twips.
         const QString prefix = m_out->filePath(u"page"_s);
-        run(u"pdftoppm"_s, { u"-r"_s, u"72"_s, u"-png"_s, u"-singlefile"_s, printerFile(), prefix });
+        run(u"pdftoppm"_s, {u"-r"_s, u"72"_s, u"-png"_s, u"-singlefile"_s, printerFile(), prefix});
         const QImage page(prefix + u".png"_s);
         QVERIFY(!page.isNull());
         const auto isRed = [&](int x, int y) {
@@ -320,13 +322,13 @@ private Q_SLOTS:
             return;
         }
         const QRect expected(RecordPictureRect.x() / 20, RecordPictureRect.y() / 20, RecordPictureRect.width() / 20,
-            RecordPictureRect.height() / 20);
+                             RecordPictureRect.height() / 20);
         QVERIFY2(qAbs(found.width() - expected.width()) <= 1 && qAbs(found.height() - expected.height()) <= 1,
-            qPrintable(u"%1 x %2"_s.arg(found.width()).arg(found.height())));
+                 qPrintable(u"%1 x %2"_s.arg(found.width()).arg(found.height())));
         // Placed from the printable area's corner: the same margin on the left and at the top.
         const QPoint margin = found.topLeft() - expected.topLeft();
         QVERIFY2(qAbs(margin.x() - margin.y()) <= 1 && margin.x() >= 0 && margin.x() <= 19,
-            qPrintable(u"at %1, %2"_s.arg(found.x()).arg(found.y())));
+                 qPrintable(u"at %1, %2"_s.arg(found.x()).arg(found.y())));
         const QColor outside = page.pixelColor(found.right() + 3, found.center().y());
         QCOMPARE(outside, QColor(Qt::white));
         QVERIFY(isRed(found.center().x(), found.center().y()));
@@ -340,19 +342,20 @@ private Q_SLOTS:
         QStringList description;
         for (int i = 1; i <= 120; ++i)
             description << u"Line %1 of the description"_s.arg(i);
-        f->db().execute(
-            u"INSERT INTO Item (RecordID, Name, Description) VALUES (3, 'Drill', ?1)"_s, { description.join(u'\n') });
+        f->db().execute(u"INSERT INTO Item (RecordID, Name, Description) VALUES (3, 'Drill', ?1)"_s,
+                        {description.join(u'\n')});
         toPrinter();
-        printRecordWindow(f->app(), WindowRef { u"Item"_s, 0, u"3"_s }, QImage());
+        printRecordWindow(f->app(), WindowRef{u"Item"_s, 0, u"3"_s}, QImage());
         QVERIFY(pageCount(printerFile()) >= 2);
         const QStringList onPage = pdfLines(printerFile());
         QString missing;
-        QVERIFY2(linesInOrder(RecordPrintoutLines(f->db(), RecordRef { RecordKind::Item, 3 }), onPage, missing),
-            qPrintable(missing));
+        QVERIFY2(linesInOrder(RecordPrintoutLines(f->db(), RecordRef{RecordKind::Item, 3}), onPage, missing),
+                 qPrintable(missing));
     }
 
     void destination_data()
     {
+        // clang-format off
         QTest::addColumn<bool>("list");
         QTest::addColumn<QString>("printer"); // "works", "none" or "fails"
         QTest::addColumn<bool>("folderWritable");
@@ -371,6 +374,7 @@ private Q_SLOTS:
         QTest::newRow("list, no printer") << true << u"none"_s << true << u"Records Saved in Printouts"_s << QString();
         QTest::newRow("list, printer fails")
             << true << u"fails"_s << true << u"Printer Failed: Saved in Printouts"_s << QString();
+        // clang-format on
     }
 
     void destination()
@@ -394,11 +398,11 @@ private Q_SLOTS:
         f->dialogs.printTo(destination);
 
         if (list)
-            printSearchSelection(f->app(), u"Persons"_s, { { u"Person - Lee Ann"_s, 1 } });
+            printSearchSelection(f->app(), u"Persons"_s, {{u"Person - Lee Ann"_s, 1}});
         else
-            printRecordWindow(f->app(), WindowRef { u"Person"_s, 0, u"1"_s }, QImage());
+            printRecordWindow(f->app(), WindowRef{u"Person"_s, 0, u"1"_s}, QImage());
 
-        QCOMPARE(notices(), notice.isEmpty() ? QStringList() : QStringList { notice });
+        QCOMPARE(notices(), notice.isEmpty() ? QStringList() : QStringList{notice});
         const QStringList asked = f->dialogs.boxes();
         if (message.isEmpty()) {
             QCOMPARE(asked, QStringList());
@@ -406,7 +410,7 @@ private Q_SLOTS:
             QCOMPARE(asked.size(), 1);
             QVERIFY2(asked.first().startsWith(message), qPrintable(asked.first()));
             QVERIFY2(asked.first().contains(QDir::toNativeSeparators(unwritable(u"Printouts"_s))),
-                qPrintable(asked.first()));
+                     qPrintable(asked.first()));
         }
 
         const QString printouts = appDir() + u"Printouts"_s;
@@ -430,7 +434,7 @@ private Q_SLOTS:
         addAnnLee();
         toNoPrinter();
         for (int i = 0; i < 3; ++i)
-            printRecordWindow(f->app(), WindowRef { u"Person"_s, 0, u"1"_s }, QImage());
+            printRecordWindow(f->app(), WindowRef{u"Person"_s, 0, u"1"_s}, QImage());
         const QStringList saved = pdfFiles(appDir() + u"Printouts"_s);
         QCOMPARE(saved.size(), 3);
         for (const QString &name : saved)
@@ -443,8 +447,8 @@ private Q_SLOTS:
         if (!havePoppler())
             QSKIP("poppler-utils is not installed");
         toPrinter();
-        printRecordWindow(f->app(), WindowRef { u"Person"_s, 0, QString() }, QImage());
-        QCOMPARE(notices(), QStringList { u"Record Printed Successfully"_s });
+        printRecordWindow(f->app(), WindowRef{u"Person"_s, 0, QString()}, QImage());
+        QCOMPARE(notices(), QStringList{u"Record Printed Successfully"_s});
         QCOMPARE(pageCount(printerFile()), 1);
         QCOMPARE(pdfLines(printerFile()).join(QString()).trimmed(), QString());
     }
@@ -453,7 +457,7 @@ private Q_SLOTS:
     {
         toPrinter();
         f->db().exec(u"PRAGMA foreign_keys = OFF; DROP TABLE Person"_s);
-        printRecordWindow(f->app(), WindowRef { u"Person"_s, 0, u"1"_s }, QImage());
+        printRecordWindow(f->app(), WindowRef{u"Person"_s, 0, u"1"_s}, QImage());
         QCOMPARE(notices(), QStringList());
         QCOMPARE(f->dialogs.boxes().size(), 1);
         QVERIFY(f->dialogs.boxes().first().startsWith(u"Nothing was printed: the record could not be read.\n\n"_s));

@@ -1,19 +1,19 @@
 #include "RecordWindowFixture.h"
 
-#include "widgets/PopUp.h"
+#include "fields/FieldText.h"
 #include "fields/Values.h"
 #include "print/Printing.h"
-#include "fields/FieldText.h"
+#include "widgets/PopUp.h"
 
 #include <QCalendarWidget>
 #include <QClipboard>
 #include <QDir>
 #include <QLabel>
-#include <QTabBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTabWidget>
 
 using namespace Qt::StringLiterals;
@@ -97,6 +97,7 @@ private Q_SLOTS:
 
     void typedCharactersNeverBreakTheQuery_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("found");
         QTest::newRow("apostrophe") << "O'N" << "4";
@@ -105,6 +106,7 @@ private Q_SLOTS:
         QTest::newRow("percent is itself") << "%" << "";
         QTest::newRow("underscore is itself") << "S_" << "";
         QTest::newRow("letters beyond ASCII fold") << "mü" << "5";
+        // clang-format on
     }
     void typedCharactersNeverBreakTheQuery()
     {
@@ -193,12 +195,14 @@ private Q_SLOTS:
 
     void okPerKind_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("saves");
         QTest::newRow("Person closes") << "Person" << false;
         QTest::newRow("Place saves") << "Place" << true;
         QTest::newRow("Item saves") << "Item" << true;
         QTest::newRow("Action saves") << "Action" << true;
+        // clang-format on
     }
     void okPerKind()
     {
@@ -240,6 +244,7 @@ private Q_SLOTS:
     // the box keeps the text to be corrected.
     void saveWritesWhatTheBoxesMean_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("birthday");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("reported");
@@ -247,6 +252,7 @@ private Q_SLOTS:
         QTest::newRow("no such day") << "31.2.1960" << "1958-03-14 00:00:00" << true;
         QTest::newRow("empty keeps the date") << "" << "1958-03-14 00:00:00" << false;
         QTest::newRow("as typed in the locale") << "4.12.60" << "1960-12-04 00:00:00" << false;
+        // clang-format on
     }
     void saveWritesWhatTheBoxesMean()
     {
@@ -286,6 +292,7 @@ private Q_SLOTS:
     // the window and the found row keeps its number.
     void lookupOnANumberThenOkKeepsTheFoundRow_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("value");
@@ -296,6 +303,7 @@ private Q_SLOTS:
         QTest::newRow("Warranty") << "Item" << "WarrantyDuration" << "120" << "";
         QTest::newRow("Priority") << "Action" << "Priority" << "120" << "";
         QTest::newRow("Priority, left") << "Action" << "Priority" << "120" << "leave";
+        // clang-format on
     }
     void lookupOnANumberThenOkKeepsTheFoundRow()
     {
@@ -303,8 +311,8 @@ private Q_SLOTS:
         QFETCH(QString, column);
         QFETCH(QString, value);
         QFETCH(QString, before);
-        f->db().exec(u"INSERT INTO %1 (RecordID, Name, %2, ParentChild) VALUES (1, 'Lamp', %3, 0)"_s
-                         .arg(kind, column, value));
+        f->db().exec(
+            u"INSERT INTO %1 (RecordID, Name, %2, ParentChild) VALUES (1, 'Lamp', %3, 0)"_s.arg(kind, column, value));
         RecordWindow *w = f->open(kind);
         QPointer<RecordWindow> guard(w);
         f->tick(w, "chk" + column);
@@ -333,6 +341,7 @@ private Q_SLOTS:
     // A text that fits its box when typed fits its column when stored.
     void caseMappingFitsTheColumn_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("typed");
@@ -341,6 +350,7 @@ private Q_SLOTS:
         QTest::newRow("State with sharp s") << "Place" << "State" << "aß" << "Aß";
         QTest::newRow("full name with dotted capitals")
             << "Person" << "FirstName" << "İSMAİLİSMAİLİSM" << "Ismailismailism";
+        // clang-format on
     }
     void caseMappingFitsTheColumn()
     {
@@ -377,10 +387,12 @@ private Q_SLOTS:
 
     void leavingAFieldRefreshesIt_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("target");
         QTest::addColumn<bool>("refreshed");
         QTest::newRow("to another field") << "txtFirstName" << true;
         QTest::newRow("to a query box") << "chkFirstName" << false;
+        // clang-format on
     }
     void leavingAFieldRefreshesIt()
     {
@@ -445,6 +457,7 @@ private Q_SLOTS:
     // Keys as X11 delivers them: most carry a text, control characters too.
     void digitFieldsKeepTheMeaningOfControlKeys_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("field");
         QTest::addColumn<int>("key");
@@ -472,6 +485,7 @@ private Q_SLOTS:
         QTest::newRow("a digit") << "Place" << "txtZipCode" << int(Qt::Key_7) << none << "7" << false << "2507";
         QTest::newRow("Ctrl+A selects") << "Place" << "txtZipCode" << int(Qt::Key_A) << ctrl << "\x01" << false
                                         << "250";
+        // clang-format on
     }
     void digitFieldsKeepTheMeaningOfControlKeys()
     {

@@ -138,6 +138,7 @@ private Q_SLOTS:
 
     void kindButtons_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("button");
         QTest::addColumn<int>("mouse");
         QTest::addColumn<QString>("kind");
@@ -146,6 +147,7 @@ private Q_SLOTS:
         QTest::newRow("middle on Action") << "cmdAction" << int(Qt::MiddleButton) << "Action" << "Action";
         QTest::newRow("left on Place") << "cmdPlace" << int(Qt::LeftButton) << "Search" << "Place";
         QTest::newRow("left on Item") << "cmdItem" << int(Qt::LeftButton) << "Search" << "Item";
+        // clang-format on
     }
     void kindButtons()
     {
@@ -174,8 +176,7 @@ private Q_SLOTS:
         MainWindow main(m_context);
         main.show();
         QVERIFY(QTest::qWaitForWindowActive(&main));
-        QCOMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(),
-                 u"cmdPerson"_s);
+        QCOMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), u"cmdPerson"_s);
         QStringList order;
         for (int i = 0; i < 6; ++i) {
             order << QApplication::focusWidget()->objectName();

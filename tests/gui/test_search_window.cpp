@@ -1,9 +1,9 @@
 #include "RecordWindowFixture.h"
 
 #include "browse/SearchWindow.h"
+#include "print/Printing.h"
 #include "relations/DropLink.h"
 #include "widgets/FunctionKeys.h"
-#include "print/Printing.h"
 
 #include <QDir>
 
@@ -11,9 +11,9 @@
 #include <QMimeData>
 #include <QPushButton>
 
-#include "widgets/Twips.h"
 #include "relations/DragLink.h"
 #include "relations/RelationDialog.h"
+#include "widgets/Twips.h"
 
 #include <QComboBox>
 #include <QTabBar>
@@ -128,6 +128,7 @@ private Q_SLOTS:
 
     void openRecord_data()
     {
+        // clang-format off
         QTest::addColumn<QStringList>("selected");
         QTest::addColumn<QString>("current");
         QTest::addColumn<int>("opened");
@@ -137,6 +138,7 @@ private Q_SLOTS:
         QTest::newRow("one") << QStringList{"Person - Bob  Jones"} << "Person - Bob  Jones" << 1 << false;
         QTest::newRow("three with ..") << QStringList{"..", "Person - Bob  Jones", "Person - Cy  Stone"} << ".." << 2
                                        << false;
+        // clang-format on
     }
     void openRecord()
     {
@@ -218,10 +220,12 @@ private Q_SLOTS:
 
     void dropRules_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("rule");
         QTest::newRow("onto its own window") << "own";
         QTest::newRow("onto an empty window") << "empty";
         QTest::newRow("a source deleted meanwhile") << "gone";
+        // clang-format on
     }
     void dropRules()
     {
@@ -253,7 +257,8 @@ private Q_SLOTS:
         dropSelection(search, place->ownRef());
         QCOMPARE(f->dialogs.asked(Asked::Kind::Relation).size(), 1);
         QVERIFY(f->dialogs.asked(Asked::Kind::Relation).first().choices.contains("..Child (Special).."));
-        QCOMPARE(f->db().scalar("SELECT count(*) FROM Person_Place WHERE IDTo = 2 AND Relation = 'Visitor'").toInt(), 2);
+        QCOMPARE(f->db().scalar("SELECT count(*) FROM Person_Place WHERE IDTo = 2 AND Relation = 'Visitor'").toInt(),
+                 2);
         QCOMPARE(f->app().registry().CurrentRecord(), before);
         QVERIFY(f->dialogs.boxes().isEmpty());
     }
@@ -388,9 +393,11 @@ private Q_SLOTS:
 
     void functionKeysReachEveryWindow_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("window");
         QTest::newRow("record window") << "record";
         QTest::newRow("Search window") << "search";
+        // clang-format on
     }
     void functionKeysReachEveryWindow()
     {
@@ -415,6 +422,7 @@ private Q_SLOTS:
 
     void relationDialog_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("relation");
@@ -423,6 +431,7 @@ private Q_SLOTS:
         QTest::newRow("Cancel") << "Neighbour" << "cmdCancel" << "" << true;
         QTest::newRow("50 characters") << QString(50, u'x') << "cmdOK" << QString(50, u'x') << true;
         QTest::newRow("51 characters stay") << QString(51, u'x') << "cmdOK" << "" << false;
+        // clang-format on
     }
     void relationDialog()
     {
@@ -446,6 +455,7 @@ private Q_SLOTS:
 
     void relationIsWhatWasTypedOrPicked_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("picked");
         QTest::addColumn<QString>("relation");
@@ -454,6 +464,7 @@ private Q_SLOTS:
         QTest::newRow("a known relation typed whole") << "Home" << -1 << "Home";
         QTest::newRow("a known relation typed whole in another case") << "home" << -1 << "home";
         QTest::newRow("a listed relation picked") << "" << 1 << "Owner";
+        // clang-format on
     }
     void relationIsWhatWasTypedOrPicked()
     {

@@ -168,6 +168,7 @@ private Q_SLOTS:
 
     void spinnerArrows_data()
     {
+        // clang-format off
         QTest::addColumn<int>("limit");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("upper");
@@ -179,6 +180,7 @@ private Q_SLOTS:
         QTest::newRow("typed 12, upper arrow") << 72 << u"12"_s << true << u"13"_s;
         QTest::newRow("typed 12, lower arrow") << 72 << u"12"_s << false << u"11"_s;
         QTest::newRow("9999, upper arrow") << 9999 << QString() << true << u"10000"_s;
+        // clang-format on
     }
     void spinnerArrows()
     {
@@ -197,6 +199,7 @@ private Q_SLOTS:
 
     void typingSetsTheSpinner_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("spinner");
         QTest::addColumn<QString>("shown");
@@ -208,6 +211,7 @@ private Q_SLOTS:
         QTest::newRow("five characters") << u"12345"_s << -1234 << u"1234"_s;
         // The text reads as 0 until a digit follows the sign, and 0 is shown.
         QTest::newRow("a sign first") << u"-5"_s << -5 << u"5"_s;
+        // clang-format on
     }
     void typingSetsTheSpinner()
     {
@@ -247,10 +251,12 @@ private Q_SLOTS:
 
     void enterPressesCancel_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("focus");
         QTest::newRow("in the text box") << u"txtOpenActionLimitHours"_s;
         QTest::newRow("on Ok") << u"cmdOk"_s;
         QTest::newRow("on an option button") << u"optWallpaperOff"_s;
+        // clang-format on
     }
     void enterPressesCancel()
     {
@@ -330,11 +336,13 @@ private Q_SLOTS:
 
     void okRefusesALimitThatIsNoWholeNumber_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("typed");
         QTest::newRow("empty") << QString();
         QTest::newRow("letters") << u"x"_s;
         QTest::newRow("number and letters") << u"5h"_s;
         QTest::newRow("exponent beyond 16 bits") << u"9e9"_s;
+        // clang-format on
     }
     void okRefusesALimitThatIsNoWholeNumber()
     {
@@ -347,9 +355,8 @@ private Q_SLOTS:
         QCOMPARE(setup.text()->text(), typed);
         setup.click("cmdOk");
 
-        QCOMPARE(
-            m_shell->dialogs.boxes(),
-            QStringList{u"The completion limit must be a whole number of hours from -32768 to 32767."_s});
+        QCOMPARE(m_shell->dialogs.boxes(),
+                 QStringList{u"The completion limit must be a whole number of hours from -32768 to 32767."_s});
         QVERIFY(setup.dialog.isVisible());
         QCOMPARE(m_shell->app().settings(), before);
         QCOMPARE(m_shell->storedSettings(), before);
@@ -364,6 +371,7 @@ private Q_SLOTS:
 
     void limitTexts_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("hours"); // 99999 for a text refused
         QTest::newRow("72") << u"72"_s << 72;
@@ -375,6 +383,7 @@ private Q_SLOTS:
         QTest::newRow("rounds past the highest") << u"32767.5"_s << 99999;
         QTest::newRow("sign alone") << u"-"_s << 99999;
         QTest::newRow("exponent") << u"1e1"_s << 99999;
+        // clang-format on
     }
     void limitTexts()
     {

@@ -1,15 +1,10 @@
 #include "FaultFixture.h"
 #include "OldLayouts.h"
 
-#include "widgets/Help.h"
+#include "ScriptedDialogs.h"
 #include "app/IntroWindow.h"
 #include "app/Lifecycle.h"
 #include "app/MainWindow.h"
-#include "ScriptedDialogs.h"
-#include "widgets/NoticePlacement.h"
-#include "widgets/PopUp.h"
-#include "widgets/Twips.h"
-#include "widgets/AppContext.h"
 #include "data/Backups.h"
 #include "data/Database.h"
 #include "data/DatabaseFiles.h"
@@ -17,6 +12,11 @@
 #include "data/Settings.h"
 #include "data/StarterRecords.h"
 #include "data/Upgrade.h"
+#include "widgets/AppContext.h"
+#include "widgets/Help.h"
+#include "widgets/NoticePlacement.h"
+#include "widgets/PopUp.h"
+#include "widgets/Twips.h"
 
 #include <QDir>
 #include <QImage>
@@ -175,10 +175,11 @@ private Q_SLOTS:
         QCOMPARE(busy.title, u"Busy - Please Wait"_s);
         QCOMPARE(busy.text, u"Creating New Database\nDO NOT INTERRUPT!"_s);
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        QCOMPARE(busy.pos, screen.topLeft() + TwipsToPixels(NoticePosition(PixelsToTwips(screen.size()), std::nullopt)));
+        QCOMPARE(busy.pos,
+                 screen.topLeft() + TwipsToPixels(NoticePosition(PixelsToTwips(screen.size()), std::nullopt)));
 
-        QCOMPARE(m_events, QStringList({u"sleep 3000: Database Creation Successful"_s,
-                                        u"sleep 1000: (hidden)"_s, u"help"_s}));
+        QCOMPARE(m_events,
+                 QStringList({u"sleep 3000: Database Creation Successful"_s, u"sleep 1000: (hidden)"_s, u"help"_s}));
         QTRY_VERIFY(!visibleNotice());
 
         QVERIFY(lifecycle.mainWindow()->isVisible());
@@ -201,9 +202,11 @@ private Q_SLOTS:
 
     void existingDatabaseOpensWithoutNotice_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("version");
         QTest::newRow("current version") << "1.6";
         QTest::newRow("a version this program does not know") << "2.0";
+        // clang-format on
     }
     void existingDatabaseOpensWithoutNotice()
     {
@@ -264,11 +267,11 @@ private Q_SLOTS:
         // 1.3 deleted records without their links; and this relation cannot
         // become a parent relation within 50 characters.
         fixture::writeOldDatabase(database(), fixture::OldLayout::V13);
-        fixture::execWithoutRules(database(),
-                                  u"INSERT INTO Person_Person (IDFrom, IDTo, Relation) VALUES (3, 5, '%1');"
-                                                 u"INSERT INTO Item_Item (IDFrom, IDTo, Relation) VALUES (1, 8, 'Part');"
-                                                 u"INSERT INTO Item_Item (IDFrom, IDTo, Relation) VALUES (9, 1, 'Part')"_s
-                                      .arg(QString(45, u'7')));
+        fixture::execWithoutRules(
+            database(),
+            u"INSERT INTO Person_Person (IDFrom, IDTo, Relation) VALUES (3, 5, '%1');"
+            u"INSERT INTO Item_Item (IDFrom, IDTo, Relation) VALUES (1, 8, 'Part');"
+            u"INSERT INTO Item_Item (IDFrom, IDTo, Relation) VALUES (9, 1, 'Part')"_s.arg(QString(45, u'7')));
         const QStringList original = fixture::Contents(database());
 
         Lifecycle lifecycle(app(), quickTimings());
@@ -293,7 +296,7 @@ private Q_SLOTS:
         // what the last one writes.
         fixture::writeOldDatabase(database(), fixture::OldLayout::V13);
         fixture::execWithoutRules(database(), u"CREATE TRIGGER Refuse BEFORE UPDATE ON Person_Person "
-                                                             u"BEGIN SELECT RAISE(ABORT, 'refused by a rule'); END"_s);
+                                              u"BEGIN SELECT RAISE(ABORT, 'refused by a rule'); END"_s);
         const QStringList original = fixture::Contents(database());
         QTemporaryDir elsewhere;
         const QString reference = elsewhere.filePath(u"Reference.Mdb"_s);
@@ -310,8 +313,7 @@ private Q_SLOTS:
         QVERIFY(!lifecycle.start(m_dir->path()));
         qApp->removeEventFilter(&watcher);
 
-        QCOMPARE(watcher.painted.last(),
-                 u"Busy - Please Wait: Updating Database 1.5 to 1.6\nDO NOT INTERRUPT!"_s);
+        QCOMPARE(watcher.painted.last(), u"Busy - Please Wait: Updating Database 1.5 to 1.6\nDO NOT INTERRUPT!"_s);
         QVERIFY(!visibleNotice());
         QCOMPARE(m_dialogs->boxes().size(), 1);
         const QString message = m_dialogs->boxes().first();
@@ -523,10 +525,12 @@ private Q_SLOTS:
 
     void unwritableFolderIsNamedAsSuch_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("cause");
         QTest::newRow("read-only file system") << "read-only" << "Read-only file system";
         QTest::newRow("full disk") << "full" << "No space left on device";
+        // clang-format on
     }
     void unwritableFolderIsNamedAsSuch()
     {
@@ -548,8 +552,8 @@ private Q_SLOTS:
         QVERIFY(!lifecycle.start(disk.path()));
         QCOMPARE(m_dialogs->boxes().size(), 1);
         const QString told = m_dialogs->boxes().first();
-        QVERIFY2(told.contains(u"The folder %1 cannot be written: %2"_s
-                                   .arg(QDir::toNativeSeparators(QDir(disk.path()).absolutePath() + u'/'), cause)),
+        QVERIFY2(told.contains(u"The folder %1 cannot be written: %2"_s.arg(
+                     QDir::toNativeSeparators(QDir(disk.path()).absolutePath() + u'/'), cause)),
                  qPrintable(told));
         QVERIFY2(!told.contains(u"already running"_s), qPrintable(told));
         QVERIFY(!app().database());
@@ -566,8 +570,7 @@ private Q_SLOTS:
         QVERIFY(QFile::rename(dir() + u"sample"_s, database()));
         fixture::fillEveryColumn(database());
         const fixture::Rows rows = fixture::readRows(database());
-        const QList<qint64> leaves =
-            fixture::pagesOf(database(), u"Person_LastName"_s, u"leaf"_s);
+        const QList<qint64> leaves = fixture::pagesOf(database(), u"Person_LastName"_s, u"leaf"_s);
         fixture::damagePage(database(), leaves.at(leaves.size() / 2));
 
         Lifecycle lifecycle(app(), quickTimings());
@@ -575,8 +578,7 @@ private Q_SLOTS:
         QCOMPARE(m_dialogs->boxes().size(), 1);
         const QString told = m_dialogs->boxes().first();
         QVERIFY2(told.contains(u"was damaged and has been rebuilt"_s), qPrintable(told));
-        QVERIFY2(told.contains(u"No row was lost: all %1 rows could be read."_s
-                                   .arg(fixture::countRows(database()))),
+        QVERIFY2(told.contains(u"No row was lost: all %1 rows could be read."_s.arg(fixture::countRows(database()))),
                  qPrintable(told));
         QVERIFY2(told.contains(u"kept as Tovaro.Bak"_s), qPrintable(told));
         lifecycle.exit();
@@ -664,8 +666,7 @@ private Q_SLOTS:
         const QString told = m_dialogs->boxes().first();
         const QString folder = QDir::toNativeSeparators(dir());
         QVERIFY2(told.contains(u"Tovaro.Mdb in %1 was damaged"_s.arg(folder)), qPrintable(told));
-        QVERIFY2(told.contains(u"Tovaro.Mdb has been replaced by a copy of Tovaro.Bak"_s),
-                 qPrintable(told));
+        QVERIFY2(told.contains(u"Tovaro.Mdb has been replaced by a copy of Tovaro.Bak"_s), qPrintable(told));
         QVERIFY2(told.contains(u"holding %1 rows"_s.arg(fixture::countRows(bak))), qPrintable(told));
         QVERIFY2(told.contains(u"kept as Tovaro.Damaged.Bak"_s), qPrintable(told));
         QCOMPARE(app().database()->scalar("SELECT count(*) FROM Person").toLongLong(), 2998);
@@ -687,9 +688,11 @@ private Q_SLOTS:
 
     void copyOnAFullDiskLeavesNoPartialCopy_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("before");
         QTest::newRow("before a repair") << "repair";
         QTest::newRow("before an upgrade") << "upgrade";
+        // clang-format on
     }
     void copyOnAFullDiskLeavesNoPartialCopy()
     {
@@ -759,14 +762,14 @@ private Q_SLOTS:
         const QByteArray committed = readAll(database());
         // For the old file, as an upgrade killed half-way: the layout changed
         // in part, and more written than the cache holds.
-        QVERIFY(fixture::leaveHotJournal(
-            database(), oldLayout ? u"ALTER TABLE Initialization ADD COLUMN Version TEXT;"
-                                                   u"UPDATE Initialization SET Version = '1.4';"
-                                                   u"DROP TABLE Person_Person;"
-                                                   u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                                                   u"WHERE i < 3000) INSERT INTO Person (FirstName, Description) "
-                                                   u"SELECT 'Crash', printf('%.500c', 'x') FROM n"_s
-                                  : u"UPDATE Person SET Description = upper(Description)"_s));
+        QVERIFY(fixture::leaveHotJournal(database(),
+                                         oldLayout ? u"ALTER TABLE Initialization ADD COLUMN Version TEXT;"
+                                                     u"UPDATE Initialization SET Version = '1.4';"
+                                                     u"DROP TABLE Person_Person;"
+                                                     u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                                     u"WHERE i < 3000) INSERT INTO Person (FirstName, Description) "
+                                                     u"SELECT 'Crash', printf('%.500c', 'x') FROM n"_s
+                                                   : u"UPDATE Person SET Description = upper(Description)"_s));
         QVERIFY(readAll(database()) != committed);
 
         Lifecycle lifecycle(app(), quickTimings());
@@ -791,7 +794,8 @@ private Q_SLOTS:
         PopUp *notice = PopUp::showNotice(app(), u"Record Updated Successfully"_s);
         QPointer<PopUp> guard(notice);
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        QCOMPARE(notice->pos(), screen.topLeft()
+        QCOMPARE(notice->pos(),
+                 screen.topLeft()
                      + TwipsToPixels(NoticePosition(PixelsToTwips(screen.size()), PixelsToTwips(window.pos()))));
         QCOMPARE(notice->message(), u"Record Updated Successfully"_s);
         QCOMPARE(notice->windowTitle(), u"PopUp"_s);

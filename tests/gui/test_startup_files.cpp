@@ -1,11 +1,11 @@
 #include "DatabaseFixture.h"
 
-#include "widgets/Help.h"
-#include "app/Lifecycle.h"
 #include "ScriptedDialogs.h"
-#include "widgets/AppContext.h"
+#include "app/Lifecycle.h"
 #include "data/Backups.h"
 #include "data/DatabaseFiles.h"
+#include "widgets/AppContext.h"
+#include "widgets/Help.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -53,7 +53,8 @@ QStringList BackupsIn(const QString &dir, BackupKind kind)
 
 } // namespace
 
-class TestStartupFiles : public QObject {
+class TestStartupFiles : public QObject
+{
     Q_OBJECT
 
 private:
@@ -130,7 +131,7 @@ private Q_SLOTS:
         lifecycle.exit();
         QCOMPARE(readRows(database()), opened);
         QCOMPARE(BackupsIn(dir(), BackupKind::Damaged).size(), 1);
-        QCOMPARE(filesIn(dir()), QStringList({ "Tovaro.Mdb" }));
+        QCOMPARE(filesIn(dir()), QStringList({"Tovaro.Mdb"}));
     }
 
     void noSoundBackupMeansNoQuestion()
@@ -168,7 +169,7 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(database()).symLinkTarget(), target);
         QVERIFY(QFileInfo(target).size() < size);
         QCOMPARE(readRows(target), rows);
-        QCOMPARE(filesIn(dir()), QStringList({ "Tovaro.Mdb" }));
+        QCOMPARE(filesIn(dir()), QStringList({"Tovaro.Mdb"}));
         QVERIFY(!QFile::exists(backups()));
         const QStringList kept = QDir(elsewhere.filePath(u"Backups"_s)).entryList(QDir::Files);
         QCOMPARE(kept.size(), 1);
@@ -189,20 +190,21 @@ private Q_SLOTS:
         const QString told = m_dialogs->boxes().first();
         QVERIFY2(told.contains(u"does not exist"_s) && told.contains(target), qPrintable(told));
         QVERIFY(!QFileInfo::exists(target));
-        QCOMPARE(QDir(elsewhere.filePath(u"gone"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-            QStringList());
+        QCOMPARE(QDir(elsewhere.filePath(u"gone"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
         QVERIFY(QFileInfo(database()).isSymLink());
         QStringList left = QDir(dir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
         left.removeAll(u"Tovaro.Lock"_s);
-        QCOMPARE(left, QStringList({ "Tovaro.Mdb" }));
+        QCOMPARE(left, QStringList({"Tovaro.Mdb"}));
     }
 
     void databaseThatIsNoFileIsLeftAlone_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("what");
         QTest::newRow("named pipe") << "pipe";
         QTest::newRow("folder") << "folder";
         QTest::newRow("link to a device") << "device";
+        // clang-format on
     }
     void databaseThatIsNoFileIsLeftAlone()
     {
@@ -223,7 +225,7 @@ private Q_SLOTS:
         QVERIFY(!app().database());
         QStringList left = QDir(dir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
         left.removeAll(u"Tovaro.Lock"_s);
-        QCOMPARE(left, QStringList({ "Tovaro.Mdb" }));
+        QCOMPARE(left, QStringList({"Tovaro.Mdb"}));
     }
 
     void partialCompactedCopyAloneIsRepaired()
@@ -235,14 +237,13 @@ private Q_SLOTS:
         QVERIFY(lifecycle.start(dir()));
 
         QVERIFY(!m_dialogs->boxes().isEmpty());
-        QVERIFY2(m_dialogs->boxes().first().contains(u"Tovaro.Compact.tmp"_s),
-            qPrintable(m_dialogs->boxes().first()));
+        QVERIFY2(m_dialogs->boxes().first().contains(u"Tovaro.Compact.tmp"_s), qPrintable(m_dialogs->boxes().first()));
         // Only the damaged page's rows are gone.
         QVERIFY2(Persons(app()) > 2000 && Persons(app()) < 2997, qPrintable(QString::number(Persons(app()))));
         QCOMPARE(app().database()->scalar(u"SELECT count(*) FROM Place"_s).toInt(), 37);
         lifecycle.exit();
 
-        QCOMPARE(filesIn(dir()), QStringList({ "Tovaro.Mdb" }));
+        QCOMPARE(filesIn(dir()), QStringList({"Tovaro.Mdb"}));
         const QStringList kept = BackupsIn(dir(), BackupKind::Damaged);
         QCOMPARE(kept.size(), 1);
         QCOMPARE(readBytes(QDir(backups()).filePath(kept.first())), bytes);
@@ -259,7 +260,7 @@ private Q_SLOTS:
         lifecycle.exit();
         QCOMPARE(m_dialogs->boxes().size(), 1);
         QVERIFY2(m_dialogs->boxes().first().contains(u"Nothing has been lost"_s),
-            qPrintable(m_dialogs->boxes().first()));
+                 qPrintable(m_dialogs->boxes().first()));
         QCOMPARE(readRows(database()), rows);
     }
 };

@@ -117,8 +117,8 @@ private Q_SLOTS:
             input->setTextValue(u"xterm"_s);
             ok ? input->accept() : input->reject();
         });
-        const std::optional<QString> text = dialogs().inputText(nullptr, u"Enter User Defined Command (F5)"_s,
-                                                                u"Prompt"_s, u"old"_s);
+        const std::optional<QString> text =
+            dialogs().inputText(nullptr, u"Enter User Defined Command (F5)"_s, u"Prompt"_s, u"old"_s);
         QCOMPARE(shown, u"Enter User Defined Command (F5)|Prompt|old"_s);
         QCOMPARE(text, ok ? std::optional<QString>(u"xterm"_s) : std::nullopt);
     }

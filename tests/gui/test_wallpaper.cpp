@@ -91,10 +91,12 @@ private Q_SLOTS:
 
     void aboutBoxOpens_data()
     {
+        // clang-format off
         QTest::addColumn<bool>("wallpaper");
         QTest::addColumn<QString>("wallpaperText");
         QTest::newRow("wallpaper on") << true << u"Remove wallpaper here ------>"_s;
         QTest::newRow("wallpaper off") << false << u"Click here for wallpaper --------->"_s;
+        // clang-format on
     }
     void aboutBoxOpens()
     {

@@ -6,15 +6,15 @@
 #include "ShellFixture.h"
 
 #include "app/AboutBox.h"
-#include "widgets/Appearance.h"
-#include "widgets/Help.h"
 #include "app/MainWindow.h"
-#include "widgets/PopUp.h"
 #include "app/SetupDialog.h"
 #include "fields/FieldText.h"
 #include "records/ResizableWindow.h"
 #include "relations/RelationChoices.h"
 #include "relations/RelationDialog.h"
+#include "widgets/Appearance.h"
+#include "widgets/Help.h"
+#include "widgets/PopUp.h"
 
 #include <QAbstractItemDelegate>
 #include <QCalendarWidget>
@@ -25,6 +25,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
@@ -32,7 +33,6 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QToolButton>
-#include <QScopeGuard>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -43,8 +43,7 @@ namespace {
 
 QString describe(const QWidget *form, const QWidget *control, const QString &text, int needed, int room)
 {
-    return u"%1/%2 \"%3\": needs %4 px, has %5"_s
-        .arg(form->objectName(), control->objectName(), text)
+    return u"%1/%2 \"%3\": needs %4 px, has %5"_s.arg(form->objectName(), control->objectName(), text)
         .arg(needed)
         .arg(room);
 }
@@ -165,9 +164,8 @@ void checkItems(const QWidget *form, const QAbstractItemView *view, QStringList 
             // The item's text is drawn inset by the focus frame's margin on each side.
             const int inset = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
             // A table's grid line takes a pixel of every cell.
-            const int room = (table ? table->columnWidth(column) - (table->showGrid() ? 1 : 0)
-                                    : view->viewport()->width())
-                             - inset;
+            const int room =
+                (table ? table->columnWidth(column) - (table->showGrid() ? 1 : 0) : view->viewport()->width()) - inset;
             if (needed > room)
                 problems << describe(form, view, text, needed, room);
         }
@@ -201,8 +199,7 @@ QStringList textsThatDoNotFit(QWidget *form)
         else if (auto *view = qobject_cast<QAbstractItemView *>(control)) {
             if (!qobject_cast<QHeaderView *>(view) && view->isVisibleTo(form))
                 checkItems(form, view, problems);
-        }
-        else if (auto *combo = qobject_cast<QComboBox *>(control))
+        } else if (auto *combo = qobject_cast<QComboBox *>(control))
             checkComboBox(form, combo, problems);
     }
     return problems;
@@ -259,22 +256,28 @@ void TestWindowTexts::recordWindows_data()
     QTest::addColumn<QStringList>("content");
 
     const QStringList item{"txtDate", "stamp", "txtWarrantyDuration", "1200", "txtCost", "123456.78"};
-    const QStringList action{"txtRecordID",    "123456", "txtPriority",              "9999",
-                             "txtDateStarted", "stamp",  "txtDateCompletedEstimate", "stamp",
-                             "txtDateCompletedActual", "stamp"};
+    const QStringList action{"txtRecordID",
+                             "123456",
+                             "txtPriority",
+                             "9999",
+                             "txtDateStarted",
+                             "stamp",
+                             "txtDateCompletedEstimate",
+                             "stamp",
+                             "txtDateCompletedActual",
+                             "stamp"};
     QTest::newRow("Person") << u"Person"_s << u"C"_s << u"cmdDateStarted"_s
-                            << QStringList{"txtFirstName", "Wilhelmina-Jose",  "txtMiddleName", "Maximilianus",
-                                           "txtLastName",  "Okonkwo-Hallema",  "txtDateOfBirth", "date",
-                                           "txtPhone1",    LongPhone,          "txtPhone2",      LongPhone};
+                            << QStringList{"txtFirstName", "Wilhelmina-Jose", "txtMiddleName",  "Maximilianus",
+                                           "txtLastName",  "Okonkwo-Hallema", "txtDateOfBirth", "date",
+                                           "txtPhone1",    LongPhone,         "txtPhone2",      LongPhone};
     QTest::newRow("Place") << u"Place"_s << u"C"_s << QString()
                            << QStringList{"txtState",       "WV",      "txtZipCode",     "0599912345",
                                           "txtVoiceNumber", LongPhone, "txtFaxNumber",   LongPhone,
                                           "txtDataNumber",  LongPhone, "txtOtherNumber", LongPhone};
     for (const char *locale : {"C", "en_US", "de_DE", "ja_JP", "fr_FR", "es_ES", "it_IT", "ru_RU", "pt_BR"}) {
-        QTest::addRow("Item %s", locale) << u"Item"_s << QString::fromLatin1(locale)
-                                         << u"cmdDateStarted"_s << item;
-        QTest::addRow("Action %s", locale) << u"Action"_s << QString::fromLatin1(locale)
-                                           << u"cmdDateCompletedActual"_s << action;
+        QTest::addRow("Item %s", locale) << u"Item"_s << QString::fromLatin1(locale) << u"cmdDateStarted"_s << item;
+        QTest::addRow("Action %s", locale)
+            << u"Action"_s << QString::fromLatin1(locale) << u"cmdDateCompletedActual"_s << action;
     }
     // A stored open action shows the pending marker on its own background.
     QTest::newRow("Action pending") << u"Action"_s << u"C"_s << QString() << QStringList{};
@@ -310,8 +313,7 @@ void TestWindowTexts::recordWindows()
     // The fit is made for the form's font; a box drawn in another would not show it.
     for (const QLineEdit *edit : window->findChildren<QLineEdit *>())
         if (edit->fontInfo().pointSizeF() != window->fontInfo().pointSizeF())
-            problems << u"%1/%2 is drawn in %3 pt, the form in %4 pt"_s
-                            .arg(window->objectName(), edit->objectName())
+            problems << u"%1/%2 is drawn in %3 pt, the form in %4 pt"_s.arg(window->objectName(), edit->objectName())
                             .arg(edit->fontInfo().pointSizeF())
                             .arg(window->fontInfo().pointSizeF());
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
@@ -323,14 +325,18 @@ void TestWindowTexts::searchWindow()
 {
     RecordWindowFixture fixture;
     const QStringList places{
-        "Riverside Community Centre Hall B",         "Okonkwo-Hale Family Holiday Cottage",
-        "Greenwich Village Public Library Branch",   "St. Bartholomew's Hospital Outpatients",
-        "Millbrook Municipal Swimming Pool",         "Jacksonville Wholesale Market Building",
-        "Workshop",                                  "Grandmother's House On Maple Street",
+        "Riverside Community Centre Hall B",
+        "Okonkwo-Hale Family Holiday Cottage",
+        "Greenwich Village Public Library Branch",
+        "St. Bartholomew's Hospital Outpatients",
+        "Millbrook Municipal Swimming Pool",
+        "Jacksonville Wholesale Market Building",
+        "Workshop",
+        "Grandmother's House On Maple Street",
     };
     for (const QString &name : places)
-        fixture.db().exec(u"INSERT INTO Place (Name, ParentChild) VALUES ('%1', 0)"_s
-                              .arg(QString(name).replace(u'\'', u"''"_s)));
+        fixture.db().exec(
+            u"INSERT INTO Place (Name, ParentChild) VALUES ('%1', 0)"_s.arg(QString(name).replace(u'\'', u"''"_s)));
     for (int i = 0; i < 30; ++i)
         fixture.db().exec(u"INSERT INTO Place (Name, ParentChild) VALUES ('Shed %1', 0)"_s.arg(i));
     QWidget *window = fixture.openKindSearch(u"Place"_s);
@@ -359,9 +365,8 @@ void TestWindowTexts::shellWindows()
     QVERIFY(shown(&setup));
     problems << textsThatDoNotFit(&setup);
 
-    for (const QString &message :
-         {u"Record Updated Successfully"_s, u"Relation Successfully Established"_s,
-          u"Records Printed Successfully"_s, u"Database Creation Successful"_s}) {
+    for (const QString &message : {u"Record Updated Successfully"_s, u"Relation Successfully Established"_s,
+                                   u"Records Printed Successfully"_s, u"Database Creation Successful"_s}) {
         PopUp *notice = PopUp::showNotice(fixture.app(), message);
         QVERIFY(QTest::qWaitForWindowExposed(notice));
         problems << textsThatDoNotFit(notice);
@@ -378,14 +383,12 @@ void TestWindowTexts::shellWindows()
 void TestWindowTexts::dialogs()
 {
     RecordWindowFixture fixture;
-    RelationDialog relation(fixture.app(),
-                            {ChildChoice, EmployeeChoice, u"Home"_s, u"Neighbour"_s});
+    RelationDialog relation(fixture.app(), {ChildChoice, EmployeeChoice, u"Home"_s, u"Neighbour"_s});
     QVERIFY(shown(&relation));
     QStringList problems = textsThatDoNotFit(&relation);
 
     for (const auto mode : {ResizableWindow::Mode::Description, ResizableWindow::Mode::Picture}) {
-        ResizableWindow enlarged(fixture.app(), mode, u"Marten Okonkwo-Hale"_s,
-                                 u"A description"_s, QPixmap());
+        ResizableWindow enlarged(fixture.app(), mode, u"Marten Okonkwo-Hale"_s, u"A description"_s, QPixmap());
         QVERIFY(shown(&enlarged));
         problems << textsThatDoNotFit(&enlarged);
     }
