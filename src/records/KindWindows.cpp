@@ -27,7 +27,7 @@ PersonWindow::~PersonWindow() = default;
 
 bool PersonWindow::okCloses() const
 {
-    return !Changed;
+    return !Changed();
 }
 
 PlaceWindow::PlaceWindow(AppContext &context, qint16 slot)

@@ -106,7 +106,7 @@ void RecordWindow::setUpControls(QTabWidget *tabs)
         if (!spinner)
             continue;
         auto *coupling = new SpinnerCoupling(spinner, box(QLatin1String(boxName)));
-        connect(coupling, &SpinnerCoupling::moved, this, [this] { Changed = true; });
+        connect(coupling, &SpinnerCoupling::moved, this, [this] { m_changed = true; });
     }
 
     if (m_calendar) {
@@ -178,13 +178,13 @@ void RecordWindow::ShowRow(const RecordRow &row)
             field.box->setText(shownFieldText(kind(), *field.def, row.value(field.def->column)));
     m_txtDescription->setPlainText(row.value(u"Description"_s).toString());
     resetPicture();
-    PictureName = row.value(u"Picture"_s).toString();
+    m_pictureName = row.value(u"Picture"_s).toString();
     const QString recordId = row.value(u"RecordID"_s).toString();
     m_txtRecordID->setText(recordId);
     setCurrentRecordId(recordId);
     SetCaption(this, caption());
     rowShown();
-    Changed = false;
+    m_changed = false;
     if (m_tabs->currentIndex() == PictureTab)
         loadPicture();
 }
@@ -198,7 +198,7 @@ void RecordWindow::ClearWindow()
     setCurrentRecordId(QString());
     setWindowTitle(kind());
     resetPicture();
-    PictureName.clear();
+    m_pictureName.clear();
 }
 
 namespace {
@@ -229,7 +229,7 @@ bool RecordWindow::SaveRecord()
             unreadable << unreadableLine(*field.def, field.box->text());
     }
     values.insert(u"Description"_s, m_txtDescription->toPlainText());
-    values.insert(u"Picture"_s, PictureName);
+    values.insert(u"Picture"_s, m_pictureName);
 
     SavedRecord saved;
     try {
@@ -262,7 +262,7 @@ void RecordWindow::RefreshField(QLineEdit *text)
 {
     if (qobject_cast<QCheckBox *>(QApplication::focusWidget()))
         return;
-    if (m_txtRecordID->text().isEmpty() || Changed)
+    if (m_txtRecordID->text().isEmpty() || m_changed)
         return;
     const std::optional<qint32> id = recordNumberFromText(m_txtRecordID->text());
     if (!id)
@@ -283,9 +283,9 @@ void RecordWindow::RefreshField(QLineEdit *text)
 void RecordWindow::ToggleQueryField(QCheckBox *query, QLineEdit *text)
 {
     if (query->isChecked())
-        ++TickedCount;
-    else if (TickedCount > 0)
-        --TickedCount;
+        ++m_tickedCount;
+    else if (m_tickedCount > 0)
+        --m_tickedCount;
     if (query->isChecked() && !text->text().isEmpty())
         text->setText(LookupRecord(text->text()));
     if (text->isVisible())
@@ -294,7 +294,7 @@ void RecordWindow::ToggleQueryField(QCheckBox *query, QLineEdit *text)
 
 QString RecordWindow::LookupRecord(const QString &typed)
 {
-    if (TickedCount <= 0)
+    if (m_tickedCount <= 0)
         return typed;
     QList<LookupCondition> conditions;
     for (const FieldControls &field : std::as_const(m_fields))
@@ -325,7 +325,7 @@ void RecordWindow::okClicked()
 
 bool RecordWindow::okCloses() const
 {
-    return TickedCount > 0 && !Changed;
+    return m_tickedCount > 0 && !m_changed;
 }
 
 void RecordWindow::deleteClicked()
@@ -382,13 +382,13 @@ void RecordWindow::dayPicked(const QDate &date)
     if (!m_calendarTarget)
         return;
     m_calendarTarget->setText(dateText(date));
-    Changed = true;
+    m_changed = true;
 }
 
 void RecordWindow::stampNow(QLineEdit *text)
 {
     text->setText(dateTimeText(QDateTime::currentDateTime()));
-    Changed = true;
+    m_changed = true;
 }
 
 // Text boxes keep every mouse release to themselves; what other controls do

@@ -43,11 +43,16 @@ public:
     void ToggleQueryField(QCheckBox *query, QLineEdit *box);
     QString LookupRecord(const QString &typed);
 
-    qint16 TickedCount = 0;
-    bool Changed = false;
-    QString PictureName;
-    QString OldPictureName;
-    bool PictureLoaded = false;
+    // How many query boxes are ticked.
+    qint16 TickedCount() const { return m_tickedCount; }
+    // Whether the user changed the shown record since it was shown or saved.
+    bool Changed() const { return m_changed; }
+    void setChanged(bool changed) { m_changed = changed; }
+    // The stored picture's file name; the one it replaced, whose file goes
+    // when the record is saved; whether the picture has been read.
+    const QString &PictureName() const { return m_pictureName; }
+    const QString &OldPictureName() const { return m_oldPictureName; }
+    bool PictureLoaded() const { return m_pictureLoaded; }
 
 protected:
     RecordWindow(AppContext &context, RecordKind kind, qint16 slot);
@@ -148,6 +153,11 @@ private:
 
     RecordKind m_kind;
     WindowRef m_ownRef;
+    qint16 m_tickedCount = 0;
+    bool m_changed = false;
+    QString m_pictureName;
+    QString m_oldPictureName;
+    bool m_pictureLoaded = false;
 };
 
 } // namespace tovaro

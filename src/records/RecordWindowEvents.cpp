@@ -167,7 +167,7 @@ void RecordWindow::handleOwnKey(int key)
     }
     if (auto *text = qobject_cast<QLineEdit *>(focus); text && text->window() == this) {
         if (marksChanged(text))
-            Changed = true;
+            m_changed = true;
         const FieldControls *field = controlsOf(text);
         if (field && field->def->phone)
             text->setText(applyPhoneMask(DigitsOnly(text->text())));
@@ -179,7 +179,7 @@ void RecordWindow::handleOwnKey(int key)
     } else if (qobject_cast<QPlainTextEdit *>(focus) && focus->window() == this) {
         // The caret stays where the user put it: in a text of several lines
         // moving it to the end would make editing anywhere else impossible.
-        Changed = true;
+        m_changed = true;
     }
 }
 

@@ -24,8 +24,8 @@ using namespace Qt::StringLiterals;
 
 void RecordWindow::resetPicture()
 {
-    OldPictureName.clear();
-    PictureLoaded = false;
+    m_oldPictureName.clear();
+    m_pictureLoaded = false;
     m_picPicture->clear();
 }
 
@@ -34,21 +34,21 @@ void RecordWindow::tabClicked(int index)
     const bool picture = index == PictureTab;
     m_cmdDelete->setVisible(!picture);
     m_cmdNewPicture->setVisible(picture);
-    if (picture && !PictureLoaded)
+    if (picture && !m_pictureLoaded)
         loadPicture();
 }
 
 void RecordWindow::loadPicture()
 {
-    if (kind() == u"Person"_s && PictureName.startsWith(u"BMP\\"_s))
-        PictureName.remove(0, 4);
+    if (kind() == u"Person"_s && m_pictureName.startsWith(u"BMP\\"_s))
+        m_pictureName.remove(0, 4);
     reloadPicture();
-    PictureLoaded = true;
+    m_pictureLoaded = true;
 }
 
 void RecordWindow::reloadPicture()
 {
-    const QImage picture = ReadStoredPicture(m_context.paths().PictureDir, PictureName);
+    const QImage picture = ReadStoredPicture(m_context.paths().PictureDir, m_pictureName);
     if (!picture.isNull())
         m_picPicture->setPixmap(QPixmap::fromImage(picture));
 }
@@ -56,20 +56,20 @@ void RecordWindow::reloadPicture()
 // The stored row is printed, not the boxes, with the picture the window shows.
 void RecordWindow::printRecord()
 {
-    printRecordWindow(m_context, m_ownRef, ReadStoredPicture(m_context.paths().PictureDir, PictureName));
+    printRecordWindow(m_context, m_ownRef, ReadStoredPicture(m_context.paths().PictureDir, m_pictureName));
 }
 
 void RecordWindow::newPictureClicked()
 {
-    const QString previous = PictureName;
-    if (!ChoosePicture(PictureName, m_picPicture, m_context.paths().PictureDir, this))
+    const QString previous = m_pictureName;
+    if (!ChoosePicture(m_pictureName, m_picPicture, m_context.paths().PictureDir, this))
         return;
-    Changed = true;
-    PictureLoaded = true;
+    m_changed = true;
+    m_pictureLoaded = true;
     // A second choice before the save keeps the first replaced name: that is
     // the file stored under the record, the intermediate one never was.
-    if (OldPictureName.isEmpty())
-        OldPictureName = previous;
+    if (m_oldPictureName.isEmpty())
+        m_oldPictureName = previous;
 }
 
 // The replaced picture's file goes, the shown picture is written as a bitmap
@@ -78,14 +78,15 @@ void RecordWindow::newPictureClicked()
 void RecordWindow::writePictureFiles()
 {
     const QString &folder = m_context.paths().PictureDir;
-    if (!OldPictureName.isEmpty()) {
-        if (const std::optional<QString> old = PictureFilePath(folder, OldPictureName); old && QFileInfo(*old).isFile())
+    if (!m_oldPictureName.isEmpty()) {
+        if (const std::optional<QString> old = PictureFilePath(folder, m_oldPictureName);
+            old && QFileInfo(*old).isFile())
             QFile::remove(*old);
     }
-    OldPictureName.clear();
-    if (PictureName.isEmpty() || !PictureLoaded || m_picPicture->pixmap().isNull())
+    m_oldPictureName.clear();
+    if (m_pictureName.isEmpty() || !m_pictureLoaded || m_picPicture->pixmap().isNull())
         return;
-    if (const std::optional<QString> file = PictureFilePath(folder, PictureName)) {
+    if (const std::optional<QString> file = PictureFilePath(folder, m_pictureName)) {
         QDir().mkpath(folder);
         m_picPicture->pixmap().save(*file, "BMP");
     }
@@ -108,7 +109,7 @@ void RecordWindow::enlarge(bool description)
     const std::optional<QString> edited = dialogs().editEnlarged(view);
     if (edited && description) {
         m_txtDescription->setPlainText(*edited);
-        Changed = true;
+        m_changed = true;
     }
 }
 

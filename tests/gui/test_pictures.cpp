@@ -99,7 +99,7 @@ private Q_SLOTS:
         RecordWindow *w = f->open("Person");
         f->type(f->box(w, "txtFirstName"), "Rex");
         choose(w, source);
-        QVERIFY(w->Changed);
+        QVERIFY(w->Changed());
         QVERIFY(QDir(folder()).exists());
         QVERIFY(!QFile::exists(folder() + "dog.bmp"));
         save(w);
@@ -116,12 +116,12 @@ private Q_SLOTS:
         RecordWindow *w = f->open("Place", "1");
         choose(w, picture("first.bmp", Qt::red));
         choose(w, picture("second.bmp", Qt::green));
-        QCOMPARE(w->OldPictureName, u"\\old.bmp"_s);
+        QCOMPARE(w->OldPictureName(), u"\\old.bmp"_s);
         save(w);
         QVERIFY(!QFile::exists(folder() + "old.bmp"));
         QVERIFY(!QFile::exists(folder() + "first.bmp"));
         QCOMPARE(QImage(folder() + "second.bmp").pixelColor(1, 1), QColor(Qt::green));
-        QVERIFY(w->OldPictureName.isEmpty());
+        QVERIFY(w->OldPictureName().isEmpty());
         QCOMPARE(f->db().scalar("SELECT Picture FROM Place").toString(), u"\\second.bmp"_s);
     }
 
@@ -173,7 +173,7 @@ private Q_SLOTS:
         QCOMPARE(f->dialogs.boxes().size(), 1);
         QVERIFY(QFile::exists(folder() + "old.bmp"));
         QVERIFY(!QFile::exists(folder() + "new.bmp"));
-        QCOMPARE(w->OldPictureName, u"\\old.bmp"_s);
+        QCOMPARE(w->OldPictureName(), u"\\old.bmp"_s);
 
         f->app().setDatabase(std::make_unique<Database>(path));
         save(w);
@@ -233,9 +233,9 @@ private Q_SLOTS:
         text.close();
         RecordWindow *w = f->open("Person");
         choose(w, cancel ? std::nullopt : std::optional<QString>(text.fileName()));
-        QVERIFY(!w->Changed);
-        QVERIFY(w->PictureName.isEmpty());
-        QVERIFY(w->OldPictureName.isEmpty());
+        QVERIFY(!w->Changed());
+        QVERIFY(w->PictureName().isEmpty());
+        QVERIFY(w->OldPictureName().isEmpty());
     }
 
     void enlargedDescription_data()
@@ -258,7 +258,7 @@ private Q_SLOTS:
         QCOMPARE(shown.first().text, u"Old"_s);
         QVERIFY(shown.first().description);
         QCOMPARE(description->toPlainText(), ok ? u"New text"_s : u"Old"_s);
-        QCOMPARE(w->Changed, ok);
+        QCOMPARE(w->Changed(), ok);
     }
 
     void enlargedPicture()
@@ -266,7 +266,7 @@ private Q_SLOTS:
         f->db().exec("INSERT INTO Person (RecordID, FirstName, LastName, ParentChild) VALUES (1, 'Ann', 'Lee', 0)");
         RecordWindow *w = f->open("Person", "1");
         choose(w, picture("ann.bmp", Qt::red));
-        w->Changed = false;
+        w->setChanged(false);
         f->dialogs.answerEnlarged(QString());
         QTest::mouseDClick(w->findChild<QLabel *>("picPicture"), Qt::LeftButton);
         const QList<Asked> shown = f->dialogs.asked(Asked::Kind::Enlarged);
@@ -274,7 +274,7 @@ private Q_SLOTS:
         QCOMPARE(shown.first().title, u"Ann Lee (Resizable Picture)"_s);
         QVERIFY(!shown.first().description);
         QCOMPARE(shown.first().pictureSize, QSize(8, 6));
-        QVERIFY(!w->Changed);
+        QVERIFY(!w->Changed());
     }
 
     void enlargedWindowShowsWhatItWasMadeFor()
@@ -320,7 +320,7 @@ private Q_SLOTS:
         installDialogs(&f->dialogs);
         QCOMPARE(seen, u"Harbour (Resizable Description)"_s);
         QCOMPARE(w->findChild<QPlainTextEdit *>("txtDescription")->toPlainText(), u"Old and new"_s);
-        QVERIFY(w->Changed);
+        QVERIFY(w->Changed());
     }
 
     // Only OK, Cancel and a double-click end it; the window manager's close

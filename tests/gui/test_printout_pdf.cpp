@@ -270,7 +270,7 @@ private Q_SLOTS:
         QCOMPARE(job->text(), u"Engineer"_s);
         job->setText(u"Astronaut"_s);
         toPrinter();
-        printRecordWindow(f->app(), w->ownRef(), ReadStoredPicture(f->app().paths().PictureDir, w->PictureName));
+        printRecordWindow(f->app(), w->ownRef(), ReadStoredPicture(f->app().paths().PictureDir, w->PictureName()));
 
         const QString text = pdfLines(printerFile()).join(u'\n');
         QVERIFY(text.contains(u"Job Title: Engineer"_s));

@@ -54,7 +54,7 @@ private Q_SLOTS:
         RecordWindow *w = f->open("Person");
         QLineEdit *last = f->box(w, "txtLastName");
         f->tick(w, "chkLastName");
-        QCOMPARE(w->TickedCount, 1);
+        QCOMPARE(w->TickedCount(), 1);
         QCOMPARE(QApplication::focusWidget(), last);
 
         f->type(last, "S");
@@ -63,14 +63,14 @@ private Q_SLOTS:
         QCOMPARE(f->box(w, "txtFirstName")->text(), u"Ann"_s);
         QCOMPARE(w->windowTitle(), u"Ann Smith"_s);
         QCOMPARE(w->ownRef().RecordID, u"1"_s);
-        QVERIFY(!w->Changed);
+        QVERIFY(!w->Changed());
 
         f->type(last, "ty");
         QCOMPARE(last->text(), u"Sty"_s);
         QCOMPARE(f->box(w, "txtFirstName")->text(), QString());
         QCOMPARE(w->windowTitle(), u"Person"_s);
         QVERIFY(w->ownRef().RecordID.isEmpty());
-        QVERIFY(w->Changed);
+        QVERIFY(w->Changed());
     }
 
     void narrowingAndTwoBoxes()
@@ -79,7 +79,7 @@ private Q_SLOTS:
         RecordWindow *w = f->open("Person");
         f->tick(w, "chkLastName");
         f->tick(w, "chkFirstName");
-        QCOMPARE(w->TickedCount, 2);
+        QCOMPARE(w->TickedCount(), 2);
         f->type(f->box(w, "txtFirstName"), "B");
         QCOMPARE(f->box(w, "txtLastName")->text(), u"Smythe"_s);
         QCOMPARE(w->ownRef().RecordID, u"2"_s);
@@ -126,9 +126,9 @@ private Q_SLOTS:
         RecordWindow *w = f->open("Person");
         f->tick(w, "chkLastName");
         f->tick(w, "chkLastName");
-        QCOMPARE(w->TickedCount, 0);
+        QCOMPARE(w->TickedCount(), 0);
         f->type(f->box(w, "txtLastName"), "S");
-        QVERIFY(w->Changed);
+        QVERIFY(w->Changed());
         QVERIFY(w->ownRef().RecordID.isEmpty());
         QCOMPARE(f->box(w, "txtFirstName")->text(), QString());
     }
@@ -138,7 +138,7 @@ private Q_SLOTS:
         addPersons();
         RecordWindow *w = f->open("Person", "12");
         QCOMPARE(f->box(w, "txtFirstName")->text(), u"Fay"_s);
-        QCOMPARE(w->TickedCount, 1);
+        QCOMPARE(w->TickedCount(), 1);
         QVERIFY(!stored("SELECT LastRead FROM Person WHERE RecordID = 12").isNull());
         QVERIFY(stored("SELECT LastRead FROM Person WHERE RecordID = 120").isNull());
 
@@ -160,7 +160,7 @@ private Q_SLOTS:
         QCOMPARE(f->box(w, "txtFirstName")->text(), QString());
         QCOMPARE(w->windowTitle(), u"Person"_s);
         QVERIFY(f->check(w, "chkLastName")->isChecked());
-        QVERIFY(!w->Changed);
+        QVERIFY(!w->Changed());
     }
 
     void keysThatDoNothing_data()
@@ -179,7 +179,7 @@ private Q_SLOTS:
         first->setFocus();
         first->setCursorPosition(1);
         QTest::keyClick(first, Qt::Key(key));
-        QVERIFY(!w->Changed);
+        QVERIFY(!w->Changed());
     }
 
     void arrowKeysPutTheCaretBackAtTheEnd()
@@ -320,7 +320,7 @@ private Q_SLOTS:
         f->type(number, "12");
         QCOMPARE(w->ownRef().RecordID, u"1"_s);
         QCOMPARE(number->text(), u"12"_s);
-        QVERIFY(!w->Changed);
+        QVERIFY(!w->Changed());
         if (before == "leave") {
             // The box shows the stored number again.
             f->box(w, "txtName")->setFocus(Qt::MouseFocusReason);
@@ -330,7 +330,7 @@ private Q_SLOTS:
             QTest::keyClick(number, Qt::Key_Escape);
             QCOMPARE(number->text(), u"0"_s);
         }
-        QVERIFY(!w->Changed);
+        QVERIFY(!w->Changed());
         QTest::mouseClick(w->findChild<QPushButton *>("cmdOk"), Qt::LeftButton);
         QTRY_VERIFY(guard.isNull());
         QCOMPARE(stored(u"SELECT %1 FROM %2"_s.arg(column, kind)).toString(), value);
@@ -531,10 +531,10 @@ private Q_SLOTS:
         QLineEdit *priority = f->box(w, "txtPriority");
         auto *spinner = w->findChild<QScrollBar *>("vsbPriority");
         priority->setText("5");
-        w->Changed = false;
+        w->setChanged(false);
         spinner->triggerAction(QAbstractSlider::SliderSingleStepSub);
         QCOMPARE(priority->text(), u"6"_s);
-        QVERIFY(w->Changed);
+        QVERIFY(w->Changed());
         priority->setText("0");
         spinner->triggerAction(QAbstractSlider::SliderSingleStepAdd);
         QCOMPARE(priority->text(), u"-1"_s);
@@ -555,7 +555,7 @@ private Q_SLOTS:
         QVERIFY(!frame->isVisible());
         QVERIFY(!f->box(w, "txtDateCompletedEstimate")->text().isEmpty());
         QCOMPARE(f->box(w, "txtDateStarted")->text(), QString());
-        QVERIFY(w->Changed);
+        QVERIFY(w->Changed());
         QTest::mouseClick(w->findChild<QPushButton *>("cmdOk"), Qt::LeftButton);
         QCOMPARE(stored("SELECT DateCompletedEstimate FROM Action").toString(),
                  march3.toString("yyyy-MM-dd") + " 00:00:00");
@@ -587,7 +587,7 @@ private Q_SLOTS:
         // A key sent to a covered box, as after a label's access key.
         QTest::keyClicks(name, "Z");
         QCOMPARE(name->text(), u"Computer"_s);
-        QVERIFY(!w->Changed);
+        QVERIFY(!w->Changed());
         QVERIFY(calendar->isAncestorOf(QApplication::focusWidget()));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QVERIFY(!frame->isVisible());
@@ -600,7 +600,7 @@ private Q_SLOTS:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QVERIFY(!frame->isVisible());
         QCOMPARE(date->text(), dateText(today.addDays(1)));
-        QVERIFY(w->Changed);
+        QVERIFY(w->Changed());
         QVERIFY(!calendar->isAncestorOf(QApplication::focusWidget()));
 
         name->setFocus(Qt::MouseFocusReason);
@@ -626,7 +626,7 @@ private Q_SLOTS:
         QTest::mouseDClick(actual, Qt::LeftButton);
         QVERIFY(!actual->text().isEmpty());
         QCOMPARE(f->box(w, "txtDateCompletedEstimate")->text(), actual->text());
-        QVERIFY(w->Changed);
+        QVERIFY(w->Changed());
     }
 
     void pendingMarker()
@@ -674,7 +674,7 @@ private Q_SLOTS:
                      "(2, 'Car', 1234567890000, 0)");
         RecordWindow *w = f->open("Item", "1");
         QCOMPARE(f->box(w, "txtCost")->text(), u"2500.5"_s);
-        QVERIFY(!w->Changed);
+        QVERIFY(!w->Changed());
         RecordWindow *car = f->open("Item", "2");
         QCOMPARE(f->box(car, "txtCost")->text(), u"123456789"_s);
         QTest::mouseClick(car->findChild<QPushButton *>("cmdOk"), Qt::LeftButton);
@@ -698,18 +698,18 @@ private Q_SLOTS:
         QVERIFY(w->findChild<QPushButton *>("cmdDelete")->isVisible());
         QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(2).center());
         QCOMPARE(tabs->currentIndex(), 2);
-        QVERIFY(w->PictureLoaded);
+        QVERIFY(w->PictureLoaded());
         QVERIFY(w->findChild<QPushButton *>("cmdNewPicture")->isVisible());
         QVERIFY(!w->findChild<QPushButton *>("cmdDelete")->isVisible());
         QCOMPARE(picture->pixmap().size(), QSize(8, 6));
-        QCOMPARE(w->PictureName, u"ann.bmp"_s);
+        QCOMPARE(w->PictureName(), u"ann.bmp"_s);
 
         // Another row shown: its own picture state, never the last row's.
         f->box(w, "txtLastName")->setText("Smy");
         w->LookupRecord("Smy");
         QCOMPARE(w->ownRef().RecordID, u"2"_s);
         QVERIFY(picture->pixmap().isNull());
-        QVERIFY(w->PictureName.isEmpty());
+        QVERIFY(w->PictureName().isEmpty());
     }
 
     void printButtonAndPrintScreenPrintTheStoredRecord()
@@ -736,7 +736,7 @@ private Q_SLOTS:
         QCOMPARE(f->box(w, "txtName")->text(), u"One"_s);
         f->type(number, "2");
         QCOMPARE(f->box(w, "txtName")->text(), u"Twelve"_s);
-        QVERIFY(!w->Changed);
+        QVERIFY(!w->Changed());
     }
 };
 
