@@ -38,6 +38,12 @@ namespace {
 
 const QString Title = u"Tovaro"_s;
 
+// The start-up's own messages have always named the engine's error number.
+QString engineText(const DbError &e)
+{
+    return e.code() ? u"%1 (error %2)"_s.arg(e.message()).arg(e.code()) : e.message();
+}
+
 // Every step shows in one busy notice, which the next step takes over.
 class UpgradeNotices : public UpgradeObserver
 {
@@ -342,7 +348,7 @@ bool Lifecycle::openDatabase(const DataFiles &files)
         if (fileops::exists(files.backup()) && copy != u"Tovaro.Bak"_s)
             kept += u" Tovaro.Bak has been kept as it is."_s;
         fail(u"Tovaro.Mdb in %1 is damaged and cannot be repaired.\n\n%2\n\n%3"_s.arg(
-            folder, done.error ? done.error->message() : QString(), kept));
+            folder, done.error ? engineText(*done.error) : QString(), kept));
         return false;
     }
     const auto rows = [](qint64 count) { return Counted(count, u"row"_s, u"rows"_s); };
@@ -364,7 +370,7 @@ bool Lifecycle::openDatabase(const DataFiles &files)
             u"Tovaro.Mdb in %1 was damaged and has been rebuilt: %2 could be read from it.%3\n\n"
             u"Tovaro.Bak beside it could not be checked (%4) and has been kept as it is; the damaged "
             u"file has been kept as %5. Both stay in %1 until you delete them."_s.arg(
-                folder, rows(done.repair->rowsSaved), lost, done.error ? done.error->message() : u"unknown"_s, copy));
+                folder, rows(done.repair->rowsSaved), lost, done.error ? engineText(*done.error) : u"unknown"_s, copy));
     } else if (done.outcome == StartUpRepair::Outcome::Repaired) {
         MessageBox::information(
             m_main.get(), Title,
@@ -399,7 +405,7 @@ bool Lifecycle::upgradeDatabase(const DataFiles &files)
             copyOpenDatabase(db, backup);
         } catch (const DbError &e) {
             fail(u"Tovaro.Mdb has to be updated to version 1.6, but a copy of it could not be made "
-                 u"first.\n\n%1\n\nThe database has been left as it is."_s.arg(e.message()));
+                 u"first.\n\n%1\n\nThe database has been left as it is."_s.arg(engineText(e)));
             return false;
         }
     }
@@ -411,7 +417,7 @@ bool Lifecycle::upgradeDatabase(const DataFiles &files)
         notices.close();
         fail(u"The update of Tovaro.Mdb to version 1.6 failed.\n\n%1\n\n"
              u"The step that failed has been undone. A copy of the database as it was before the "
-             u"update has been kept as Tovaro.Pre16.Bak."_s.arg(e.message()));
+             u"update has been kept as Tovaro.Pre16.Bak."_s.arg(engineText(e)));
         return false;
     }
     if (notices.fixes().isEmpty()) {
@@ -514,7 +520,7 @@ bool Lifecycle::restoreOfferedBackup(const DataFiles &files)
             QFileInfo(found->path).fileName(), e.message());
         MessageBox::warning(m_main.get(), Title,
                             u"The backup could not be put in place of Tovaro.Mdb.\n\n%1\n\n"
-                            u"Tovaro.Mdb is repaired instead."_s.arg(e.message()));
+                            u"Tovaro.Mdb is repaired instead."_s.arg(engineText(e)));
         return false;
     }
 }

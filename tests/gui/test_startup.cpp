@@ -429,6 +429,8 @@ private Q_SLOTS:
         const QString refused = m_dialogs->boxes().first();
         QVERIFY2(refused.contains(u"kept as Tovaro.Bak"_s), qPrintable(refused));
         QVERIFY2(refused.contains(u"Move Tovaro.Mdb elsewhere"_s), qPrintable(refused));
+        // The engine's words come with its error number, as they always have.
+        QVERIFY2(refused.contains(u"file is not a database (error 26)"_s), qPrintable(refused));
         lifecycle.exit();
         app().setDatabase(nullptr);
 
