@@ -3,7 +3,6 @@
 #include "data/DbError.h"
 #include "data/Logging.h"
 #include "data/RecordServices.h"
-#include "fields/TextFunctions.h"
 #include "relations/RelationChoices.h"
 #include "relations/RelationDialog.h"
 #include "relations/RelationStore.h"

@@ -4,7 +4,6 @@
 #include "data/RecordServices.h"
 #include "fields/ListOrder.h"
 #include "fields/SearchEntry.h"
-#include "fields/TextFunctions.h"
 
 #include <QSet>
 

@@ -6,7 +6,6 @@
 #include "widgets/AppContext.h"
 #include "widgets/EngineError.h"
 #include "widgets/Logging.h"
-#include "widgets/MessageBox.h"
 #include "widgets/PopUp.h"
 #include "widgets/UserDialogs.h"
 
