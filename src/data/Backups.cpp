@@ -151,6 +151,26 @@ QString keepExitBackup(const DataFiles &files, const QDateTime &now)
     return path;
 }
 
+bool hasExitBackupOn(const DataFiles &files, const QDate &day)
+{
+    const QDir folder(backupsFolder(files));
+    for (const QString &name : folder.entryList(QDir::Files))
+        if (const std::optional<BackupName> parsed = parseBackupFileName(name);
+            parsed && parsed->kind == BackupKind::Exit && parsed->taken.date() == day)
+            return true;
+    return false;
+}
+
+QString keepExitCopy(const DataFiles &files, const fileops::HeldFile &database, const QDateTime &now)
+{
+    const bool onlyClone = hasExitBackupOn(files, now.date());
+    fileops::makeDirectory(backupsFolder(files));
+    const QString path = FreeBackupPath(files, now, BackupKind::Exit);
+    return fileops::cloneOrCopy(database, path, onlyClone ? fileops::IfNoClone::Skip : fileops::IfNoClone::Copy)
+               ? path
+               : QString();
+}
+
 void removeBackupsOfTheLiveFile(const DataFiles &files) noexcept
 {
     struct stat live

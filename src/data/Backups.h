@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/DatabaseFiles.h"
+#include "data/FileOps.h"
 
 #include <QDateTime>
 #include <QString>
@@ -41,6 +42,16 @@ QStringList BackupsToRemove(const QStringList &fileNames, const QDate &today);
 // file gets a second name in the folder (a copy where the file system has no
 // hard links). Gives the backup's path.
 QString keepExitBackup(const DataFiles &files, const QDateTime &now);
+
+// Whether the folder holds an exit backup taken on `day`.
+bool hasExitBackupOn(const DataFiles &files, const QDate &day);
+
+// At an exit that leaves the database in place, while no other program can
+// write to it: a clone of the file where the file system can share its
+// blocks, else, at the day's first exit, a copy. Never a second name of the
+// live file, which the next run would change. Gives the backup's path, empty
+// when none was kept; throws DbError.
+QString keepExitCopy(const DataFiles &files, const fileops::HeldFile &database, const QDateTime &now);
 
 // A kill between keepExitBackup and the rename, or a rename that failed,
 // leaves a backup that is a second name of the live database: the next run's

@@ -78,6 +78,68 @@ void KeepRepairCopy(const DataFiles &files, const QDateTime &now, CompactionResu
     }
 }
 
+// What the file's header says about its free pages.
+struct FreeSpace
+{
+    qint64 autoVacuum = 0; // 0 none, 1 full, 2 incremental
+    qint64 pages = 0;
+    qint64 freePages = 0;
+};
+
+FreeSpace ReadFreeSpace(Database &db)
+{
+    return {db.scalar(u"PRAGMA auto_vacuum"_s).toLongLong(), db.scalar(u"PRAGMA page_count"_s).toLongLong(),
+            db.scalar(u"PRAGMA freelist_count"_s).toLongLong()};
+}
+
+constexpr qint64 IncrementalVacuum = 2;
+
+// In place, every page after the first free one may have to move, each
+// written to the journal and the file: with a third of the file free or
+// more, writing the rest once into a copy, in order, costs about as much.
+// A file that cannot give pages back in place is rewritten, and gets that
+// setting with the rewrite; one without free pages is left as it is.
+Compaction ChooseCompaction(const FreeSpace &space)
+{
+    if (space.freePages == 0)
+        return Compaction::Unneeded;
+    if (space.autoVacuum != IncrementalVacuum || space.freePages * 3 >= space.pages)
+        return Compaction::Rewritten;
+    return Compaction::InPlace;
+}
+
+void KeepExitCopy(const DataFiles &files, const fileops::HeldFile &held, const QDateTime &now, CompactionResult &result)
+{
+    try {
+        result.backup = keepExitCopy(files, held, now);
+    } catch (const DbError &e) {
+        result.backupError = e.message();
+    }
+}
+
+// In the engine's own transaction, which the guard holds: a kill at any point
+// leaves a hot journal that the next open plays back, or the finished file.
+void CompactInPlace(Database &guard, const FreeSpace &space, const DataFiles &files, const fileops::HeldFile &held,
+                    const QDateTime &now, const std::function<bool(CompactionStep)> &proceed, CompactionResult &result)
+{
+    KeepExitCopy(files, held, now, result);
+    if (!proceed(CompactionStep::BackupCopied))
+        return;
+    guard.exec(u"PRAGMA incremental_vacuum"_s);
+    const FreeSpace after = ReadFreeSpace(guard);
+    if (after.freePages != 0)
+        throw DbError(
+            SQLITE_CORRUPT, SQLITE_CORRUPT,
+            u"%1 still holds %2 free pages after they were given back"_s.arg(files.database()).arg(after.freePages));
+    if (!proceed(CompactionStep::Reclaimed))
+        return;
+    guard.exec(u"COMMIT"_s);
+    result.compacted = true;
+    result.how = Compaction::InPlace;
+    result.pagesReclaimed = space.freePages;
+    proceed(CompactionStep::Committed);
+}
+
 CompactionResult Compact(Database &db, const DataFiles &files, const std::function<bool(CompactionStep)> &continueAfter,
                          RepairCopy repairCopy, bool &skipped)
 {
@@ -86,6 +148,7 @@ CompactionResult Compact(Database &db, const DataFiles &files, const std::functi
     const QString temp = files.compacting();
     CompactionResult result;
     const QDateTime now = QDateTime::currentDateTime();
+    bool rewriting = false;
     try {
         // VACUUM fails while a statement runs, and the connection cannot be
         // closed while one exists: the caller must have finished them all.
@@ -97,6 +160,8 @@ CompactionResult Compact(Database &db, const DataFiles &files, const std::functi
             return result;
         }
         fileops::removeDatabase(temp);
+        // Opened before any connection and closed after the last: see HeldFile.
+        const fileops::HeldFile held(database);
         // Another program may write to the file (it is plain SQLite): from
         // the count of the rows until the copy has replaced the file, no
         // other writer may commit, or its write would be lost with the old
@@ -104,12 +169,42 @@ CompactionResult Compact(Database &db, const DataFiles &files, const std::functi
         // vacuum cannot run inside one, so it is held by a connection of its own.
         Database guard(database);
         guard.exec(u"BEGIN IMMEDIATE"_s);
+        const FreeSpace space = ReadFreeSpace(guard);
+        switch (ChooseCompaction(space)) {
+        case Compaction::Unneeded:
+            KeepExitCopy(files, held, now, result);
+            if (!proceed(CompactionStep::BackupCopied))
+                return result;
+            result.compacted = true;
+            result.how = Compaction::Unneeded;
+            break;
+        case Compaction::InPlace:
+            CompactInPlace(guard, space, files, held, now, proceed, result);
+            if (!result.compacted)
+                return result;
+            break;
+        case Compaction::None:
+        case Compaction::Rewritten:
+            rewriting = true;
+            break;
+        }
+        if (!rewriting) {
+            if (result.backupError.isEmpty())
+                PruneOldBackups(files, now, result);
+            return result;
+        }
+
         Contents expected;
         {
             Database live(database);
             // VACUUM INTO syncs its output as the source connection would;
             // flushing once at the end below is enough.
             live.exec(u"PRAGMA synchronous = OFF"_s);
+            // Taken by VACUUM INTO's output, not by this file: it needs no
+            // rewrite again for that. Only a file without the setting is
+            // asked, as changing another one writes to it at once.
+            if (space.autoVacuum == 0)
+                live.exec(u"PRAGMA auto_vacuum = INCREMENTAL"_s);
             expected = ReadContents(live);
             live.vacuumInto(temp);
         }
@@ -139,13 +234,15 @@ CompactionResult Compact(Database &db, const DataFiles &files, const std::functi
 
         fileops::rename(temp, database);
         result.compacted = true;
+        result.how = Compaction::Rewritten;
+        result.pagesReclaimed = space.freePages;
         fileops::syncDirectoryOf(database);
         if (!proceed(CompactionStep::Replaced))
             return result;
         if (result.backupError.isEmpty())
             PruneOldBackups(files, now, result);
     } catch (const DbError &e) {
-        if (!result.compacted) {
+        if (!result.compacted && rewriting) {
             fileops::removeDatabaseQuietly(temp);
             removeBackupsOfTheLiveFile(files);
             result.backup.clear();
