@@ -43,14 +43,11 @@ QStringList BackupsToRemove(const QStringList &fileNames, const QDate &today);
 // hard links). Gives the backup's path.
 QString keepExitBackup(const DataFiles &files, const QDateTime &now);
 
-// Whether the folder holds an exit backup taken on `day`.
-bool hasExitBackupOn(const DataFiles &files, const QDate &day);
-
 // At an exit that leaves the database in place, while no other program can
 // write to it: a clone of the file where the file system can share its
-// blocks, else, at the day's first exit, a copy. Never a second name of the
-// live file, which the next run would change. Gives the backup's path, empty
-// when none was kept; throws DbError.
+// blocks, else a copy; none when the newest exit backup already is the file
+// as it is. Never a second name of the live file, which the next run would
+// change. Gives the backup's path, empty when none was needed; throws DbError.
 QString keepExitCopy(const DataFiles &files, const fileops::HeldFile &database, const QDateTime &now);
 
 // A kill between keepExitBackup and the rename, or a rename that failed,

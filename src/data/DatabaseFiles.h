@@ -130,18 +130,18 @@ enum class Recovery {
 };
 Recovery recoverDatabaseFile(const DataFiles &files);
 
-// The steps of the exit. A file that is rewritten goes through the first five;
-// one compacted in place through the last three (a backup copy only at the
-// day's first exit, or where the file system clones files).
+// The steps of the exit. A file that is rewritten goes through the first five,
+// one compacted in place through the last three, one without free pages
+// through the last alone.
 enum class CompactionStep {
     Written,
     Synced,
     Verified,
     BackedUp,
     Replaced,
-    BackupCopied, // in place: the day's backup is written beside the untouched file
     Reclaimed,    // in place: the free pages are gone, not yet committed; a kill leaves a hot journal
-    Committed,    // in place: done
+    Committed,    // in place: the file holds no free pages
+    BackupCopied, // in place, or without free pages: the backup is kept, when one is
 };
 // How the exit left the file.
 enum class Compaction {

@@ -279,6 +279,33 @@ HeldFile::~HeldFile()
     ::close(m_fd);
 }
 
+qint64 HeldFile::size() const
+{
+    struct stat status
+    {};
+    if (::fstat(m_fd, &status) != 0)
+        fail(u"Cannot read"_s, m_path, errno);
+    return status.st_size;
+}
+
+QByteArray HeldFile::read(qint64 offset, qint64 size) const
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(m_fd, bytes.data() + done, static_cast<size_t>(size - done), offset + done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            fail(u"Cannot read"_s, m_path, errno);
+        if (got == 0)
+            break;
+        done += got;
+    }
+    bytes.truncate(done);
+    return bytes;
+}
+
 namespace {
 
 void CopyBytes(int in, int out, const QString &source, const QString &dest)
@@ -320,7 +347,7 @@ void CopyBytes(int in, int out, const QString &source, const QString &dest)
 
 } // namespace
 
-bool cloneOrCopy(const HeldFile &source, const QString &dest, IfNoClone ifNoClone)
+bool cloneOrCopy(const HeldFile &source, const QString &dest)
 {
     if (exists(dest))
         fail(u"Cannot copy %1 to"_s.arg(source.path()), dest, EEXIST);
@@ -332,8 +359,6 @@ bool cloneOrCopy(const HeldFile &source, const QString &dest, IfNoClone ifNoClon
             fail(u"Cannot create"_s, part, errno);
         PartialFile partial(part);
         cloned = ::ioctl(out.get(), FICLONE, source.m_fd) == 0;
-        if (!cloned && ifNoClone == IfNoClone::Skip)
-            return false;
         if (!cloned) {
             // The descriptor is shared with nothing: reading from its start is safe.
             if (::lseek(source.m_fd, 0, SEEK_SET) != 0)
@@ -352,7 +377,7 @@ bool cloneOrCopy(const HeldFile &source, const QString &dest, IfNoClone ifNoClon
         ::unlink(QFile::encodeName(part).constData());
         throw;
     }
-    return true;
+    return cloned;
 }
 
 } // namespace tovaro::fileops
