@@ -23,8 +23,8 @@ struct BackupName
     BackupKind kind = BackupKind::Exit;
 };
 
-// The folder "Backups" beside the database, where every exit keeps the file
-// that its compacted copy replaces.
+// The folder "Backups" beside the database, where the exits keep the file as
+// they found it.
 QString backupsFolder(const DataFiles &files);
 
 // "Tovaro 2026-12-20 081500.Mdb", "Tovaro 2026-12-20 081500 Damaged.Mdb".

@@ -146,7 +146,7 @@ enum class CompactionStep {
 // How the exit left the file.
 enum class Compaction {
     None,      // not compacted (failed, stopped, or skipped after a repair)
-    Unneeded,  // the file held no free pages
+    Unneeded,  // the file held no free pages, and too little room in its pages for a rewrite
     InPlace,   // free pages given back in the file itself
     Rewritten, // replaced by a compacted copy
 };
@@ -164,20 +164,22 @@ struct CompactionResult
 };
 enum class RepairCopy { remove, Keep };
 // At exit: closes db and compacts the database file. A file set up to give
-// back free pages in place (auto_vacuum incremental) does so in the engine's
-// own transaction, unless a third of it or more is free; any other file with
-// free pages is rewritten into a compacted copy that replaces it, and is set
-// up for the next exits at the same time. A rewrite keeps the file it
-// replaces among the backups; in place, the day's first exit keeps a copy
-// (every exit, where the file system clones files). When the pre-repair
-// backup of this run exists (RepairCopy::remove), it is moved among the
-// backups instead and the database is left as it is; a backup kept from an
-// earlier run stays, and the database is compacted as usual. Nothing that
-// happens at any point, a crash or kill included, loses data. Every Statement
-// of db must be gone; while one exists nothing is done and db stays open.
-// continueAfter is called after each step; returning false stops right there,
-// leaving the files as a killed process would, except that a stop at
-// Reclaimed rolls the transaction back, as the next start does after a kill.
+// back free pages in place (auto_vacuum incremental, as every new file is)
+// does so in the engine's own transaction, and one without free pages is left
+// as it is; a file not set up for it, or of which a fifth or more could be
+// given back (mostly room in half-empty pages, which only a rewrite packs), is
+// rewritten into a compacted copy that replaces it and is set up for the next
+// exits. A rewrite keeps the file it replaces among the backups; a file left
+// in place keeps a clone or copy of itself there, unless the newest backup
+// already is the file as it is. When the pre-repair backup of this run exists
+// (RepairCopy::remove), it is moved among the backups instead and the database
+// is left as it is; a backup kept from an earlier run stays, and the database
+// is compacted as usual. Nothing that happens at any point, a crash or kill
+// included, loses data. Every Statement of db must be gone; while one exists
+// nothing is done and db stays open. continueAfter is called after each step;
+// returning false stops right there, leaving the files as a killed process
+// would, except that a stop at Reclaimed rolls the transaction back, as the
+// next start does after a kill.
 CompactionResult compactAtExit(Database &db, const DataFiles &files,
                                const std::function<bool(CompactionStep)> &continueAfter = {},
                                RepairCopy repairCopy = RepairCopy::remove);
