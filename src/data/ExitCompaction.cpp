@@ -131,7 +131,8 @@ qint64 UnusedInPage(const QByteArray &page)
 double ReclaimableShare(const fileops::HeldFile &held, const FreeSpace &space)
 {
     constexpr qint64 Samples = 256;
-    const qint64 entriesPerMap = space.pageSize / 5;
+    const QByteArray reserved = held.read(20, 1);
+    const qint64 entriesPerMap = (space.pageSize - (reserved.isEmpty() ? 0 : quint8(reserved.at(0)))) / 5;
     QMap<qint64, QByteArray> maps;
     qint64 sampled = 0, unused = 0;
     const qint64 step = std::max<qint64>(1, space.pages / Samples);
@@ -184,7 +185,7 @@ void KeepExitCopy(const DataFiles &files, const fileops::HeldFile &held, const Q
 
 // In the engine's own transaction, which the guard holds: a kill at any point
 // leaves a hot journal that the next open plays back, or the finished file.
-void CompactInPlace(Database &guard, const FreeSpace &space, const DataFiles &files, const fileops::HeldFile &held,
+bool CompactInPlace(Database &guard, const FreeSpace &space, const DataFiles &files, const fileops::HeldFile &held,
                     const QDateTime &now, const std::function<bool(CompactionStep)> &proceed, CompactionResult &result)
 {
     guard.exec(u"PRAGMA incremental_vacuum"_s);
@@ -192,23 +193,23 @@ void CompactInPlace(Database &guard, const FreeSpace &space, const DataFiles &fi
         throw DbError(SQLITE_CORRUPT, SQLITE_CORRUPT,
                       u"%1 still holds %2 free pages after they were given back"_s.arg(files.database()).arg(left));
     if (!proceed(CompactionStep::Reclaimed))
-        return;
+        return false;
     guard.exec(u"COMMIT"_s);
     result.compacted = true;
     result.how = Compaction::InPlace;
     result.pagesReclaimed = space.freePages;
     if (!proceed(CompactionStep::Committed))
-        return;
+        return false;
     // The backup is taken of the compacted file, the smaller one, with
     // writers held off again; a writer that came first only costs the backup.
     try {
         guard.exec(u"BEGIN IMMEDIATE"_s);
     } catch (const DbError &e) {
         result.backupError = e.message();
-        return;
+        return true;
     }
     KeepExitCopy(files, held, now, result);
-    proceed(CompactionStep::BackupCopied);
+    return proceed(CompactionStep::BackupCopied);
 }
 
 CompactionResult Compact(Database &db, const DataFiles &files, const std::function<bool(CompactionStep)> &continueAfter,
@@ -250,10 +251,8 @@ CompactionResult Compact(Database &db, const DataFiles &files, const std::functi
             result.how = Compaction::Unneeded;
             break;
         case Compaction::InPlace:
-            CompactInPlace(guard, space, files, held, now, proceed, result);
-            if (!result.compacted)
+            if (!CompactInPlace(guard, space, files, held, now, proceed, result))
                 return result;
-            // A stop after the commit stops before the old backups are pruned.
             break;
         case Compaction::None:
         case Compaction::Rewritten:
