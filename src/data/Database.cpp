@@ -52,6 +52,10 @@ Database::Database(const QString &path, OpenMode mode)
     try {
         m_db = std::make_unique<SQLite::Database>(path.toStdString(), openFlags(mode), BusyTimeoutMs);
         m_db->exec("PRAGMA foreign_keys = ON");
+        // Set before the first table exists, or it takes a rewrite of the
+        // file: the exit then gives back freed pages in place.
+        if (mode == OpenMode::Create)
+            m_db->exec("PRAGMA auto_vacuum = INCREMENTAL");
         registerSqlFunctions(m_db->getHandle());
     } catch (const SQLite::Exception &e) {
         m_db.reset();
