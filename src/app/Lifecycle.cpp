@@ -585,7 +585,7 @@ void Lifecycle::closeWindowsOfTheRun()
     }
     if (m_intro)
         m_intro->hide();
-    // A record window owns another (an enlarged view): the pointers tell.
+    // Deleting a window deletes those it owns; the pointers tell which are left.
     for (const QPointer<QWidget> &window : windows)
         delete window.data();
 }

@@ -13,10 +13,13 @@
 #include "data/StarterRecords.h"
 #include "data/Upgrade.h"
 #include "widgets/AppContext.h"
+#include "widgets/BusyWork.h"
 #include "widgets/Help.h"
 #include "widgets/NoticePlacement.h"
 #include "widgets/PopUp.h"
 #include "widgets/Twips.h"
+
+#include <sqlite3.h>
 
 #include <QDir>
 #include <QImage>
@@ -24,8 +27,11 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
+
+#include <atomic>
 
 using namespace Qt::StringLiterals;
 
@@ -451,6 +457,27 @@ private Q_SLOTS:
         QVERIFY(m_dialogs->boxes().isEmpty());
         QCOMPARE(filesIn(dir()), QStringList({"Backups", "Tovaro.Mdb"}));
         QCOMPARE(exitBackups(), 1);
+    }
+
+    void busyNoticeClosesAlsoWhenTheWorkFails()
+    {
+        std::atomic<bool> shown = false;
+        NoticeWatcher watcher;
+        watcher.onShown = [&shown] { shown = true; };
+        qApp->installEventFilter(&watcher);
+        try {
+            runWithBusyNotice(app(), u"Checking Database"_s, 0, [&shown] {
+                for (int i = 0; i < 2000 && !shown; ++i)
+                    QThread::msleep(5);
+                throw DbError(SQLITE_CORRUPT, SQLITE_CORRUPT, u"database disk image is malformed"_s);
+            });
+            QFAIL("nothing was thrown");
+        } catch (const DbError &e) {
+            QCOMPARE(e.code(), SQLITE_CORRUPT);
+        }
+        qApp->removeEventFilter(&watcher);
+        QVERIFY(shown);
+        QVERIFY(!visibleNotice());
     }
 
     void notADatabaseIsLeftAlone_data()
