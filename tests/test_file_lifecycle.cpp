@@ -190,8 +190,9 @@ qint64 ExitedProcess()
     return pid;
 }
 
-// The lock file as a running instance writes it, naming another holder.
-void WriteLockFile(const QString &path, qint64 holder)
+// The lock file as a running instance writes it, naming another holder, and
+// the name of the holder's program when it is not this one.
+void WriteLockFile(const QString &path, qint64 holder, const QByteArray &program = {})
 {
     QByteArray content;
     {
@@ -203,7 +204,10 @@ void WriteLockFile(const QString &path, qint64 holder)
     const qsizetype endOfPid = content.indexOf('\n');
     QCOMPARE(content.left(endOfPid).toLongLong(), QCoreApplication::applicationPid());
     QVERIFY(holder > 0);
-    writeBytes(path, QByteArray::number(holder) + content.mid(endOfPid));
+    QByteArray rest = content.mid(endOfPid);
+    if (!program.isEmpty())
+        rest = '\n' + program + rest.mid(rest.indexOf('\n', 1));
+    writeBytes(path, QByteArray::number(holder) + rest);
 }
 
 } // namespace
@@ -899,6 +903,53 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(m_files->lockFile()));
         QVERIFY(second.tryLock());
         QVERIFY(!second.previousRunEndedUncleanly());
+    }
+
+    void secondInstanceWaitsOnlyForOneThatIsEnding()
+    {
+        // A mark that no process holds any more counts for nothing.
+        writeBytes(m_files->exitMarker(), QByteArray());
+        InstanceLock second(m_dir->path());
+        {
+            InstanceLock first(m_dir->path());
+            QVERIFY(first.tryLock());
+            QVERIFY(!second.tryLock());
+            QCOMPARE(second.failure(), InstanceLock::Failure::HeldByAnother);
+            first.markExiting();
+            QVERIFY(!second.tryLock());
+            QCOMPARE(second.failure(), InstanceLock::Failure::HeldByExiting);
+        }
+        QCOMPARE(filesIn(m_dir->path()), QStringList());
+        QVERIFY(second.tryLock());
+        QVERIFY(!second.previousRunEndedUncleanly());
+    }
+
+    void killedInstanceLeavesNoMarkThatCounts_data()
+    {
+        QTest::addColumn<bool>("ending");
+        QTest::newRow("killed while it ran") << false;
+        QTest::newRow("killed while it was ending") << true;
+    }
+    void killedInstanceLeavesNoMarkThatCounts()
+    {
+        QFETCH(bool, ending);
+        // Another process holds the lock, and the mark as an ending Tovaro
+        // does, or a file of its own; it waits on its input.
+        QProcess holder;
+        const QString held = ending ? m_files->exitMarker() : m_dir->filePath(u"other"_s);
+        holder.start(u"flock"_s, {u"--close"_s, held, u"cat"_s});
+        QVERIFY(holder.waitForStarted());
+        WriteLockFile(m_files->lockFile(), holder.processId(), "flock");
+        InstanceLock lock(m_dir->path());
+        const InstanceLock::Failure failure = ending ? InstanceLock::Failure::HeldByExiting
+                                                     : InstanceLock::Failure::HeldByAnother;
+        QTRY_VERIFY(QFile::exists(held) && !lock.tryLock() && lock.failure() == failure);
+
+        holder.kill();
+        QVERIFY(holder.waitForFinished());
+        QVERIFY(lock.tryLock());
+        QVERIFY(lock.previousRunEndedUncleanly());
+        QVERIFY(!QFile::exists(m_files->exitMarker()));
     }
 
     void startUpDamageCheck_data()

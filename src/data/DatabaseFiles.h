@@ -27,6 +27,7 @@ public:
     QString damagedCopy() const;   // Tovaro.Damaged.Bak, the copy taken before a repair when Tovaro.Bak is in use
     QString compacting() const;    // the compacted copy written at exit before it replaces the database
     QString lockFile() const;      // Tovaro.Lock
+    QString exitMarker() const;    // Tovaro.Exiting, held while the Tovaro holding the lock ends
 
 private:
     QString m_dir;
@@ -191,6 +192,9 @@ class InstanceLock
 {
 public:
     explicit InstanceLock(const QString &dataDir);
+    ~InstanceLock();
+    InstanceLock(const InstanceLock &) = delete;
+    InstanceLock &operator=(const InstanceLock &) = delete;
 
     // Does not wait for another instance.
     bool tryLock();
@@ -198,14 +202,28 @@ public:
     // that run did not end normally.
     bool previousRunEndedUncleanly() const { return m_clearedStaleLock; }
 
+    // While the lock is held: tells every other instance that this one is
+    // ending, until the lock is gone. The system drops the mark with the
+    // process, so a killed instance leaves none that counts.
+    void markExiting();
+
     // After tryLock failed: why.
-    enum class Failure { None, HeldByAnother, FolderNotWritable };
+    enum class Failure {
+        None,
+        HeldByAnother,
+        HeldByExiting, // the instance that holds it is ending: the lock is free soon
+        FolderNotWritable,
+    };
     Failure failure() const { return m_failure; }
     // For FolderNotWritable, the system's words for the cause ("Read-only file system").
     QString failureCause() const { return m_cause; }
 
 private:
+    bool exitMarked() const;
+
     QLockFile m_lock;
+    QString m_exitMarker;
+    int m_exitMarkerFd = -1;
     bool m_clearedStaleLock = false;
     Failure m_failure = Failure::None;
     QString m_cause;
