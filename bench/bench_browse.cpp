@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -20,9 +21,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int Persons = 100000;
 constexpr int OwnLinks = 10000;
 const RecordRef Hub{RecordKind::Person, 1};
+
+// TOVARO_BENCH_RECORDS=1000000 measures a kind view of a million.
+const int Persons = [] {
+    bool ok = false;
+    const int records = qEnvironmentVariableIntValue("TOVARO_BENCH_RECORDS", &ok);
+    return ok && records > 0 ? records : 100000;
+}();
 
 struct Fixture
 {
@@ -30,13 +37,17 @@ struct Fixture
     QString path;
 };
 
-// Records of every kind and no links, so every person is top-level.
+// Records of every kind and no links, so every person is top-level. Kept in
+// TOVARO_BENCH_DIR when it is set, as a million records take minutes to write.
 const QString &KindViewDatabase()
 {
     static const std::unique_ptr<Fixture> fixture = [] {
         auto f = std::make_unique<Fixture>();
-        f->path = f->dir.filePath(u"KindView.Mdb"_s);
-        bench::GenerateDatabase(f->path, {Persons, 0});
+        const QString keptIn = qEnvironmentVariable("TOVARO_BENCH_DIR");
+        const QString name = u"KindView-%1.Mdb"_s.arg(Persons);
+        f->path = keptIn.isEmpty() ? f->dir.filePath(name) : QDir(keptIn).filePath(name);
+        if (!QFile::exists(f->path))
+            bench::GenerateDatabase(f->path, {Persons, 0});
         return f;
     }();
     return fixture->path;
