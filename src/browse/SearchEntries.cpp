@@ -5,6 +5,7 @@
 #include "relations/RelationStore.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 namespace tovaro {
@@ -31,9 +32,11 @@ class ColumnText
 {
 public:
     ColumnText() = default;
-    ColumnText(const Statement &rows, int column)
+    // engineText: as the engine's || writes a number, for a Person's name
+    // parts, which the engine always put together.
+    ColumnText(const Statement &rows, int column, bool engineText = false)
     {
-        if (rows.isFloat(column))
+        if (!engineText && rows.isFloat(column))
             m_converted = rows.value(column).toString();
         else
             m_utf8 = rows.text(column);
@@ -147,11 +150,45 @@ QString relationMiddle(const QString &text, qint32 viewedId)
     return u" - "_s + text + u" - "_s;
 }
 
+// "Person - " + Name of a kind view, from the name parts of one row: put
+// together here, as the engine's || costs more than the scan itself.
+QString personEntryText(const Statement &rows, bool firstNameSort)
+{
+    const ColumnText first(rows, 0, true);
+    const ColumnText middle(rows, 1, true);
+    const ColumnText last(rows, 2, true);
+    const std::array<const ColumnText *, 3> parts = firstNameSort ? std::array{&first, &middle, &last}
+                                                                  : std::array{&last, &first, &middle};
+    const QLatin1StringView head("Person - ");
+    QString text;
+    text.reserve(head.size() + first.room() + middle.room() + last.room() + 2);
+    text += head;
+    parts[0]->appendTo(text);
+    text += u' ';
+    parts[1]->appendTo(text);
+    text += u' ';
+    parts[2]->appendTo(text);
+    return text;
+}
+
+QList<SearchEntry> personKindViewEntries(Database &db, bool firstNameSort)
+{
+    QList<SearchEntry> entries;
+    Statement rows =
+        db.prepare(u"SELECT FirstName, MiddleName, LastName, RecordID FROM Person WHERE ifnull(ParentChild, 0) = 0"_s);
+    while (rows.next())
+        if (const std::optional<qint32> id = itemDataFromRecordId(rows.integer(3)))
+            entries.append(SearchEntry{personEntryText(rows, firstNameSort), *id});
+    return entries;
+}
+
 } // namespace
 
 
 QList<SearchEntry> kindViewEntries(Database &db, RecordKind kind, bool firstNameSort)
 {
+    if (kind == RecordKind::Person)
+        return personKindViewEntries(db, firstNameSort);
     QList<SearchEntry> entries;
     if (kind == RecordKind::Action)
         entries.append(SearchEntry{OpenActionsHeading, 0});

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "browse/SearchEntries.h"
+#include "fields/ListOrder.h"
 
 #include <QAbstractListModel>
 #include <QList>
-#include <QLocale>
 
 namespace tovaro {
 
@@ -17,10 +17,8 @@ class SearchListModel : public QAbstractListModel
 public:
     using QAbstractListModel::QAbstractListModel;
 
-    // Replaces every entry in one reset and sorts them once: a kind view of a
-    // hundred thousand records is refilled at every activation of its window.
-    // Entries equal to the last ones given keep their order without a new
-    // sort, but still reset the model. Adds nothing; the caller includes "..".
+    // Replaces every entry in one reset and sorts them, with the keys of the
+    // texts it was given last time. Adds nothing; the caller includes "..".
     void setEntries(QList<SearchEntry> entries);
     void clear();
 
@@ -32,8 +30,7 @@ public:
 
 private:
     QList<SearchEntry> m_entries;
-    QList<SearchEntry> m_given; // as last given, unsorted; shares the texts of m_entries
-    QLocale m_sortLocale;
+    SearchEntryOrder m_order;
 };
 
 } // namespace tovaro
