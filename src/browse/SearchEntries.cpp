@@ -185,6 +185,14 @@ QList<SearchEntry> personKindViewEntries(Database &db, bool firstNameSort)
 } // namespace
 
 
+bool isLargeKindView(Database &db, RecordKind kind)
+{
+    // About 100 ms of reading and sorting; the highest number bounds the
+    // count without reading the table.
+    constexpr qint64 LargeView = 30000;
+    return db.scalar(u"SELECT max(RecordID) FROM "_s + kindName(kind)).toLongLong() > LargeView;
+}
+
 QList<SearchEntry> kindViewEntries(Database &db, RecordKind kind, bool firstNameSort)
 {
     if (kind == RecordKind::Person)
@@ -267,12 +275,22 @@ std::optional<QString> recordViewCaption(Database &db, const RecordRef &viewed)
 }
 
 
-int searchListWidth(const QList<SearchEntry> &entries, int windowLeft, int screenWidth)
+qsizetype longestEntry(const QList<SearchEntry> &entries)
 {
-    constexpr qint64 TwipsPerCharacter = 80;
     qsizetype longest = 0;
     for (const SearchEntry &entry : entries)
         longest = std::max(longest, characterCount(entry.text));
+    return longest;
+}
+
+int searchListWidth(const QList<SearchEntry> &entries, int windowLeft, int screenWidth)
+{
+    return searchListWidth(longestEntry(entries), windowLeft, screenWidth);
+}
+
+int searchListWidth(qsizetype longest, int windowLeft, int screenWidth)
+{
+    constexpr qint64 TwipsPerCharacter = 80;
     qint64 width = std::max<qint64>(longest * TwipsPerCharacter, MinSearchListWidth);
     // A window that starts beyond the screen's right edge has no space to be
     // cut to; a width of zero or less would hide the list.

@@ -141,8 +141,20 @@ Database::ChangeStamp Database::changeStamp() const
     } catch (const SQLite::Exception &e) {
         rethrow(e);
     }
-    stamp.ownChanges = sqlite3_total_changes64(m_db->getHandle());
+    stamp.ownChanges = sqlite3_total_changes64(m_db->getHandle()) - m_unlistedChanges;
     return stamp;
+}
+
+Database::UnlistedChanges::UnlistedChanges(Database &db)
+    : m_db(db)
+    , m_before(db.m_db ? sqlite3_total_changes64(db.m_db->getHandle()) : 0)
+{
+}
+
+Database::UnlistedChanges::~UnlistedChanges()
+{
+    if (m_db.m_db)
+        m_db.m_unlistedChanges += sqlite3_total_changes64(m_db.m_db->getHandle()) - m_before;
 }
 
 bool Database::tableExists(const QString &table)

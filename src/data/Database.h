@@ -63,6 +63,21 @@ public:
         bool operator==(const ChangeStamp &) const = default;
     };
     ChangeStamp changeStamp() const;
+
+    // Rows changed while one exists leave the change stamp as it was: for
+    // writes that nothing listed shows, like the stamp of a record's reading.
+    class UnlistedChanges
+    {
+    public:
+        explicit UnlistedChanges(Database &db);
+        ~UnlistedChanges();
+        UnlistedChanges(const UnlistedChanges &) = delete;
+        UnlistedChanges &operator=(const UnlistedChanges &) = delete;
+
+    private:
+        Database &m_db;
+        qint64 m_before;
+    };
     bool tableExists(const QString &table);
     QStringList columnNames(const QString &table);
 
@@ -79,6 +94,7 @@ private:
     QString m_path;
     std::unique_ptr<SQLite::Database> m_db;
     quint64 m_serial = 0;
+    qint64 m_unlistedChanges = 0;
 };
 
 // A prepared statement. Parameters are numbered from 1; columns from 0.
