@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -114,6 +115,7 @@ void KindViewFill(benchmark::State &state)
     SearchListModel model;
     bool shorter = false;
     for (auto _ : state) {
+        model.prepareRefill();
         QList<SearchEntry> entries{upEntry()};
         entries.append(kindViewEntries(db, RecordKind::Person, true));
         if (shorter)
@@ -126,12 +128,27 @@ void KindViewFill(benchmark::State &state)
     state.counters["entries"] = model.rowCount();
 }
 
-// A refill at an activation when nothing changed.
+// What an activation costs when nothing changed: the stamp of the data and
+// view compared with the one the list was filled from.
+void KindViewActivationUnchanged(benchmark::State &state)
+{
+    Database db(KindViewDatabase());
+    const WindowRef view{u"Person"_s, 0, QString()};
+    const SearchListStamp filled{view, true, QLocale(), db.changeStamp()};
+    for (auto _ : state) {
+        const SearchListStamp now{view, true, QLocale(), db.changeStamp()};
+        if (!(now == filled))
+            state.SkipWithError("the stamp changed");
+    }
+}
+
+// A refill with the same rows.
 void KindViewRefillUnchanged(benchmark::State &state)
 {
     Database db(KindViewDatabase());
     SearchListModel model;
     for (auto _ : state) {
+        model.prepareRefill();
         QList<SearchEntry> entries{upEntry()};
         entries.append(kindViewEntries(db, RecordKind::Person, true));
         model.setEntries(std::move(entries));
@@ -176,8 +193,8 @@ void RelatedFill(benchmark::State &state)
     state.counters["entries"] = model.rowCount();
 }
 
-// The peak resident size of this process once a 100,000-entry kind view is
-// in its model, counted from just before the fill.
+// The peak resident size of this process once a kind view is in its model
+// and has been refilled, counted from just before the first fill.
 void KindViewPeakMemory(benchmark::State &state)
 {
     const QString path = KindViewDatabase();
@@ -189,9 +206,12 @@ void KindViewPeakMemory(benchmark::State &state)
     for (auto _ : state) {
         Database db(path);
         SearchListModel model;
-        QList<SearchEntry> entries{upEntry()};
-        entries.append(kindViewEntries(db, RecordKind::Person, true));
-        model.setEntries(std::move(entries));
+        for (int fill = 0; fill < 2; ++fill) {
+            model.prepareRefill();
+            QList<SearchEntry> entries{upEntry()};
+            entries.append(kindViewEntries(db, RecordKind::Person, true));
+            model.setEntries(std::move(entries));
+        }
         state.counters["VmHWM_MB"] = StatusKilobytes("VmHWM") / 1024.0;
         state.counters["VmRSS_MB"] = StatusKilobytes("VmRSS") / 1024.0;
         state.counters["RSS_before_MB"] = before / 1024.0;
@@ -202,6 +222,7 @@ void KindViewPeakMemory(benchmark::State &state)
 
 BENCHMARK(KindViewPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(KindViewFill)->Unit(benchmark::kMillisecond);
+BENCHMARK(KindViewActivationUnchanged)->Unit(benchmark::kMicrosecond);
 BENCHMARK(KindViewRefillUnchanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(KindViewQueryOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(KindViewSortOnly)->Unit(benchmark::kMillisecond);

@@ -174,6 +174,9 @@ QString personEntryText(const Statement &rows, bool firstNameSort)
 QList<SearchEntry> personKindViewEntries(Database &db, bool firstNameSort)
 {
     QList<SearchEntry> entries;
+    // Room for them all at once: a list grown step by step to a million
+    // entries holds its last two copies at the same time.
+    entries.reserve(db.scalar(u"SELECT count(*) FROM Person"_s).toLongLong());
     Statement rows =
         db.prepare(u"SELECT FirstName, MiddleName, LastName, RecordID FROM Person WHERE ifnull(ParentChild, 0) = 0"_s);
     while (rows.next())

@@ -21,6 +21,12 @@ void SearchListModel::clear()
     endResetModel();
 }
 
+void SearchListModel::prepareRefill()
+{
+    if (!m_order.reusesKeys())
+        clear();
+}
+
 const SearchEntry &SearchListModel::entry(int row) const
 {
     return m_entries.at(row);

@@ -21,6 +21,9 @@ public:
     // texts it was given last time. Adds nothing; the caller includes "..".
     void setEntries(QList<SearchEntry> entries);
     void clear();
+    // Before a refill: lets the entries go now unless their keys are to be
+    // used again, so that a list of a million is not in memory twice.
+    void prepareRefill();
 
     const SearchEntry &entry(int row) const;
     const QList<SearchEntry> &entries() const { return m_entries; }

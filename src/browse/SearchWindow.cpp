@@ -213,6 +213,7 @@ void SearchWindow::FillSearchList()
             fitWidth();
             return;
         }
+        m_model.prepareRefill();
         if (!view.RecordID.isEmpty()) {
             if (const std::optional<RecordRef> viewed = parseRecordRef(view)) {
                 ListAllRelated(db, *viewed, firstNameSort, entries);

@@ -165,6 +165,11 @@ struct SearchEntryOrder::Keys
 SearchEntryOrder::SearchEntryOrder() = default;
 SearchEntryOrder::~SearchEntryOrder() = default;
 
+bool SearchEntryOrder::reusesKeys() const
+{
+    return QLocale().language() != QLocale::C;
+}
+
 void SearchEntryOrder::clear()
 {
     m_keys.reset();
@@ -173,16 +178,11 @@ void SearchEntryOrder::clear()
 
 void SearchEntryOrder::sort(QList<SearchEntry> &entries)
 {
-    QList<SearchEntry> sorted;
-    sorted.reserve(entries.size());
     std::vector<quint32> rest;
     rest.reserve(std::size_t(entries.size()));
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        if (entries.at(i).text == UpEntryText)
-            sorted.append(entries.at(i));
-        else
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        if (entries.at(i).text != UpEntryText)
             rest.push_back(quint32(i));
-    }
     const qsizetype count = qsizetype(rest.size());
     auto textAt = [&](qsizetype i) -> const QString & { return entries.at(rest[std::size_t(i)]).text; };
 
@@ -191,6 +191,7 @@ void SearchEntryOrder::sort(QList<SearchEntry> &entries)
     std::unique_ptr<Keys> old = std::move(m_keys);
     std::vector<quint32> order;
     if (keys->locale.language() == QLocale::C) {
+        old.reset();
         order = FoldedTexts(count, keys->cut, textAt).order();
     } else {
         // Keys made with another cut or for another locale order otherwise.
@@ -207,12 +208,35 @@ void SearchEntryOrder::sort(QList<SearchEntry> &entries)
     }
     old.reset();
 
+    // Where each entry goes, ".." ones first; then moved there in place, as a
+    // second list of a million entries would double their memory.
+    std::vector<quint32> source;
+    source.reserve(std::size_t(entries.size()));
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        if (entries.at(i).text == UpEntryText)
+            source.push_back(quint32(i));
     keys->position.resize(std::size_t(count));
     for (const quint32 i : order) {
-        keys->position[i] = quint32(sorted.size());
-        sorted.append(std::move(entries[rest[i]]));
+        keys->position[i] = quint32(source.size());
+        source.push_back(rest[i]);
     }
-    entries = std::move(sorted);
+    std::vector<quint32>().swap(rest);
+    std::vector<quint32>().swap(order);
+    std::vector<bool> placed(source.size());
+    for (std::size_t start = 0; start < source.size(); ++start) {
+        if (placed[start])
+            continue;
+        // Follows one cycle of the permutation, filling each place from its source.
+        SearchEntry held = std::move(entries[qsizetype(start)]);
+        std::size_t at = start;
+        while (source[at] != start) {
+            entries[qsizetype(at)] = std::move(entries[qsizetype(source[at])]);
+            placed[at] = true;
+            at = source[at];
+        }
+        entries[qsizetype(at)] = std::move(held);
+        placed[at] = true;
+    }
     keys->sorted = entries;
     m_keys = std::move(keys);
 }

@@ -33,6 +33,9 @@ public:
     // needs; a test's window into their reuse.
     qsizetype keysMade() const { return m_keysMade; }
     void clear();
+    // Whether the next sort makes use of the texts last sorted; in the C
+    // locale keys are made anew at no great cost.
+    bool reusesKeys() const;
 
 private:
     struct Keys;

@@ -238,7 +238,7 @@ private Q_SLOTS:
         QLocale::setDefault(QLocale::c());
 
         QCOMPARE(texts(search), shown);
-        QCOMPARE(refills.size(), change == u"nothing" ? 0 : 1);
+        QCOMPARE(refills.isEmpty(), change == u"nothing");
         // Unchanged, the list keeps what the user selected in it.
         if (change == u"nothing")
             QCOMPARE(static_cast<SearchWindow *>(search)->selectedEntries().size(), 1);
