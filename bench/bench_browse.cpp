@@ -116,8 +116,8 @@ void KindViewFill(benchmark::State &state)
     bool shorter = false;
     for (auto _ : state) {
         model.prepareRefill();
-        QList<SearchEntry> entries{upEntry()};
-        entries.append(kindViewEntries(db, RecordKind::Person, true));
+        QList<SearchEntry> entries = kindViewEntries(db, RecordKind::Person, true);
+        entries.append(upEntry()); // as the window adds it
         if (shorter)
             entries.removeLast();
         shorter = !shorter;
@@ -149,8 +149,8 @@ void KindViewRefillUnchanged(benchmark::State &state)
     SearchListModel model;
     for (auto _ : state) {
         model.prepareRefill();
-        QList<SearchEntry> entries{upEntry()};
-        entries.append(kindViewEntries(db, RecordKind::Person, true));
+        QList<SearchEntry> entries = kindViewEntries(db, RecordKind::Person, true);
+        entries.append(upEntry()); // as the window adds it
         model.setEntries(std::move(entries));
     }
     state.counters["entries"] = model.rowCount();
@@ -208,8 +208,8 @@ void KindViewPeakMemory(benchmark::State &state)
         SearchListModel model;
         for (int fill = 0; fill < 2; ++fill) {
             model.prepareRefill();
-            QList<SearchEntry> entries{upEntry()};
-            entries.append(kindViewEntries(db, RecordKind::Person, true));
+            QList<SearchEntry> entries = kindViewEntries(db, RecordKind::Person, true);
+            entries.append(upEntry()); // as the window adds it
             model.setEntries(std::move(entries));
         }
         state.counters["VmHWM_MB"] = StatusKilobytes("VmHWM") / 1024.0;

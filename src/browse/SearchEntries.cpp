@@ -171,12 +171,18 @@ QString personEntryText(const Statement &rows, bool firstNameSort)
     return text;
 }
 
-QList<SearchEntry> personKindViewEntries(Database &db, bool firstNameSort)
+// Room for every record, the heading and the caller's "..": a list grown step
+// by step to a million entries holds its last two copies at the same time.
+QList<SearchEntry> roomForKindView(Database &db, RecordKind kind)
 {
     QList<SearchEntry> entries;
-    // Room for them all at once: a list grown step by step to a million
-    // entries holds its last two copies at the same time.
-    entries.reserve(db.scalar(u"SELECT count(*) FROM Person"_s).toLongLong());
+    entries.reserve(db.scalar(u"SELECT count(*) FROM "_s + kindName(kind)).toLongLong() + 2);
+    return entries;
+}
+
+QList<SearchEntry> personKindViewEntries(Database &db, bool firstNameSort)
+{
+    QList<SearchEntry> entries = roomForKindView(db, RecordKind::Person);
     Statement rows =
         db.prepare(u"SELECT FirstName, MiddleName, LastName, RecordID FROM Person WHERE ifnull(ParentChild, 0) = 0"_s);
     while (rows.next())
@@ -200,7 +206,7 @@ QList<SearchEntry> kindViewEntries(Database &db, RecordKind kind, bool firstName
 {
     if (kind == RecordKind::Person)
         return personKindViewEntries(db, firstNameSort);
-    QList<SearchEntry> entries;
+    QList<SearchEntry> entries = roomForKindView(db, kind);
     if (kind == RecordKind::Action)
         entries.append(SearchEntry{OpenActionsHeading, 0});
 

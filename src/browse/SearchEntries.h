@@ -30,8 +30,8 @@ struct SearchListStamp
 bool isLargeKindView(Database &db, RecordKind kind);
 
 // Every top-level record (ParentChild 0) of kind, plus the open-actions
-// heading for Action. Not "..": the caller adds it. Engine errors are thrown
-// as DbError.
+// heading for Action. Not "..": the caller adds it, in the room kept for it.
+// Engine errors are thrown as DbError.
 QList<SearchEntry> kindViewEntries(Database &db, RecordKind kind, bool firstNameSort);
 
 // "Relations to type (Person)"; the view's kind as it stands.

@@ -230,7 +230,10 @@ void SearchWindow::FillSearchList()
             if (const std::optional<RecordKind> kind = recordKindFromName(view.Kind)) {
                 if (isLargeKindView(db, *kind))
                     busy.show();
-                entries << kindViewEntries(db, *kind, firstNameSort);
+                // ".." sorts first wherever it is added.
+                QList<SearchEntry> rows = kindViewEntries(db, *kind, firstNameSort);
+                rows.append(upEntry());
+                entries = std::move(rows);
             }
             setWindowTitle(KindViewCaption(view.Kind));
         }
