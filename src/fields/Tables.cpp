@@ -95,8 +95,27 @@ QList<LookupIndexDef> buildLookupIndexes()
             // The kind's own columns lie between RecordID and Description.
             if (c.name == u"Description"_s)
                 break;
-            if (c.type == ColumnType::Text)
-                indexes << LookupIndexDef{kind + u'_' + c.name, kind, c.name};
+            const QString name = kind + u'_' + c.name;
+            switch (c.type) {
+            case ColumnType::Text:
+                indexes << LookupIndexDef{name, kind, c.name, c.name + u" COLLATE NOCASE"_s};
+                continue;
+            case ColumnType::DateTime:
+                indexes << LookupIndexDef{name, kind, c.name,
+                                          monthDayExpression(c.name) + u", "_s + yearExpression(c.name)};
+                break;
+            case ColumnType::Integer:
+            case ColumnType::Long:
+            case ColumnType::Currency:
+                indexes << LookupIndexDef{name, kind, c.name, c.name};
+                break;
+            default:
+                continue;
+            }
+            // Only the odd values, so hardly any rows; the condition itself is
+            // the key, so that a lookup searches it as an equality.
+            const QString other = otherFormCondition(c.name, c.type);
+            indexes << LookupIndexDef{name + u"Other"_s, kind, c.name, other, other + u" = 1"_s};
         }
     }
     return indexes;
@@ -128,6 +147,28 @@ const QList<LookupIndexDef> &lookupIndexes()
 {
     static const QList<LookupIndexDef> indexes = buildLookupIndexes();
     return indexes;
+}
+
+QString monthDayExpression(const QString &column)
+{
+    return u"substr(%1, 6, 5)"_s.arg(column);
+}
+
+QString yearExpression(const QString &column)
+{
+    return u"substr(%1, 1, 4)"_s.arg(column);
+}
+
+QString otherFormCondition(const QString &column, ColumnType type)
+{
+    if (type != ColumnType::DateTime)
+        return u"(typeof(%1) IN ('real', 'text', 'blob'))"_s.arg(column);
+    // The stored form, on a valid day: the engine's date() rolls an impossible
+    // day over into the next month, and there is no year 0.
+    const QString day = u"[0-9][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9]"_s;
+    return u"(%1 IS NOT NULL AND NOT ((%1 GLOB '%2' OR %1 GLOB '%2[ T][0-2][0-9]:[0-5][0-9]:[0-5][0-9]') "
+           u"AND substr(%1, 12, 2) < '24' AND substr(%1, 1, 4) <> '0000' "
+           u"AND date(substr(%1, 1, 10), '+0 days') IS substr(%1, 1, 10)))"_s.arg(column, day);
 }
 
 } // namespace tovaro
