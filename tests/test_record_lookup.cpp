@@ -462,9 +462,11 @@ private Q_SLOTS:
         while (plan.next())
             details << plan.value("detail").toString();
         const QString all = details.join(" | ");
-        QVERIFY2(all.contains(u"SEARCH %1 USING INDEX %1_%2 "_s.arg(kind, column)), qPrintable(all));
-        QVERIFY2(all.contains(u"SEARCH %1 USING INDEX %1_%2Other "_s.arg(kind, column)), qPrintable(all));
         QVERIFY2(!all.contains("SCAN"), qPrintable(all));
+        // Seeks beyond the values in another form, which one search reads alone.
+        const QString index = u"SEARCH %1 USING INDEX %1_%2 "_s.arg(kind, column);
+        QVERIFY2(all.contains(index + u"(<expr>=? AND "_s), qPrintable(all));
+        QVERIFY2(details.filter(index + u"(<expr>=?)"_s).size() == 1, qPrintable(all));
     }
 
     // The indexes narrow which rows the shown text is compared for, and must

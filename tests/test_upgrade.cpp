@@ -664,7 +664,7 @@ private Q_SLOTS:
                                              u"'%COLLATE NOCASE%' AND tbl_name IN ('Person', 'Item', 'Action')"_s))
             if (name != u"ByName"_s)
                 dropped << name;
-        QCOMPARE(dropped.size(), 16);
+        QCOMPARE(dropped.size(), 8);
         for (const QString &name : std::as_const(dropped))
             db.exec(u"DROP INDEX "_s + name);
         db.exec(u"INSERT INTO Item (Name, Cost, Date) VALUES ('lamp', 25000, '2005-01-05 00:00:00'), "
@@ -678,7 +678,7 @@ private Q_SLOTS:
         QStringList have = indexesOf(db);
         QCOMPARE(have.removeAll(u"ByName CREATE INDEX ByName ON Person (LastName, FirstName)"_s), 1);
         QCOMPARE(have, indexesOf(current));
-        QCOMPARE(query(db, u"SELECT count(*) FROM Item INDEXED BY Item_CostOther WHERE "_s
+        QCOMPARE(query(db, u"SELECT count(*) FROM Item INDEXED BY Item_Cost WHERE "_s
                                + otherFormCondition(u"Cost"_s, ColumnType::Currency) + u" = 1"_s),
                  QStringList{"1"});
         QCOMPARE(query(db, u"PRAGMA integrity_check"_s), QStringList{"ok"});

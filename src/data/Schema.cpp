@@ -81,10 +81,7 @@ QStringList createIndexSql(const QString &table)
     for (const LookupIndexDef &index : lookupIndexes()) {
         if (index.table.compare(table, Qt::CaseInsensitive) != 0)
             continue;
-        QString sql = u"CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)"_s.arg(index.name, index.table, index.expressions);
-        if (!index.where.isEmpty())
-            sql += u" WHERE "_s + index.where;
-        statements << sql;
+        statements << u"CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)"_s.arg(index.name, index.table, index.expressions);
     }
     return statements;
 }

@@ -96,26 +96,28 @@ QList<LookupIndexDef> buildLookupIndexes()
             if (c.name == u"Description"_s)
                 break;
             const QString name = kind + u'_' + c.name;
+            // Values in another form lead the index, apart from the rest:
+            // hardly any rows, which every lookup reads with one seek.
+            const QString other = otherFormCondition(c.name, c.type);
             switch (c.type) {
             case ColumnType::Text:
                 indexes << LookupIndexDef{name, kind, c.name, c.name + u" COLLATE NOCASE"_s};
-                continue;
+                break;
             case ColumnType::DateTime:
-                indexes << LookupIndexDef{name, kind, c.name,
-                                          monthDayExpression(c.name) + u", "_s + yearExpression(c.name)};
+                indexes << LookupIndexDef{
+                    name, kind, c.name,
+                    QStringList{other, monthDayExpression(c.name), yearExpression(c.name)}.join(u", "_s)};
                 break;
             case ColumnType::Integer:
             case ColumnType::Long:
             case ColumnType::Currency:
-                indexes << LookupIndexDef{name, kind, c.name, c.name};
+                indexes << LookupIndexDef{name, kind, c.name, other + u", "_s + c.name};
                 break;
-            default:
-                continue;
+            case ColumnType::Boolean:
+            case ColumnType::Memo:
+            case ColumnType::Counter:
+                break;
             }
-            // Only the odd values, so hardly any rows; the condition itself is
-            // the key, so that a lookup searches it as an equality.
-            const QString other = otherFormCondition(c.name, c.type);
-            indexes << LookupIndexDef{name + u"Other"_s, kind, c.name, other, other + u" = 1"_s};
         }
     }
     return indexes;

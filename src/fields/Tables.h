@@ -33,14 +33,13 @@ struct ForeignKeyDef
 // An index that lets a lookup by the beginning of a shown text search instead
 // of scan: a case-insensitive one on a text column of a record table; on a
 // date or number column one on the parts of the stored value that a typed
-// beginning narrows, and one on the few values stored in another form.
+// beginning narrows, led by whether the value is stored in another form.
 struct LookupIndexDef
 {
     QString name; // "Person_LastName"
     QString table;
     QString column;
     QString expressions; // what it holds: "LastName COLLATE NOCASE"
-    QString where = {};  // a partial index's condition
 };
 
 // The layout version this program writes.
@@ -52,8 +51,8 @@ const TableDef *findTable(const QString &name);
 // The twenty referential rules in creation order.
 const QList<ForeignKeyDef> &schemaForeignKeys();
 
-// The indexes of the four record tables' own columns: one case-free index per
-// text column, two per date or number column.
+// One index per text, date or number column of the four record tables' own
+// columns.
 const QList<LookupIndexDef> &lookupIndexes();
 
 // The expressions those indexes hold; a query must write them exactly so, or
@@ -62,7 +61,7 @@ QString monthDayExpression(const QString &column); // "MM-dd"
 QString yearExpression(const QString &column);     // "yyyy"
 // 1 for a stored value that is not in the form the two above read (for a
 // number: not an integer), else 0, Null included. Such values are so rare
-// that a lookup reads them all: their index holds those with "= 1".
+// that a lookup reads them all.
 QString otherFormCondition(const QString &column, ColumnType type);
 
 } // namespace tovaro

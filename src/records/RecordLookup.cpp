@@ -141,24 +141,26 @@ private:
     QString narrowed(const QString &column, ColumnType type, const QString &typed, const QString &shownMatches)
     {
         const QString beginning = literalBeginning(typed);
+        const QString other = otherFormCondition(column, type);
         QStringList alternatives;
         if (type == ColumnType::DateTime) {
             const std::optional<QList<DateCandidates>> candidates = shownDateCandidates(beginning);
             if (!candidates)
                 return shownMatches;
             for (const DateCandidates &dates : *candidates)
-                alternatives << dateAlternative(column, dates);
+                alternatives << other + u" = 0 AND "_s + dateAlternative(column, dates);
         } else {
             const std::optional<QList<IntegerRange>> ranges = shownIntegerRanges(beginning, type);
             if (!ranges)
                 return shownMatches;
             for (const IntegerRange &range : *ranges)
-                alternatives << (range.low == range.high
-                                     ? u"%1 = %2"_s.arg(column, param(range.low))
-                                     : u"%1 BETWEEN %2 AND %3"_s.arg(column, param(range.low), param(range.high)));
+                alternatives << other + u" = 0 AND "_s
+                                    + (range.low == range.high ? u"%1 = %2"_s.arg(column, param(range.low))
+                                                               : u"%1 BETWEEN %2 AND %3"_s.arg(column, param(range.low),
+                                                                                               param(range.high)));
         }
-        alternatives << otherFormCondition(column, type) + u" = 1"_s;
-        return u"("_s + alternatives.join(u" OR "_s) + u") AND "_s + shownMatches;
+        alternatives << other + u" = 1"_s;
+        return u"(("_s + alternatives.join(u") OR ("_s) + u")) AND "_s + shownMatches;
     }
 
     QString dateAlternative(const QString &column, const DateCandidates &dates)
@@ -174,7 +176,7 @@ private:
         else if (missing < 4)
             term += u" AND %1 BETWEEN %2 AND %3"_s.arg(year, param(QString(dates.yearDigits + QString(missing, u'0'))),
                                                        param(QString(dates.yearDigits + QString(missing, u'9'))));
-        return u'(' + term + u')';
+        return term;
     }
 
     QString param(const QVariant &value)
