@@ -166,11 +166,14 @@ QString otherFormCondition(const QString &column, ColumnType type)
     if (type != ColumnType::DateTime)
         return u"(typeof(%1) IN ('real', 'text', 'blob'))"_s.arg(column);
     // The stored form, on a valid day: the engine's date() rolls an impossible
-    // day over into the next month, and there is no year 0.
+    // day over into the next month, and there is no year 0. Only a day after
+    // the 28th needs date(), the dearest part of this at every write.
     const QString day = u"[0-9][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9]"_s;
     return u"(%1 IS NOT NULL AND NOT ((%1 GLOB '%2' OR %1 GLOB '%2[ T][0-2][0-9]:[0-5][0-9]:[0-5][0-9]') "
-           u"AND substr(%1, 12, 2) < '24' AND substr(%1, 1, 4) <> '0000' "
-           u"AND date(substr(%1, 1, 10), '+0 days') IS substr(%1, 1, 10)))"_s.arg(column, day);
+           u"AND substr(%1, 12, 2) < '24' AND substr(%1, 1, 4) <> '0000' AND substr(%1, 6, 2) BETWEEN '01' AND '12' "
+           u"AND substr(%1, 9, 2) <> '00' "
+           u"AND (substr(%1, 9, 2) <= '28' OR date(substr(%1, 1, 10), '+0 days') IS substr(%1, 1, 10))))"_s.arg(column,
+                                                                                                                day);
 }
 
 } // namespace tovaro
