@@ -463,10 +463,11 @@ private Q_SLOTS:
             details << plan.value("detail").toString();
         const QString all = details.join(" | ");
         QVERIFY2(!all.contains("SCAN"), qPrintable(all));
-        // Seeks beyond the values in another form, which one search reads alone.
-        const QString index = u"SEARCH %1 USING INDEX %1_%2 "_s.arg(kind, column);
-        QVERIFY2(all.contains(index + u"(<expr>=? AND "_s), qPrintable(all));
-        QVERIFY2(details.filter(index + u"(<expr>=?)"_s).size() == 1, qPrintable(all));
+        const QString search = u"SEARCH %1 USING INDEX %1_%2 ("_s.arg(kind, column);
+        QVERIFY2(all.contains(search), qPrintable(all));
+        for (const QString &detail : std::as_const(details))
+            QVERIFY2(detail.startsWith(search) || detail.startsWith(u"INDEX "_s) || detail == u"MULTI-INDEX OR"_s,
+                     qPrintable(all));
     }
 
     // The indexes narrow which rows the shown text is compared for, and must

@@ -679,7 +679,7 @@ private Q_SLOTS:
         QCOMPARE(have.removeAll(u"ByName CREATE INDEX ByName ON Person (LastName, FirstName)"_s), 1);
         QCOMPARE(have, indexesOf(current));
         QCOMPARE(query(db, u"SELECT count(*) FROM Item INDEXED BY Item_Cost WHERE "_s
-                               + otherFormCondition(u"Cost"_s, ColumnType::Currency) + u" = 1"_s),
+                               + lookupKeyExpression(u"Cost"_s, ColumnType::Currency) + u" = "_s + OtherFormKey),
                  QStringList{"1"});
         QCOMPARE(query(db, u"PRAGMA integrity_check"_s), QStringList{"ok"});
         AddLayoutIndexes(db); // nothing left to make, no error

@@ -33,7 +33,7 @@ struct ForeignKeyDef
 // An index that lets a lookup by the beginning of a shown text search instead
 // of scan: a case-insensitive one on a text column of a record table; on a
 // date or number column one on the parts of the stored value that a typed
-// beginning narrows, led by whether the value is stored in another form.
+// beginning narrows.
 struct LookupIndexDef
 {
     QString name; // "Person_LastName"
@@ -56,12 +56,12 @@ const QList<ForeignKeyDef> &schemaForeignKeys();
 const QList<LookupIndexDef> &lookupIndexes();
 
 // The expressions those indexes hold; a query must write them exactly so, or
-// the engine does not use the index. Over a stored date "yyyy-MM-dd HH:mm:ss":
-QString monthDayExpression(const QString &column); // "MM-dd"
-QString yearExpression(const QString &column);     // "yyyy"
-// 1 for a stored value that is not in the form the two above read (for a
-// number: not an integer), else 0, Null included. Such values are so rare
-// that a lookup reads them all.
-QString otherFormCondition(const QString &column, ColumnType type);
+// the engine does not use the index. For a date stored "yyyy-MM-dd HH:mm:ss"
+// the key is "MM-dd", for a number the integer itself; a value stored in
+// another form (no such date, not an integer) has the key OtherFormKey, which
+// a lookup always reads: there are hardly any. Null has none.
+QString lookupKeyExpression(const QString &column, ColumnType type);
+QString yearExpression(const QString &column); // "yyyy", for a date
+inline const QString OtherFormKey = u"''"_s;
 
 } // namespace tovaro

@@ -141,35 +141,33 @@ private:
     QString narrowed(const QString &column, ColumnType type, const QString &typed, const QString &shownMatches)
     {
         const QString beginning = literalBeginning(typed);
-        const QString other = otherFormCondition(column, type);
+        const QString key = lookupKeyExpression(column, type);
         QStringList alternatives;
         if (type == ColumnType::DateTime) {
             const std::optional<QList<DateCandidates>> candidates = shownDateCandidates(beginning);
             if (!candidates)
                 return shownMatches;
             for (const DateCandidates &dates : *candidates)
-                alternatives << other + u" = 0 AND "_s + dateAlternative(column, dates);
+                alternatives << dateAlternative(key, yearExpression(column), dates);
         } else {
             const std::optional<QList<IntegerRange>> ranges = shownIntegerRanges(beginning, type);
             if (!ranges)
                 return shownMatches;
             for (const IntegerRange &range : *ranges)
-                alternatives << other + u" = 0 AND "_s
-                                    + (range.low == range.high ? u"%1 = %2"_s.arg(column, param(range.low))
-                                                               : u"%1 BETWEEN %2 AND %3"_s.arg(column, param(range.low),
-                                                                                               param(range.high)));
+                alternatives << (range.low == range.high
+                                     ? u"%1 = %2"_s.arg(key, param(range.low))
+                                     : u"%1 BETWEEN %2 AND %3"_s.arg(key, param(range.low), param(range.high)));
         }
-        alternatives << other + u" = 1"_s;
+        alternatives << key + u" = "_s + OtherFormKey;
         return u"(("_s + alternatives.join(u") OR ("_s) + u")) AND "_s + shownMatches;
     }
 
-    QString dateAlternative(const QString &column, const DateCandidates &dates)
+    QString dateAlternative(const QString &monthDay, const QString &year, const DateCandidates &dates)
     {
         QStringList days;
         for (const QString &day : dates.monthDays)
             days << param(day);
-        QString term = u"%1 IN (%2)"_s.arg(monthDayExpression(column), days.join(u", "_s));
-        const QString year = yearExpression(column);
+        QString term = u"%1 IN (%2)"_s.arg(monthDay, days.join(u", "_s));
         const qsizetype missing = 4 - dates.yearDigits.size();
         if (missing == 0)
             term += u" AND %1 = %2"_s.arg(year, param(dates.yearDigits));
