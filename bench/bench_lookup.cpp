@@ -1,15 +1,22 @@
 // Lookup as you type over a large Person table: the window's lookup against
-// the same statement run bare through the data layer.
+// the same statement run bare through the data layer. Then the date, number
+// and amount boxes over generated files of every kind.
+#include "Generator.h"
+
 #include "data/Database.h"
 #include "data/Schema.h"
+#include "data/Upgrade.h"
 #include "fields/PhoneMask.h"
 #include "fields/TextMatch.h"
 #include "records/RecordLookup.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <random>
@@ -144,6 +151,57 @@ void persons(benchmark::internal::Benchmark *b)
     b->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 }
 
+// Files of every kind, written once per size. TOVARO_BENCH_DIR keeps them
+// between runs (a million records of each kind take minutes to write).
+QString generatedFile(int records)
+{
+    static QTemporaryDir scratch;
+    static std::map<int, QString> files;
+    QString &path = files[records];
+    if (!path.isEmpty())
+        return path;
+    const QString dir = qEnvironmentVariableIsSet("TOVARO_BENCH_DIR") ? qEnvironmentVariable("TOVARO_BENCH_DIR")
+                                                                      : scratch.path();
+    path = u"%1/Lookup%2.Mdb"_s.arg(dir).arg(records);
+    QElapsedTimer timer;
+    timer.start();
+    if (!QFileInfo::exists(path)) {
+        bench::GenerateDatabase(path, {records, 0});
+        std::printf("Generated %s in %.1f s\n", qPrintable(path), timer.elapsed() / 1e3);
+    }
+    Database db(path);
+    // A file written before its lookups had indexes gets them as at start-up.
+    if (lacksLayoutIndexes(db)) {
+        timer.restart();
+        AddLayoutIndexes(db);
+        std::printf("Indexes of the lookups made in %.1f s\n", timer.elapsed() / 1e3);
+    }
+    std::printf("%s: %.1f MB\n", qPrintable(path), QFileInfo(path).size() / 1e6);
+    return path;
+}
+
+void shownBox(benchmark::State &state, RecordKind kind, const char *column, const char *locale, const char *typed,
+              bool expectFound)
+{
+    QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+    Database db(generatedFile(static_cast<int>(state.range(0))));
+    const QList<LookupCondition> conditions{{QString::fromLatin1(column), QString::fromUtf8(typed)}};
+    for (auto _ : state) {
+        const std::optional<RecordRow> row = LookupRecord(db, kind, conditions, std::nullopt);
+        if (row.has_value() != expectFound) {
+            state.SkipWithError("unexpected lookup result");
+            break;
+        }
+        benchmark::DoNotOptimize(row);
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+void records(benchmark::internal::Benchmark *b)
+{
+    b->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(lookup, match, "Smi", true)->Apply(persons);
@@ -156,5 +214,18 @@ BENCHMARK_CAPTURE(lookup, beyond_ascii_first_letter, "Øs", false)->Apply(person
 
 // Dates are matched by their shown text, which no index holds.
 BENCHMARK_CAPTURE(lookupIn, shown_date_no_match, "DateOfBirth", "13/", false)->Apply(persons);
+
+BENCHMARK_CAPTURE(shownBox, birthday_us, RecordKind::Person, "DateOfBirth", "en_US", "11/28/19", true)->Apply(records);
+BENCHMARK_CAPTURE(shownBox, birthday_us_none, RecordKind::Person, "DateOfBirth", "en_US", "2/30", false)
+    ->Apply(records);
+BENCHMARK_CAPTURE(shownBox, birthday_de, RecordKind::Person, "DateOfBirth", "de_DE", "28.11.19", true)->Apply(records);
+BENCHMARK_CAPTURE(shownBox, birthday_sv, RecordKind::Person, "DateOfBirth", "sv_SE", "1970-11-2", true)->Apply(records);
+BENCHMARK_CAPTURE(shownBox, item_date_year_none, RecordKind::Item, "Date", "sv_SE", "1999", false)->Apply(records);
+BENCHMARK_CAPTURE(shownBox, completed_c, RecordKind::Action, "DateCompletedActual", "C", "3 Nov", true)->Apply(records);
+BENCHMARK_CAPTURE(shownBox, priority, RecordKind::Action, "Priority", "en_US", "5", true)->Apply(records);
+BENCHMARK_CAPTURE(shownBox, priority_none, RecordKind::Action, "Priority", "en_US", "12", false)->Apply(records);
+BENCHMARK_CAPTURE(shownBox, warranty, RecordKind::Item, "WarrantyDuration", "en_US", "45", true)->Apply(records);
+BENCHMARK_CAPTURE(shownBox, cost, RecordKind::Item, "Cost", "en_US", "250", true)->Apply(records);
+BENCHMARK_CAPTURE(shownBox, cost_fraction_none, RecordKind::Item, "Cost", "de_DE", "2500,5", false)->Apply(records);
 
 BENCHMARK_MAIN();

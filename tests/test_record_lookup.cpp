@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -85,6 +86,36 @@ private:
     }
 
     qint64 count(const QString &table) { return db().scalar("SELECT count(*) FROM " + table).toLongLong(); }
+
+    QSet<qint64> idsOf(const QString &sql, const QVariantList &params)
+    {
+        QSet<qint64> ids;
+        Statement stmt = db().prepare(sql);
+        stmt.bindAll(params);
+        while (stmt.next())
+            ids << stmt.value(0).toLongLong();
+        return ids;
+    }
+
+    // The rows a lookup would find by comparing every row's shown text.
+    QSet<qint64> shownMatches(const QString &kind, const QString &column, ColumnType type, const QString &typed)
+    {
+        const QString shown = u"tovaro_shown(%1, %2)"_s.arg(column).arg(static_cast<int>(type));
+        const QString test = isAsciiOnly(typed) ? shown + u" LIKE ?1 ESCAPE '\\'"_s
+                                                : u"tovaro_like(?1, %1)"_s.arg(shown);
+        return idsOf(u"SELECT RecordID FROM %1 WHERE %2"_s.arg(kind, test), {likePatternForPrefix(typed)});
+    }
+
+    // Every row the lookup's statement finds, not only its first.
+    QSet<qint64> lookupMatches(const QString &kind, const QString &column, const QString &typed)
+    {
+        const std::optional<LookupQuery> query = buildLookupQuery(kindOf(kind), {{column, typed}}, std::nullopt);
+        if (!query)
+            return {};
+        QString sql = query->sql;
+        sql.replace(u"SELECT *"_s, u"SELECT RecordID"_s).remove(u" LIMIT 1"_s);
+        return idsOf(sql, query->params);
+    }
 
     void addPersons()
     {
@@ -369,6 +400,9 @@ private Q_SLOTS:
                          " pragma_index_xinfo(m.name) x WHERE m.type = 'index' AND x.cid = i.cid"
                          " AND m.tbl_name IN ('Person', 'Place', 'Item', 'Action')");
         while (stmt.next()) {
+            // Dates and numbers have indexes of their own, tested below.
+            if (kindColumnType(stmt.value(0).toString(), stmt.value(1).toString()) != ColumnType::Text)
+                continue;
             indexed << stmt.value(0).toString() + '.' + stmt.value(1).toString();
             QCOMPARE(stmt.value(2).toString(), u"NOCASE"_s);
         }
@@ -378,6 +412,176 @@ private Q_SLOTS:
             db().exec(sql); // present already: nothing to do, no error
         // Other SQLite tools must still read the schema.
         QCOMPARE(count("sqlite_master WHERE sql LIKE '%tovaro%'"), 0);
+    }
+
+    // A date or number box is looked up through its indexes, whatever order
+    // of day, month and year the locale shows.
+    void shownLookupSearchesAnIndex_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("typed");
+        const QList<std::pair<QString, QString>> boxes{{"Person", "DateOfBirth"},
+                                                       {"Item", "Date"},
+                                                       {"Action", "DateStarted"},
+                                                       {"Action", "DateCompletedEstimate"},
+                                                       {"Action", "DateCompletedActual"},
+                                                       {"Item", "WarrantyDuration"},
+                                                       {"Action", "Priority"},
+                                                       {"Item", "Cost"}};
+        for (const char *name : {"C", "en_US", "de_DE", "sv_SE", "ja_JP"}) {
+            const QLocale locale(QString::fromLatin1(name));
+            for (const auto &[kind, column] : boxes) {
+                QStringList typed{"1", "-3", "25", "0", "7*"};
+                if (kindColumnType(kind, column) == ColumnType::DateTime) {
+                    const QString shown = dateText(QDate(2005, 11, 30), locale);
+                    typed = QStringList{shown.left(1), shown.left(3),   shown.left(6),
+                                        shown,         shown + u" 1"_s, shown.left(2) + u'*'};
+                } else if (column == u"Cost"_s) {
+                    typed << u"2500"_s + locale.decimalPoint() + u'5' << u"-0"_s + locale.decimalPoint();
+                }
+                for (const QString &t : typed)
+                    QTest::addRow("%s %s.%s %s", name, qPrintable(kind), qPrintable(column), qPrintable(t))
+                        << QString::fromLatin1(name) << kind << column << t;
+            }
+        }
+    }
+    void shownLookupSearchesAnIndex()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, kind);
+        QFETCH(QString, column);
+        QFETCH(QString, typed);
+        QLocale::setDefault(QLocale(locale));
+        const std::optional<LookupQuery> query = buildLookupQuery(kindOf(kind), {{column, typed}}, std::nullopt);
+        QVERIFY(query);
+        Statement plan = db().prepare("EXPLAIN QUERY PLAN " + query->sql);
+        plan.bindAll(query->params);
+        QStringList details;
+        while (plan.next())
+            details << plan.value("detail").toString();
+        const QString all = details.join(" | ");
+        QVERIFY2(!all.contains("SCAN"), qPrintable(all));
+        const QString search = u"SEARCH %1 USING INDEX %1_%2 ("_s.arg(kind, column);
+        QVERIFY2(all.contains(search), qPrintable(all));
+        for (const QString &detail : std::as_const(details))
+            QVERIFY2(detail.startsWith(search) || detail.startsWith(u"INDEX "_s) || detail == u"MULTI-INDEX OR"_s,
+                     qPrintable(all));
+    }
+
+    // The indexes narrow which rows the shown text is compared for, and must
+    // never lose one: the statement finds exactly the rows whose shown text
+    // begins with the typed one.
+    void shownLookupFindsWhatTheShownTextFinds_data()
+    {
+        QTest::addColumn<QString>("locale");
+        for (const char *name : {"C", "en_US", "de_DE", "sv_SE", "ja_JP", "fr_FR", "ko_KR", "bg_BG", "ar_EG", "fa_IR"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void shownLookupFindsWhatTheShownTextFinds()
+    {
+        QFETCH(QString, locale);
+        QLocale::setDefault(QLocale(locale));
+        auto integers = [](std::initializer_list<qint64> values) {
+            QVariantList list;
+            for (const qint64 value : values)
+                list << QVariant::fromValue(value);
+            return list;
+        };
+        // Years below 1000, months and days of one and two digits, midnight
+        // and other times, and what no date box writes but a file may hold.
+        const QVariantList dates{"0005-01-02 00:00:00",
+                                 "0999-12-31 23:59:59",
+                                 "1000-10-01 00:00:00",
+                                 "2005-01-05 00:00:00",
+                                 "2005-01-10 00:00:00",
+                                 "2005-10-01 12:00:00",
+                                 "2005-11-30 15:00:00",
+                                 "2005-12-11 00:00:01",
+                                 "2004-02-29 00:00:00",
+                                 "1999-01-01 00:00:00",
+                                 "2012-12-12 12:12:12",
+                                 "9999-12-31 00:00:00",
+                                 "2005-02-30 00:00:00",
+                                 "2005-01-05",
+                                 "2005-01-05T10:00:00",
+                                 "0000-01-01 00:00:00",
+                                 "2005-13-01 00:00:00",
+                                 "2005-01-05 24:00:00",
+                                 "2005-00-10 00:00:00",
+                                 "2005-01-00 00:00:00",
+                                 "2005-04-31 00:00:00",
+                                 "2005-01-39 00:00:00",
+                                 "2005-02-29 00:00:00",
+                                 "2000-02-29 10:00:00",
+                                 "1900-02-29 00:00:00",
+                                 "2005-12-31 23:59:60",
+                                 "someday",
+                                 "",
+                                 "12",
+                                 QVariant()};
+        QVariantList numbers =
+            integers({0, 1, 3, 10, 12, 30, 120, 999, 1200, 12000, -1, -12, -120, -32767, -32768, 32767});
+        numbers << QVariant() << 12.5 << -0.5 << 0.00001;
+        QVariantList amounts = integers({0,
+                                         1,
+                                         10,
+                                         100,
+                                         1000,
+                                         5000,
+                                         9999,
+                                         10000,
+                                         10500,
+                                         15000,
+                                         120000,
+                                         1200000,
+                                         25000000,
+                                         25005000,
+                                         -1,
+                                         -5000,
+                                         -10000,
+                                         -12345678,
+                                         1234567890123,
+                                         std::numeric_limits<qint64>::max(),
+                                         std::numeric_limits<qint64>::min()});
+        amounts << QVariant() << 12.5 << "abc"
+                << "12x";
+        struct Box
+        {
+            QString kind;
+            QString column;
+            QVariantList values;
+        };
+        const QList<Box> boxes{{"Person", "DateOfBirth", dates},
+                               {"Action", "DateCompletedActual", dates},
+                               {"Action", "Priority", numbers},
+                               {"Item", "WarrantyDuration", numbers},
+                               {"Item", "Cost", amounts}};
+        int found = 0;
+        for (const Box &box : boxes) {
+            const ColumnType type = *kindColumnType(box.kind, box.column);
+            for (const QVariant &value : box.values)
+                db().execute(u"INSERT INTO %1 (%2) VALUES (?1)"_s.arg(box.kind, box.column), {value});
+            QSet<QString> typed{"",    "-",     "+",   " ",     "x",   "0",    "00",  "-0",  ".",    ",",
+                                "1.",  "1,",    "*1",  "?1",    "1*0", "1?",   "%",   "_",   "\\",   "12.50",
+                                "1.0", "2005-", "NOV", "nov 2", "Dez", "30 n", "1/5", "-0,", "9999", "٫"};
+            for (const QVariant &value : box.values) {
+                const QString shown = shownText(value, type);
+                for (qsizetype n = 1; n <= shown.size(); ++n) {
+                    const QString beginning = shown.left(n);
+                    typed << beginning << beginning.toUpper();
+                    if (n % 3 == 1)
+                        typed << beginning.chopped(1) + u'?' << beginning.chopped(1) + u'*' + shown.mid(n, 2);
+                }
+            }
+            for (const QString &t : std::as_const(typed)) {
+                const QSet<qint64> expected = shownMatches(box.kind, box.column, type, t);
+                QCOMPARE(lookupMatches(box.kind, box.column, t), expected);
+                found += expected.isEmpty() ? 0 : 1;
+            }
+        }
+        QVERIFY(found > 300);
     }
 
     void saveAddsThenUpdates()

@@ -8,6 +8,7 @@
 #include "data/Settings.h"
 #include "data/Upgrade.h"
 #include "fields/RecordKind.h"
+#include "fields/Tables.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -647,6 +648,42 @@ private Q_SLOTS:
         QCOMPARE(query(db, "SELECT Version, Wallpaper, FirstNameSort, OpenActionLimitHours FROM Initialization"),
                  QStringList{settings});
         QCOMPARE(query(db, "SELECT Relation FROM Person_Place"), QStringList{"12"});
+    }
+
+    // A file of this layout from before lookups on dates and numbers had
+    // indexes gets them, with their rows, and keeps its own.
+    void layoutIndexesAreAddedOnce()
+    {
+        const QString fresh = pathOf(u"New.Mdb"_s);
+        CreateDatabaseSchema(fresh);
+        fixture::writeCurrentDatabase(m_path, u"1.6"_s);
+        Database db(m_path);
+        db.exec(u"CREATE INDEX ByName ON Person (LastName, FirstName)"_s);
+        QStringList dropped;
+        for (const QString &name : query(db, u"SELECT name FROM sqlite_master WHERE type = 'index' AND sql NOT LIKE "
+                                             u"'%COLLATE NOCASE%' AND tbl_name IN ('Person', 'Item', 'Action')"_s))
+            if (name != u"ByName"_s)
+                dropped << name;
+        QCOMPARE(dropped.size(), 8);
+        for (const QString &name : std::as_const(dropped))
+            db.exec(u"DROP INDEX "_s + name);
+        db.exec(u"INSERT INTO Item (Name, Cost, Date) VALUES ('lamp', 25000, '2005-01-05 00:00:00'), "
+                u"('odd', 'abc', 'someday')"_s);
+        QVERIFY(!needsUpgrade(db));
+        QVERIFY(lacksLayoutIndexes(db));
+
+        AddLayoutIndexes(db);
+        QVERIFY(!lacksLayoutIndexes(db));
+        Database current(fresh, Database::OpenMode::ReadOnly);
+        QStringList have = indexesOf(db);
+        QCOMPARE(have.removeAll(u"ByName CREATE INDEX ByName ON Person (LastName, FirstName)"_s), 1);
+        QCOMPARE(have, indexesOf(current));
+        QCOMPARE(query(db, u"SELECT count(*) FROM Item INDEXED BY Item_Cost WHERE "_s
+                               + lookupKeyExpression(u"Cost"_s, ColumnType::Currency) + u" = "_s + OtherFormKey),
+                 QStringList{"1"});
+        QCOMPARE(query(db, u"PRAGMA integrity_check"_s), QStringList{"ok"});
+        AddLayoutIndexes(db); // nothing left to make, no error
+        QCOMPARE(query(db, u"SELECT Version FROM Initialization"_s), QStringList{"1.6"});
     }
 
     void eachStepLeavesTheNextLayout_data()

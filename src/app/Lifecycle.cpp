@@ -236,6 +236,13 @@ bool Lifecycle::start(const QString &startDirectory)
     if (!upgradeDatabase(files))
         return false;
     try {
+        if (lacksLayoutIndexes(*app.database()))
+            AddLayoutIndexes(*app.database());
+    } catch (const DbError &e) {
+        // Lookups on dates and numbers still work, only slower.
+        qCWarning(lcFiles).noquote() << u"The indexes of lookups could not be made: %1"_s.arg(e.message());
+    }
+    try {
         app.settings() = LoadSettings(*app.database());
     } catch (const DbError &e) {
         showEngineError(lcFiles(), m_main.get(), Title, u"The settings could not be read."_s, e);

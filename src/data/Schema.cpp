@@ -78,10 +78,11 @@ QStringList createIndexSql(const QString &table)
         statements << u"CREATE INDEX IF NOT EXISTS %1_IDFrom ON %1 (IDFrom)"_s.arg(table)
                    << u"CREATE INDEX IF NOT EXISTS %1_IDTo ON %1 (IDTo)"_s.arg(table);
     }
-    for (const LookupIndexDef &index : lookupIndexes())
-        if (index.table.compare(table, Qt::CaseInsensitive) == 0)
-            statements << u"CREATE INDEX IF NOT EXISTS %1 ON %2 (%3 COLLATE NOCASE)"_s.arg(index.name, index.table,
-                                                                                           index.column);
+    for (const LookupIndexDef &index : lookupIndexes()) {
+        if (index.table.compare(table, Qt::CaseInsensitive) != 0)
+            continue;
+        statements << u"CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)"_s.arg(index.name, index.table, index.expressions);
+    }
     return statements;
 }
 

@@ -417,6 +417,27 @@ int UpgradeDatabase(Database &db, UpgradeObserver &observer)
     return run;
 }
 
+bool lacksLayoutIndexes(Database &db)
+{
+    for (const TableDef &table : schemaTables())
+        for (const QString &name : LayoutIndexNames(table.name))
+            if (db.scalar(u"SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?1 COLLATE NOCASE"_s,
+                          {name})
+                    .toInt()
+                == 0)
+                return true;
+    return false;
+}
+
+void AddLayoutIndexes(Database &db)
+{
+    Transaction transaction(db);
+    for (const TableDef &table : schemaTables())
+        for (const QString &sql : createIndexSql(table.name))
+            db.exec(sql);
+    transaction.commit();
+}
+
 void Upgrade13To14(Database &db, UpgradeFixes *fixes)
 {
     RunAsOneTransaction(db, fixes, [&db](UpgradeFixes *found) {

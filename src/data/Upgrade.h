@@ -55,6 +55,13 @@ bool needsUpgrade(Database &db);
 // Must not be called inside a transaction.
 int UpgradeDatabase(Database &db, UpgradeObserver &observer);
 
+// True when the file lacks an index that a new file has, as one written
+// before lookups on dates and numbers had their indexes does.
+bool lacksLayoutIndexes(Database &db);
+// Makes those indexes, in one transaction; the file stays as it is when one
+// cannot be made (DbError). On a file of a million records it takes seconds.
+void AddLayoutIndexes(Database &db);
+
 // The steps. Each is one transaction, run with foreign keys off; link rows
 // that name missing records are removed before it commits. A step never fails
 // on a row that an old version could hold: what the current layout does not

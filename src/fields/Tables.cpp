@@ -86,6 +86,22 @@ QList<ForeignKeyDef> buildForeignKeys()
     return keys;
 }
 
+// True for a value stored in another form than the one the key reads.
+QString otherFormCondition(const QString &column, ColumnType type)
+{
+    if (type != ColumnType::DateTime)
+        return u"(typeof(%1) IN ('real', 'text', 'blob'))"_s.arg(column);
+    // The stored form, on a valid day: the engine's date() rolls an impossible
+    // day over into the next month, and there is no year 0. Only a day after
+    // the 28th needs date(), the dearest part of this at every write.
+    const QString day = u"[0-9][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9]"_s;
+    return u"(%1 IS NOT NULL AND NOT ((%1 GLOB '%2' OR %1 GLOB '%2[ T][0-2][0-9]:[0-5][0-9]:[0-5][0-9]') "
+           u"AND substr(%1, 12, 2) < '24' AND substr(%1, 1, 4) <> '0000' AND substr(%1, 6, 2) BETWEEN '01' AND '12' "
+           u"AND substr(%1, 9, 2) <> '00' "
+           u"AND (substr(%1, 9, 2) <= '28' OR date(substr(%1, 1, 10), '+0 days') IS substr(%1, 1, 10))))"_s.arg(column,
+                                                                                                                day);
+}
+
 QList<LookupIndexDef> buildLookupIndexes()
 {
     QList<LookupIndexDef> indexes;
@@ -95,8 +111,25 @@ QList<LookupIndexDef> buildLookupIndexes()
             // The kind's own columns lie between RecordID and Description.
             if (c.name == u"Description"_s)
                 break;
-            if (c.type == ColumnType::Text)
-                indexes << LookupIndexDef{kind + u'_' + c.name, kind, c.name};
+            const QString name = kind + u'_' + c.name;
+            switch (c.type) {
+            case ColumnType::Text:
+                indexes << LookupIndexDef{name, kind, c.name, c.name + u" COLLATE NOCASE"_s};
+                break;
+            case ColumnType::DateTime:
+                indexes << LookupIndexDef{name, kind, c.name,
+                                          lookupKeyExpression(c.name, c.type) + u", "_s + yearExpression(c.name)};
+                break;
+            case ColumnType::Integer:
+            case ColumnType::Long:
+            case ColumnType::Currency:
+                indexes << LookupIndexDef{name, kind, c.name, lookupKeyExpression(c.name, c.type)};
+                break;
+            case ColumnType::Boolean:
+            case ColumnType::Memo:
+            case ColumnType::Counter:
+                break;
+            }
         }
     }
     return indexes;
@@ -128,6 +161,17 @@ const QList<LookupIndexDef> &lookupIndexes()
 {
     static const QList<LookupIndexDef> indexes = buildLookupIndexes();
     return indexes;
+}
+
+QString lookupKeyExpression(const QString &column, ColumnType type)
+{
+    const QString key = type == ColumnType::DateTime ? u"substr(%1, 6, 5)"_s.arg(column) : column;
+    return u"(CASE WHEN %1 THEN %2 ELSE %3 END)"_s.arg(otherFormCondition(column, type), OtherFormKey, key);
+}
+
+QString yearExpression(const QString &column)
+{
+    return u"substr(%1, 1, 4)"_s.arg(column);
 }
 
 } // namespace tovaro

@@ -6,6 +6,8 @@
 #include "data/SqlFunctions.h"
 #include "fields/FieldTable.h"
 #include "fields/RecordKind.h"
+#include "fields/ShownPrefix.h"
+#include "fields/Tables.h"
 #include "fields/TextFunctions.h"
 #include "fields/TextMatch.h"
 #include "records/RecordWriter.h"
@@ -104,11 +106,16 @@ public:
         const QString pattern = param(likePatternForPrefix(typed));
         // The engine's LIKE folds only ASCII letters but searches the NOCASE index.
         if (isAsciiOnly(typed)) {
-            m_where << u"%1 LIKE %2 ESCAPE '\\'"_s.arg(operand, pattern);
+            const QString like = u"%1 LIKE %2 ESCAPE '\\'"_s.arg(operand, pattern);
+            m_where << (isTextColumn(type) ? like : narrowed(column, type, typed, like));
             return;
         }
         const QString folding = u"%1(%2, %3)"_s.arg(QLatin1String(SqlLikeFunction), pattern, operand);
-        const QList<Range> ranges = isTextColumn(type) ? prefixRanges(typed) : QList<Range>();
+        if (!isTextColumn(type)) {
+            m_where << narrowed(column, type, typed, folding);
+            return;
+        }
+        const QList<Range> ranges = prefixRanges(typed);
         if (ranges.isEmpty()) {
             m_where << folding;
             return;
@@ -129,6 +136,47 @@ public:
     }
 
 private:
+    // A shown date or number: the conditions that its indexes serve, and the
+    // comparison of the shown text, which decides.
+    QString narrowed(const QString &column, ColumnType type, const QString &typed, const QString &shownMatches)
+    {
+        const QString beginning = literalBeginning(typed);
+        const QString key = lookupKeyExpression(column, type);
+        QStringList alternatives;
+        if (type == ColumnType::DateTime) {
+            const std::optional<QList<DateCandidates>> candidates = shownDateCandidates(beginning);
+            if (!candidates)
+                return shownMatches;
+            for (const DateCandidates &dates : *candidates)
+                alternatives << dateAlternative(key, yearExpression(column), dates);
+        } else {
+            const std::optional<QList<IntegerRange>> ranges = shownIntegerRanges(beginning, type);
+            if (!ranges)
+                return shownMatches;
+            for (const IntegerRange &range : *ranges)
+                alternatives << (range.low == range.high
+                                     ? u"%1 = %2"_s.arg(key, param(range.low))
+                                     : u"%1 BETWEEN %2 AND %3"_s.arg(key, param(range.low), param(range.high)));
+        }
+        alternatives << key + u" = "_s + OtherFormKey;
+        return u"(("_s + alternatives.join(u") OR ("_s) + u")) AND "_s + shownMatches;
+    }
+
+    QString dateAlternative(const QString &monthDay, const QString &year, const DateCandidates &dates)
+    {
+        QStringList days;
+        for (const QString &day : dates.monthDays)
+            days << param(day);
+        QString term = u"%1 IN (%2)"_s.arg(monthDay, days.join(u", "_s));
+        const qsizetype missing = 4 - dates.yearDigits.size();
+        if (missing == 0)
+            term += u" AND %1 = %2"_s.arg(year, param(dates.yearDigits));
+        else if (missing < 4)
+            term += u" AND %1 BETWEEN %2 AND %3"_s.arg(year, param(QString(dates.yearDigits + QString(missing, u'0'))),
+                                                       param(QString(dates.yearDigits + QString(missing, u'9'))));
+        return term;
+    }
+
     QString param(const QVariant &value)
     {
         m_params << value;

@@ -268,7 +268,11 @@ private Q_SLOTS:
 
         QCOMPARE(app().settings(), (Settings{true, true, 72}));
         QCOMPARE(app().database()->scalar("SELECT Version FROM Initialization").toString(), u"1.6"_s);
-        QCOMPARE(app().database()->scalar("SELECT group_concat(RecordID) FROM Person").toString(), u"1,2,3,5"_s);
+        QCOMPARE(app()
+                     .database()
+                     ->scalar("SELECT group_concat(RecordID) FROM (SELECT RecordID FROM Person ORDER BY RecordID)")
+                     .toString(),
+                 u"1,2,3,5"_s);
         QVERIFY(m_dialogs->boxes().isEmpty());
         QVERIFY(m_events.isEmpty());
         QVERIFY(!QFile::exists(dir() + u"Tovaro.Pre16.Bak"_s));
