@@ -236,8 +236,10 @@ bool Lifecycle::start(const QString &startDirectory)
     if (!upgradeDatabase(files))
         return false;
     try {
+        // Built once per older file; on a large one that takes a while.
         if (lacksLayoutIndexes(*app.database()))
-            AddLayoutIndexes(*app.database());
+            runWithBusyNotice(m_context, u"Updating Database"_s, m_timings.startNoticeMilliseconds,
+                              [&] { AddLayoutIndexes(*app.database()); });
     } catch (const DbError &e) {
         // Lookups on dates and numbers still work, only slower.
         qCWarning(lcFiles).noquote() << u"The indexes of lookups could not be made: %1"_s.arg(e.message());
