@@ -57,12 +57,14 @@ private:
     void deleteLinks();
     void listReleased(Qt::MouseButton button);
     bool keyReleased(int key);
+    QString timedView() const;
 
     AppContext &m_context;
     std::unique_ptr<Ui::frmSearch> m_ui;
     SearchListModel m_model;
     WindowRef m_ownRef;
     DragLink *m_drag = nullptr;
+    bool m_timedOnce = false;
 };
 
 } // namespace tovaro
