@@ -76,7 +76,7 @@ ended_after() { # <pid> <since ms> <what>
 # A visible window named Tovaro of a process, narrower than <max> and at least <min> wide.
 tovaro_window_of() { # <pid> <min width> <max width>
     local id w
-    for id in $(xdotool search --onlyvisible --pid "$1" --name '^Tovaro$' 2> /dev/null); do
+    for id in $(xdotool search --all --onlyvisible --pid "$1" --name '^Tovaro$' 2> /dev/null); do
         w=$(xdotool getwindowgeometry --shell "$id" 2> /dev/null | awk -F= '/^WIDTH=/ {print $2}')
         [ -n "$w" ] && [ "$w" -ge "$2" ] && [ "$w" -lt "$3" ] && { echo "$id"; return 0; }
     done
@@ -197,7 +197,8 @@ while [ -z "$outcome" ]; do
     if [ "$(count start main)" -gt "$before" ]; then
         outcome="started $(($(now_ms) - t0)) ms after the first was closed"
     elif box=$(tovaro_window_of "$second" 200 1000); then
-        outcome="refused after $(($(now_ms) - t0)) ms (a message box, the first still running: $(kill -0 "$first" 2> /dev/null && echo yes || echo no))"
+        said=$(grep -o 'Start-up stopped: [^.]*' "$log" | tail -1 | sed 's/Start-up stopped: //; s/ in the folder.*//')
+        outcome="refused after $(($(now_ms) - t0)) ms in a message box: \"${said:-?}\" (the first still exiting: $(kill -0 "$first" 2> /dev/null && echo yes || echo no))"
         xdotool windowactivate --sync "$box" 2> /dev/null || true
         xdotool key Return
     elif ! kill -0 "$second" 2> /dev/null; then
@@ -226,7 +227,7 @@ start_tovaro "$data" "${timing[@]}"
 notice=""
 deadline=$(($(now_ms) + limit * 1000))
 while [ "$(count start main)" -le "$before_main" ]; do
-    if [ -z "$notice" ] && xdotool search --onlyvisible --pid "$tovaro_pid" --name '^Busy - Please Wait$' > /dev/null 2>&1; then
+    if [ -z "$notice" ] && xdotool search --all --onlyvisible --pid "$tovaro_pid" --name '^Busy - Please Wait$' > /dev/null 2>&1; then
         notice="$(($(now_ms) - t0)) ms"
     fi
     [ "$(now_ms)" -lt "$deadline" ] || fail "no main window within ${limit} s after a crash"

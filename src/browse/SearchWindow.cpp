@@ -219,7 +219,7 @@ void SearchWindow::changeEvent(QEvent *event)
 
 void SearchWindow::entryDoubleClicked()
 {
-    logWhenPainted(this, u"list"_s, timedView(), m_context.inputClock().lastInput(), m_ui->lstSearch->viewport());
+    const TimingClock::time_point clicked = m_context.inputClock().lastInput();
     const QModelIndex current = m_ui->lstSearch->currentIndex();
     if (!current.isValid())
         return;
@@ -249,6 +249,7 @@ void SearchWindow::entryDoubleClicked()
         SearchTrail << WindowRef{next.Kind, 0, next.RecordID};
         FillSearchList();
     }
+    logWhenPainted(this, u"list"_s, timedView(), clicked, m_ui->lstSearch->viewport());
 }
 
 void SearchWindow::openRecords()

@@ -41,7 +41,10 @@ protected:
         m_window->removeEventFilter(this);
         if (m_native)
             m_native->removeEventFilter(this);
+        const QPointer<PaintWatch> alive(this);
         QCoreApplication::sendEvent(watched, event);
+        if (!alive)
+            return true;
         logTiming(m_operation, m_subject, m_started);
         deleteLater();
         return true;
