@@ -35,7 +35,8 @@ e2e_setup "$build/tovaro"
 data="$bench_dir/run-$$"
 trap 'e2e_cleanup; rm -rf "$data"' EXIT
 log="$work/run.log"
-timing=(QT_LOGGING_RULES="tovaro.timing.info=true" LC_ALL=en_GB.UTF-8 LANG=en_GB.UTF-8)
+timing=(QT_LOGGING_RULES="tovaro.timing.info=true" QT_MESSAGE_PATTERN="%{category}: %{message}"
+    LC_ALL=en_GB.UTF-8 LANG=en_GB.UTF-8)
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
@@ -83,6 +84,13 @@ tovaro_window_of() { # <pid> <min width> <max width>
     return 1
 }
 
+# Closes the main window and waits for the exit, however long the file takes.
+quit_and_wait() { # <what>
+    wmctrl -i -c "$main"
+    local ms
+    ms=$(ended_after "$tovaro_pid" "$(now_ms)" "$1")
+}
+
 # Waits until a window is no longer shown.
 gone() { # <window id> <what>
     local _
@@ -93,7 +101,8 @@ gone() { # <window id> <what>
     fail "$2 did not close"
 }
 
-echo "Tovaro at $build on $(basename "$sample") ($(du -m "$sample" | cut -f1) MB), $tries tries a step"
+size_mb=$(($(stat -c %s "$sample") / 1000000))
+echo "Tovaro at $build on $(basename "$sample") ($size_mb MB), $tries tries a step"
 cp "$sample" "$bench_dir/copy-$$.Mdb"
 rm -f "$bench_dir/copy-$$.Mdb"
 t0=$(now_ms)
@@ -212,7 +221,7 @@ ms=$(ended_after "$first" "$t0" "the first run's exit")
 if kill -0 "$second" 2> /dev/null && [ "$(count start main)" -gt "$before" ]; then
     main=$(main_window) || fail "no main window of the second start"
     tovaro_pid=$second
-    quit_tovaro
+    quit_and_wait "the second start's exit"
 fi
 ms=$(ended_after "$second" "$t0" "the second start")
 
@@ -238,8 +247,8 @@ ms=$(await start main "$before_main" "the start after a crash")
 check=$(await start check "$before_check" "the start after a crash")
 row "start after a crash (full page check)" "busy notice ${notice:-none seen}, main window painted ${main_ms} ms after launch ($ms ms from main()), page check $check ms"
 wait_started "$data"
-quit_tovaro
+quit_and_wait "the exit after the start after a crash"
 
 echo
-echo "Tovaro on $records records of each kind ($(du -m "$sample" | cut -f1) MB), $(date '+%F %H:%M')"
+echo "Tovaro on $records records of each kind ($size_mb MB), $(date '+%F %H:%M')"
 printf '%s\n' "${results[@]}"
