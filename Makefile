@@ -43,6 +43,7 @@ bench: build
 	$(BUILD)/bench/tovaro_bench_lookup
 	$(BUILD)/bench/tovaro_bench_record_window
 	$(BUILD)/bench/tovaro_bench_browse
+	$(BUILD)/bench/tovaro_bench_exit
 	bash bench/measure.sh 100000 $(BUILD)
 
 format: deps

@@ -10,7 +10,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -20,9 +22,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int Persons = 100000;
 constexpr int OwnLinks = 10000;
 const RecordRef Hub{RecordKind::Person, 1};
+
+// TOVARO_BENCH_RECORDS=1000000 measures a kind view of a million.
+const int Persons = [] {
+    bool ok = false;
+    const int records = qEnvironmentVariableIntValue("TOVARO_BENCH_RECORDS", &ok);
+    return ok && records > 0 ? records : 100000;
+}();
 
 struct Fixture
 {
@@ -30,13 +38,17 @@ struct Fixture
     QString path;
 };
 
-// Records of every kind and no links, so every person is top-level.
+// Records of every kind and no links, so every person is top-level. Kept in
+// TOVARO_BENCH_DIR when it is set, as a million records take minutes to write.
 const QString &KindViewDatabase()
 {
     static const std::unique_ptr<Fixture> fixture = [] {
         auto f = std::make_unique<Fixture>();
-        f->path = f->dir.filePath(u"KindView.Mdb"_s);
-        bench::GenerateDatabase(f->path, {Persons, 0});
+        const QString keptIn = qEnvironmentVariable("TOVARO_BENCH_DIR");
+        const QString name = u"KindView-%1.Mdb"_s.arg(Persons);
+        f->path = keptIn.isEmpty() ? f->dir.filePath(name) : QDir(keptIn).filePath(name);
+        if (!QFile::exists(f->path))
+            bench::GenerateDatabase(f->path, {Persons, 0});
         return f;
     }();
     return fixture->path;
@@ -103,8 +115,9 @@ void KindViewFill(benchmark::State &state)
     SearchListModel model;
     bool shorter = false;
     for (auto _ : state) {
-        QList<SearchEntry> entries{upEntry()};
-        entries.append(kindViewEntries(db, RecordKind::Person, true));
+        model.prepareRefill();
+        QList<SearchEntry> entries = kindViewEntries(db, RecordKind::Person, true);
+        entries.append(upEntry()); // as the window adds it
         if (shorter)
             entries.removeLast();
         shorter = !shorter;
@@ -115,14 +128,29 @@ void KindViewFill(benchmark::State &state)
     state.counters["entries"] = model.rowCount();
 }
 
-// A refill at an activation when nothing changed.
+// What an activation costs when nothing changed: the stamp of the data and
+// view compared with the one the list was filled from.
+void KindViewActivationUnchanged(benchmark::State &state)
+{
+    Database db(KindViewDatabase());
+    const WindowRef view{u"Person"_s, 0, QString()};
+    const SearchListStamp filled{view, true, QLocale(), db.changeStamp()};
+    for (auto _ : state) {
+        const SearchListStamp now{view, true, QLocale(), db.changeStamp()};
+        if (!(now == filled))
+            state.SkipWithError("the stamp changed");
+    }
+}
+
+// A refill with the same rows.
 void KindViewRefillUnchanged(benchmark::State &state)
 {
     Database db(KindViewDatabase());
     SearchListModel model;
     for (auto _ : state) {
-        QList<SearchEntry> entries{upEntry()};
-        entries.append(kindViewEntries(db, RecordKind::Person, true));
+        model.prepareRefill();
+        QList<SearchEntry> entries = kindViewEntries(db, RecordKind::Person, true);
+        entries.append(upEntry()); // as the window adds it
         model.setEntries(std::move(entries));
     }
     state.counters["entries"] = model.rowCount();
@@ -165,8 +193,8 @@ void RelatedFill(benchmark::State &state)
     state.counters["entries"] = model.rowCount();
 }
 
-// The peak resident size of this process once a 100,000-entry kind view is
-// in its model, counted from just before the fill.
+// The peak resident size of this process once a kind view is in its model
+// and has been refilled, counted from just before the first fill.
 void KindViewPeakMemory(benchmark::State &state)
 {
     const QString path = KindViewDatabase();
@@ -178,9 +206,12 @@ void KindViewPeakMemory(benchmark::State &state)
     for (auto _ : state) {
         Database db(path);
         SearchListModel model;
-        QList<SearchEntry> entries{upEntry()};
-        entries.append(kindViewEntries(db, RecordKind::Person, true));
-        model.setEntries(std::move(entries));
+        for (int fill = 0; fill < 2; ++fill) {
+            model.prepareRefill();
+            QList<SearchEntry> entries = kindViewEntries(db, RecordKind::Person, true);
+            entries.append(upEntry()); // as the window adds it
+            model.setEntries(std::move(entries));
+        }
         state.counters["VmHWM_MB"] = StatusKilobytes("VmHWM") / 1024.0;
         state.counters["VmRSS_MB"] = StatusKilobytes("VmRSS") / 1024.0;
         state.counters["RSS_before_MB"] = before / 1024.0;
@@ -191,6 +222,7 @@ void KindViewPeakMemory(benchmark::State &state)
 
 BENCHMARK(KindViewPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(KindViewFill)->Unit(benchmark::kMillisecond);
+BENCHMARK(KindViewActivationUnchanged)->Unit(benchmark::kMicrosecond);
 BENCHMARK(KindViewRefillUnchanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(KindViewQueryOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(KindViewSortOnly)->Unit(benchmark::kMillisecond);

@@ -16,7 +16,6 @@ bench_dir=${TOVARO_BENCH_DIR:-/tmp/tovaro-bench}
 generate="$build/bench/tovaro_generate"
 [[ $records =~ ^[0-9]+$ ]] && [ "$records" -gt 0 ] || { echo "records per kind must be a number: $records"; exit 2; }
 [ -x "$build/tovaro" ] || { echo "no program at $build/tovaro: build first"; exit 2; }
-[ -x "$generate" ] || { echo "no $generate: build with -DTOVARO_BENCHMARKS=ON"; exit 2; }
 
 # Every wait for the program ends after this many seconds; larger files take longer.
 limit=$((60 + records / 10000))
@@ -24,6 +23,7 @@ limit=$((60 + records / 10000))
 mkdir -p "$bench_dir"
 sample="$bench_dir/generated-$records.Mdb"
 if [ ! -f "$sample" ]; then
+    [ -x "$generate" ] || { echo "no $generate to make $sample: build with -DTOVARO_BENCHMARKS=ON"; exit 2; }
     echo "Generating $sample (a million records of each kind take several minutes and 1.9 GB)..."
     rm -f "$sample.part"
     "$generate" "$sample.part" "$records"

@@ -233,6 +233,56 @@ private Q_SLOTS:
         QCOMPARE(readRows(result.backup), rows);
     }
 
+    // A file that the exit leaves in place keeps a copy of itself whenever it
+    // changed since the newest backup, and never a second name of itself.
+    void exitInPlaceKeepsACopyWhenTheFileChanged_data()
+    {
+        QTest::addColumn<bool>("elsewhere");
+        QTest::newRow("backups beside the database") << false;
+        QTest::newRow("backups on another file system") << true;
+    }
+    void exitInPlaceKeepsACopyWhenTheFileChanged()
+    {
+        QFETCH(bool, elsewhere);
+        QTemporaryDir other(u"/dev/shm/tovaro-backups-XXXXXX"_s);
+        if (elsewhere) {
+            if (!other.isValid() || Device(other.path()) == Device(m_dir->path()))
+                QSKIP("No second file system (/dev/shm) to put the backups folder on");
+            QVERIFY(QFile::link(other.path(), backupsFolder(*m_files)));
+        }
+        writeSampleDatabase(m_files->database(), 300);
+        Database(m_files->database()).exec(u"PRAGMA incremental_vacuum"_s);
+        const auto exitOnce = [&](const QString &change) {
+            if (!change.isEmpty())
+                Database(m_files->database()).exec(change);
+            Database db = openCheckedDatabase(m_files->database());
+            const CompactionResult result = compactAtExit(db, *m_files);
+            if (!result.error.isEmpty() || !result.backupError.isEmpty() || result.how == Compaction::Rewritten)
+                qFatal("exit: %s %s", qPrintable(result.error), qPrintable(result.backupError));
+            for (const QString &name : BackupsOf(*m_files))
+                if (Inode(QDir(backupsFolder(*m_files)).filePath(name)) == Inode(m_files->database()))
+                    qFatal("%s is the live file", qPrintable(name));
+            return result.backup;
+        };
+
+        const QString first = exitOnce({});
+        QVERIFY(!first.isEmpty());
+        QCOMPARE(readBytes(first), readBytes(m_files->database()));
+        QCOMPARE(BackupsOf(*m_files), QStringList({QFileInfo(first).fileName()}));
+
+        // Nothing changed: the newest backup already is the file.
+        QCOMPARE(exitOnce({}), QString());
+        QCOMPARE(BackupsOf(*m_files), QStringList({QFileInfo(first).fileName()}));
+
+        // Changed: a new one, and of today only the newest stays.
+        const QString second = exitOnce(u"INSERT INTO Place (Name) VALUES ('Later')"_s);
+        QVERIFY(!second.isEmpty());
+        QCOMPARE(BackupsOf(*m_files), QStringList({QFileInfo(second).fileName()}));
+        QCOMPARE(readRows(second), readRows(m_files->database()));
+        QCOMPARE(readBytes(second), readBytes(m_files->database()));
+        QCOMPARE(filesIn(m_dir->path()), QStringList({"Tovaro.Mdb"}));
+    }
+
     void exitRemovesBackupsNoLongerKept()
     {
         WriteFullSample(m_files->database(), 300);

@@ -6,8 +6,14 @@
 
 #include <QProcess>
 #include <QStandardPaths>
+
+#include <csignal>
+
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -71,6 +77,75 @@ void WriteShrinkableDatabase(const QString &path)
     db.exec(u"DELETE FROM Person WHERE RecordID % 3 <> 0"_s);
 }
 
+// What the header says about free pages: auto_vacuum, page_count, freelist_count.
+struct FreeSpace
+{
+    qint64 autoVacuum = -1, pages = 0, freePages = 0;
+};
+
+FreeSpace FreeSpaceOf(const QString &path)
+{
+    Database db(path, Database::OpenMode::ReadOnly);
+    return {db.scalar(u"PRAGMA auto_vacuum"_s).toLongLong(), db.scalar(u"PRAGMA page_count"_s).toLongLong(),
+            db.scalar(u"PRAGMA freelist_count"_s).toLongLong()};
+}
+
+ino_t Inode(const QString &path)
+{
+    struct stat st
+    {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A file as the exits of earlier runs left it, in one of the ways the exit
+// tells apart: "in place" (the newest of many short records deleted, which
+// frees whole pages), "nothing free", "mostly free" (two thirds of the sample's
+// persons deleted), "half empty pages" (every other short record deleted: no
+// page is free, but a rewrite gives back a fifth of the file), and "not set
+// up" for giving pages back in place (made before new files were), with or
+// without free pages.
+void WriteFileToCompact(const QString &path, const QString &state)
+{
+    if (state == u"in place"_s || state == u"half empty pages"_s) {
+        CreateDatabaseSchema(path);
+        Database db(path);
+        db.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
+                u"INSERT INTO Person (FirstName, LastName, Description) "
+                u"SELECT 'First' || i, 'Last' || i, printf('%.200c', 'x') FROM n"_s);
+        db.exec(state == u"in place"_s ? u"DELETE FROM Person WHERE RecordID > 3600"_s
+                                       : u"DELETE FROM Person WHERE RecordID % 2 = 0"_s);
+        return;
+    }
+    writeSampleDatabase(path);
+    Database db(path);
+    if (state.startsWith(u"not set up"_s))
+        db.exec(u"PRAGMA auto_vacuum = NONE; VACUUM"_s);
+    if (state == u"nothing free"_s)
+        db.exec(u"PRAGMA incremental_vacuum"_s);
+    else if (state == u"not set up, pages free"_s)
+        db.exec(u"DELETE FROM Person WHERE RecordID % 10 = 0"_s);
+    else if (state == u"mostly free"_s)
+        db.exec(u"DELETE FROM Person WHERE RecordID % 3 <> 0"_s);
+}
+
+// Runs the exit in a process of its own that is killed right after `step`,
+// as a power cut or the system's kill would end it. False when no kill came.
+bool ExitKilledAfter(const DataFiles &files, CompactionStep step)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        Database db(files.database());
+        compactAtExit(db, files, [&](CompactionStep reached) {
+            if (reached == step)
+                ::raise(SIGKILL);
+            return true;
+        });
+        ::_exit(0);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
 // Contents by the names the start-up cases use.
 QByteArray Content(const QString &name, const QString &scratch)
 {
@@ -115,8 +190,9 @@ qint64 ExitedProcess()
     return pid;
 }
 
-// The lock file as a running instance writes it, naming another holder.
-void WriteLockFile(const QString &path, qint64 holder)
+// The lock file as a running instance writes it, naming another holder, and
+// the name of the holder's program when it is not this one.
+void WriteLockFile(const QString &path, qint64 holder, const QByteArray &program = {})
 {
     QByteArray content;
     {
@@ -128,7 +204,10 @@ void WriteLockFile(const QString &path, qint64 holder)
     const qsizetype endOfPid = content.indexOf('\n');
     QCOMPARE(content.left(endOfPid).toLongLong(), QCoreApplication::applicationPid());
     QVERIFY(holder > 0);
-    writeBytes(path, QByteArray::number(holder) + content.mid(endOfPid));
+    QByteArray rest = content.mid(endOfPid);
+    if (!program.isEmpty())
+        rest = '\n' + program + rest.mid(rest.indexOf('\n', 1));
+    writeBytes(path, QByteArray::number(holder) + rest);
 }
 
 } // namespace
@@ -325,6 +404,124 @@ private Q_SLOTS:
         QCOMPARE(recoverDatabaseFile(*m_files), Recovery::Nothing);
         QCOMPARE(filesIn(m_dir->path()), QStringList({"Tovaro.Mdb"}));
         openCheckedDatabase(m_files->database());
+        QCOMPARE(differences(rows, takeSnapshot(m_files->database())), QString());
+    }
+
+    // Which way the exit takes, and what the user can check after any of them.
+    void exitCompactsAsTheFileNeeds_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<Compaction>("how");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("a little free") << "in place" << Compaction::InPlace << "done in place";
+        QTest::newRow("nothing free") << "nothing free" << Compaction::Unneeded << "not needed";
+        QTest::newRow("a third or more free") << "mostly free" << Compaction::Rewritten << "done:";
+        QTest::newRow("not set up, pages free") << "not set up, pages free" << Compaction::Rewritten << "done:";
+        QTest::newRow("half empty pages") << "half empty pages" << Compaction::Rewritten << "done:";
+        QTest::newRow("not set up, nothing free") << "not set up, nothing free" << Compaction::Rewritten << "done:";
+        // clang-format on
+    }
+    void exitCompactsAsTheFileNeeds()
+    {
+        QFETCH(QString, state);
+        QFETCH(Compaction, how);
+        QFETCH(QString, logged);
+        WriteFileToCompact(m_files->database(), state);
+        const Snapshot rows = takeSnapshot(m_files->database());
+        const FreeSpace before = FreeSpaceOf(m_files->database());
+        const qint64 sizeBefore = QFileInfo(m_files->database()).size();
+        const QByteArray bytes = readBytes(m_files->database());
+        const ino_t inode = Inode(m_files->database());
+        const LogCapture log({u"tovaro.files"_s});
+        {
+            Database db = openCheckedDatabase(m_files->database());
+            const CompactionResult result = compactAtExit(db, *m_files);
+            QVERIFY2(result.error.isEmpty() && result.backupError.isEmpty(),
+                     qPrintable(result.error + result.backupError));
+            QVERIFY(result.compacted);
+            QCOMPARE(result.how, how);
+            QCOMPARE(result.pagesReclaimed, before.freePages);
+            // The day's first exit keeps one, whichever way it went.
+            QVERIFY(!result.backup.isEmpty());
+            QVERIFY(Inode(result.backup) != Inode(m_files->database()));
+        }
+        const QStringList lines = log.of(u"tovaro.files"_s);
+        QVERIFY2(!lines.isEmpty() && lines.first().startsWith(u"info: Exit compaction "_s + logged),
+                 qPrintable(lines.join(u'\n')));
+
+        QCOMPARE(filesIn(m_dir->path()), QStringList({"Tovaro.Mdb"}));
+        const FreeSpace after = FreeSpaceOf(m_files->database());
+        QCOMPARE(after.freePages, 0);
+        // A rewrite sets the file up to give pages back in place from then on.
+        QCOMPARE(after.autoVacuum, how == Compaction::Unneeded ? before.autoVacuum : 2);
+        switch (how) {
+        case Compaction::Unneeded:
+            QCOMPARE(readBytes(m_files->database()), bytes);
+            QCOMPARE(Inode(m_files->database()), inode);
+            break;
+        case Compaction::InPlace:
+            QVERIFY(before.freePages > 0);
+            QCOMPARE(Inode(m_files->database()), inode);
+            QVERIFY(QFileInfo(m_files->database()).size() < sizeBefore);
+            break;
+        default:
+            QVERIFY(Inode(m_files->database()) != inode);
+            if (state != u"not set up, nothing free"_s)
+                QVERIFY(QFileInfo(m_files->database()).size() < sizeBefore);
+            break;
+        }
+        openCheckedDatabase(m_files->database());
+        QCOMPARE(differences(rows, takeSnapshot(m_files->database())), QString());
+    }
+
+    // A kill after any step of the exit in place, then the next start and a
+    // whole exit. A kill before the commit leaves a hot journal that the next
+    // open plays back.
+    void exitInPlaceKilledAfterAnyStepLosesNothing_data()
+    {
+        QTest::addColumn<CompactionStep>("step");
+        QTest::addColumn<bool>("committed");
+        QTest::newRow("pages given back") << CompactionStep::Reclaimed << false;
+        QTest::newRow("committed") << CompactionStep::Committed << true;
+        QTest::newRow("backup copied") << CompactionStep::BackupCopied << true;
+    }
+    void exitInPlaceKilledAfterAnyStepLosesNothing()
+    {
+        QFETCH(CompactionStep, step);
+        QFETCH(bool, committed);
+        WriteFileToCompact(m_files->database(), u"in place"_s);
+        {
+            // A cache this small (kept in the file for every connection) sends
+            // the transaction's pages to the file before the commit.
+            Database db(m_files->database());
+            db.exec(u"PRAGMA default_cache_size = 10"_s);
+        }
+        const Snapshot rows = takeSnapshot(m_files->database());
+        const FreeSpace before = FreeSpaceOf(m_files->database());
+        const QByteArray bytes = readBytes(m_files->database());
+
+        QVERIFY2(ExitKilledAfter(*m_files, step), "the exit was not killed");
+        QCOMPARE(QFile::exists(m_files->database() + u"-journal"_s), step == CompactionStep::Reclaimed);
+        if (step == CompactionStep::Reclaimed)
+            QVERIFY2(readBytes(m_files->database()) != bytes, "nothing of the transaction reached the file");
+
+        // The next start.
+        QCOMPARE(recoverDatabaseFile(*m_files), Recovery::Nothing);
+        {
+            openCheckedDatabase(m_files->database());
+        }
+        QCOMPARE(filesIn(m_dir->path()), QStringList({"Tovaro.Mdb"}));
+        // Played back, the file holds what it held (free pages keep other bytes).
+        QCOMPARE(FreeSpaceOf(m_files->database()).freePages, committed ? 0 : before.freePages);
+        QCOMPARE(differences(rows, takeSnapshot(m_files->database())), QString());
+
+        Database db = openCheckedDatabase(m_files->database());
+        const CompactionResult result = compactAtExit(db, *m_files);
+        QVERIFY2(result.error.isEmpty() && result.backupError.isEmpty(), qPrintable(result.error + result.backupError));
+        QCOMPARE(result.how, committed ? Compaction::Unneeded : Compaction::InPlace);
+        QCOMPARE(FreeSpaceOf(m_files->database()).freePages, 0);
+        QCOMPARE(filesIn(m_dir->path()), QStringList({"Tovaro.Mdb"}));
         QCOMPARE(differences(rows, takeSnapshot(m_files->database())), QString());
     }
 
@@ -706,6 +903,53 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(m_files->lockFile()));
         QVERIFY(second.tryLock());
         QVERIFY(!second.previousRunEndedUncleanly());
+    }
+
+    void secondInstanceWaitsOnlyForOneThatIsEnding()
+    {
+        // A mark that no process holds any more counts for nothing.
+        writeBytes(m_files->exitMarker(), QByteArray());
+        InstanceLock second(m_dir->path());
+        {
+            InstanceLock first(m_dir->path());
+            QVERIFY(first.tryLock());
+            QVERIFY(!second.tryLock());
+            QCOMPARE(second.failure(), InstanceLock::Failure::HeldByAnother);
+            first.markExiting();
+            QVERIFY(!second.tryLock());
+            QCOMPARE(second.failure(), InstanceLock::Failure::HeldByExiting);
+        }
+        QCOMPARE(filesIn(m_dir->path()), QStringList());
+        QVERIFY(second.tryLock());
+        QVERIFY(!second.previousRunEndedUncleanly());
+    }
+
+    void killedInstanceLeavesNoMarkThatCounts_data()
+    {
+        QTest::addColumn<bool>("ending");
+        QTest::newRow("killed while it ran") << false;
+        QTest::newRow("killed while it was ending") << true;
+    }
+    void killedInstanceLeavesNoMarkThatCounts()
+    {
+        QFETCH(bool, ending);
+        // Another process holds the lock, and the mark as an ending Tovaro
+        // does, or a file of its own; it waits on its input.
+        QProcess holder;
+        const QString held = ending ? m_files->exitMarker() : m_dir->filePath(u"other"_s);
+        holder.start(u"flock"_s, {u"--close"_s, held, u"cat"_s});
+        QVERIFY(holder.waitForStarted());
+        WriteLockFile(m_files->lockFile(), holder.processId(), "flock");
+        InstanceLock lock(m_dir->path());
+        const InstanceLock::Failure failure = ending ? InstanceLock::Failure::HeldByExiting
+                                                     : InstanceLock::Failure::HeldByAnother;
+        QTRY_VERIFY(QFile::exists(held) && !lock.tryLock() && lock.failure() == failure);
+
+        holder.kill();
+        QVERIFY(holder.waitForFinished());
+        QVERIFY(lock.tryLock());
+        QVERIFY(lock.previousRunEndedUncleanly());
+        QVERIFY(!QFile::exists(m_files->exitMarker()));
     }
 
     void startUpDamageCheck_data()

@@ -188,6 +188,13 @@ private Q_SLOTS:
         QCOMPARE(db.lastInsertRowId(), 3);
     }
 
+    // Set before the first table, where it takes no rewrite of the file.
+    void newFileGivesFreePagesBackInPlace()
+    {
+        Database db(m_path, Database::OpenMode::ReadOnly);
+        QCOMPARE(db.scalar(u"PRAGMA auto_vacuum"_s).toInt(), 2);
+    }
+
     void creatingOverAnExistingFileFails() { QVERIFY_THROWS_EXCEPTION(DbError, CreateDatabaseSchema(m_path)); }
 
     void openingAMissingFileFailsAndCreatesNothing()

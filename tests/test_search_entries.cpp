@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 
 using namespace tovaro;
 using namespace Qt::StringLiterals;
@@ -481,6 +482,106 @@ private Q_SLOTS:
 
         model.clear();
         QCOMPARE(model.rowCount(), 0);
+    }
+
+    // The stamp a list is filled from changes with every write that a list
+    // could show, through this connection or another, and only then.
+    void changeStampFollowsTheWrites()
+    {
+        const Database::ChangeStamp start = db().changeStamp();
+        db().scalar(u"SELECT count(*) FROM Person"_s);
+        QCOMPARE(db().changeStamp(), start);
+
+        db().execute(u"UPDATE Person SET FirstName = 'Bo' WHERE RecordID = 5"_s);
+        const Database::ChangeStamp own = db().changeStamp();
+        QVERIFY(own != start);
+        {
+            const Database::UnlistedChanges unlisted(db());
+            db().execute(u"UPDATE Person SET LastRead = '2024-01-01' WHERE RecordID = 5"_s);
+        }
+        QCOMPARE(db().changeStamp(), own);
+        // A write that is rolled back may have been seen meanwhile.
+        {
+            Transaction transaction(db());
+            db().execute(u"DELETE FROM Person WHERE RecordID = 9"_s);
+        }
+        const Database::ChangeStamp rolledBack = db().changeStamp();
+        QVERIFY(rolledBack != own);
+
+        {
+            Database other(m_temp->path());
+            other.execute(u"UPDATE Place SET Name = 'Barn' WHERE RecordID = 3"_s);
+            QVERIFY(other.changeStamp() != db().changeStamp());
+        }
+        QVERIFY(db().changeStamp() != rolledBack);
+    }
+
+    // A refill after changes sorts with the keys kept from the last fill, and
+    // orders exactly as a sort from scratch and as the order of list texts.
+    void keptKeysOrderAsASortFromScratch_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("C") << u"C"_s;
+        QTest::newRow("English") << u"en_US"_s;
+        QTest::newRow("German") << u"de_DE"_s;
+    }
+    void keptKeysOrderAsASortFromScratch()
+    {
+        QFETCH(QString, locale);
+        QLocale::setDefault(QLocale(locale));
+        const QStringList names{u"smith"_s, u"Smith"_s, u"SMITH"_s, u"Smith Adam"_s, u"Émile"_s, u"emile"_s,
+                                u"ßler"_s,  u"Ssler"_s, u"Zoë"_s,   u"zoe"_s,        u"😀x"_s,    u"Ａ"_s,
+                                u"a-b"_s,   u"ab"_s,    u"a b"_s,   u""_s,           u"  "_s,    u"O'Neil"_s};
+        std::mt19937 random(13);
+        auto pick = [&random](qsizetype n) {
+            return qsizetype(std::uniform_int_distribution<qsizetype>(0, n - 1)(random));
+        };
+        auto text = [&]() -> QString {
+            return u"Person - "_s + names.at(pick(names.size())) + u' ' + names.at(pick(names.size()));
+        };
+        Entries given{upEntry()};
+        for (qint32 id = 1; id <= 3000; ++id)
+            given.append(SearchEntry{text(), id});
+
+        auto check = [&](const Entries &kept) {
+            Entries fresh = given;
+            sortSearchEntries(fresh);
+            QCOMPARE(kept, fresh);
+            QStringList texts;
+            for (qsizetype i = 1; i < given.size(); ++i)
+                texts << given.at(i).text;
+            sortListTexts(texts);
+            QStringList keptTexts;
+            for (qsizetype i = 1; i < kept.size(); ++i)
+                keptTexts << kept.at(i).text;
+            QCOMPARE(keptTexts, texts);
+        };
+
+        SearchEntryOrder order;
+        Entries sorted = given;
+        order.sort(sorted);
+        check(sorted);
+        const qsizetype first = order.keysMade();
+
+        // A few written in place, added at the end and in the middle, removed.
+        for (int i = 0; i < 10; ++i)
+            given[1 + pick(given.size() - 1)].text = text();
+        given.append(SearchEntry{text(), 5000});
+        given.insert(1500, SearchEntry{text(), 5001});
+        given.removeAt(700);
+        given.removeAt(2000);
+        sorted = given;
+        order.sort(sorted);
+        check(sorted);
+        if (locale != u"C")
+            QVERIFY2(order.keysMade() - first <= 20, qPrintable(QString::number(order.keysMade() - first)));
+
+        // A text that shares no beginning with the others orders them by a new cut.
+        given.append(SearchEntry{u"Place - Home"_s, 5002});
+        sorted = given;
+        order.sort(sorted);
+        check(sorted);
+        QLocale::setDefault(QLocale::c());
     }
 
     void sameEntriesSortAgainInAnotherLocale()

@@ -15,6 +15,7 @@
 #include "data/Timing.h"
 #include "data/Upgrade.h"
 #include "widgets/AppContext.h"
+#include "widgets/BusyWork.h"
 #include "widgets/EngineError.h"
 #include "widgets/Help.h"
 #include "widgets/MessageBox.h"
@@ -198,21 +199,8 @@ bool Lifecycle::start(const QString &startDirectory)
     app.settings() = Settings{};
     app.settings().Wallpaper = true;
 
-    // A second Tovaro on the same folder would compact the file from under
-    // the first one; it must not touch anything.
-    m_lock = std::make_unique<InstanceLock>(app.paths().DataDir);
-    if (!m_lock->tryLock()) {
-        const QString folder = QDir::toNativeSeparators(app.paths().DataDir);
-        if (m_lock->failure() == InstanceLock::Failure::FolderNotWritable)
-            fail(u"The folder %1 cannot be written: %2.\n\n"
-                 u"Tovaro keeps its database in this folder and has to write there. Start Tovaro "
-                 u"from a folder that can be written, or make room on the disk."_s.arg(folder, m_lock->failureCause()));
-        else
-            fail(u"Tovaro is already running in the folder %1.\n\n"
-                 u"Only one Tovaro at a time can work on its database."_s.arg(folder));
-        m_lock.reset();
+    if (!lockFolder())
         return false;
-    }
     if (!resolveDatabaseLink(app.paths().DataDir))
         return false;
     const DataFiles &files = *m_files;
@@ -255,6 +243,45 @@ bool Lifecycle::start(const QString &startDirectory)
         return false;
     }
     return true;
+}
+
+bool Lifecycle::lockFolder()
+{
+    AppContext &app = m_context;
+    // A second Tovaro on the same folder would compact the file from under
+    // the first one; it must not touch anything.
+    m_lock = std::make_unique<InstanceLock>(app.paths().DataDir);
+    bool locked = m_lock->tryLock();
+    if (!locked && m_lock->failure() == InstanceLock::Failure::HeldByExiting)
+        locked = waitForEndingInstance();
+    if (locked)
+        return true;
+    const QString folder = QDir::toNativeSeparators(app.paths().DataDir);
+    if (m_lock->failure() == InstanceLock::Failure::FolderNotWritable)
+        fail(u"The folder %1 cannot be written: %2.\n\n"
+             u"Tovaro keeps its database in this folder and has to write there. Start Tovaro "
+             u"from a folder that can be written, or make room on the disk."_s.arg(folder, m_lock->failureCause()));
+    else
+        fail(u"Tovaro is already running in the folder %1.\n\n"
+             u"Only one Tovaro at a time can work on its database."_s.arg(folder));
+    m_lock.reset();
+    return false;
+}
+
+// The Tovaro that holds the folder has closed its windows and compacts the
+// file: this one starts once it has ended, or was ended.
+bool Lifecycle::waitForEndingInstance()
+{
+    constexpr unsigned long PollMilliseconds = 100;
+    qCInfo(lcFiles).noquote() << u"Waiting for the Tovaro that is closing in %1"_s.arg(
+        QDir::toNativeSeparators(m_context.paths().DataDir));
+    InstanceLock &lock = *m_lock;
+    bool locked = false;
+    runWithBusyNotice(m_context, u"Waiting for Tovaro to Close"_s, m_timings.startNoticeMilliseconds, [&] {
+        while (!(locked = lock.tryLock()) && lock.failure() == InstanceLock::Failure::HeldByExiting)
+            QThread::msleep(PollMilliseconds);
+    });
+    return locked;
 }
 
 bool Lifecycle::createDatabase(const DataFiles &files)
@@ -306,8 +333,7 @@ bool Lifecycle::openDatabase(const DataFiles &files)
     const QString folder = QDir::toNativeSeparators(app.paths().DataDir);
     try {
         const TimedScope timed(u"start"_s, u"check"_s);
-        app.setDatabase(std::make_unique<Database>(openCheckedDatabase(
-            files.database(), m_salvaging ? DamageCheck::Full : startUpDamageCheck(files, *m_lock))));
+        openChecked(files.database(), m_salvaging ? DamageCheck::Full : startUpDamageCheck(files, *m_lock));
         return true;
     } catch (const NotTovaroDatabase &) {
         // An interrupted vacuum leaves a sound file without tables; beside
@@ -327,7 +353,7 @@ bool Lifecycle::openDatabase(const DataFiles &files)
     // A file just restored or rebuilt is opened once more, with the check.
     const auto reopen = [&] {
         try {
-            app.setDatabase(std::make_unique<Database>(openCheckedDatabase(files.database())));
+            openChecked(files.database(), DamageCheck::Full);
             return true;
         } catch (const DbError &e) {
             showEngineError(lcFiles(), m_main.get(), Title, u"Tovaro.Mdb cannot be opened after it was put back."_s, e);
@@ -337,7 +363,9 @@ bool Lifecycle::openDatabase(const DataFiles &files)
     if (restoreOfferedBackup(files))
         return reopen();
 
-    const StartUpRepair done = RepairAtStartUp(files);
+    StartUpRepair done;
+    runWithBusyNotice(m_context, u"Repairing Database"_s, m_timings.startNoticeMilliseconds,
+                      [&] { done = RepairAtStartUp(files); });
     LogRepair(done);
     const QString copy = QFileInfo(done.damagedCopy).fileName();
     if (done.outcome == StartUpRepair::Outcome::Failed) {
@@ -392,6 +420,15 @@ bool Lifecycle::openDatabase(const DataFiles &files)
             u"in %1 until you delete them."_s.arg(folder, read, rows(*done.backupRows), copy));
     }
     return reopen();
+}
+
+// A page check of a large file takes seconds; the windows go on painting.
+void Lifecycle::openChecked(const QString &path, DamageCheck check)
+{
+    std::optional<Database> db;
+    runWithBusyNotice(m_context, u"Checking Database"_s, m_timings.startNoticeMilliseconds,
+                      [&] { db.emplace(openCheckedDatabase(path, check)); });
+    m_context.setDatabase(std::make_unique<Database>(std::move(*db)));
 }
 
 bool Lifecycle::upgradeDatabase(const DataFiles &files)
@@ -537,6 +574,24 @@ void Lifecycle::tellExitBackupFailed(const CompactionResult &result)
                         u"record."_s.arg(result.backupError));
 }
 
+// Nothing may use the connection while the compaction works on it on a
+// thread of its own: the windows that could go.
+void Lifecycle::closeWindowsOfTheRun()
+{
+    if (m_main)
+        m_main->hide();
+    const QList<QPointer<QWidget>> windows = m_context.registry().WindowTable();
+    for (const QPointer<QWidget> &window : windows) {
+        if (window)
+            window->hide();
+    }
+    if (m_intro)
+        m_intro->hide();
+    // Deleting a window deletes those it owns; the pointers tell which are left.
+    for (const QPointer<QWidget> &window : windows)
+        delete window.data();
+}
+
 void Lifecycle::exit()
 {
     if (m_exiting)
@@ -545,16 +600,16 @@ void Lifecycle::exit()
     const TimedScope timed(u"exit"_s, u"total"_s);
     AppContext &app = m_context;
 
-    if (m_main)
-        m_main->hide();
-    for (QWidget *window : app.registry().openWindows())
-        window->hide();
-    if (m_intro)
-        m_intro->hide();
+    closeWindowsOfTheRun();
+    if (m_lock)
+        m_lock->markExiting();
 
     if (app.database()) {
-        const CompactionResult result =
-            compactAtExit(*app.database(), m_files ? *m_files : DataFiles(app.paths().DataDir), {}, m_repairCopy);
+        Database &db = *app.database();
+        const DataFiles files = m_files ? *m_files : DataFiles(app.paths().DataDir);
+        CompactionResult result;
+        runWithBusyNotice(app, u"Compacting Database"_s, m_timings.exitNoticeMilliseconds,
+                          [&] { result = compactAtExit(db, files, {}, m_repairCopy); });
         app.setDatabase(nullptr);
         if (!result.error.isEmpty()) {
             const bool inUse = result.errorCode == SQLITE_BUSY || result.errorCode == SQLITE_LOCKED;

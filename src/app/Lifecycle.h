@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/DatabaseFiles.h"
+#include "widgets/BusyWork.h"
 
 #include <QObject>
 #include <QString>
@@ -21,6 +22,9 @@ struct StartupTimings
     int splashMilliseconds = 5000;
     int createdNoticeMilliseconds = 3000;
     int afterNoticeMilliseconds = 1000;
+    // How long the work on the file may take before its busy notice shows.
+    int startNoticeMilliseconds = StartUpNoticeMilliseconds;
+    int exitNoticeMilliseconds = BusyNoticeMilliseconds;
     // Blocks the thread; nothing repaints meanwhile.
     std::function<void(int milliseconds)> sleep;
 };
@@ -44,13 +48,17 @@ public:
     IntroWindow *introWindow() const { return m_intro.get(); }
 
 private:
+    bool lockFolder();
+    bool waitForEndingInstance();
     bool createDatabase(const DataFiles &files);
     bool openDatabase(const DataFiles &files);
+    void openChecked(const QString &path, DamageCheck check);
     bool upgradeDatabase(const DataFiles &files);
     bool resolveDatabaseLink(const QString &dataDir);
     void tellRecovery(Recovery recovery, const DataFiles &files);
     bool restoreOfferedBackup(const DataFiles &files);
     void tellExitBackupFailed(const CompactionResult &result);
+    void closeWindowsOfTheRun();
     void fail(const QString &text);
     void sleep(int milliseconds);
 

@@ -5,6 +5,7 @@
 #include "relations/RelationStore.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 namespace tovaro {
@@ -16,14 +17,57 @@ namespace {
 const QString ParentPrefix = u"Parent - "_s;
 const QString BossPrefix = u"Boss - "_s;
 
-QString textOf(const QVariant &value)
+bool isAscii(QUtf8StringView utf8)
 {
-    return value.isNull() ? QString() : value.toString();
+    // No early exit, so that the loop is vectorised.
+    unsigned char bits = 0;
+    for (const char c : utf8)
+        bits |= static_cast<unsigned char>(c);
+    return bits < 0x80;
 }
 
-bool isEmptyValue(const QVariant &value)
+// A column as the list shows it: the engine's text, but a number with a
+// fraction as Qt writes it, as the list always showed it.
+class ColumnText
 {
-    return value.isNull() || value.toString().isEmpty();
+public:
+    ColumnText() = default;
+    // engineText: as the engine's || writes a number, for a Person's name
+    // parts, which the engine always put together.
+    ColumnText(const Statement &rows, int column, bool engineText = false)
+    {
+        if (!engineText && rows.isFloat(column))
+            m_converted = rows.value(column).toString();
+        else
+            m_utf8 = rows.text(column);
+    }
+
+    bool isEmpty() const { return m_converted.isEmpty() && m_utf8.isEmpty(); }
+    // At least the length in UTF-16 units.
+    qsizetype room() const { return m_converted.size() + m_utf8.size(); }
+    QString toString() const { return m_converted.isEmpty() ? m_utf8.toString() : m_converted; }
+
+    void appendTo(QString &text) const
+    {
+        if (!m_converted.isEmpty())
+            text += m_converted;
+        else if (isAscii(m_utf8))
+            text += QLatin1StringView(m_utf8.data(), m_utf8.size());
+        else
+            text += m_utf8.toString();
+    }
+
+private:
+    QUtf8StringView m_utf8;
+    QString m_converted;
+};
+
+qsizetype digitCount(qint32 number)
+{
+    qsizetype digits = 1;
+    for (; number >= 10; number /= 10)
+        ++digits;
+    return digits;
 }
 
 // The kind's name expression: a Person's name is put together by the engine,
@@ -61,22 +105,42 @@ QString selectList(RecordKind kind, bool firstNameSort)
     return list + table + u".RecordID AS RecordID"_s;
 }
 
-// What follows the kind name and the middle of an entry.
-QString entryTail(RecordKind kind, const QString &name, const QVariant &extra, qint32 recordId)
+// An entry's text: start, then what follows the kind name and the middle.
+// Made in one piece: a kind view makes one for every record.
+QString entryText(RecordKind kind, QStringView start, const ColumnText &name, const ColumnText &extra, qint32 recordId)
 {
-    if (kind == RecordKind::Item)
-        return isEmptyValue(extra) ? name : name + u" - "_s + extra.toString();
-    if (kind == RecordKind::Action)
-        return (isEmptyValue(extra) ? u"**"_s : QString()) + name + u" - "_s + QString::number(recordId);
-    return name;
+    constexpr QLatin1StringView Dash(" - ");
+    QString text;
+    if (kind == RecordKind::Item) {
+        text.reserve(start.size() + name.room() + (extra.isEmpty() ? 0 : Dash.size() + extra.room()));
+        text += start;
+        name.appendTo(text);
+        if (!extra.isEmpty()) {
+            text += Dash;
+            extra.appendTo(text);
+        }
+    } else if (kind == RecordKind::Action) {
+        const bool open = extra.isEmpty();
+        text.reserve(start.size() + (open ? 2 : 0) + name.room() + Dash.size() + digitCount(recordId));
+        text += start;
+        if (open)
+            text += QLatin1StringView("**");
+        name.appendTo(text);
+        text += Dash;
+        text += QString::number(recordId);
+    } else {
+        text.reserve(start.size() + name.room());
+        text += start;
+        name.appendTo(text);
+    }
+    return text;
 }
 
 // How a related record's entry names its relation to the viewed record. The
 // whole number after the prefix decides: record 5 is not the parent named by
 // "Parent - 15".
-QString relationMiddle(const QVariant &relation, qint32 viewedId)
+QString relationMiddle(const QString &text, qint32 viewedId)
 {
-    const QString text = textOf(relation);
     const QString trimmed = trimSpaces(text);
     const QString viewed = QString::number(viewedId);
     if (trimmed.startsWith(ParentPrefix))
@@ -86,12 +150,63 @@ QString relationMiddle(const QVariant &relation, qint32 viewedId)
     return u" - "_s + text + u" - "_s;
 }
 
+// "Person - " + Name of a kind view, from the name parts of one row: put
+// together here, as the engine's || costs more than the scan itself.
+QString personEntryText(const Statement &rows, bool firstNameSort)
+{
+    const ColumnText first(rows, 0, true);
+    const ColumnText middle(rows, 1, true);
+    const ColumnText last(rows, 2, true);
+    const std::array<const ColumnText *, 3> parts = firstNameSort ? std::array{&first, &middle, &last}
+                                                                  : std::array{&last, &first, &middle};
+    const QLatin1StringView head("Person - ");
+    QString text;
+    text.reserve(head.size() + first.room() + middle.room() + last.room() + 2);
+    text += head;
+    parts[0]->appendTo(text);
+    text += u' ';
+    parts[1]->appendTo(text);
+    text += u' ';
+    parts[2]->appendTo(text);
+    return text;
+}
+
+// Room for every record, the heading and the caller's "..": a list grown step
+// by step to a million entries holds its last two copies at the same time.
+QList<SearchEntry> roomForKindView(Database &db, RecordKind kind)
+{
+    QList<SearchEntry> entries;
+    entries.reserve(db.scalar(u"SELECT count(*) FROM "_s + kindName(kind)).toLongLong() + 2);
+    return entries;
+}
+
+QList<SearchEntry> personKindViewEntries(Database &db, bool firstNameSort)
+{
+    QList<SearchEntry> entries = roomForKindView(db, RecordKind::Person);
+    Statement rows =
+        db.prepare(u"SELECT FirstName, MiddleName, LastName, RecordID FROM Person WHERE ifnull(ParentChild, 0) = 0"_s);
+    while (rows.next())
+        if (const std::optional<qint32> id = itemDataFromRecordId(rows.integer(3)))
+            entries.append(SearchEntry{personEntryText(rows, firstNameSort), *id});
+    return entries;
+}
+
 } // namespace
 
 
+bool isLargeKindView(Database &db, RecordKind kind)
+{
+    // About 100 ms of reading and sorting; the highest number bounds the
+    // count without reading the table.
+    constexpr qint64 LargeView = 30000;
+    return db.scalar(u"SELECT max(RecordID) FROM "_s + kindName(kind)).toLongLong() > LargeView;
+}
+
 QList<SearchEntry> kindViewEntries(Database &db, RecordKind kind, bool firstNameSort)
 {
-    QList<SearchEntry> entries;
+    if (kind == RecordKind::Person)
+        return personKindViewEntries(db, firstNameSort);
+    QList<SearchEntry> entries = roomForKindView(db, kind);
     if (kind == RecordKind::Action)
         entries.append(SearchEntry{OpenActionsHeading, 0});
 
@@ -102,11 +217,12 @@ QList<SearchEntry> kindViewEntries(Database &db, RecordKind kind, bool firstName
     const int idColumn = hasExtra ? 2 : 1;
     const QString head = kindName(kind) + u" - "_s;
     while (rows.next()) {
-        const std::optional<qint32> id = itemDataFromRecordId(rows.value(idColumn));
+        // RecordID is the rowid: always a whole number.
+        const std::optional<qint32> id = itemDataFromRecordId(rows.integer(idColumn));
         if (!id)
             continue;
-        const QVariant extra = hasExtra ? rows.value(1) : QVariant();
-        entries.append(SearchEntry{head + entryTail(kind, textOf(rows.value(0)), extra, *id), *id});
+        const ColumnText extra = hasExtra ? ColumnText(rows, 1) : ColumnText();
+        entries.append(SearchEntry{entryText(kind, head, ColumnText(rows, 0), extra, *id), *id});
     }
     return entries;
 }
@@ -141,13 +257,12 @@ void ListRelatedOfKind(Database &db, const RecordRef &viewed, RecordKind kind, b
     const int idColumn = hasExtra ? 2 : 1;
     const int relationColumn = idColumn + 1;
     while (rows.next()) {
-        const std::optional<qint32> id = itemDataFromRecordId(rows.value(idColumn));
+        const std::optional<qint32> id = itemDataFromRecordId(rows.integer(idColumn));
         if (!id)
             continue;
-        const QVariant extra = hasExtra ? rows.value(1) : QVariant();
-        entries.append(SearchEntry{kindName(kind) + relationMiddle(rows.value(relationColumn), viewed.id)
-                                       + entryTail(kind, textOf(rows.value(0)), extra, *id),
-                                   *id});
+        const ColumnText extra = hasExtra ? ColumnText(rows, 1) : ColumnText();
+        const QString start = kindName(kind) + relationMiddle(ColumnText(rows, relationColumn).toString(), viewed.id);
+        entries.append(SearchEntry{entryText(kind, start, ColumnText(rows, 0), extra, *id), *id});
     }
 }
 
@@ -169,12 +284,22 @@ std::optional<QString> recordViewCaption(Database &db, const RecordRef &viewed)
 }
 
 
-int searchListWidth(const QList<SearchEntry> &entries, int windowLeft, int screenWidth)
+qsizetype longestEntry(const QList<SearchEntry> &entries)
 {
-    constexpr qint64 TwipsPerCharacter = 80;
     qsizetype longest = 0;
     for (const SearchEntry &entry : entries)
         longest = std::max(longest, characterCount(entry.text));
+    return longest;
+}
+
+int searchListWidth(const QList<SearchEntry> &entries, int windowLeft, int screenWidth)
+{
+    return searchListWidth(longestEntry(entries), windowLeft, screenWidth);
+}
+
+int searchListWidth(qsizetype longest, int windowLeft, int screenWidth)
+{
+    constexpr qint64 TwipsPerCharacter = 80;
     qint64 width = std::max<qint64>(longest * TwipsPerCharacter, MinSearchListWidth);
     // A window that starts beyond the screen's right edge has no space to be
     // cut to; a width of zero or less would hide the list.

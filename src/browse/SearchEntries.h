@@ -1,8 +1,10 @@
 #pragma once
 
+#include "data/Database.h"
 #include "fields/SearchEntry.h"
 
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -11,12 +13,25 @@
 
 namespace tovaro {
 
-class Database;
+// What a Search window's list was filled from. While none of it changes, a
+// refill would give the same list: the data, the view, the order of a
+// Person's name parts and the locale's order.
+struct SearchListStamp
+{
+    WindowRef view;
+    bool firstNameSort = true;
+    QLocale locale;
+    Database::ChangeStamp data;
 
+    bool operator==(const SearchListStamp &) const = default;
+};
+
+// A kind view of kind that takes long enough to fill for a busy cursor.
+bool isLargeKindView(Database &db, RecordKind kind);
 
 // Every top-level record (ParentChild 0) of kind, plus the open-actions
-// heading for Action. Not "..": the caller adds it. Engine errors are thrown
-// as DbError.
+// heading for Action. Not "..": the caller adds it, in the room kept for it.
+// Engine errors are thrown as DbError.
 QList<SearchEntry> kindViewEntries(Database &db, RecordKind kind, bool firstNameSort);
 
 // "Relations to type (Person)"; the view's kind as it stands.
@@ -52,5 +67,8 @@ inline constexpr int SearchWindowExtraWidth = 230; // the window is this much wi
 // MinSearchListWidth, cut to the space between windowLeft and the screen's
 // right edge.
 int searchListWidth(const QList<SearchEntry> &entries, int windowLeft, int screenWidth);
+// The same for the length in characters of the longest entry.
+int searchListWidth(qsizetype longest, int windowLeft, int screenWidth);
+qsizetype longestEntry(const QList<SearchEntry> &entries);
 
 } // namespace tovaro

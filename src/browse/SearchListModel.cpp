@@ -1,21 +1,15 @@
 #include "browse/SearchListModel.h"
 
-#include "fields/ListOrder.h"
-
 namespace tovaro {
 
 void SearchListModel::setEntries(QList<SearchEntry> entries)
 {
-    // Most activations find the same rows in the same order as the last.
-    const bool same = entries == m_given && QLocale() == m_sortLocale;
-    if (!same) {
-        m_given = entries;
-        m_sortLocale = QLocale();
-        sortSearchEntries(entries);
-    }
+    // The old entries go before the new ones are sorted, which at a million
+    // records is the difference between one list in memory and two.
     beginResetModel();
-    if (!same)
-        m_entries = std::move(entries);
+    m_entries = {};
+    m_order.sort(entries);
+    m_entries = std::move(entries);
     endResetModel();
 }
 
@@ -23,8 +17,14 @@ void SearchListModel::clear()
 {
     beginResetModel();
     m_entries.clear();
-    m_given.clear();
+    m_order.clear();
     endResetModel();
+}
+
+void SearchListModel::prepareRefill()
+{
+    if (!m_order.reusesKeys())
+        clear();
 }
 
 const SearchEntry &SearchListModel::entry(int row) const

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "browse/SearchEntries.h"
+#include "fields/ListOrder.h"
 
 #include <QAbstractListModel>
 #include <QList>
-#include <QLocale>
 
 namespace tovaro {
 
@@ -17,12 +17,13 @@ class SearchListModel : public QAbstractListModel
 public:
     using QAbstractListModel::QAbstractListModel;
 
-    // Replaces every entry in one reset and sorts them once: a kind view of a
-    // hundred thousand records is refilled at every activation of its window.
-    // Entries equal to the last ones given keep their order without a new
-    // sort, but still reset the model. Adds nothing; the caller includes "..".
+    // Replaces every entry in one reset and sorts them, with the keys of the
+    // texts it was given last time. Adds nothing; the caller includes "..".
     void setEntries(QList<SearchEntry> entries);
     void clear();
+    // Before a refill: lets the entries go now unless their keys are to be
+    // used again, so that a list of a million is not in memory twice.
+    void prepareRefill();
 
     const SearchEntry &entry(int row) const;
     const QList<SearchEntry> &entries() const { return m_entries; }
@@ -32,8 +33,7 @@ public:
 
 private:
     QList<SearchEntry> m_entries;
-    QList<SearchEntry> m_given; // as last given, unsorted; shares the texts of m_entries
-    QLocale m_sortLocale;
+    SearchEntryOrder m_order;
 };
 
 } // namespace tovaro

@@ -85,6 +85,37 @@ private:
 
 constexpr double ListPoints = 7.5;
 
+// The busy cursor while a long fill keeps the window from answering; the
+// window system shows it at once, without the event loop.
+class BusyCursor
+{
+public:
+    BusyCursor() = default;
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+    ~BusyCursor()
+    {
+        if (m_shown)
+            QApplication::restoreOverrideCursor();
+    }
+
+    void show()
+    {
+        if (!m_shown)
+            QApplication::setOverrideCursor(Qt::BusyCursor);
+        m_shown = true;
+    }
+    void hide()
+    {
+        if (m_shown)
+            QApplication::restoreOverrideCursor();
+        m_shown = false;
+    }
+
+private:
+    bool m_shown = false;
+};
+
 } // namespace
 
 SearchWindow::SearchWindow(AppContext &context, qint16 slot)
@@ -148,14 +179,21 @@ QList<WindowRef> SearchWindow::selectedRecords() const
 
 void SearchWindow::showEntries(QList<SearchEntry> entries)
 {
+    m_filled.reset();
+    m_longest = longestEntry(entries);
+    m_model.setEntries(std::move(entries));
+    fitWidth();
+}
+
+void SearchWindow::fitWidth()
+{
     const int left = PixelsToTwips(pos()).x();
     const int screenWidth = PixelsToTwips(QGuiApplication::primaryScreen()->geometry().size()).width();
     // Near the screen's right edge the list is cut to the space the window,
     // with its frame, leaves for it there.
     const QMargins frame = windowFrameMargins(this);
     const int besideList = SearchWindowExtraWidth + PixelsToTwips(frame.left() + frame.right());
-    const int listWidth = searchListWidth(entries, left, screenWidth - besideList);
-    m_model.setEntries(std::move(entries));
+    const int listWidth = searchListWidth(m_longest, left, screenWidth - besideList);
     m_ui->lstSearch->resize(TwipsToPixels(listWidth), m_ui->lstSearch->height());
     setFixedWidth(TwipsToPixels(listWidth + SearchWindowExtraWidth));
 }
@@ -166,7 +204,17 @@ void SearchWindow::FillSearchList()
     const bool firstNameSort = m_context.settings().FirstNameSort;
     const WindowRef view = currentView();
     QList<SearchEntry> entries{upEntry()};
+    std::optional<SearchListStamp> filled;
+    BusyCursor busy;
     try {
+        // Read before the rows: a write in between brings one refill more, never one less.
+        const SearchListStamp stamp{view, firstNameSort, QLocale(), db.changeStamp()};
+        if (m_filled == stamp) {
+            // Nothing the list shows has changed, but the window may have moved.
+            fitWidth();
+            return;
+        }
+        m_model.prepareRefill();
         if (!view.RecordID.isEmpty()) {
             if (const std::optional<RecordRef> viewed = parseRecordRef(view)) {
                 ListAllRelated(db, *viewed, firstNameSort, entries);
@@ -180,14 +228,23 @@ void SearchWindow::FillSearchList()
                 return;
             }
         } else {
-            if (const std::optional<RecordKind> kind = recordKindFromName(view.Kind))
-                entries << kindViewEntries(db, *kind, firstNameSort);
+            if (const std::optional<RecordKind> kind = recordKindFromName(view.Kind)) {
+                if (isLargeKindView(db, *kind))
+                    busy.show();
+                // ".." sorts first wherever it is added.
+                QList<SearchEntry> rows = kindViewEntries(db, *kind, firstNameSort);
+                rows.append(upEntry());
+                entries = std::move(rows);
+            }
             setWindowTitle(KindViewCaption(view.Kind));
         }
+        filled = stamp;
     } catch (const DbError &e) {
+        busy.hide();
         showEngineError(lcBrowse(), this, windowTitle(), u"The list could not be read."_s, e);
     }
     showEntries(std::move(entries));
+    m_filled = filled;
 }
 
 // The timing log names a view by its kind, never by its record.

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class frmSearch;
@@ -49,6 +50,7 @@ protected:
 
 private:
     void showEntries(QList<SearchEntry> entries);
+    void fitWidth();
     void entryDoubleClicked();
     void openRecords();
     void addRecord();
@@ -64,6 +66,9 @@ private:
     SearchListModel m_model;
     WindowRef m_ownRef;
     DragLink *m_drag = nullptr;
+    // What the list shows was filled from; none for the open-action lists.
+    std::optional<SearchListStamp> m_filled;
+    qsizetype m_longest = 0;
     bool m_timedOnce = false;
 };
 

@@ -151,6 +151,53 @@ QString keepExitBackup(const DataFiles &files, const QDateTime &now)
     return path;
 }
 
+namespace {
+
+// The newest exit backup is the file as it is now: the same size and header,
+// which counts every commit (in rollback journal mode, the program's own; a
+// write-ahead log leaves the count alone, so such a file always differs).
+bool NewestBackupIsTheFile(const DataFiles &files, const fileops::HeldFile &database)
+{
+    constexpr qint64 HeaderBytes = 100;
+    const QByteArray header = database.read(0, HeaderBytes);
+    if (header.size() != HeaderBytes || header.at(18) != 1 || header.at(19) != 1)
+        return false;
+    const QDir folder(backupsFolder(files));
+    QString newest;
+    QDateTime newestTaken;
+    for (const QString &name : folder.entryList(QDir::Files))
+        if (const std::optional<BackupName> parsed = parseBackupFileName(name);
+            parsed && parsed->kind == BackupKind::Exit && (newest.isEmpty() || parsed->taken > newestTaken)) {
+            newest = name;
+            newestTaken = parsed->taken;
+        }
+    if (newest.isEmpty())
+        return false;
+    QFile backup(folder.filePath(newest));
+    return backup.open(QIODevice::ReadOnly) && backup.size() == database.size() && backup.read(HeaderBytes) == header;
+}
+
+} // namespace
+
+QString keepExitCopy(const DataFiles &files, const fileops::HeldFile &database, const QDateTime &now)
+{
+    if (NewestBackupIsTheFile(files, database))
+        return {};
+    const QString folder = backupsFolder(files);
+    const bool madeFolder = !fileops::exists(folder);
+    fileops::makeDirectory(folder);
+    try {
+        const QString path = FreeBackupPath(files, now, BackupKind::Exit);
+        fileops::cloneOrCopy(database, path);
+        return path;
+    } catch (const DbError &) {
+        // A full disk leaves the folder as it found it.
+        if (madeFolder)
+            QDir().rmdir(folder);
+        throw;
+    }
+}
+
 void removeBackupsOfTheLiveFile(const DataFiles &files) noexcept
 {
     struct stat live

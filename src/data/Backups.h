@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/DatabaseFiles.h"
+#include "data/FileOps.h"
 
 #include <QDateTime>
 #include <QString>
@@ -22,8 +23,8 @@ struct BackupName
     BackupKind kind = BackupKind::Exit;
 };
 
-// The folder "Backups" beside the database, where every exit keeps the file
-// that its compacted copy replaces.
+// The folder "Backups" beside the database, where the exits keep the file as
+// they found it.
 QString backupsFolder(const DataFiles &files);
 
 // "Tovaro 2026-12-20 081500.Mdb", "Tovaro 2026-12-20 081500 Damaged.Mdb".
@@ -41,6 +42,13 @@ QStringList BackupsToRemove(const QStringList &fileNames, const QDate &today);
 // file gets a second name in the folder (a copy where the file system has no
 // hard links). Gives the backup's path.
 QString keepExitBackup(const DataFiles &files, const QDateTime &now);
+
+// At an exit that leaves the database in place, while no other program can
+// write to it: a clone of the file where the file system can share its
+// blocks, else a copy; none when the newest exit backup already is the file
+// as it is. Never a second name of the live file, which the next run would
+// change. Gives the backup's path, empty when none was needed; throws DbError.
+QString keepExitCopy(const DataFiles &files, const fileops::HeldFile &database, const QDateTime &now);
 
 // A kill between keepExitBackup and the rename, or a rename that failed,
 // leaves a backup that is a second name of the live database: the next run's

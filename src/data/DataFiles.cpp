@@ -7,11 +7,16 @@
 #include <sqlite3.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstring>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace tovaro {
 
@@ -166,6 +171,11 @@ QString DataFiles::lockFile() const
     return QDir(m_dir).filePath(u"Tovaro.Lock"_s);
 }
 
+QString DataFiles::exitMarker() const
+{
+    return QDir(m_dir).filePath(u"Tovaro.Exiting"_s);
+}
+
 bool isSoundTovaroDatabase(const QString &path)
 {
     return fileops::exists(path) && IsSoundTovaroFileWithJournal(path);
@@ -202,21 +212,46 @@ Recovery recoverDatabaseFile(const DataFiles &files)
 
 InstanceLock::InstanceLock(const QString &dataDir)
     : m_lock(DataFiles(dataDir).lockFile())
+    , m_exitMarker(DataFiles(dataDir).exitMarker())
 {
     // Never stale by age: only a lock whose process is gone may be taken over.
     m_lock.setStaleLockTime(0);
+}
+
+InstanceLock::~InstanceLock()
+{
+    // The lock goes before the mark: an instance that finds the lock held
+    // and no mark takes the holder for one that runs on.
+    m_lock.unlock();
+    if (m_exitMarkerFd >= 0) {
+        ::unlink(QFile::encodeName(m_exitMarker).constData());
+        ::close(m_exitMarkerFd);
+    }
 }
 
 bool InstanceLock::tryLock()
 {
     if (m_lock.isLocked())
         return true;
-    const bool leftBehind = fileops::exists(m_lock.fileName());
     m_failure = Failure::None;
     m_cause.clear();
-    if (m_lock.tryLock(0)) {
-        m_clearedStaleLock = leftBehind;
-        return true;
+    // A second look, for a holder that ended between the first and the look
+    // at its mark.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const bool leftBehind = fileops::exists(m_lock.fileName());
+        if (m_lock.tryLock(0)) {
+            m_clearedStaleLock = leftBehind;
+            // Only a holder of the lock marks it: a mark found now is stale.
+            if (!exitMarked())
+                ::unlink(QFile::encodeName(m_exitMarker).constData());
+            return true;
+        }
+        if (m_lock.error() != QLockFile::LockFailedError)
+            break;
+        if (exitMarked()) {
+            m_failure = Failure::HeldByExiting;
+            return false;
+        }
     }
     // A lock file that cannot be made, or a stale one that cannot be
     // removed, says nothing about another instance.
@@ -234,6 +269,34 @@ bool InstanceLock::tryLock()
     if (m_failure == Failure::FolderNotWritable && m_cause.isEmpty())
         m_cause = u"the lock file %1 cannot be made"_s.arg(QFileInfo(m_lock.fileName()).fileName());
     return false;
+}
+
+void InstanceLock::markExiting()
+{
+    if (!m_lock.isLocked() || m_exitMarkerFd >= 0)
+        return;
+    // The system's own file lock says that the mark is held; it goes with
+    // the process, however that ends.
+    const int fd = ::open(QFile::encodeName(m_exitMarker).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        // Another start then says that Tovaro is running, as it would without the mark.
+        qCWarning(lcFiles).noquote() << u"The mark of the ending Tovaro %1 cannot be made: %2"_s.arg(
+            QDir::toNativeSeparators(m_exitMarker), QString::fromLocal8Bit(strerror(errno)));
+        if (fd >= 0)
+            ::close(fd);
+        return;
+    }
+    m_exitMarkerFd = fd;
+}
+
+bool InstanceLock::exitMarked() const
+{
+    const int fd = ::open(QFile::encodeName(m_exitMarker).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
 }
 
 } // namespace tovaro

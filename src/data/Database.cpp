@@ -11,6 +11,8 @@
 
 #include <QFileInfo>
 
+#include <atomic>
+
 namespace tovaro {
 
 using namespace Qt::StringLiterals;
@@ -18,6 +20,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int BusyTimeoutMs = 2000;
+
+// Tells one connection from the next, which may reuse its memory.
+std::atomic<quint64> connectionSerials{0};
 
 [[noreturn]] void rethrow(const SQLite::Exception &e)
 {
@@ -52,7 +57,12 @@ Database::Database(const QString &path, OpenMode mode)
     try {
         m_db = std::make_unique<SQLite::Database>(path.toStdString(), openFlags(mode), BusyTimeoutMs);
         m_db->exec("PRAGMA foreign_keys = ON");
+        // Set before the first table exists, or it takes a rewrite of the
+        // file: the exit then gives back freed pages in place.
+        if (mode == OpenMode::Create)
+            m_db->exec("PRAGMA auto_vacuum = INCREMENTAL");
         registerSqlFunctions(m_db->getHandle());
+        m_serial = ++connectionSerials;
     } catch (const SQLite::Exception &e) {
         m_db.reset();
         rethrow(e);
@@ -121,6 +131,34 @@ Statement Database::prepare(const QString &sql)
 qint64 Database::lastInsertRowId() const
 {
     return handle().getLastInsertRowid();
+}
+
+Database::ChangeStamp Database::changeStamp() const
+{
+    ChangeStamp stamp{m_serial, 0, 0};
+    if (!m_db)
+        return stamp;
+    try {
+        SQLite::Statement version(*m_db, "PRAGMA data_version");
+        if (version.executeStep())
+            stamp.othersVersion = version.getColumn(0).getInt64();
+    } catch (const SQLite::Exception &e) {
+        rethrow(e);
+    }
+    stamp.ownChanges = sqlite3_total_changes64(m_db->getHandle()) - m_unlistedChanges;
+    return stamp;
+}
+
+Database::UnlistedChanges::UnlistedChanges(Database &db)
+    : m_db(db)
+    , m_before(db.m_db ? sqlite3_total_changes64(db.m_db->getHandle()) : 0)
+{
+}
+
+Database::UnlistedChanges::~UnlistedChanges()
+{
+    if (m_db.m_db)
+        m_db.m_unlistedChanges += sqlite3_total_changes64(m_db.m_db->getHandle()) - m_before;
 }
 
 bool Database::tableExists(const QString &table)
@@ -285,6 +323,35 @@ QVariant Statement::value(const QString &column) const
 bool Statement::isNull(int column) const
 {
     return value(column).isNull();
+}
+
+bool Statement::isFloat(int column) const
+{
+    try {
+        return m_stmt->getColumn(column).getType() == SQLITE_FLOAT;
+    } catch (const SQLite::Exception &e) {
+        rethrow(e);
+    }
+}
+
+QUtf8StringView Statement::text(int column) const
+{
+    try {
+        const SQLite::Column col = m_stmt->getColumn(column);
+        const char *bytes = col.getText(); // before getBytes, which counts the text it made
+        return QUtf8StringView(bytes, col.getBytes());
+    } catch (const SQLite::Exception &e) {
+        rethrow(e);
+    }
+}
+
+qint64 Statement::integer(int column) const
+{
+    try {
+        return m_stmt->getColumn(column).getInt64();
+    } catch (const SQLite::Exception &e) {
+        rethrow(e);
+    }
 }
 
 // Savepoints rather than BEGIN, so that a step that needs a transaction can

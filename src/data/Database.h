@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUtf8StringView>
 #include <QVariant>
 #include <QVariantList>
 
@@ -51,6 +52,32 @@ public:
     Statement prepare(const QString &sql);
 
     qint64 lastInsertRowId() const;
+
+    // Changes whenever the data may have changed: a write through this
+    // connection, a commit by any other, or another connection in its place.
+    struct ChangeStamp
+    {
+        quint64 connection = 0;
+        qint64 othersVersion = 0;
+        qint64 ownChanges = 0;
+        bool operator==(const ChangeStamp &) const = default;
+    };
+    ChangeStamp changeStamp() const;
+
+    // Rows changed while one exists leave the change stamp as it was: for
+    // writes that nothing listed shows, like the stamp of a record's reading.
+    class UnlistedChanges
+    {
+    public:
+        explicit UnlistedChanges(Database &db);
+        ~UnlistedChanges();
+        UnlistedChanges(const UnlistedChanges &) = delete;
+        UnlistedChanges &operator=(const UnlistedChanges &) = delete;
+
+    private:
+        Database &m_db;
+        qint64 m_before;
+    };
     bool tableExists(const QString &table);
     QStringList columnNames(const QString &table);
 
@@ -66,6 +93,8 @@ private:
 
     QString m_path;
     std::unique_ptr<SQLite::Database> m_db;
+    quint64 m_serial = 0;
+    qint64 m_unlistedChanges = 0;
 };
 
 // A prepared statement. Parameters are numbered from 1; columns from 0.
@@ -91,6 +120,12 @@ public:
     QVariant value(int column) const;
     QVariant value(const QString &column) const;
     bool isNull(int column) const;
+    // The column as the engine holds it, without a QVariant: Null reads as an
+    // empty text or 0. A text stays valid until the next step.
+    QUtf8StringView text(int column) const;
+    qint64 integer(int column) const;
+    // A number with a fraction, which Qt writes otherwise than the engine.
+    bool isFloat(int column) const;
 
 private:
     friend class Database;

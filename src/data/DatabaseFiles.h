@@ -27,6 +27,7 @@ public:
     QString damagedCopy() const;   // Tovaro.Damaged.Bak, the copy taken before a repair when Tovaro.Bak is in use
     QString compacting() const;    // the compacted copy written at exit before it replaces the database
     QString lockFile() const;      // Tovaro.Lock
+    QString exitMarker() const;    // Tovaro.Exiting, held while the Tovaro holding the lock ends
 
 private:
     QString m_dir;
@@ -130,27 +131,56 @@ enum class Recovery {
 };
 Recovery recoverDatabaseFile(const DataFiles &files);
 
-enum class CompactionStep { Written, Synced, Verified, BackedUp, Replaced };
+// The steps of the exit. A file that is rewritten goes through the first five,
+// one compacted in place through the last three, one without free pages
+// through the last alone.
+enum class CompactionStep {
+    Written,
+    Synced,
+    Verified,
+    BackedUp,
+    Replaced,
+    Reclaimed,    // in place: the free pages are gone, not yet committed; a kill leaves a hot journal
+    Committed,    // in place: the file holds no free pages
+    BackupCopied, // in place, or without free pages: the backup is kept, when one is
+};
+// How the exit left the file.
+enum class Compaction {
+    None,      // not compacted (failed, stopped, or skipped after a repair)
+    Unneeded,  // the file held no free pages, and too little room in its pages for a rewrite
+    InPlace,   // free pages given back in the file itself
+    Rewritten, // replaced by a compacted copy
+};
 struct CompactionResult
 {
-    bool compacted = false;
+    bool compacted = false; // the file holds no free pages now
+    Compaction how = Compaction::None;
+    qint64 pagesReclaimed = 0;  // free pages the file held before
     bool backupRemoved = false; // the pre-repair copy has left the folder, for keptDamaged
     QString error;              // empty when nothing failed; the database then is as it was
     int errorCode = 0;          // the engine's code of the failure
-    QString backup;             // the file kept in the backups folder before the database was replaced
+    QString backup;             // the file kept in the backups folder; empty when none was kept
     QString keptDamaged;        // where the pre-repair copy is kept now
     QString backupError;        // why no backup was kept, or old ones could not be removed; nothing was lost
 };
 enum class RepairCopy { remove, Keep };
-// At exit: closes db and compacts the database file, keeping the file it
-// replaces among the backups. When the pre-repair backup of this run exists
+// At exit: closes db and compacts the database file. A file set up to give
+// back free pages in place (auto_vacuum incremental, as every new file is)
+// does so in the engine's own transaction, and one without free pages is left
+// as it is; a file not set up for it, or of which a fifth or more could be
+// given back (mostly room in half-empty pages, which only a rewrite packs), is
+// rewritten into a compacted copy that replaces it and is set up for the next
+// exits. A rewrite keeps the file it replaces among the backups; a file left
+// in place keeps a clone or copy of itself there, unless the newest backup
+// already is the file as it is. When the pre-repair backup of this run exists
 // (RepairCopy::remove), it is moved among the backups instead and the database
 // is left as it is; a backup kept from an earlier run stays, and the database
 // is compacted as usual. Nothing that happens at any point, a crash or kill
 // included, loses data. Every Statement of db must be gone; while one exists
 // nothing is done and db stays open. continueAfter is called after each step;
 // returning false stops right there, leaving the files as a killed process
-// would.
+// would, except that a stop at Reclaimed rolls the transaction back, as the
+// next start does after a kill.
 CompactionResult compactAtExit(Database &db, const DataFiles &files,
                                const std::function<bool(CompactionStep)> &continueAfter = {},
                                RepairCopy repairCopy = RepairCopy::remove);
@@ -162,6 +192,9 @@ class InstanceLock
 {
 public:
     explicit InstanceLock(const QString &dataDir);
+    ~InstanceLock();
+    InstanceLock(const InstanceLock &) = delete;
+    InstanceLock &operator=(const InstanceLock &) = delete;
 
     // Does not wait for another instance.
     bool tryLock();
@@ -169,14 +202,28 @@ public:
     // that run did not end normally.
     bool previousRunEndedUncleanly() const { return m_clearedStaleLock; }
 
+    // While the lock is held: tells every other instance that this one is
+    // ending, until the lock is gone. The system drops the mark with the
+    // process, so a killed instance leaves none that counts.
+    void markExiting();
+
     // After tryLock failed: why.
-    enum class Failure { None, HeldByAnother, FolderNotWritable };
+    enum class Failure {
+        None,
+        HeldByAnother,
+        HeldByExiting, // the instance that holds it is ending: the lock is free soon
+        FolderNotWritable,
+    };
     Failure failure() const { return m_failure; }
     // For FolderNotWritable, the system's words for the cause ("Read-only file system").
     QString failureCause() const { return m_cause; }
 
 private:
+    bool exitMarked() const;
+
     QLockFile m_lock;
+    QString m_exitMarker;
+    int m_exitMarkerFd = -1;
     bool m_clearedStaleLock = false;
     Failure m_failure = Failure::None;
     QString m_cause;

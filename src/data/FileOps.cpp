@@ -12,6 +12,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -262,6 +264,120 @@ bool linkOrCopy(const QString &source, const QString &dest)
         throw;
     }
     return false;
+}
+
+HeldFile::HeldFile(const QString &path)
+    : m_path(path)
+    , m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
+{
+    if (m_fd < 0)
+        fail(u"Cannot open"_s, path, errno);
+}
+
+HeldFile::~HeldFile()
+{
+    ::close(m_fd);
+}
+
+qint64 HeldFile::size() const
+{
+    struct stat status
+    {};
+    if (::fstat(m_fd, &status) != 0)
+        fail(u"Cannot read"_s, m_path, errno);
+    return status.st_size;
+}
+
+QByteArray HeldFile::read(qint64 offset, qint64 size) const
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(m_fd, bytes.data() + done, static_cast<size_t>(size - done), offset + done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            fail(u"Cannot read"_s, m_path, errno);
+        if (got == 0)
+            break;
+        done += got;
+    }
+    bytes.truncate(done);
+    return bytes;
+}
+
+namespace {
+
+void CopyBytes(int in, int out, const QString &source, const QString &dest)
+{
+    // In the kernel where it can; the plain loop where it cannot (another
+    // file system on an older kernel).
+    for (;;) {
+        const ssize_t put = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
+        if (put == 0)
+            return;
+        if (put > 0)
+            continue;
+        if (errno == EINTR)
+            continue;
+        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+            fail(u"Cannot copy %1 to"_s.arg(source), dest, errno);
+        break;
+    }
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got == 0)
+            return;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(u"Cannot read"_s, source, errno);
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(out, buffer.data() + done, static_cast<size_t>(got - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                fail(u"Cannot write"_s, dest, put < 0 ? errno : ENOSPC);
+            done += put;
+        }
+    }
+}
+
+} // namespace
+
+bool cloneOrCopy(const HeldFile &source, const QString &dest)
+{
+    if (exists(dest))
+        fail(u"Cannot copy %1 to"_s.arg(source.path()), dest, EEXIST);
+    const QString part = dest + partialCopySuffix();
+    bool cloned = false;
+    {
+        Fd out(part, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (!out.ok())
+            fail(u"Cannot create"_s, part, errno);
+        PartialFile partial(part);
+        cloned = ::ioctl(out.get(), FICLONE, source.m_fd) == 0;
+        if (!cloned) {
+            // The descriptor is shared with nothing: reading from its start is safe.
+            if (::lseek(source.m_fd, 0, SEEK_SET) != 0)
+                fail(u"Cannot read"_s, source.path(), errno);
+            CopyBytes(source.m_fd, out.get(), source.path(), part);
+        }
+        if (::fsync(out.get()) != 0)
+            fail(u"Cannot flush"_s, part, errno);
+        if (out.release() != 0)
+            fail(u"Cannot write"_s, part, errno);
+        partial.done();
+    }
+    try {
+        rename(part, dest);
+    } catch (const DbError &) {
+        ::unlink(QFile::encodeName(part).constData());
+        throw;
+    }
+    return cloned;
 }
 
 } // namespace tovaro::fileops

@@ -45,4 +45,32 @@ void makeDirectory(const QString &path);
 bool linkOrCopy(const QString &source, const QString &dest);
 QString partialCopySuffix();
 
+// A file kept open for as long as the object lives. Closing any descriptor
+// of a file drops every lock the process holds on it, the engine's too: open
+// it before the engine's connections and let it go after they are closed.
+class HeldFile
+{
+public:
+    explicit HeldFile(const QString &path);
+    ~HeldFile();
+    HeldFile(const HeldFile &) = delete;
+    HeldFile &operator=(const HeldFile &) = delete;
+
+    QString path() const { return m_path; }
+    qint64 size() const;
+    // Up to size bytes from offset; fewer at the end of the file.
+    QByteArray read(qint64 offset, qint64 size) const;
+
+private:
+    friend bool cloneOrCopy(const HeldFile &source, const QString &dest);
+    QString m_path;
+    int m_fd = -1;
+};
+
+// Writes dest (which must not exist) as a clone of the held file that shares
+// its blocks until either changes, where the file system can (a reflink), else
+// as a copy; flushed to disk, written as dest + partialCopySuffix() and renamed
+// when complete. True when it is a clone.
+bool cloneOrCopy(const HeldFile &source, const QString &dest);
+
 } // namespace tovaro::fileops

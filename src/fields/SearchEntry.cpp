@@ -15,9 +15,16 @@ std::optional<qint32> itemDataFromRecordId(const QVariant &recordId)
 {
     bool ok = false;
     const qint64 id = recordId.toLongLong(&ok);
-    if (!ok || id <= 0 || id > std::numeric_limits<qint32>::max())
+    if (!ok)
         return std::nullopt;
-    return static_cast<qint32>(id);
+    return itemDataFromRecordId(id);
+}
+
+std::optional<qint32> itemDataFromRecordId(qint64 recordId)
+{
+    if (recordId <= 0 || recordId > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    return static_cast<qint32>(recordId);
 }
 
 WindowRef EntryRef(const SearchEntry &entry)

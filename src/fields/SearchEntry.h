@@ -32,6 +32,7 @@ SearchEntry upEntry();
 // positive 32-bit value, which only a change from outside the program
 // writes and which would name another record or none.
 std::optional<qint32> itemDataFromRecordId(const QVariant &recordId);
+std::optional<qint32> itemDataFromRecordId(qint64 recordId);
 
 // The record an entry names: Kind from the entry's first six characters
 // ("Person", "Place", "Item", "Action"; any other text is kept as it is and

@@ -87,6 +87,8 @@ std::optional<QVariant> readFieldAndStamp(Database &db, const RecordRef &record,
 bool stampRead(Database &db, const RecordRef &record)
 {
     try {
+        // No list shows when a record was read: Search windows need not refill.
+        const Database::UnlistedChanges unlisted(db);
         return db.execute(
                    u"UPDATE %1 SET LastRead = ?1, LastReadBy = ?2 WHERE RecordID = ?3"_s.arg(kindName(record.kind)),
                    {nowForDb(), CurrentUserName(), record.id})

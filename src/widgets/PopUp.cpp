@@ -70,19 +70,28 @@ PopUp *PopUp::showNotice(const AppContext &context, const QString &message)
     return popUp;
 }
 
-PopUp *PopUp::showBusy(const AppContext &context, const QString &firstLine)
+PopUp *PopUp::showBusy(const AppContext &context, const QString &firstLine, Paint paint)
 {
     auto *popUp = new PopUp(context);
-    popUp->setBusy(firstLine);
+    popUp->setBusyText(firstLine);
+    if (paint == Paint::Now)
+        popUp->paintNow();
+    else
+        popUp->show();
     return popUp;
 }
 
 void PopUp::setBusy(const QString &firstLine)
 {
+    setBusyText(firstLine);
+    paintNow();
+}
+
+void PopUp::setBusyText(const QString &firstLine)
+{
     m_tmrPopUp.stop();
     setWindowTitle(u"Busy - Please Wait"_s);
     setMessage(firstLine + u'\n' + u"DO NOT INTERRUPT!"_s);
-    paintNow();
 }
 
 void PopUp::paintNow()

@@ -22,7 +22,11 @@ class PopUp : public QDialog
 public:
     // beside the window the user worked in last, or centred when there is none.
     static PopUp *showNotice(const AppContext &context, const QString &message);
-    static PopUp *showBusy(const AppContext &context, const QString &firstLine);
+    // Paint::Now returns once the notice is on screen (see paintNow);
+    // WithEventLoop leaves the painting to the caller's event loop, which
+    // runs without user input.
+    enum class Paint { Now, WithEventLoop };
+    static PopUp *showBusy(const AppContext &context, const QString &firstLine, Paint paint = Paint::Now);
 
     ~PopUp() override;
 
@@ -46,6 +50,7 @@ protected:
 private:
     explicit PopUp(const AppContext &context);
     void place();
+    void setBusyText(const QString &firstLine);
 
     const AppContext &m_context;
     std::unique_ptr<Ui::frmPopUp> m_ui;

@@ -9,7 +9,9 @@
 
 #include <QListView>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 
 #include "relations/DragLink.h"
 #include "relations/RelationDialog.h"
@@ -184,6 +186,76 @@ private Q_SLOTS:
         QCOMPARE(f->db().scalar("SELECT count(*) FROM Person_Person").toInt(), 0);
         QCOMPARE(f->db().scalar("SELECT ParentChild FROM Person WHERE RecordID = 5").toInt(), 0);
         QCOMPARE(texts(search), QStringList({"..", "Place - Home - Home"}));
+    }
+
+    // Activated again, the window reads the list anew only when something it
+    // shows may have changed: any write, through the program's connection or
+    // another, the order of a Person's name parts, the locale.
+    void activationRefillsOnlyAfterAChange_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("shown");
+        const QStringList before{"..", "Person - Bob  Jones", "Person - Cy  Stone"};
+        const QStringList renamed{"..", "Person - Cy  Stone", "Person - Rob  Jones"};
+        QTest::newRow("nothing") << u"nothing"_s << before;
+        QTest::newRow("own write") << u"own"_s << renamed;
+        QTest::newRow("another connection") << u"other"_s << renamed;
+        QTest::newRow("another program") << u"sqlite3"_s << renamed;
+        QTest::newRow("first name sort") << u"setting"_s
+                                         << QStringList{"..", "Person - Jones Bob ", "Person - Stone Cy "};
+        QTest::newRow("locale") << u"locale"_s << before;
+    }
+    void activationRefillsOnlyAfterAChange()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, shown);
+        seed();
+        QWidget *search = f->openKindSearch("Person");
+        auto *list = search->findChild<QListView *>("lstSearch");
+        select(search, {"Person - Cy  Stone"});
+        QSignalSpy refills(list->model(), &QAbstractItemModel::modelReset);
+        f->open("Place", "1");
+        refills.clear(); // the record window's own reads are no change
+
+        const QString rename = u"UPDATE Person SET FirstName = 'Rob' WHERE RecordID = 15"_s;
+        if (change == u"own") {
+            f->db().exec(rename);
+        } else if (change == u"other") {
+            Database other(f->db().path());
+            other.exec(rename);
+        } else if (change == u"sqlite3") {
+            QProcess sqlite;
+            sqlite.start(u"sqlite3"_s, {f->db().path(), rename});
+            QVERIFY(sqlite.waitForFinished());
+            QCOMPARE(sqlite.exitCode(), 0);
+        } else if (change == u"setting") {
+            f->app().settings().FirstNameSort = false;
+        } else if (change == u"locale") {
+            QLocale::setDefault(QLocale(u"en_US"_s));
+        }
+        search->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(search));
+        QLocale::setDefault(QLocale::c());
+
+        QCOMPARE(texts(search), shown);
+        QCOMPARE(refills.isEmpty(), change == u"nothing");
+        // Unchanged, the list keeps what the user selected in it.
+        if (change == u"nothing")
+            QCOMPARE(static_cast<SearchWindow *>(search)->selectedEntries().size(), 1);
+    }
+
+    // The open-action lists are no view of the trail: an activation returns to it.
+    void activationLeavesTheOpenActionLists()
+    {
+        f->db().exec("INSERT INTO Action (RecordID, Name, DateStarted, ParentChild) VALUES "
+                     "(1, 'Call', datetime('now', 'localtime', '-1 hour'), 0)");
+        QWidget *search = f->openKindSearch("Action");
+        doubleClick(search, "Action - **Non-Completed Actions");
+        QCOMPARE(texts(search).size(), 3);
+        f->open("Place");
+        search->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(search));
+        QCOMPARE(texts(search), QStringList({"..", "Action - **Call - 1", "Action - **Non-Completed Actions"}));
     }
 
     void actionHeadingLeadsToTheOpenActionLists()

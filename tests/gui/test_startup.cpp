@@ -13,10 +13,13 @@
 #include "data/StarterRecords.h"
 #include "data/Upgrade.h"
 #include "widgets/AppContext.h"
+#include "widgets/BusyWork.h"
 #include "widgets/Help.h"
 #include "widgets/NoticePlacement.h"
 #include "widgets/PopUp.h"
 #include "widgets/Twips.h"
+
+#include <sqlite3.h>
 
 #include <QDir>
 #include <QImage>
@@ -24,8 +27,11 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
+
+#include <atomic>
 
 using namespace Qt::StringLiterals;
 
@@ -58,6 +64,8 @@ public:
     QList<NoticeShown> shown;
     // Caption and text of a notice each time it painted something new.
     QStringList painted;
+    // Called once a notice has appeared.
+    std::function<void()> onShown;
 
 protected:
     bool eventFilter(QObject *object, QEvent *event) override
@@ -65,6 +73,8 @@ protected:
         if (event->type() == QEvent::Show && object->objectName() == u"frmPopUp"_s) {
             auto *window = static_cast<QWidget *>(object);
             shown << NoticeShown{window->windowTitle(), window->findChild<QLabel *>("lblPopUp")->text(), window->pos()};
+            if (onShown)
+                onShown();
         }
         if (event->type() == QEvent::Paint && object->objectName() == u"lblPopUp"_s) {
             auto *label = static_cast<QLabel *>(object);
@@ -120,6 +130,10 @@ private:
     {
         StartupTimings timings;
         timings.splashMilliseconds = 5000;
+        // How long a check takes is the machine's: the notice of the work on
+        // the file shows only where a test holds the work back.
+        timings.startNoticeMilliseconds = 600000;
+        timings.exitNoticeMilliseconds = 600000;
         // The thread blocks in a sleep: what the notice shows then must
         // already be painted on an exposed window.
         timings.sleep = [this](int ms) {
@@ -379,6 +393,91 @@ private Q_SLOTS:
         QVERIFY(!second.mainWindow());
         QVERIFY(!app().database());
         QCOMPARE(readAll(database()), before);
+    }
+
+    void secondStartWaitsForOneThatIsEnding()
+    {
+        CreateDatabaseSchema(database());
+        SeedStarterRecords(database());
+        std::optional<InstanceLock> first(std::in_place, dir());
+        QVERIFY(first->tryLock());
+        first->markExiting();
+        NoticeWatcher watcher;
+        // The first ends once the second has told the user that it waits.
+        watcher.onShown = [&first] { first.reset(); };
+        qApp->installEventFilter(&watcher);
+        StartupTimings timings = quickTimings();
+        timings.startNoticeMilliseconds = 0;
+        Lifecycle second(app(), timings);
+        QVERIFY(second.start(m_dir->path()));
+        qApp->removeEventFilter(&watcher);
+
+        QVERIFY(!watcher.shown.isEmpty());
+        QCOMPARE(watcher.shown.first().title, u"Busy - Please Wait"_s);
+        QCOMPARE(watcher.shown.first().text, u"Waiting for Tovaro to Close\nDO NOT INTERRUPT!"_s);
+        QVERIFY(!first);
+        QVERIFY(second.mainWindow()->isVisible());
+        QVERIFY(app().database());
+        QVERIFY(m_dialogs->boxes().isEmpty());
+        second.exit();
+        QCOMPARE(filesIn(dir()), QStringList({"Backups", "Tovaro.Mdb"}));
+    }
+
+    // Another program holds the file, so that the check at start and the
+    // compaction at exit wait for it; it lets go once the notice is up.
+    void slowWorkOnTheFileShowsItsNotice()
+    {
+        CreateDatabaseSchema(database());
+        SeedStarterRecords(database());
+        Database holder(database());
+        holder.exec("BEGIN EXCLUSIVE");
+        NoticeWatcher watcher;
+        watcher.onShown = [&holder] {
+            if (holder.inTransaction())
+                holder.exec("COMMIT");
+        };
+        qApp->installEventFilter(&watcher);
+        StartupTimings timings = quickTimings();
+        timings.startNoticeMilliseconds = 0;
+        timings.exitNoticeMilliseconds = 0;
+        Lifecycle lifecycle(app(), timings);
+        QVERIFY(lifecycle.start(m_dir->path()));
+        QCOMPARE(watcher.shown.size(), 1);
+        QCOMPARE(watcher.shown.last().title, u"Busy - Please Wait"_s);
+        QCOMPARE(watcher.shown.last().text, u"Checking Database\nDO NOT INTERRUPT!"_s);
+        QVERIFY(!visibleNotice());
+        QVERIFY(app().database());
+
+        holder.exec("BEGIN EXCLUSIVE");
+        lifecycle.exit();
+        qApp->removeEventFilter(&watcher);
+        QCOMPARE(watcher.shown.size(), 2);
+        QCOMPARE(watcher.shown.last().text, u"Compacting Database\nDO NOT INTERRUPT!"_s);
+        QVERIFY(!visibleNotice());
+        QVERIFY(m_dialogs->boxes().isEmpty());
+        QCOMPARE(filesIn(dir()), QStringList({"Backups", "Tovaro.Mdb"}));
+        QCOMPARE(exitBackups(), 1);
+    }
+
+    void busyNoticeClosesAlsoWhenTheWorkFails()
+    {
+        std::atomic<bool> shown = false;
+        NoticeWatcher watcher;
+        watcher.onShown = [&shown] { shown = true; };
+        qApp->installEventFilter(&watcher);
+        try {
+            runWithBusyNotice(app(), u"Checking Database"_s, 0, [&shown] {
+                for (int i = 0; i < 2000 && !shown; ++i)
+                    QThread::msleep(5);
+                throw DbError(SQLITE_CORRUPT, SQLITE_CORRUPT, u"database disk image is malformed"_s);
+            });
+            QFAIL("nothing was thrown");
+        } catch (const DbError &e) {
+            QCOMPARE(e.code(), SQLITE_CORRUPT);
+        }
+        qApp->removeEventFilter(&watcher);
+        QVERIFY(shown);
+        QVERIFY(!visibleNotice());
     }
 
     void notADatabaseIsLeftAlone_data()
