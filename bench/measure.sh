@@ -191,6 +191,16 @@ person_ms=$(ended_after "$tovaro_pid" "$t0" "the exit")
 ms=$(await exit total "$before" "the exit")
 row "exit (compaction), nothing to reclaim" "$ms ms in the program, close -> process ended ${person_ms} ms; plain cp+fsync ${copy_ms} ms"
 
+# The first exit on a generated file may do once what later exits need not.
+start_tovaro "$data" "${timing[@]}"
+wait_started "$data"
+before=$(count exit total)
+t0=$(now_ms)
+wmctrl -i -c "$main"
+person_ms=$(ended_after "$tovaro_pid" "$t0" "the second exit")
+ms=$(await exit total "$before" "the second exit")
+row "exit again, nothing to reclaim" "$ms ms in the program, close -> process ended ${person_ms} ms"
+
 # A second start while the first is still exiting.
 start_tovaro "$data" "${timing[@]}"
 wait_started "$data"
