@@ -44,6 +44,7 @@ bench: build
 	$(BUILD)/bench/tovaro_bench_record_window
 	$(BUILD)/bench/tovaro_bench_browse
 	$(BUILD)/bench/tovaro_bench_exit
+	bash bench/measure.sh 100000 $(BUILD)
 
 format: deps
 	find src tests bench \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format -i

@@ -12,6 +12,7 @@
 #include "data/Logging.h"
 #include "data/Schema.h"
 #include "data/StarterRecords.h"
+#include "data/Timing.h"
 #include "data/Upgrade.h"
 #include "widgets/AppContext.h"
 #include "widgets/BusyWork.h"
@@ -340,6 +341,7 @@ bool Lifecycle::openDatabase(const DataFiles &files)
     AppContext &app = m_context;
     const QString folder = QDir::toNativeSeparators(app.paths().DataDir);
     try {
+        const TimedScope timed(u"start"_s, u"check"_s);
         openChecked(files.database(), m_salvaging ? DamageCheck::Full : startUpDamageCheck(files, *m_lock));
         return true;
     } catch (const NotTovaroDatabase &) {
@@ -604,6 +606,7 @@ void Lifecycle::exit()
     if (m_exiting)
         return;
     m_exiting = true;
+    const TimedScope timed(u"exit"_s, u"total"_s);
     AppContext &app = m_context;
 
     closeWindowsOfTheRun();

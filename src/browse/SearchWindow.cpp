@@ -11,6 +11,7 @@
 #include "widgets/EngineError.h"
 #include "widgets/FunctionKeys.h"
 #include "widgets/MessageBox.h"
+#include "widgets/PaintTiming.h"
 #include "widgets/Twips.h"
 #include "widgets/Wallpaper.h"
 #include "widgets/WindowFrame.h"
@@ -246,6 +247,12 @@ void SearchWindow::FillSearchList()
     m_filled = filled;
 }
 
+// The timing log names a view by its kind, never by its record.
+QString SearchWindow::timedView() const
+{
+    return currentView().RecordID.isEmpty() ? currentView().Kind : currentView().Kind + u"-record"_s;
+}
+
 void SearchWindow::resizeEvent(QResizeEvent *event)
 {
     SendWallpaperBack(m_context);
@@ -255,15 +262,21 @@ void SearchWindow::resizeEvent(QResizeEvent *event)
 void SearchWindow::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        // The first fill of a new window is timed from the click that opened it.
+        const TimingClock::time_point started = m_timedOnce ? TimingClock::now() : m_context.inputClock().lastInput();
         FillSearchList();
         if (isVisible())
             m_context.registry().setCurrentRecord(m_ownRef);
+        logWhenPainted(this, m_timedOnce ? u"activate"_s : u"list"_s, timedView(), started,
+                       m_ui->lstSearch->viewport());
+        m_timedOnce = true;
     }
     QWidget::changeEvent(event);
 }
 
 void SearchWindow::entryDoubleClicked()
 {
+    const TimingClock::time_point clicked = m_context.inputClock().lastInput();
     const QModelIndex current = m_ui->lstSearch->currentIndex();
     if (!current.isValid())
         return;
@@ -293,6 +306,7 @@ void SearchWindow::entryDoubleClicked()
         SearchTrail << WindowRef{next.Kind, 0, next.RecordID};
         FillSearchList();
     }
+    logWhenPainted(this, u"list"_s, timedView(), clicked, m_ui->lstSearch->viewport());
 }
 
 void SearchWindow::openRecords()

@@ -59,6 +59,7 @@ private:
     void deleteLinks();
     void listReleased(Qt::MouseButton button);
     bool keyReleased(int key);
+    QString timedView() const;
 
     AppContext &m_context;
     std::unique_ptr<Ui::frmSearch> m_ui;
@@ -68,6 +69,7 @@ private:
     // What the list shows was filled from; none for the open-action lists.
     std::optional<SearchListStamp> m_filled;
     qsizetype m_longest = 0;
+    bool m_timedOnce = false;
 };
 
 } // namespace tovaro

@@ -8,5 +8,6 @@ Q_LOGGING_CATEGORY(lcRecords, "tovaro.records", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcRelations, "tovaro.relations", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcBrowse, "tovaro.browse", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcPrint, "tovaro.print", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcTiming, "tovaro.timing", QtWarningMsg)
 
 } // namespace tovaro

@@ -14,5 +14,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcRecords)   // tovaro.records
 Q_DECLARE_LOGGING_CATEGORY(lcRelations) // tovaro.relations
 Q_DECLARE_LOGGING_CATEGORY(lcBrowse)    // tovaro.browse
 Q_DECLARE_LOGGING_CATEGORY(lcPrint)     // tovaro.print
+Q_DECLARE_LOGGING_CATEGORY(lcTiming)    // tovaro.timing: durations, info lines (data/Timing.h)
 
 } // namespace tovaro

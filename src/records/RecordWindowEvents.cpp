@@ -6,6 +6,7 @@
 #include "relations/DropLink.h"
 #include "widgets/AppContext.h"
 #include "widgets/FunctionKeys.h"
+#include "widgets/PaintTiming.h"
 #include "widgets/Wallpaper.h"
 
 #include <QApplication>
@@ -172,8 +173,11 @@ void RecordWindow::handleOwnKey(int key)
         if (field && field->def->phone)
             text->setText(applyPhoneMask(DigitsOnly(text->text())));
         keyReleasedIn(text);
-        if (field && field->def->lookup && field->query->isChecked())
+        if (field && field->def->lookup && field->query->isChecked()) {
             text->setText(LookupRecord(text->text()));
+            logWhenPainted(this, u"lookup"_s, kind() + u'.' + text->objectName(), m_context.inputClock().lastInput(),
+                           text);
+        }
         text->setCursorPosition(int(text->text().size()));
         text->deselect();
     } else if (qobject_cast<QPlainTextEdit *>(focus) && focus->window() == this) {

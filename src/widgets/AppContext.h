@@ -3,6 +3,7 @@
 #include "data/Database.h"
 #include "data/Paths.h"
 #include "data/Settings.h"
+#include "widgets/PaintTiming.h"
 #include "widgets/WindowRegistry.h"
 
 #include <QPointer>
@@ -48,6 +49,9 @@ public:
     void showAboutBox() const;
     void setAboutBox(std::function<void()> show) { m_showAboutBox = std::move(show); }
 
+    // Installed on the application by the shell when the timing log is on.
+    InputClock &inputClock() { return m_inputClock; }
+
 private:
     AppPaths m_paths;
     std::unique_ptr<Database> m_db;
@@ -56,6 +60,7 @@ private:
     QPointer<QWidget> m_intro;
     QPointer<QWidget> m_main;
     std::function<void()> m_showAboutBox;
+    InputClock m_inputClock;
 };
 
 } // namespace tovaro
