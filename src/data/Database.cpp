@@ -54,6 +54,11 @@ Database::Database(const QString &path, OpenMode mode)
         throw DbError(SQLITE_CANTOPEN, SQLITE_CANTOPEN, u"File already exists: %1"_s.arg(path));
     if (mode != OpenMode::Create && !exists)
         throw DbError(SQLITE_CANTOPEN, SQLITE_CANTOPEN, u"File not found: %1"_s.arg(path));
+    // Counting the engine's memory takes one lock for the whole process at
+    // every allocation, which connections read on threads of their own
+    // wait for. Only possible before the first connection.
+    static const int uncounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    Q_UNUSED(uncounted);
     try {
         m_db = std::make_unique<SQLite::Database>(path.toStdString(), openFlags(mode), BusyTimeoutMs);
         m_db->exec("PRAGMA foreign_keys = ON");

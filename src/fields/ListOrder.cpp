@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <numeric>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace tovaro {
@@ -88,20 +91,33 @@ public:
     struct Key
     {
         quint64 prefix; // the first four units, for comparisons that read no text
-        std::size_t offset;
+        const unsigned char *text;
         quint32 bytes;
         quint32 arrival;
+
+        bool operator<(const Key &other) const
+        {
+            if (prefix != other.prefix)
+                return prefix < other.prefix;
+            const int c = std::memcmp(text, other.text, std::min(bytes, other.bytes));
+            if (c != 0)
+                return c < 0;
+            return bytes != other.bytes ? bytes < other.bytes : arrival < other.arrival;
+        }
     };
 
+    // The texts from begin to end, sorted.
     template<typename TextAt>
-    FoldedTexts(qsizetype count, qsizetype cut, TextAt textAt)
+    FoldedTexts(qsizetype begin, qsizetype end, qsizetype cut, TextAt textAt)
     {
         std::size_t total = 0;
-        for (qsizetype i = 0; i < count; ++i)
+        for (qsizetype i = begin; i < end; ++i)
             total += std::size_t(textAt(i).size() - cut) * 2;
         m_bytes.reserve(total);
-        m_keys.reserve(std::size_t(count));
-        for (qsizetype i = 0; i < count; ++i) {
+        m_keys.reserve(std::size_t(end - begin));
+        std::vector<std::size_t> offsets;
+        offsets.reserve(std::size_t(end - begin));
+        for (qsizetype i = begin; i < end; ++i) {
             const QStringView after = QStringView(textAt(i)).sliced(cut);
             const std::size_t offset = m_bytes.size();
             if (isAsciiText(after)) {
@@ -120,32 +136,62 @@ public:
             quint64 prefix = 0;
             for (quint32 b = 0; b < 8; ++b)
                 prefix = prefix << 8 | (b < bytes ? m_bytes[offset + b] : 0);
-            m_keys.push_back(Key{prefix, offset, bytes, quint32(i)});
+            m_keys.push_back(Key{prefix, nullptr, bytes, quint32(i)});
+            offsets.push_back(offset);
         }
+        // Only now, as a fold that is longer than its text moves the bytes.
+        for (std::size_t k = 0; k < m_keys.size(); ++k)
+            m_keys[k].text = m_bytes.data() + offsets[k];
+        // Equal texts keep the order they came in, as in a stable sort.
+        std::sort(m_keys.begin(), m_keys.end());
     }
 
-    // Equal texts keep the order they came in, as in a stable sort.
-    std::vector<quint32> order()
-    {
-        std::sort(m_keys.begin(), m_keys.end(), [this](const Key &a, const Key &b) {
-            if (a.prefix != b.prefix)
-                return a.prefix < b.prefix;
-            const int c = std::memcmp(m_bytes.data() + a.offset, m_bytes.data() + b.offset, std::min(a.bytes, b.bytes));
-            if (c != 0)
-                return c < 0;
-            return a.bytes != b.bytes ? a.bytes < b.bytes : a.arrival < b.arrival;
-        });
-        std::vector<quint32> sorted;
-        sorted.reserve(m_keys.size());
-        for (const Key &key : m_keys)
-            sorted.push_back(key.arrival);
-        return sorted;
-    }
+    const std::vector<Key> &keys() const { return m_keys; }
 
 private:
     std::vector<unsigned char> m_bytes;
     std::vector<Key> m_keys;
 };
+
+// The order FoldedTexts gives all count texts, made in parts on threads of
+// their own for a long list and merged; every two keys differ, so the order
+// is the same.
+template<typename TextAt>
+std::vector<quint32> foldedOrder(qsizetype count, qsizetype cut, TextAt textAt)
+{
+    constexpr qsizetype PartedSort = 20000;
+    const int parts = count <= PartedSort ? 1 : int(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 4));
+    std::vector<std::unique_ptr<FoldedTexts>> sorted(static_cast<std::size_t>(parts));
+    const auto sortPart = [&](int part) {
+        sorted[std::size_t(part)] =
+            std::make_unique<FoldedTexts>(count * part / parts, count * (part + 1) / parts, cut, textAt);
+    };
+    std::vector<std::thread> sorters;
+    for (int part = 1; part < parts; ++part)
+        sorters.emplace_back(sortPart, part);
+    sortPart(0);
+    for (std::thread &sorter : sorters)
+        sorter.join();
+
+    // Merged at once, without a list of merged keys: they take six times the
+    // memory of the order.
+    std::vector<std::pair<const FoldedTexts::Key *, const FoldedTexts::Key *>> heads;
+    for (const std::unique_ptr<FoldedTexts> &part : sorted)
+        if (!part->keys().empty())
+            heads.emplace_back(part->keys().data(), part->keys().data() + part->keys().size());
+    std::vector<quint32> order;
+    order.reserve(std::size_t(count));
+    while (!heads.empty()) {
+        std::size_t least = 0;
+        for (std::size_t h = 1; h < heads.size(); ++h)
+            if (*heads[h].first < *heads[least].first)
+                least = h;
+        order.push_back(heads[least].first->arrival);
+        if (++heads[least].first == heads[least].second)
+            heads.erase(heads.begin() + std::ptrdiff_t(least));
+    }
+    return order;
+}
 
 } // namespace
 
@@ -192,7 +238,7 @@ void SearchEntryOrder::sort(QList<SearchEntry> &entries)
     std::vector<quint32> order;
     if (keys->locale.language() == QLocale::C) {
         old.reset();
-        order = FoldedTexts(count, keys->cut, textAt).order();
+        order = foldedOrder(count, keys->cut, textAt);
     } else {
         // Keys made with another cut or for another locale order otherwise.
         if (old && (old->locale != keys->locale || old->cut != keys->cut || old->collated.empty()))
