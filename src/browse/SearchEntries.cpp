@@ -267,7 +267,11 @@ QList<SearchEntry> readKindView(Database &db, const KindViewRows &view, int part
     // back, which then grows in place to hold the others.
     const qint64 step = span / parts + 1;
     const qint64 partRoom = std::min(step, rowCount);
+    // Room made here, so that it goes back to where this thread's memory
+    // comes from, which the next fill uses again.
     std::vector<QList<SearchEntry>> others(std::size_t(parts - 1));
+    for (QList<SearchEntry> &part : others)
+        part.reserve(partRoom);
     std::vector<std::exception_ptr> thrown(std::size_t(parts - 1));
     std::vector<std::thread> readers;
     readers.reserve(std::size_t(parts - 1));
@@ -275,10 +279,9 @@ QList<SearchEntry> readKindView(Database &db, const KindViewRows &view, int part
     for (int part = 1; part < parts; ++part) {
         readers.emplace_back([&, part] {
             try {
-                Database own(path, Database::OpenMode::ReadOnly);
-                QList<SearchEntry> &list = others[std::size_t(part - 1)];
-                list.reserve(partRoom);
-                readKindViewPart(own, view, low + part * step, std::min(high, low + (part + 1) * step - 1), list);
+                Database own(path, Database::OpenMode::ReadOnlyOnOneThread);
+                readKindViewPart(own, view, low + part * step, std::min(high, low + (part + 1) * step - 1),
+                                 others[std::size_t(part - 1)]);
             } catch (...) {
                 thrown[std::size_t(part - 1)] = std::current_exception();
             }

@@ -34,6 +34,9 @@ int openFlags(Database::OpenMode mode)
     switch (mode) {
     case Database::OpenMode::ReadOnly:
         return SQLite::OPEN_READONLY;
+    case Database::OpenMode::ReadOnlyOnOneThread:
+        // Without the engine's lock around every call.
+        return SQLite::OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
     case Database::OpenMode::Create:
         return SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE;
     case Database::OpenMode::ReadWrite:

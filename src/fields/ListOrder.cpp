@@ -1,6 +1,7 @@
 #include "fields/ListOrder.h"
 
 #include <QCollator>
+#include <QHashFunctions>
 #include <QLocale>
 
 #include <algorithm>
@@ -99,6 +100,8 @@ public:
         {
             if (prefix != other.prefix)
                 return prefix < other.prefix;
+            if (text == other.text) // one text met twice
+                return arrival < other.arrival;
             const int c = std::memcmp(text, other.text, std::min(bytes, other.bytes));
             if (c != 0)
                 return c < 0;
@@ -106,17 +109,38 @@ public:
         }
     };
 
-    // The texts from begin to end, sorted.
+    // Room for the texts from begin to end, made on the calling thread: the
+    // memory then goes back to where the next sort takes it from.
     template<typename TextAt>
     FoldedTexts(qsizetype begin, qsizetype end, qsizetype cut, TextAt textAt)
+        : m_begin(begin)
+        , m_end(end)
+        , m_cut(cut)
     {
         std::size_t total = 0;
         for (qsizetype i = begin; i < end; ++i)
             total += std::size_t(textAt(i).size() - cut) * 2;
         m_bytes.reserve(total);
         m_keys.reserve(std::size_t(end - begin));
-        std::vector<std::size_t> offsets;
-        offsets.reserve(std::size_t(end - begin));
+        m_offsets.reserve(std::size_t(end - begin));
+        std::size_t slotCount = 1;
+        while (slotCount < std::size_t(end - begin) * 2)
+            slotCount *= 2;
+        m_seen.resize(slotCount);
+    }
+
+    // Folds and sorts the texts, on any thread.
+    template<typename TextAt>
+    void sort(TextAt textAt)
+    {
+        const qsizetype begin = m_begin;
+        const qsizetype end = m_end;
+        const qsizetype cut = m_cut;
+        std::vector<std::size_t> &offsets = m_offsets;
+        // A text met before is kept once: equal texts then compare without
+        // reading them, which in a list of few names is most of the sort.
+        std::vector<quint32> &seen = m_seen; // a key's index + 1
+        const std::size_t slotCount = seen.size();
         for (qsizetype i = begin; i < end; ++i) {
             const QStringView after = QStringView(textAt(i)).sliced(cut);
             const std::size_t offset = m_bytes.size();
@@ -136,12 +160,29 @@ public:
             quint64 prefix = 0;
             for (quint32 b = 0; b < 8; ++b)
                 prefix = prefix << 8 | (b < bytes ? m_bytes[offset + b] : 0);
+            std::size_t textOffset = offset;
+            const unsigned char *const folded = m_bytes.data() + offset;
+            for (std::size_t slot = qHashBits(folded, bytes) & (slotCount - 1);; slot = (slot + 1) & (slotCount - 1)) {
+                if (seen[slot] == 0) {
+                    seen[slot] = quint32(m_keys.size() + 1);
+                    break;
+                }
+                const Key &earlier = m_keys[seen[slot] - 1];
+                const std::size_t earlierOffset = offsets[seen[slot] - 1];
+                if (earlier.bytes == bytes && std::memcmp(m_bytes.data() + earlierOffset, folded, bytes) == 0) {
+                    textOffset = earlierOffset;
+                    m_bytes.resize(offset);
+                    break;
+                }
+            }
             m_keys.push_back(Key{prefix, nullptr, bytes, quint32(i)});
-            offsets.push_back(offset);
+            offsets.push_back(textOffset);
         }
         // Only now, as a fold that is longer than its text moves the bytes.
         for (std::size_t k = 0; k < m_keys.size(); ++k)
             m_keys[k].text = m_bytes.data() + offsets[k];
+        std::vector<std::size_t>().swap(m_offsets);
+        std::vector<quint32>().swap(m_seen);
         // Equal texts keep the order they came in, as in a stable sort.
         std::sort(m_keys.begin(), m_keys.end());
     }
@@ -149,47 +190,88 @@ public:
     const std::vector<Key> &keys() const { return m_keys; }
 
 private:
+    qsizetype m_begin;
+    qsizetype m_end;
+    qsizetype m_cut;
     std::vector<unsigned char> m_bytes;
     std::vector<Key> m_keys;
+    std::vector<std::size_t> m_offsets;
+    std::vector<quint32> m_seen;
 };
 
-// The order FoldedTexts gives all count texts, made in parts on threads of
-// their own for a long list and merged; every two keys differ, so the order
+// The keys from begin to end of each sorted part, merged into order from at.
+using KeyRange = std::pair<const FoldedTexts::Key *, const FoldedTexts::Key *>;
+void mergeInto(std::vector<KeyRange> heads, quint32 *at)
+{
+    std::erase_if(heads, [](const KeyRange &range) { return range.first == range.second; });
+    while (!heads.empty()) {
+        std::size_t least = 0;
+        for (std::size_t h = 1; h < heads.size(); ++h)
+            if (*heads[h].first < *heads[least].first)
+                least = h;
+        *at++ = heads[least].first->arrival;
+        if (++heads[least].first == heads[least].second)
+            heads.erase(heads.begin() + std::ptrdiff_t(least));
+    }
+}
+
+// The order FoldedTexts gives all count texts. A long list is sorted in parts
+// on threads of their own, and merged there too: each thread merges the keys
+// of every part between two splitters. Every two keys differ, so the order
 // is the same.
 template<typename TextAt>
 std::vector<quint32> foldedOrder(qsizetype count, qsizetype cut, TextAt textAt)
 {
     constexpr qsizetype PartedSort = 20000;
     const int parts = count <= PartedSort ? 1 : int(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 4));
-    std::vector<std::unique_ptr<FoldedTexts>> sorted(static_cast<std::size_t>(parts));
-    const auto sortPart = [&](int part) {
-        sorted[std::size_t(part)] =
-            std::make_unique<FoldedTexts>(count * part / parts, count * (part + 1) / parts, cut, textAt);
+    const auto onThreads = [parts](const auto &work) {
+        std::vector<std::thread> threads;
+        for (int part = 1; part < parts; ++part)
+            threads.emplace_back(work, part);
+        work(0);
+        for (std::thread &thread : threads)
+            thread.join();
     };
-    std::vector<std::thread> sorters;
-    for (int part = 1; part < parts; ++part)
-        sorters.emplace_back(sortPart, part);
-    sortPart(0);
-    for (std::thread &sorter : sorters)
-        sorter.join();
+    std::vector<std::unique_ptr<FoldedTexts>> sorted;
+    for (int part = 0; part < parts; ++part)
+        sorted.push_back(std::make_unique<FoldedTexts>(count * part / parts, count * (part + 1) / parts, cut, textAt));
+    onThreads([&](int part) { sorted[std::size_t(part)]->sort(textAt); });
 
-    // Merged at once, without a list of merged keys: they take six times the
-    // memory of the order.
-    std::vector<std::pair<const FoldedTexts::Key *, const FoldedTexts::Key *>> heads;
+    // Splitters from evenly spaced keys of every part.
+    constexpr std::size_t Samples = 64;
+    std::vector<FoldedTexts::Key> samples;
     for (const std::unique_ptr<FoldedTexts> &part : sorted)
-        if (!part->keys().empty())
-            heads.emplace_back(part->keys().data(), part->keys().data() + part->keys().size());
-    std::vector<quint32> order;
-    order.reserve(std::size_t(count));
-    while (!heads.empty()) {
-        std::size_t least = 0;
-        for (std::size_t h = 1; h < heads.size(); ++h)
-            if (*heads[h].first < *heads[least].first)
-                least = h;
-        order.push_back(heads[least].first->arrival);
-        if (++heads[least].first == heads[least].second)
-            heads.erase(heads.begin() + std::ptrdiff_t(least));
+        for (std::size_t i = 0; i < Samples && !part->keys().empty(); ++i)
+            samples.push_back(part->keys()[i * part->keys().size() / Samples]);
+    std::sort(samples.begin(), samples.end());
+    // bounds[t][p]: where the keys of part p for thread t begin.
+    std::vector<std::vector<const FoldedTexts::Key *>> bounds(std::size_t(parts + 1));
+    for (int t = 0; t <= parts; ++t) {
+        for (const std::unique_ptr<FoldedTexts> &part : sorted) {
+            const FoldedTexts::Key *first = part->keys().data();
+            const FoldedTexts::Key *last = first + part->keys().size();
+            if (t == 0 || t == parts || samples.empty())
+                bounds[std::size_t(t)].push_back(t == 0 ? first : last);
+            else
+                bounds[std::size_t(t)].push_back(
+                    std::lower_bound(first, last, samples[std::size_t(t) * samples.size() / std::size_t(parts)]));
+        }
     }
+
+    std::vector<quint32> order(static_cast<std::size_t>(count));
+    std::vector<std::size_t> starts(std::size_t(parts), 0);
+    for (int t = 1; t < parts; ++t) {
+        starts[std::size_t(t)] = starts[std::size_t(t - 1)];
+        for (int p = 0; p < parts; ++p)
+            starts[std::size_t(t)] +=
+                std::size_t(bounds[std::size_t(t)][std::size_t(p)] - bounds[std::size_t(t - 1)][std::size_t(p)]);
+    }
+    onThreads([&](int t) {
+        std::vector<KeyRange> heads;
+        for (int p = 0; p < parts; ++p)
+            heads.emplace_back(bounds[std::size_t(t)][std::size_t(p)], bounds[std::size_t(t + 1)][std::size_t(p)]);
+        mergeInto(std::move(heads), order.data() + starts[std::size_t(t)]);
+    });
     return order;
 }
 
