@@ -1,14 +1,15 @@
 #include "browse/SearchEntries.h"
 
 #include "data/Database.h"
+#include "fields/InParts.h"
 #include "fields/TextFunctions.h"
 #include "relations/RelationStore.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <array>
-#include <exception>
 #include <limits>
-#include <thread>
 #include <vector>
 
 namespace tovaro {
@@ -230,9 +231,9 @@ constexpr qint64 PartedKindView = 20000;
 int kindViewParts(Database &db, qint64 rowSpan)
 {
     // Another connection would not see what this one has not committed.
-    if (rowSpan <= PartedKindView || db.inTransaction())
+    if (rowSpan <= PartedKindView || db.inTransaction() || !QFileInfo::exists(db.path()))
         return 1;
-    return int(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 4));
+    return workParts();
 }
 
 QList<SearchEntry> readKindView(Database &db, const KindViewRows &view, int parts)
@@ -269,40 +270,23 @@ QList<SearchEntry> readKindView(Database &db, const KindViewRows &view, int part
     const qint64 partRoom = std::min(step, rowCount);
     // Room made here, so that it goes back to where this thread's memory
     // comes from, which the next fill uses again.
+    entries.reserve(partRoom + 2);
     std::vector<QList<SearchEntry>> others(std::size_t(parts - 1));
     for (QList<SearchEntry> &part : others)
         part.reserve(partRoom);
-    std::vector<std::exception_ptr> thrown(std::size_t(parts - 1));
-    std::vector<std::thread> readers;
-    readers.reserve(std::size_t(parts - 1));
     const QString path = db.path();
-    for (int part = 1; part < parts; ++part) {
-        readers.emplace_back([&, part] {
-            try {
-                Database own(path, Database::OpenMode::ReadOnlyOnOneThread);
-                readKindViewPart(own, view, low + part * step, std::min(high, low + (part + 1) * step - 1),
-                                 others[std::size_t(part - 1)]);
-            } catch (...) {
-                thrown[std::size_t(part - 1)] = std::current_exception();
-            }
-        });
-    }
-    std::exception_ptr ownThrown;
-    try {
-        entries.reserve(partRoom + 2);
-        if (view.kind == RecordKind::Action)
-            entries.append(SearchEntry{OpenActionsHeading, 0});
-        readKindViewPart(db, view, low, low + step - 1, entries);
-    } catch (...) {
-        ownThrown = std::current_exception();
-    }
-    for (std::thread &reader : readers)
-        reader.join();
-    if (ownThrown)
-        std::rethrow_exception(ownThrown);
-    for (const std::exception_ptr &e : thrown)
-        if (e)
-            std::rethrow_exception(e);
+    runInParts(parts, [&](int part) {
+        const qint64 first = low + part * step;
+        const qint64 last = std::min(high, first + step - 1);
+        if (part == 0) {
+            if (view.kind == RecordKind::Action)
+                entries.append(SearchEntry{OpenActionsHeading, 0});
+            readKindViewPart(db, view, first, last, entries);
+        } else {
+            Database own(path, Database::OpenMode::ReadOnlyOnOneThread);
+            readKindViewPart(own, view, first, last, others[std::size_t(part - 1)]);
+        }
+    });
     qsizetype total = entries.size() + 1;
     for (const QList<SearchEntry> &part : others)
         total += part.size();

@@ -1,5 +1,7 @@
 #include "fields/ListOrder.h"
 
+#include "fields/InParts.h"
+
 #include <QCollator>
 #include <QHashFunctions>
 #include <QLocale>
@@ -8,7 +10,6 @@
 #include <cstring>
 #include <memory>
 #include <numeric>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -223,19 +224,11 @@ template<typename TextAt>
 std::vector<quint32> foldedOrder(qsizetype count, qsizetype cut, TextAt textAt)
 {
     constexpr qsizetype PartedSort = 20000;
-    const int parts = count <= PartedSort ? 1 : int(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 4));
-    const auto onThreads = [parts](const auto &work) {
-        std::vector<std::thread> threads;
-        for (int part = 1; part < parts; ++part)
-            threads.emplace_back(work, part);
-        work(0);
-        for (std::thread &thread : threads)
-            thread.join();
-    };
+    const int parts = count <= PartedSort ? 1 : workParts();
     std::vector<std::unique_ptr<FoldedTexts>> sorted;
     for (int part = 0; part < parts; ++part)
         sorted.push_back(std::make_unique<FoldedTexts>(count * part / parts, count * (part + 1) / parts, cut, textAt));
-    onThreads([&](int part) { sorted[std::size_t(part)]->sort(textAt); });
+    runInParts(parts, [&](int part) { sorted[std::size_t(part)]->sort(textAt); });
 
     // Splitters from evenly spaced keys of every part.
     constexpr std::size_t Samples = 64;
@@ -266,7 +259,7 @@ std::vector<quint32> foldedOrder(qsizetype count, qsizetype cut, TextAt textAt)
             starts[std::size_t(t)] +=
                 std::size_t(bounds[std::size_t(t)][std::size_t(p)] - bounds[std::size_t(t - 1)][std::size_t(p)]);
     }
-    onThreads([&](int t) {
+    runInParts(parts, [&](int t) {
         std::vector<KeyRange> heads;
         for (int p = 0; p < parts; ++p)
             heads.emplace_back(bounds[std::size_t(t)][std::size_t(p)], bounds[std::size_t(t + 1)][std::size_t(p)]);
