@@ -101,7 +101,7 @@ public:
         {
             if (prefix != other.prefix)
                 return prefix < other.prefix;
-            if (text == other.text) // one text met twice
+            if (text == other.text && bytes == other.bytes) // one text met twice
                 return arrival < other.arrival;
             const int c = std::memcmp(text, other.text, std::min(bytes, other.bytes));
             if (c != 0)
