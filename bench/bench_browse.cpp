@@ -123,7 +123,8 @@ void KindViewFill(benchmark::State &state)
         shorter = !shorter;
         model.setEntries(std::move(entries));
     }
-    if (model.rowCount() < Persons)
+    // A kept file may come from the generator with links, whose children are not listed.
+    if (model.rowCount() < db.scalar(u"SELECT count(*) FROM Person WHERE ifnull(ParentChild, 0) = 0"_s).toInt())
         state.SkipWithError("unexpected number of entries");
     state.counters["entries"] = model.rowCount();
 }

@@ -3,9 +3,11 @@
 #include "browse/SearchEntries.h"
 #include "browse/SearchListModel.h"
 #include "data/Database.h"
+#include "data/DbError.h"
 #include "data/Schema.h"
 #include "fields/ListOrder.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
@@ -582,6 +584,132 @@ private Q_SLOTS:
         order.sort(sorted);
         check(sorted);
         QLocale::setDefault(QLocale::c());
+    }
+
+    // Records with ties, letters beyond ASCII, gaps in the numbers and
+    // children, of every kind, from RecordID 100 on.
+    void manyRecords(int count)
+    {
+        const QStringList names{u"smith"_s, u"Smith"_s, u"Émile"_s, u"emile"_s, u"ßler"_s, u"Ssler"_s,
+                                u"Zoë"_s,   u"zoe"_s,   u"😀x"_s,    u"Ａ"_s,    u""_s,     u"O'Neil"_s};
+        std::mt19937 random(7);
+        auto pick = [&]() { return names.at(std::uniform_int_distribution<qsizetype>(0, names.size() - 1)(random)); };
+        Transaction transaction(db());
+        int id = 100;
+        for (int i = 0; i < count; ++i, id += 1 + i % 3) {
+            const QVariant parentChild = i % 11 == 0 ? QVariant(1) : i % 13 == 0 ? QVariant() : QVariant(0);
+            person(id, pick(), i % 5 ? QVariant(pick()) : QVariant(), pick(), parentChild);
+            named(u"Place"_s, id, pick(), parentChild);
+            item(id, pick(), i % 3 ? pick() : QString(), parentChild);
+            action(id, pick(), i % 2 ? QVariant(u"2024-01-02 00:00:00"_s) : QVariant(), parentChild);
+        }
+        transaction.commit();
+    }
+
+    // Read in parts on threads of their own, a kind view lists the same
+    // entries in the same order as read on one connection, and sorts alike.
+    void partedReadListsAsOne_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("firstNameSort");
+        QTest::addColumn<QString>("locale");
+        for (const QString &locale : {u"C"_s, u"de_DE"_s}) {
+            QTest::addRow("Person, first name first, %s", qPrintable(locale)) << u"Person"_s << true << locale;
+            QTest::addRow("Person, last name first, %s", qPrintable(locale)) << u"Person"_s << false << locale;
+            QTest::addRow("Place, %s", qPrintable(locale)) << u"Place"_s << true << locale;
+            QTest::addRow("Item, %s", qPrintable(locale)) << u"Item"_s << true << locale;
+            QTest::addRow("Action, %s", qPrintable(locale)) << u"Action"_s << true << locale;
+        }
+    }
+    void partedReadListsAsOne()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, firstNameSort);
+        QFETCH(QString, locale);
+        QLocale::setDefault(QLocale(locale));
+        manyRecords(600);
+        const RecordKind viewed = *recordKindFromName(kind);
+        const Entries alone = kindViewEntries(db(), viewed, firstNameSort, 1);
+        QVERIFY(alone.size() > 500);
+        SearchListModel aloneModel;
+        aloneModel.setEntries(alone);
+        for (const int parts : {2, 3, 4, 7}) {
+            const Entries parted = kindViewEntries(db(), viewed, firstNameSort, parts);
+            QCOMPARE(parted, alone);
+            SearchListModel model;
+            model.setEntries(parted);
+            QCOMPARE(model.entries(), aloneModel.entries());
+        }
+        QLocale::setDefault(QLocale::c());
+    }
+
+    // A table large enough to be read in parts of itself.
+    void largeKindViewListsAsOne()
+    {
+        manyRecords(21000);
+        for (const bool firstNameSort : {true, false}) {
+            const Entries alone = kindViewEntries(db(), RecordKind::Person, firstNameSort, 1);
+            QVERIFY(alone.size() > 15000);
+            QCOMPARE(kindViewEntries(db(), RecordKind::Person, firstNameSort), alone);
+        }
+    }
+
+    // A long list, sorted in parts, orders as a stable sort of all at once.
+    void longListSortsAsOne_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("C") << u"C"_s;
+        QTest::newRow("German") << u"de_DE"_s;
+    }
+    void longListSortsAsOne()
+    {
+        QFETCH(QString, locale);
+        QLocale::setDefault(QLocale(locale));
+        const QStringList names{u"smith"_s, u"Smith"_s, u"SMITH"_s, u"Émile"_s, u"emile"_s, u"ßler"_s,
+                                u"Ssler"_s, u"Zoë"_s,   u"zoe"_s,   u"😀x"_s,    u"Ａ"_s,    u"a b"_s};
+        std::mt19937 random(21);
+        auto pick = [&]() { return names.at(std::uniform_int_distribution<qsizetype>(0, names.size() - 1)(random)); };
+        Entries entries{upEntry()};
+        QStringList texts;
+        for (qint32 id = 1; id <= 50000; ++id) {
+            entries.append(SearchEntry{u"Person - "_s + pick() + u' ' + pick(), id});
+            texts << entries.last().text;
+        }
+        // Equal texts keep their order, so the texts alone tell where each entry went.
+        QList<qint32> expected;
+        sortListTexts(texts);
+        QHash<QString, QList<qint32>> byText;
+        for (qsizetype i = 1; i < entries.size(); ++i)
+            byText[entries.at(i).text].append(entries.at(i).itemData);
+        QHash<QString, qsizetype> taken;
+        for (const QString &text : texts)
+            expected << byText[text].at(taken[text]++);
+
+        sortSearchEntries(entries);
+        QCOMPARE(entries.first(), upEntry());
+        QList<qint32> order;
+        for (qsizetype i = 1; i < entries.size(); ++i)
+            order << entries.at(i).itemData;
+        QCOMPARE(order, expected);
+        QLocale::setDefault(QLocale::c());
+    }
+
+    // An engine error on one of the reading threads reaches the caller.
+    void partedReadThrowsWhatAPartThrows()
+    {
+        manyRecords(100);
+        // This connection then keeps the file to itself, and the others wait
+        // in vain.
+        db().exec(u"PRAGMA locking_mode = EXCLUSIVE"_s);
+        db().execute(u"UPDATE Person SET FirstName = 'Bo' WHERE RecordID = 100"_s);
+        QVERIFY(!db().inTransaction());
+        try {
+            kindViewEntries(db(), RecordKind::Person, true, 3);
+            QFAIL("no error");
+        } catch (const DbError &e) {
+            QCOMPARE(e.code(), 5); // SQLITE_BUSY
+        }
+        QVERIFY(kindViewEntries(db(), RecordKind::Person, true, 1).size() > 50);
     }
 
     void sameEntriesSortAgainInAnotherLocale()

@@ -1,12 +1,16 @@
 #include "browse/SearchEntries.h"
 
 #include "data/Database.h"
+#include "fields/InParts.h"
 #include "fields/TextFunctions.h"
 #include "relations/RelationStore.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <vector>
 
 namespace tovaro {
 
@@ -171,23 +175,127 @@ QString personEntryText(const Statement &rows, bool firstNameSort)
     return text;
 }
 
-// Room for every record, the heading and the caller's "..": a list grown step
-// by step to a million entries holds its last two copies at the same time.
-QList<SearchEntry> roomForKindView(Database &db, RecordKind kind)
+// The rows of one kind view, read in parts by RecordID, which is the order of
+// a scan of the whole table: parts put together in their order are the rows
+// of one scan.
+struct KindViewRows
 {
-    QList<SearchEntry> entries;
-    entries.reserve(db.scalar(u"SELECT count(*) FROM "_s + kindName(kind)).toLongLong() + 2);
-    return entries;
+    RecordKind kind;
+    bool firstNameSort;
+};
+
+QString kindViewSql(const KindViewRows &view, bool inPart)
+{
+    const QString table = kindName(view.kind);
+    const QString columns = view.kind == RecordKind::Person ? u"FirstName, MiddleName, LastName, RecordID"_s
+                                                            : selectList(view.kind, view.firstNameSort);
+    // A Null counter counts as 0 everywhere else, so such a record is top-level too.
+    QString sql = u"SELECT %1 FROM %2 WHERE ifnull(ParentChild, 0) = 0"_s.arg(columns, table);
+    if (inPart)
+        sql += u" AND RecordID BETWEEN ?1 AND ?2"_s;
+    return sql;
 }
 
-QList<SearchEntry> personKindViewEntries(Database &db, bool firstNameSort)
+void appendKindViewRows(Statement &rows, const KindViewRows &view, QList<SearchEntry> &entries)
 {
-    QList<SearchEntry> entries = roomForKindView(db, RecordKind::Person);
-    Statement rows =
-        db.prepare(u"SELECT FirstName, MiddleName, LastName, RecordID FROM Person WHERE ifnull(ParentChild, 0) = 0"_s);
-    while (rows.next())
-        if (const std::optional<qint32> id = itemDataFromRecordId(rows.integer(3)))
-            entries.append(SearchEntry{personEntryText(rows, firstNameSort), *id});
+    if (view.kind == RecordKind::Person) {
+        while (rows.next())
+            if (const std::optional<qint32> id = itemDataFromRecordId(rows.integer(3)))
+                entries.append(SearchEntry{personEntryText(rows, view.firstNameSort), *id});
+        return;
+    }
+    const bool hasExtra = !extraColumn(view.kind).isEmpty();
+    const int idColumn = hasExtra ? 2 : 1;
+    const QString head = kindName(view.kind) + u" - "_s;
+    while (rows.next()) {
+        // RecordID is the rowid: always a whole number.
+        const std::optional<qint32> id = itemDataFromRecordId(rows.integer(idColumn));
+        if (!id)
+            continue;
+        const ColumnText extra = hasExtra ? ColumnText(rows, 1) : ColumnText();
+        entries.append(SearchEntry{entryText(view.kind, head, ColumnText(rows, 0), extra, *id), *id});
+    }
+}
+
+void readKindViewPart(Database &db, const KindViewRows &view, qint64 first, qint64 last, QList<SearchEntry> &entries)
+{
+    Statement rows = db.prepare(kindViewSql(view, true));
+    rows.bindAll({first, last});
+    appendKindViewRows(rows, view, entries);
+}
+
+// A table of more rows than this is read in parts, each on a thread and a
+// connection of its own: reading a row costs more than the engine's scan.
+constexpr qint64 PartedKindView = 20000;
+
+int kindViewParts(Database &db, qint64 rowSpan)
+{
+    // Another connection would not see what this one has not committed.
+    if (rowSpan <= PartedKindView || db.inTransaction() || !QFileInfo::exists(db.path()))
+        return 1;
+    return workParts();
+}
+
+QList<SearchEntry> readKindView(Database &db, const KindViewRows &view, int parts)
+{
+    const QString table = kindName(view.kind);
+    qint64 low = 0;
+    qint64 high = 0;
+    {
+        Statement bounds = db.prepare(u"SELECT min(RecordID), max(RecordID) FROM "_s + table);
+        bounds.next();
+        low = bounds.integer(0);
+        high = bounds.integer(1);
+    }
+    const qint64 span = high < low ? 0 : high - low + 1;
+    if (parts <= 0)
+        parts = kindViewParts(db, span);
+    // Room for every record, the heading and the caller's "..": a list grown
+    // step by step to a million entries holds its last two copies at the
+    // same time.
+    const qint64 rowCount = db.scalar(u"SELECT count(*) FROM "_s + table).toLongLong();
+    QList<SearchEntry> entries;
+    if (parts <= 1) {
+        entries.reserve(rowCount + 2);
+        if (view.kind == RecordKind::Action)
+            entries.append(SearchEntry{OpenActionsHeading, 0});
+        Statement rows = db.prepare(kindViewSql(view, false));
+        appendKindViewRows(rows, view, entries);
+        return entries;
+    }
+
+    // Part 0 is read here on the program's connection, into the list given
+    // back, which then grows in place to hold the others.
+    const qint64 step = span / parts + 1;
+    const qint64 partRoom = std::min(step, rowCount);
+    // Room made here, so that it goes back to where this thread's memory
+    // comes from, which the next fill uses again.
+    entries.reserve(partRoom + 2);
+    std::vector<QList<SearchEntry>> others(std::size_t(parts - 1));
+    for (QList<SearchEntry> &part : others)
+        part.reserve(partRoom);
+    const QString path = db.path();
+    runInParts(parts, [&](int part) {
+        const qint64 first = low + part * step;
+        const qint64 last = std::min(high, first + step - 1);
+        if (part == 0) {
+            if (view.kind == RecordKind::Action)
+                entries.append(SearchEntry{OpenActionsHeading, 0});
+            readKindViewPart(db, view, first, last, entries);
+        } else {
+            Database own(path, Database::OpenMode::ReadOnlyOnOneThread);
+            readKindViewPart(own, view, first, last, others[std::size_t(part - 1)]);
+        }
+    });
+    qsizetype total = entries.size() + 1;
+    for (const QList<SearchEntry> &part : others)
+        total += part.size();
+    entries.reserve(total);
+    for (QList<SearchEntry> &part : others) {
+        for (SearchEntry &entry : part)
+            entries.append(std::move(entry));
+        part = {};
+    }
     return entries;
 }
 
@@ -202,29 +310,9 @@ bool isLargeKindView(Database &db, RecordKind kind)
     return db.scalar(u"SELECT max(RecordID) FROM "_s + kindName(kind)).toLongLong() > LargeView;
 }
 
-QList<SearchEntry> kindViewEntries(Database &db, RecordKind kind, bool firstNameSort)
+QList<SearchEntry> kindViewEntries(Database &db, RecordKind kind, bool firstNameSort, int parts)
 {
-    if (kind == RecordKind::Person)
-        return personKindViewEntries(db, firstNameSort);
-    QList<SearchEntry> entries = roomForKindView(db, kind);
-    if (kind == RecordKind::Action)
-        entries.append(SearchEntry{OpenActionsHeading, 0});
-
-    // A Null counter counts as 0 everywhere else, so such a record is top-level too.
-    Statement rows = db.prepare(
-        u"SELECT %1 FROM %2 WHERE ifnull(ParentChild, 0) = 0"_s.arg(selectList(kind, firstNameSort), kindName(kind)));
-    const bool hasExtra = !extraColumn(kind).isEmpty();
-    const int idColumn = hasExtra ? 2 : 1;
-    const QString head = kindName(kind) + u" - "_s;
-    while (rows.next()) {
-        // RecordID is the rowid: always a whole number.
-        const std::optional<qint32> id = itemDataFromRecordId(rows.integer(idColumn));
-        if (!id)
-            continue;
-        const ColumnText extra = hasExtra ? ColumnText(rows, 1) : ColumnText();
-        entries.append(SearchEntry{entryText(kind, head, ColumnText(rows, 0), extra, *id), *id});
-    }
-    return entries;
+    return readKindView(db, KindViewRows{kind, firstNameSort}, parts);
 }
 
 QString KindViewCaption(const QString &kind)

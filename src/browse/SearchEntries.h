@@ -31,8 +31,11 @@ bool isLargeKindView(Database &db, RecordKind kind);
 
 // Every top-level record (ParentChild 0) of kind, plus the open-actions
 // heading for Action. Not "..": the caller adds it, in the room kept for it.
-// Engine errors are thrown as DbError.
-QList<SearchEntry> kindViewEntries(Database &db, RecordKind kind, bool firstNameSort);
+// Engine errors are thrown as DbError. A large table is read in parts, each
+// on a thread and a read-only connection of its own; parts forces their
+// number, 1 reading all on db alone. The entries come in the same order
+// either way.
+QList<SearchEntry> kindViewEntries(Database &db, RecordKind kind, bool firstNameSort, int parts = 0);
 
 // "Relations to type (Person)"; the view's kind as it stands.
 QString KindViewCaption(const QString &kind);

@@ -34,6 +34,9 @@ int openFlags(Database::OpenMode mode)
     switch (mode) {
     case Database::OpenMode::ReadOnly:
         return SQLite::OPEN_READONLY;
+    case Database::OpenMode::ReadOnlyOnOneThread:
+        // Without the engine's lock around every call.
+        return SQLite::OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
     case Database::OpenMode::Create:
         return SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE;
     case Database::OpenMode::ReadWrite:
@@ -54,6 +57,11 @@ Database::Database(const QString &path, OpenMode mode)
         throw DbError(SQLITE_CANTOPEN, SQLITE_CANTOPEN, u"File already exists: %1"_s.arg(path));
     if (mode != OpenMode::Create && !exists)
         throw DbError(SQLITE_CANTOPEN, SQLITE_CANTOPEN, u"File not found: %1"_s.arg(path));
+    // Counting the engine's memory takes one lock for the whole process at
+    // every allocation, which connections read on threads of their own
+    // wait for. Only possible before the first connection.
+    static const int uncounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    Q_UNUSED(uncounted);
     try {
         m_db = std::make_unique<SQLite::Database>(path.toStdString(), openFlags(mode), BusyTimeoutMs);
         m_db->exec("PRAGMA foreign_keys = ON");

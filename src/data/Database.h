@@ -25,6 +25,8 @@ public:
         ReadWrite, // the file must exist
         ReadOnly,  // the file must exist; nothing is written
         Create,    // the file must not exist yet
+        // As ReadOnly, for a connection that one thread opens, uses and closes.
+        ReadOnlyOnOneThread,
     };
 
     explicit Database(const QString &path, OpenMode mode = OpenMode::ReadWrite);

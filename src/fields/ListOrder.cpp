@@ -1,11 +1,16 @@
 #include "fields/ListOrder.h"
 
+#include "fields/InParts.h"
+
 #include <QCollator>
+#include <QHashFunctions>
 #include <QLocale>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 namespace tovaro {
@@ -88,20 +93,56 @@ public:
     struct Key
     {
         quint64 prefix; // the first four units, for comparisons that read no text
-        std::size_t offset;
+        const unsigned char *text;
         quint32 bytes;
         quint32 arrival;
+
+        bool operator<(const Key &other) const
+        {
+            if (prefix != other.prefix)
+                return prefix < other.prefix;
+            if (text == other.text && bytes == other.bytes) // one text met twice
+                return arrival < other.arrival;
+            const int c = std::memcmp(text, other.text, std::min(bytes, other.bytes));
+            if (c != 0)
+                return c < 0;
+            return bytes != other.bytes ? bytes < other.bytes : arrival < other.arrival;
+        }
     };
 
+    // Room for the texts from begin to end, made on the calling thread: the
+    // memory then goes back to where the next sort takes it from.
     template<typename TextAt>
-    FoldedTexts(qsizetype count, qsizetype cut, TextAt textAt)
+    FoldedTexts(qsizetype begin, qsizetype end, qsizetype cut, TextAt textAt)
+        : m_begin(begin)
+        , m_end(end)
+        , m_cut(cut)
     {
         std::size_t total = 0;
-        for (qsizetype i = 0; i < count; ++i)
+        for (qsizetype i = begin; i < end; ++i)
             total += std::size_t(textAt(i).size() - cut) * 2;
         m_bytes.reserve(total);
-        m_keys.reserve(std::size_t(count));
-        for (qsizetype i = 0; i < count; ++i) {
+        m_keys.reserve(std::size_t(end - begin));
+        m_offsets.reserve(std::size_t(end - begin));
+        std::size_t slotCount = 1;
+        while (slotCount < std::size_t(end - begin) * 2)
+            slotCount *= 2;
+        m_seen.resize(slotCount);
+    }
+
+    // Folds and sorts the texts, on any thread.
+    template<typename TextAt>
+    void sort(TextAt textAt)
+    {
+        const qsizetype begin = m_begin;
+        const qsizetype end = m_end;
+        const qsizetype cut = m_cut;
+        std::vector<std::size_t> &offsets = m_offsets;
+        // A text met before is kept once: equal texts then compare without
+        // reading them, which in a list of few names is most of the sort.
+        std::vector<quint32> &seen = m_seen; // a key's index + 1
+        const std::size_t slotCount = seen.size();
+        for (qsizetype i = begin; i < end; ++i) {
             const QStringView after = QStringView(textAt(i)).sliced(cut);
             const std::size_t offset = m_bytes.size();
             if (isAsciiText(after)) {
@@ -120,32 +161,112 @@ public:
             quint64 prefix = 0;
             for (quint32 b = 0; b < 8; ++b)
                 prefix = prefix << 8 | (b < bytes ? m_bytes[offset + b] : 0);
-            m_keys.push_back(Key{prefix, offset, bytes, quint32(i)});
+            std::size_t textOffset = offset;
+            const unsigned char *const folded = m_bytes.data() + offset;
+            for (std::size_t slot = qHashBits(folded, bytes) & (slotCount - 1);; slot = (slot + 1) & (slotCount - 1)) {
+                if (seen[slot] == 0) {
+                    seen[slot] = quint32(m_keys.size() + 1);
+                    break;
+                }
+                const Key &earlier = m_keys[seen[slot] - 1];
+                const std::size_t earlierOffset = offsets[seen[slot] - 1];
+                if (earlier.bytes == bytes && std::memcmp(m_bytes.data() + earlierOffset, folded, bytes) == 0) {
+                    textOffset = earlierOffset;
+                    m_bytes.resize(offset);
+                    break;
+                }
+            }
+            m_keys.push_back(Key{prefix, nullptr, bytes, quint32(i)});
+            offsets.push_back(textOffset);
+        }
+        // Only now, as a fold that is longer than its text moves the bytes.
+        for (std::size_t k = 0; k < m_keys.size(); ++k)
+            m_keys[k].text = m_bytes.data() + offsets[k];
+        std::vector<std::size_t>().swap(m_offsets);
+        std::vector<quint32>().swap(m_seen);
+        // Equal texts keep the order they came in, as in a stable sort.
+        std::sort(m_keys.begin(), m_keys.end());
+    }
+
+    const std::vector<Key> &keys() const { return m_keys; }
+
+private:
+    qsizetype m_begin;
+    qsizetype m_end;
+    qsizetype m_cut;
+    std::vector<unsigned char> m_bytes;
+    std::vector<Key> m_keys;
+    std::vector<std::size_t> m_offsets;
+    std::vector<quint32> m_seen;
+};
+
+// The keys from begin to end of each sorted part, merged into order from at.
+using KeyRange = std::pair<const FoldedTexts::Key *, const FoldedTexts::Key *>;
+void mergeInto(std::vector<KeyRange> heads, quint32 *at)
+{
+    std::erase_if(heads, [](const KeyRange &range) { return range.first == range.second; });
+    while (!heads.empty()) {
+        std::size_t least = 0;
+        for (std::size_t h = 1; h < heads.size(); ++h)
+            if (*heads[h].first < *heads[least].first)
+                least = h;
+        *at++ = heads[least].first->arrival;
+        if (++heads[least].first == heads[least].second)
+            heads.erase(heads.begin() + std::ptrdiff_t(least));
+    }
+}
+
+// The order FoldedTexts gives all count texts. A long list is sorted in parts
+// on threads of their own, and merged there too: each thread merges the keys
+// of every part between two splitters. Every two keys differ, so the order
+// is the same.
+template<typename TextAt>
+std::vector<quint32> foldedOrder(qsizetype count, qsizetype cut, TextAt textAt)
+{
+    constexpr qsizetype PartedSort = 20000;
+    const int parts = count <= PartedSort ? 1 : workParts();
+    std::vector<std::unique_ptr<FoldedTexts>> sorted;
+    for (int part = 0; part < parts; ++part)
+        sorted.push_back(std::make_unique<FoldedTexts>(count * part / parts, count * (part + 1) / parts, cut, textAt));
+    runInParts(parts, [&](int part) { sorted[std::size_t(part)]->sort(textAt); });
+
+    // Splitters from evenly spaced keys of every part.
+    constexpr std::size_t Samples = 64;
+    std::vector<FoldedTexts::Key> samples;
+    for (const std::unique_ptr<FoldedTexts> &part : sorted)
+        for (std::size_t i = 0; i < Samples && !part->keys().empty(); ++i)
+            samples.push_back(part->keys()[i * part->keys().size() / Samples]);
+    std::sort(samples.begin(), samples.end());
+    // bounds[t][p]: where the keys of part p for thread t begin.
+    std::vector<std::vector<const FoldedTexts::Key *>> bounds(std::size_t(parts + 1));
+    for (int t = 0; t <= parts; ++t) {
+        for (const std::unique_ptr<FoldedTexts> &part : sorted) {
+            const FoldedTexts::Key *first = part->keys().data();
+            const FoldedTexts::Key *last = first + part->keys().size();
+            if (t == 0 || t == parts || samples.empty())
+                bounds[std::size_t(t)].push_back(t == 0 ? first : last);
+            else
+                bounds[std::size_t(t)].push_back(
+                    std::lower_bound(first, last, samples[std::size_t(t) * samples.size() / std::size_t(parts)]));
         }
     }
 
-    // Equal texts keep the order they came in, as in a stable sort.
-    std::vector<quint32> order()
-    {
-        std::sort(m_keys.begin(), m_keys.end(), [this](const Key &a, const Key &b) {
-            if (a.prefix != b.prefix)
-                return a.prefix < b.prefix;
-            const int c = std::memcmp(m_bytes.data() + a.offset, m_bytes.data() + b.offset, std::min(a.bytes, b.bytes));
-            if (c != 0)
-                return c < 0;
-            return a.bytes != b.bytes ? a.bytes < b.bytes : a.arrival < b.arrival;
-        });
-        std::vector<quint32> sorted;
-        sorted.reserve(m_keys.size());
-        for (const Key &key : m_keys)
-            sorted.push_back(key.arrival);
-        return sorted;
+    std::vector<quint32> order(static_cast<std::size_t>(count));
+    std::vector<std::size_t> starts(std::size_t(parts), 0);
+    for (int t = 1; t < parts; ++t) {
+        starts[std::size_t(t)] = starts[std::size_t(t - 1)];
+        for (int p = 0; p < parts; ++p)
+            starts[std::size_t(t)] +=
+                std::size_t(bounds[std::size_t(t)][std::size_t(p)] - bounds[std::size_t(t - 1)][std::size_t(p)]);
     }
-
-private:
-    std::vector<unsigned char> m_bytes;
-    std::vector<Key> m_keys;
-};
+    runInParts(parts, [&](int t) {
+        std::vector<KeyRange> heads;
+        for (int p = 0; p < parts; ++p)
+            heads.emplace_back(bounds[std::size_t(t)][std::size_t(p)], bounds[std::size_t(t + 1)][std::size_t(p)]);
+        mergeInto(std::move(heads), order.data() + starts[std::size_t(t)]);
+    });
+    return order;
+}
 
 } // namespace
 
@@ -192,7 +313,7 @@ void SearchEntryOrder::sort(QList<SearchEntry> &entries)
     std::vector<quint32> order;
     if (keys->locale.language() == QLocale::C) {
         old.reset();
-        order = FoldedTexts(count, keys->cut, textAt).order();
+        order = foldedOrder(count, keys->cut, textAt);
     } else {
         // Keys made with another cut or for another locale order otherwise.
         if (old && (old->locale != keys->locale || old->cut != keys->cut || old->collated.empty()))
