@@ -216,6 +216,45 @@ void mergeInto(std::vector<KeyRange> heads, quint32 *at)
     }
 }
 
+// Shorter lists are sorted on one thread: starting threads would cost more.
+constexpr qsizetype PartedSort = 20000;
+
+// The indexes 0 to count - 1 in the order less gives. A long list is sorted
+// in parts on threads of their own, and the sorted parts merged two by two;
+// less orders every two indexes apart, so the order is that of one sort.
+template<typename Less>
+std::vector<quint32> sortedIndexes(qsizetype count, Less less)
+{
+    std::vector<quint32> order(static_cast<std::size_t>(count));
+    std::iota(order.begin(), order.end(), quint32(0));
+    const int parts = count <= PartedSort ? 1 : workParts();
+    std::vector<std::ptrdiff_t> bounds;
+    for (int part = 0; part <= parts; ++part)
+        bounds.push_back(std::ptrdiff_t(count * part / parts));
+    runInParts(parts, [&](int part) {
+        std::sort(order.begin() + bounds[std::size_t(part)], order.begin() + bounds[std::size_t(part) + 1], less);
+    });
+    std::vector<quint32> merged(order.size());
+    while (bounds.size() > 2) {
+        const std::size_t runs = bounds.size() - 1;
+        const std::size_t pairs = (runs + 1) / 2;
+        runInParts(int(pairs), [&](int pair) {
+            const std::size_t k = std::size_t(pair) * 2;
+            const std::ptrdiff_t first = bounds[k], middle = bounds[std::min(k + 1, runs)],
+                                 last = bounds[std::min(k + 2, runs)];
+            std::merge(order.begin() + first, order.begin() + middle, order.begin() + middle, order.begin() + last,
+                       merged.begin() + first, less);
+        });
+        order.swap(merged);
+        std::vector<std::ptrdiff_t> next;
+        for (std::size_t k = 0; k < runs; k += 2)
+            next.push_back(bounds[k]);
+        next.push_back(bounds.back());
+        bounds = std::move(next);
+    }
+    return order;
+}
+
 // The order FoldedTexts gives all count texts. A long list is sorted in parts
 // on threads of their own, and merged there too: each thread merges the keys
 // of every part between two splitters. Every two keys differ, so the order
@@ -223,7 +262,6 @@ void mergeInto(std::vector<KeyRange> heads, quint32 *at)
 template<typename TextAt>
 std::vector<quint32> foldedOrder(qsizetype count, qsizetype cut, TextAt textAt)
 {
-    constexpr qsizetype PartedSort = 20000;
     const int parts = count <= PartedSort ? 1 : workParts();
     std::vector<std::unique_ptr<FoldedTexts>> sorted;
     for (int part = 0; part < parts; ++part)
@@ -320,9 +358,7 @@ void SearchEntryOrder::sort(QList<SearchEntry> &entries)
             old.reset();
         reuseOrMakeKeys(count, textAt, old.get(), *keys);
         old.reset();
-        order.resize(std::size_t(count));
-        std::iota(order.begin(), order.end(), quint32(0));
-        std::sort(order.begin(), order.end(), [&keys](quint32 a, quint32 b) {
+        order = sortedIndexes(count, [&keys](quint32 a, quint32 b) {
             const int c = keys->collated[a].compare(keys->collated[b]);
             return c != 0 ? c < 0 : a < b;
         });
@@ -365,30 +401,55 @@ void SearchEntryOrder::sort(QList<SearchEntry> &entries)
 template<typename TextAt>
 void SearchEntryOrder::reuseOrMakeKeys(qsizetype count, TextAt textAt, const Keys *old, Keys &keys)
 {
-    QCollator collator(keys.locale);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    keys.collated.reserve(std::size_t(count));
     const qsizetype oldCount = old ? qsizetype(old->position.size()) : 0;
     auto same = [&](qsizetype i, qsizetype k) { return k < oldCount && i < count && old->text(k) == textAt(i); };
     // A refill after a change brings the rows in the order they came last
     // time, but for the few records written, added or removed.
+    std::vector<qsizetype> reused(std::size_t(count), -1);
+    std::vector<qsizetype> fresh;
     qsizetype j = 0;
     for (qsizetype i = 0; i < count; ++i) {
-        qsizetype reuse = -1;
         if (same(i, j)) {
-            reuse = j++;
+            reused[std::size_t(i)] = j++;
         } else if (same(i, j + 1)) {
-            reuse = j + 1;
+            reused[std::size_t(i)] = j + 1;
             j += 2;
-        } else if (same(i + 1, j + 1)) {
-            ++j; // written in place
-        }
-        if (reuse >= 0) {
-            keys.collated.push_back(old->collated[std::size_t(reuse)]);
         } else {
-            keys.collated.push_back(collator.sortKey(QStringView(textAt(i)).sliced(keys.cut).toString()));
-            ++m_keysMade;
+            if (same(i + 1, j + 1))
+                ++j; // written in place
+            fresh.push_back(i);
         }
+    }
+
+    // Making a collation key is most of a first fill's sort: a long list's
+    // keys are made in parts, each part with a collator of its own.
+    const qsizetype freshCount = qsizetype(fresh.size());
+    const int parts = freshCount <= PartedSort ? 1 : workParts();
+    std::vector<std::vector<QCollatorSortKey>> made(static_cast<std::size_t>(parts));
+    runInParts(parts, [&](int part) {
+        QCollator collator(keys.locale);
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        const qsizetype first = freshCount * part / parts, last = freshCount * (part + 1) / parts;
+        std::vector<QCollatorSortKey> &out = made[std::size_t(part)];
+        out.reserve(std::size_t(last - first));
+        for (qsizetype k = first; k < last; ++k)
+            out.push_back(collator.sortKey(QStringView(textAt(fresh[std::size_t(k)])).sliced(keys.cut).toString()));
+    });
+    m_keysMade += freshCount;
+
+    keys.collated.reserve(std::size_t(count));
+    std::size_t part = 0, inPart = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (reused[std::size_t(i)] >= 0) {
+            keys.collated.push_back(old->collated[std::size_t(reused[std::size_t(i)])]);
+            continue;
+        }
+        while (inPart == made[part].size()) {
+            std::vector<QCollatorSortKey>().swap(made[part]);
+            ++part;
+            inPart = 0;
+        }
+        keys.collated.push_back(std::move(made[part][inPart++]));
     }
 }
 
