@@ -264,7 +264,7 @@ QList<SearchEntry> readKindView(Database &db, const KindViewRows &view, int part
         return entries;
     }
 
-    // Part 0 is read here on the program's connection, into the list given
+    // The first part is read here on the program's connection, into the list given
     // back, which then grows in place to hold the others.
     const qint64 step = span / parts + 1;
     const qint64 partRoom = std::min(step, rowCount);
