@@ -38,7 +38,8 @@ release_file() {
 # Waits for a busy notice of one process; prints its id.
 busy_notice_of() { # <pid>
     local id _
-    for _ in $(seq 100); do
+    # Generous: a sanitizer build on a loaded machine starts slowly.
+    for _ in $(seq 400); do
         id=$(xdotool search --all --onlyvisible --pid "$1" --name '^Busy - Please Wait$' 2>/dev/null | head -1 || true)
         [ -n "$id" ] && { echo "$id"; return 0; }
         sleep 0.05
@@ -88,7 +89,7 @@ kill -0 "$second" 2> /dev/null || fail "the second start did not wait"
 release_file
 text=$(read_and_close "$box")
 grep -qF "has not been compacted" <<< "$text" || fail "unexpected message at exit: $text"
-for _ in $(seq 100); do kill -0 "$first" 2> /dev/null || break; sleep 0.1; done
+for _ in $(seq 300); do kill -0 "$first" 2> /dev/null || break; sleep 0.1; done
 kill -0 "$first" 2> /dev/null && fail "the first Tovaro did not end"
 wait_started "$data"
 [ "$(xdotool getwindowpid "$main")" = "$second" ] || fail "the main window is not the second start's"
