@@ -89,6 +89,8 @@ private Q_SLOTS:
         QTest::newRow("BOM before sep line") << "\xEF\xBB\xBFsep=;\na;b\n"_ba << false << Rows{{u"a"_s, u"b"_s}};
         QTest::newRow("Windows-1252") << "Zo\xEB;\x80\x96\n"_ba << true << Rows{{u"Zoë"_s, u"€–"_s}};
         QTest::newRow("Windows-1252 with BOM") << "\xEF\xBB\xBF\xE9t\xE9\n"_ba << true << Rows{{u"été"_s}};
+        QTest::newRow("overlong UTF-8") << "\xC0\xAF"_ba << true << Rows{{u"\u00C0\u00AF"_s}};
+        QTest::newRow("UTF-8 of a surrogate") << "\xED\xA0\x80"_ba << true << Rows{{u"\u00ED\u00A0\u20AC"_s}};
         QTest::newRow("truncated UTF-8") << "ab\xC3"_ba << true << Rows{{u"ab\u00C3"_s}};
         // clang-format on
     }
