@@ -109,6 +109,7 @@ private Q_SLOTS:
         QTest::newRow("3.0 ENCODING=b") << QByteArray("PHOTO;ENCODING=b;TYPE=JPEG:AAEC/w==\r\n") << QByteArray("\x00\x01\x02\xff", 4) << u"image/jpeg"_s << 0;
         QTest::newRow("2.1 BASE64 folded") << QByteArray("PHOTO;ENCODING=BASE64;TYPE=PNG:\r\n AAEC\r\n /w==\r\n") << QByteArray("\x00\x01\x02\xff", 4) << u"image/png"_s << 0;
         QTest::newRow("2.1 bare BASE64") << QByteArray("PHOTO;JPEG;BASE64:AAEC/w==\r\n") << QByteArray("\x00\x01\x02\xff", 4) << u"image/jpeg"_s << 0;
+        QTest::newRow("2.1 lines not indented") << QByteArray("PHOTO;ENCODING=BASE64;TYPE=PNG:AA\r\nEC\r\n/w==\r\n\r\n") << QByteArray("\x00\x01\x02\xff", 4) << u"image/png"_s << 0;
         QTest::newRow("4.0 data: URI") << QByteArray("PHOTO:data:image/gif;base64,AAEC/w==\r\n") << QByteArray("\x00\x01\x02\xff", 4) << u"image/gif"_s << 0;
         QTest::newRow("bad character") << QByteArray("PHOTO;ENCODING=b:AA*C/w==\r\n") << QByteArray() << u""_s << 1;
         QTest::newRow("bad data: URI") << QByteArray("PHOTO:data:image/gif;base64,AAEC/w=\r\n") << QByteArray() << u"image/gif"_s << 1;
@@ -130,6 +131,29 @@ private Q_SLOTS:
         QCOMPARE(result.notes.size(), notes);
         if (notes)
             QCOMPARE(result.notes[0], u"line 3: PHOTO is not valid base64 and was left out"_s);
+    }
+
+    void byteOrderMarks_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QString text = u"BEGIN:VCARD\r\nFN:Zoë\r\nEND:VCARD\r\n"_s;
+        QTest::newRow("UTF-8 with BOM") << "\xef\xbb\xbf" + text.toUtf8();
+        QByteArray le("\xff\xfe");
+        QByteArray be("\xfe\xff");
+        for (const QChar c : text) {
+            le.append(char(c.unicode() & 0xff)).append(char(c.unicode() >> 8));
+            be.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xff));
+        }
+        QTest::newRow("UTF-16LE") << le;
+        QTest::newRow("UTF-16BE") << be;
+    }
+    void byteOrderMarks()
+    {
+        QFETCH(QByteArray, bytes);
+        const VCardReadResult result = readVCards(bytes);
+        QVERIFY(result.notes.isEmpty());
+        QCOMPARE(result.cards.size(), 1);
+        QCOMPARE(result.cards[0].property(u"FN"_s)->value, u"Zoë"_s);
     }
 
     void skippedCards()

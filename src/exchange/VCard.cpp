@@ -43,11 +43,33 @@ qsizetype colonOf(const QByteArray &line)
     return -1;
 }
 
-bool isQuotedPrintable(const QByteArray &line)
+enum class Encoding { Text, QuotedPrintable, Base64 };
+
+Encoding encodingOf(const QByteArray &line)
 {
     const qsizetype colon = colonOf(line);
-    const QByteArray head = colon < 0 ? line : line.left(colon);
-    return head.toUpper().contains("QUOTED-PRINTABLE");
+    const QList<QByteArray> head = (colon < 0 ? line : line.left(colon)).toUpper().split(';');
+    for (const QByteArray &parameter : head) {
+        const QByteArray p = parameter.trimmed();
+        if (p == "QUOTED-PRINTABLE" || p == "ENCODING=QUOTED-PRINTABLE")
+            return Encoding::QuotedPrintable;
+        if (p == "BASE64" || p == "ENCODING=BASE64" || p == "ENCODING=B")
+            return Encoding::Base64;
+    }
+    return Encoding::Text;
+}
+
+// vCard 2.1 writers may leave the lines of a base64 value unindented; such a
+// line never holds a colon, so it cannot be mistaken for a property.
+bool isBase64Line(QByteArrayView line)
+{
+    if (line.isEmpty())
+        return false;
+    for (const char c : line)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/'
+              || c == '=' || c == ' ' || c == '\t'))
+            return false;
+    return true;
 }
 
 // Joins folded lines (a line starting with a blank continues the one before)
@@ -56,7 +78,7 @@ QList<LogicalLine> unfold(const QByteArray &bytes)
 {
     QList<LogicalLine> lines;
     bool softBreak = false;
-    bool quotedPrintable = false;
+    Encoding encoding = Encoding::Text;
     qsizetype start = 0;
     int number = 0;
     while (start < bytes.size()) {
@@ -75,11 +97,13 @@ QList<LogicalLine> unfold(const QByteArray &bytes)
             lines.last().bytes.append(physical);
         } else if (!lines.isEmpty() && !physical.isEmpty() && isFoldBlank(physical[0])) {
             lines.last().bytes.append(physical.sliced(1));
+        } else if (!lines.isEmpty() && encoding == Encoding::Base64 && isBase64Line(physical)) {
+            lines.last().bytes.append(physical);
         } else {
             lines.append({physical.toByteArray(), number});
-            quotedPrintable = isQuotedPrintable(lines.last().bytes);
+            encoding = encodingOf(lines.last().bytes);
         }
-        softBreak = quotedPrintable && lines.last().bytes.endsWith('=');
+        softBreak = encoding == Encoding::QuotedPrintable && lines.last().bytes.endsWith('=');
     }
     return lines;
 }
@@ -303,6 +327,20 @@ private:
     QString m_problem;
 };
 
+// Some Windows programs write UTF-16, or UTF-8 behind a byte order mark.
+QByteArray withoutByteOrderMark(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xef\xbb\xbf"))
+        return bytes.sliced(3);
+    const std::optional<QStringConverter::Encoding> encoding = QStringConverter::encodingForData(bytes, u'B');
+    if (!encoding || *encoding == QStringConverter::Utf8)
+        return bytes;
+    QStringDecoder decoder(*encoding);
+    const QString text = decoder.decode(bytes);
+    QByteArray utf8 = text.toUtf8();
+    return utf8.startsWith("\xef\xbb\xbf") ? utf8.sliced(3) : utf8;
+}
+
 bool isLine(const QByteArray &line, QByteArrayView what)
 {
     return line.trimmed().compare(what, Qt::CaseInsensitive) == 0;
@@ -314,7 +352,7 @@ VCardReadResult readVCards(const QByteArray &bytes)
 {
     VCardReadResult result;
     CardReader reader(result);
-    const QList<LogicalLine> lines = unfold(bytes);
+    const QList<LogicalLine> lines = unfold(withoutByteOrderMark(bytes));
 
     VCard card;
     bool inCard = false;
