@@ -253,6 +253,26 @@ private Q_SLOTS:
         QCOMPARE(writeVCards(result.cards, VCardVersion(version)), text);
     }
 
+    void rewritten_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("2.1 semicolon in a note is text")
+            << QByteArray("NOTE;CHARSET=UTF-8;QUOTED-PRINTABLE:a; b, =E2=82=AC")
+            << QByteArray("NOTE:a\\; b\\, \xe2\x82\xac");
+        QTest::newRow("fields of N stay fields") << QByteArray("N:Smith;Anna;;;") << QByteArray("N:Smith;Anna;;;");
+        QTest::newRow("unknown X- value kept as read") << QByteArray("X-FOO:a;b\\;c") << QByteArray("X-FOO:a;b\\;c");
+        QTest::newRow("2.1 bare types") << QByteArray("TEL;HOME;VOICE:1") << QByteArray("TEL;TYPE=HOME,VOICE:1");
+        QTest::newRow("quoted parameter") << QByteArray("ADR;LABEL=\"a:b\":;;x") << QByteArray("ADR;LABEL=\"a:b\":;;x");
+    }
+    void rewritten()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, written);
+        const VCardReadResult result = readVCards("BEGIN:VCARD\r\n" + line + "\r\nEND:VCARD\r\n");
+        QCOMPARE(writeVCards(result.cards), "BEGIN:VCARD\r\nVERSION:3.0\r\n" + written + "\r\nEND:VCARD\r\n");
+    }
+
     void hostile_data()
     {
         QTest::addColumn<QByteArray>("bytes");

@@ -420,6 +420,16 @@ QString escape(const QString &text, bool keepSemicolons = false)
     return out;
 }
 
+// Values with no fields of their own: a semicolon in them is text (2.1
+// writers leave it unescaped), so it is escaped on the way out.
+bool isPlainText(const QString &name)
+{
+    static const QStringList names{u"FN"_s,   u"NOTE"_s,  u"TITLE"_s, u"ROLE"_s,     u"EMAIL"_s,
+                                   u"TEL"_s,  u"LABEL"_s, u"UID"_s,   u"NICKNAME"_s, u"CATEGORIES"_s,
+                                   u"BDAY"_s, u"URL"_s,   u"KIND"_s,  u"RELATED"_s,  u"X-ABLABEL"_s};
+    return names.contains(name);
+}
+
 QString parameterValue(QString value)
 {
     value.remove(u'"');
@@ -470,7 +480,7 @@ QByteArray contentLine(const VCardProperty &property, VCardVersion version)
             head += u";ENCODING=b;TYPE="_s + mediaType.section(u'/', 1).toUpper();
             value = base64;
         }
-    } else if (property.components.size() > 1) {
+    } else if (property.components.size() > 1 && !isPlainText(property.name)) {
         QStringList parts;
         for (const QString &part : property.components)
             parts.append(escape(part));
