@@ -66,6 +66,8 @@ private Q_SLOTS:
                  QStringList{u"line 3: the charset X-NOSUCH is unknown; the text was read as Latin-1"_s});
         QCOMPARE(readVCards(card("NOTE:caf\xe9\r\n")).notes,
                  QStringList{u"line 3: not UTF-8; the text was read as Windows-1252"_s});
+        QCOMPARE(readVCards(card("NOTE;CHARSET=Shift_JIS:\x81\r\n")).notes,
+                 QStringList{u"line 3: the text is not Shift_JIS; the text was read as Latin-1"_s});
         QVERIFY(readVCards(card("NOTE:café\r\n")).notes.isEmpty());
     }
 

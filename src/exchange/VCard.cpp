@@ -297,13 +297,14 @@ private:
         const QString charset = property.parameter(u"CHARSET"_s).value(0);
         if (!charset.isEmpty() && charset.compare(u"UTF-8"_s, Qt::CaseInsensitive) != 0) {
             QStringDecoder decoder(charset.toLatin1().constData(), QStringConverter::Flag::Stateless);
+            QString what = u"the charset %1 is unknown"_s;
             if (decoder.isValid()) {
                 QString text = decoder.decode(bytes);
                 if (!decoder.hasError())
                     return text;
+                what = u"the text is not %1"_s;
             }
-            m_result.notes.append(
-                lineText(property.line, u"the charset %1 is unknown; the text was read as Latin-1"_s.arg(charset)));
+            m_result.notes.append(lineText(property.line, what.arg(charset) + u"; the text was read as Latin-1"_s));
             return QString::fromLatin1(bytes);
         }
         QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
