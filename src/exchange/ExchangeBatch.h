@@ -42,7 +42,11 @@ struct ExchangeRecord
 };
 
 // The link between two records of a batch, or between one of them and a
-// Person the file names without carrying.
+// record the file names without carrying: by its stable identity, or a
+// Person by its full name. On import such a name or identity that matches no
+// record is kept in the Description of record `from`, as the line
+// "Related (<relation>): <name or identity>" ("Parent" and "Boss" standing for
+// the two hierarchy relations), or "Related: <name>" without a relation.
 struct ExchangeLink
 {
     enum class Type {
@@ -50,9 +54,13 @@ struct ExchangeLink
         Child,    // record `from` is the child of record `to`: "Parent - " and to's number
         Employee, // record `from` is the employee of record `to`: "Boss - " and to's number
     };
-    int from = -1;  // index into ExchangeBatch::records
-    int to = -1;    // index into ExchangeBatch::records, or -1 for toName
-    QString toName; // when to is -1: the full name of a Person, looked for in the database on import
+    int from = -1; // index into ExchangeBatch::records
+    int to = -1;   // index into ExchangeBatch::records, or -1 for a record outside the file
+    // When to is -1: the identity of a record of kind toKind, or else the full
+    // name of a Person, looked for in the database on import.
+    QString toUid;
+    RecordKind toKind = RecordKind::Person;
+    QString toName;
     Type type = Type::Plain;
     QString relation; // for Plain; at most 50 characters
     QString file;
