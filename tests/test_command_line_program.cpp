@@ -1,0 +1,284 @@
+// The built program on its command line: its answers and exit statuses.
+#include "OldLayouts.h"
+
+#include "data/DatabaseFiles.h"
+#include "data/Upgrade.h"
+
+#include <QDirIterator>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace tovaro;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString NoDisplay =
+    u"Tovaro needs a graphical session: no display found (DISPLAY / WAYLAND_DISPLAY are not set)"_s;
+
+const QByteArray SmallCard = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Archer;Ann;;;\r\nFN:Ann Archer\r\n"
+                             "EMAIL:ann@example.org\r\nEND:VCARD\r\n";
+
+struct Ran
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// A folder of the test's own: "file" is a file, "ro" a read-only folder,
+// "ann.vcf" a card. "@" in an argument stands for the folder.
+class Sandbox
+{
+public:
+    Sandbox()
+    {
+        write(u"file"_s, "not a folder");
+        write(u"ann.vcf"_s, SmallCard);
+        QDir(m_dir.path()).mkdir(u"ro"_s);
+        QFile::setPermissions(path(u"ro"_s), QFile::ReadOwner | QFile::ExeOwner);
+    }
+    ~Sandbox() { QFile::setPermissions(path(u"ro"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); }
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    void write(const QString &name, const QByteArray &bytes) const
+    {
+        QFile file(path(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    // Runs the program in the folder with nothing of the test's environment
+    // but what is given.
+    Ran run(const QStringList &arguments, const QStringList &environment = {}) const
+    {
+        QProcessEnvironment env;
+        env.insert(u"HOME"_s, m_dir.path());
+        env.insert(u"PATH"_s, u"/usr/bin:/bin"_s);
+        env.insert(u"XDG_RUNTIME_DIR"_s, m_dir.path());
+        for (const QString &entry : environment)
+            env.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
+        QStringList args;
+        for (const QString &argument : arguments)
+            args << QString(argument).replace(u'@', m_dir.path());
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(m_dir.path());
+        process.start(QString::fromUtf8(TOVARO_PROGRAM), args);
+        Ran ran;
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+            return ran;
+        ran.exitCode = process.exitCode();
+        ran.out = QString::fromUtf8(process.readAllStandardOutput());
+        ran.err = QString::fromUtf8(process.readAllStandardError());
+        return ran;
+    }
+
+    // Every path in the folder, with its size.
+    QStringList contents() const
+    {
+        QStringList found;
+        QDirIterator it(m_dir.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            found << u"%1 %2"_s.arg(it.filePath()).arg(it.fileInfo().size());
+        }
+        found.sort();
+        return found;
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QString told(const Ran &ran)
+{
+    return u"exit %1\nstdout: %2\nstderr: %3"_s.arg(ran.exitCode).arg(ran.out, ran.err);
+}
+
+} // namespace
+
+class TestCommandLineProgram : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void answers_data();
+    void answers();
+    void importMakesTheDatabase();
+    void exportWritesTheFile();
+    void runningTovaroIsLeftAlone();
+    void olderFileIsUpdated();
+    void damagedFileIsLeftForTheProgram();
+};
+
+void TestCommandLineProgram::answers_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out"); // what standard output begins with
+    QTest::addColumn<QString>("err"); // what standard error holds
+
+    const QStringList none;
+    const QStringList offscreen{u"QT_QPA_PLATFORM=offscreen"_s};
+    const auto row = [](const char *name) -> QTestData & { return QTest::newRow(name); };
+
+    row("--help") << QStringList{u"--help"_s} << none << 0 << u"Usage: tovaro [FOLDER]\n"_s << QString();
+    row("-h") << QStringList{u"-h"_s} << none << 0 << u"Usage: tovaro [FOLDER]\n"_s << QString();
+    row("--version") << QStringList{u"--version"_s} << none << 0 << u"Tovaro 1.6 (build "_s << QString();
+    row("-v") << QStringList{u"-v"_s} << none << 0 << u"Tovaro 1.6 (build "_s << QString();
+
+    row("no display") << none << none << 1 << QString() << NoDisplay;
+    row("no display, a folder") << QStringList{u"@/new"_s} << none << 1 << QString() << NoDisplay;
+    row("xcb without a display") << none << QStringList{u"QT_QPA_PLATFORM=xcb"_s} << 1 << QString() << NoDisplay;
+
+    row("unknown option") << QStringList{u"--bogus"_s} << none << 2 << QString() << u"unknown option --bogus"_s;
+    row("two folders") << QStringList{u"@/a"_s, u"@/b"_s} << none << 2 << QString() << u"one FOLDER at most"_s;
+    row("import without files") << QStringList{u"--import"_s} << none << 2 << QString() << u"--import needs a file"_s;
+    row("import of no format") << QStringList{u"--import"_s, u"@/file"_s, u"@/ann.vcf"_s} << none << 2 << QString()
+                               << u"is no vCard (.vcf), iCalendar (.ics) or CSV (.csv) file"_s;
+    row("export without a file") << QStringList{u"--export"_s} << none << 2 << QString()
+                                 << u"--export needs the file"_s;
+    row("export of no format") << QStringList{u"--export"_s, u"@/out.txt"_s} << none << 2 << QString()
+                               << u"is no vCard"_s;
+    row("kind that is none") << QStringList{u"--export"_s, u"@/out.vcf"_s, u"--kind"_s, u"Car"_s} << none << 2
+                             << QString() << u"--kind Car is none of Person, Place, Item, Action and all"_s;
+    row("export, two folders") << QStringList{u"--export"_s, u"@/out.vcf"_s, u"@/a"_s, u"@/b"_s} << none << 2
+                               << QString() << u"at most"_s;
+
+    row("folder behind a file") << QStringList{u"@/file/data"_s} << offscreen << 2 << QString()
+                                << u"cannot be made: "_s;
+    row("import into a file") << QStringList{u"--import"_s, u"@/ann.vcf"_s, u"@/file"_s} << none << 2 << QString()
+                              << u"is not a folder"_s;
+    row("import where nothing is made") << QStringList{u"--import"_s, u"@/ann.vcf"_s, u"/proc/tovaro/data"_s} << none
+                                        << 2 << QString() << u"cannot be made"_s;
+    row("folder under a read-only one") << QStringList{u"@/ro/data"_s} << offscreen << 2 << QString()
+                                        << u"cannot be made: Permission denied"_s;
+    row("read-only folder") << QStringList{u"--import"_s, u"@/ann.vcf"_s, u"@/ro"_s} << none << 2 << QString()
+                            << u"cannot be written: Permission denied"_s;
+
+    row("import of a missing file") << QStringList{u"--import"_s, u"@/gone.vcf"_s, u"@/data"_s} << none << 1
+                                    << QString() << u"Cannot read "_s;
+    row("export without a database") << QStringList{u"--export"_s, u"@/out.vcf"_s, u"@/data"_s} << none << 1
+                                     << QString() << u"There is no Tovaro database in "_s;
+}
+
+void TestCommandLineProgram::answers()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, environment);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    if (arguments.join(u' ').contains(u"@/ro"_s) && ::geteuid() == 0)
+        QSKIP("root writes into a read-only folder");
+
+    const Sandbox sandbox;
+    const QStringList before = sandbox.contents();
+    const Ran ran = sandbox.run(arguments, environment);
+    QVERIFY2(ran.exitCode == exitCode, qPrintable(told(ran)));
+    QVERIFY2(ran.out.startsWith(out), qPrintable(told(ran)));
+    if (err.isEmpty())
+        QVERIFY2(ran.err.isEmpty(), qPrintable(told(ran)));
+    else
+        QVERIFY2(ran.err.contains(err), qPrintable(told(ran)));
+    // One line, whatever went wrong, and nothing written anywhere.
+    if (exitCode != 0) {
+        QVERIFY2(ran.err.count(u'\n') == 1 && ran.err.endsWith(u'\n'), qPrintable(told(ran)));
+        QCOMPARE(sandbox.contents(), before);
+    }
+}
+
+void TestCommandLineProgram::importMakesTheDatabase()
+{
+    const Sandbox sandbox;
+    const Ran ran = sandbox.run({u"--import"_s, u"@/ann.vcf"_s, u"@/new/data"_s});
+    QVERIFY2(ran.exitCode == 0, qPrintable(told(ran)));
+    QVERIFY2(ran.out.section(u'\n', 0, 0).endsWith(u" imported"_s), qPrintable(told(ran)));
+    QVERIFY2(ran.err.contains(u"A new database Tovaro.Mdb has been made in "_s), qPrintable(told(ran)));
+    const DataFiles files(sandbox.path(u"new/data"_s));
+    QVERIFY(isSoundTovaroDatabase(files.database()));
+    QVERIFY(!QFileInfo::exists(files.lockFile()));
+
+    // Without a folder, the current one.
+    const Ran again = sandbox.run({u"--import"_s, u"ann.vcf"_s});
+    QVERIFY2(again.exitCode == 0, qPrintable(told(again)));
+    QVERIFY(isSoundTovaroDatabase(sandbox.path(u"Tovaro.Mdb"_s)));
+    // A new file needs no update, and holds the starter records.
+    QVERIFY2(!again.err.contains(u"Updating"_s), qPrintable(told(again)));
+    Database db(files.database(), Database::OpenMode::ReadOnly);
+    QVERIFY(db.scalar(u"SELECT count(*) FROM Person"_s).toLongLong() > 0);
+}
+
+void TestCommandLineProgram::exportWritesTheFile()
+{
+    const Sandbox sandbox;
+    QCOMPARE(sandbox.run({u"--import"_s, u"@/ann.vcf"_s, u"@/data"_s}).exitCode, 0);
+    const Ran ran = sandbox.run({u"--export"_s, u"@/out.vcf"_s, u"@/data"_s, u"--kind"_s, u"Person"_s});
+    QVERIFY2(ran.exitCode == 0, qPrintable(told(ran)));
+    QVERIFY2(ran.out.section(u'\n', 0, 0).endsWith(u" exported"_s), qPrintable(told(ran)));
+    QVERIFY(QFileInfo::exists(sandbox.path(u"out.vcf"_s)));
+    QVERIFY2(ran.err.isEmpty(), qPrintable(told(ran)));
+
+    const Ran failed = sandbox.run({u"--export"_s, u"@/missing/out.vcf"_s, u"@/data"_s});
+    QVERIFY2(failed.exitCode == 1 && failed.err.startsWith(u"tovaro: Cannot write out.vcf"_s),
+             qPrintable(told(failed)));
+}
+
+void TestCommandLineProgram::runningTovaroIsLeftAlone()
+{
+    const Sandbox sandbox;
+    QCOMPARE(sandbox.run({u"--import"_s, u"@/ann.vcf"_s, u"@/data"_s}).exitCode, 0);
+    InstanceLock running(sandbox.path(u"data"_s));
+    QVERIFY(running.tryLock());
+    const QStringList before = sandbox.contents();
+
+    for (const QStringList &arguments : {QStringList{u"--import"_s, u"@/ann.vcf"_s, u"@/data"_s},
+                                         QStringList{u"--export"_s, u"@/out.vcf"_s, u"@/data"_s}}) {
+        const Ran ran = sandbox.run(arguments);
+        QVERIFY2(ran.exitCode == 1, qPrintable(told(ran)));
+        QVERIFY2(ran.err == u"tovaro: Tovaro is running in %1; close it first\n"_s.arg(sandbox.path(u"data"_s)),
+                 qPrintable(told(ran)));
+        QCOMPARE(sandbox.contents(), before);
+    }
+}
+
+void TestCommandLineProgram::olderFileIsUpdated()
+{
+    const Sandbox sandbox;
+    QVERIFY(QDir(sandbox.path(QString())).mkdir(u"old"_s));
+    fixture::writeOldDatabase(sandbox.path(u"old/Tovaro.Mdb"_s), fixture::OldLayout::V15);
+
+    const Ran ran = sandbox.run({u"--export"_s, u"@/out.vcf"_s, u"@/old"_s});
+    QVERIFY2(ran.exitCode == 0, qPrintable(told(ran)));
+    QVERIFY2(ran.err.contains(u"Updating Database 1.5 to 1.6\nDatabase Update Successful\n"_s), qPrintable(told(ran)));
+    QVERIFY2(ran.out.section(u'\n', 0, 0).endsWith(u" exported"_s), qPrintable(told(ran)));
+    Database db(sandbox.path(u"old/Tovaro.Mdb"_s));
+    QCOMPARE(readDatabaseVersion(db), std::optional<QString>(u"1.6"_s));
+}
+
+void TestCommandLineProgram::damagedFileIsLeftForTheProgram()
+{
+    const Sandbox sandbox;
+    QVERIFY(QDir(sandbox.path(QString())).mkdir(u"data"_s));
+    sandbox.write(u"data/Tovaro.Mdb"_s, QByteArray(8192, 'x'));
+    const Ran ran = sandbox.run({u"--import"_s, u"@/ann.vcf"_s, u"@/data"_s});
+    QVERIFY2(ran.exitCode == 1 && ran.err.contains(u"is damaged"_s) && ran.err.contains(u"start Tovaro in"_s),
+             qPrintable(told(ran)));
+    QFile file(sandbox.path(u"data/Tovaro.Mdb"_s));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray(8192, 'x'));
+    // The next start finds the lock of a run that did not end, and checks every page.
+    InstanceLock next(sandbox.path(u"data"_s));
+    QVERIFY(next.tryLock());
+    QVERIFY(next.previousRunEndedUncleanly());
+}
+
+QTEST_GUILESS_MAIN(TestCommandLineProgram)
+#include "test_command_line_program.moc"
