@@ -96,6 +96,29 @@ private:
     QTemporaryDir m_dir;
 };
 
+// A read-only disk mounted on a folder while it exists.
+class ReadOnlyDisk
+{
+public:
+    explicit ReadOnlyDisk(const QString &folder)
+        : m_folder(folder)
+    {
+        m_mounted =
+            QProcess::execute(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"ro,size=64k"_s, u"tovaro-test"_s, folder})
+            == 0;
+    }
+    ~ReadOnlyDisk()
+    {
+        if (m_mounted)
+            QProcess::execute(u"umount"_s, {m_folder});
+    }
+    bool mounted() const { return m_mounted; }
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+};
+
 QString told(const Ran &ran)
 {
     return u"exit %1\nstdout: %2\nstderr: %3"_s.arg(ran.exitCode).arg(ran.out, ran.err);
@@ -159,9 +182,9 @@ void TestCommandLineProgram::answers_data()
     row("import where nothing is made") << QStringList{u"--import"_s, u"@/ann.vcf"_s, u"/proc/tovaro/data"_s} << none
                                         << 2 << QString() << u"cannot be made"_s;
     row("folder under a read-only one") << QStringList{u"@/ro/data"_s} << offscreen << 2 << QString()
-                                        << u"cannot be made: Permission denied"_s;
+                                        << u"cannot be made: "_s;
     row("read-only folder") << QStringList{u"--import"_s, u"@/ann.vcf"_s, u"@/ro"_s} << none << 2 << QString()
-                            << u"cannot be written: Permission denied"_s;
+                            << u"cannot be written: "_s;
 
     row("import of a missing file") << QStringList{u"--import"_s, u"@/gone.vcf"_s, u"@/data"_s} << none << 1
                                     << QString() << u"Cannot read "_s;
@@ -176,10 +199,14 @@ void TestCommandLineProgram::answers()
     QFETCH(int, exitCode);
     QFETCH(QString, out);
     QFETCH(QString, err);
-    if (arguments.join(u' ').contains(u"@/ro"_s) && ::geteuid() == 0)
-        QSKIP("root writes into a read-only folder");
-
     const Sandbox sandbox;
+    // Root writes into any folder but one on a read-only disk.
+    std::optional<ReadOnlyDisk> disk;
+    if (arguments.join(u' ').contains(u"@/ro"_s) && ::geteuid() == 0) {
+        disk.emplace(sandbox.path(u"ro"_s));
+        if (!disk->mounted())
+            QSKIP("root writes into a read-only folder, and no read-only disk can be mounted here");
+    }
     const QStringList before = sandbox.contents();
     const Ran ran = sandbox.run(arguments, environment);
     QVERIFY2(ran.exitCode == exitCode, qPrintable(told(ran)));
