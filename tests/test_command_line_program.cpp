@@ -60,6 +60,11 @@ public:
         env.insert(u"HOME"_s, m_dir.path());
         env.insert(u"PATH"_s, u"/usr/bin:/bin"_s);
         env.insert(u"XDG_RUNTIME_DIR"_s, m_dir.path());
+        // A sanitizer build runs the program with the test's own options.
+        const QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
+        for (const QString &name : {u"ASAN_OPTIONS"_s, u"UBSAN_OPTIONS"_s, u"LSAN_OPTIONS"_s})
+            if (own.contains(name))
+                env.insert(name, own.value(name));
         for (const QString &entry : environment)
             env.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
         QStringList args;
@@ -136,6 +141,7 @@ private Q_SLOTS:
     void importMakesTheDatabase();
     void exportWritesTheFile();
     void runningTovaroIsLeftAlone();
+    void copyOfAnInterruptedExitIsPutBack();
     void olderFileIsUpdated();
     void damagedFileIsLeftForTheProgram();
 };
@@ -274,6 +280,28 @@ void TestCommandLineProgram::runningTovaroIsLeftAlone()
                  qPrintable(told(ran)));
         QCOMPARE(sandbox.contents(), before);
     }
+}
+
+// An import that made a new database here would lose the data, which the
+// next start would then take for a leftover beside it.
+void TestCommandLineProgram::copyOfAnInterruptedExitIsPutBack()
+{
+    const Sandbox sandbox;
+    QCOMPARE(sandbox.run({u"--import"_s, u"@/ann.vcf"_s, u"@/data"_s}).exitCode, 0);
+    const DataFiles files(sandbox.path(u"data"_s));
+    {
+        Database db(files.database());
+        db.execute(u"UPDATE Person SET LastName = 'Kept' WHERE RecordID = (SELECT min(RecordID) FROM Person)"_s);
+    }
+    QVERIFY(QFile::rename(files.database(), files.compacting()));
+
+    const Ran ran = sandbox.run({u"--import"_s, u"@/ann.vcf"_s, u"@/data"_s});
+    QVERIFY2(ran.exitCode == 0, qPrintable(told(ran)));
+    QVERIFY2(ran.err.contains(u"the copy compacted at exit has been put back"_s), qPrintable(told(ran)));
+    QVERIFY2(!ran.err.contains(u"new database"_s), qPrintable(told(ran)));
+    QVERIFY(!QFileInfo::exists(files.compacting()));
+    Database db(files.database(), Database::OpenMode::ReadOnly);
+    QCOMPARE(db.scalar(u"SELECT count(*) FROM Person WHERE LastName = 'Kept'"_s).toInt(), 1);
 }
 
 void TestCommandLineProgram::olderFileIsUpdated()

@@ -219,8 +219,11 @@ int runExchangeCommand(const CommandLine &command, QTextStream &out, QTextStream
         const DataFiles files = databaseFiles(paths.DataDir);
 
         const Recovery recovery = recoverDatabaseFile(files);
+        const bool salvaging = recovery == Recovery::SalvagingCompacted || recovery == Recovery::SalvagingUpgradeBackup;
+        // Only a start of the program repairs: here an unfinished copy is checked page by page.
         if (recovery != Recovery::Nothing)
-            err << u"Tovaro.Mdb was missing in %1: %2"_s.arg(shown(files.dataDir()), recoveryText(recovery))
+            err << u"Tovaro.Mdb was missing in %1: %2"_s.arg(
+                shown(files.dataDir()), salvaging ? u"an unfinished copy took its place"_s : recoveryText(recovery))
                 << Qt::endl;
         if (!FileExists(files.database())) {
             if (!importing)
@@ -228,7 +231,6 @@ int runExchangeCommand(const CommandLine &command, QTextStream &out, QTextStream
             createDatabase(files);
             err << u"A new database Tovaro.Mdb has been made in %1"_s.arg(shown(files.dataDir())) << Qt::endl;
         }
-        const bool salvaging = recovery == Recovery::SalvagingCompacted || recovery == Recovery::SalvagingUpgradeBackup;
         Database db = openDatabase(files, *lock, salvaging);
         upgradeDatabase(db, files, err);
         exchange(command, db, paths, out);

@@ -87,7 +87,11 @@ int main(int argc, char *argv[])
             return tovaro::ExitBadArguments;
         }
         // The folder is the start directory, as if Tovaro had been started there.
-        QDir::setCurrent(command.folder);
+        if (!QDir::setCurrent(command.folder)) {
+            err << u"tovaro: The folder %1 cannot be entered"_s.arg(QDir::toNativeSeparators(command.folder))
+                << Qt::endl;
+            return tovaro::ExitBadArguments;
+        }
     }
     return runWindows(argv[0], started);
 }
