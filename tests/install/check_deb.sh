@@ -37,9 +37,14 @@ contents)
         libsqlite3-0 libcups2 libxcb1 qt6-qpa-plugins; do
         [[ $names == *" $needed "* ]] || fail "Depends lacks $needed: $depends"
     done
-    # Every name is a Debian package.
+    # Every name is a Debian package: the dependencies are installed here, as
+    # the build and the end-to-end tests need them; the others are known to apt.
+    for name in $names; do
+        dpkg-query -W -f='${Status}\n' "$name" 2>/dev/null | grep -q 'install ok installed' ||
+            fail "$name, a dependency, is not an installed Debian package"
+    done
     known=$(apt-cache pkgnames)
-    for name in $(dpkg-deb -f "$deb" Depends Recommends Suggests | sed 's/^[A-Za-z]*://; s/([^)]*)//g; s/[,|]/ /g'); do
+    for name in $(dpkg-deb -f "$deb" Recommends Suggests | sed 's/^[A-Za-z]*://; s/([^)]*)//g; s/[,|]/ /g'); do
         grep -qxF "$name" <<< "$known" || fail "$name is not a Debian package"
     done
     [ "$(dpkg-deb -f "$deb" Package)" = tovaro ] || fail "the package is not named tovaro"
