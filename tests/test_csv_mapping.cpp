@@ -376,6 +376,7 @@ private Q_SLOTS:
         QTest::newRow("date, UTC to local") << int(action) << u"DateStarted"_s << u"2026-07-01T10:20:30Z"_s << QChar(u',') << QVariant(u"2026-07-01 12:20:30"_s) << false;
         QTest::newRow("date, offset to local") << int(action) << u"DateStarted"_s << u"2026-01-01T10:00:00+05:30"_s << QChar(u',') << QVariant(u"2026-01-01 05:30:00"_s) << false;
         QTest::newRow("date, offset across the year") << int(action) << u"DateStarted"_s << u"2026-12-31T23:30:00-0100"_s << QChar(u',') << QVariant(u"2027-01-01 01:30:00"_s) << false;
+        QTest::newRow("date, in the hour summer time skips") << int(action) << u"DateStarted"_s << u"2026-03-29 02:30:00"_s << QChar(u',') << QVariant(u"2026-03-29 02:30:00"_s) << false;
         QTest::newRow("no such day") << int(person) << u"DateOfBirth"_s << u"1981-02-29"_s << QChar(u',') << QVariant() << true;
         QTest::newRow("month 13") << int(person) << u"DateOfBirth"_s << u"2026-13-01"_s << QChar(u',') << QVariant() << true;
         QTest::newRow("hour 24") << int(person) << u"DateOfBirth"_s << u"2026-01-01 24:00:00"_s << QChar(u',') << QVariant() << true;

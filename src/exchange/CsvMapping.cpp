@@ -72,6 +72,8 @@ quint64 numberKey(RecordKind kind, qint32 number)
 
 std::optional<RecordKind> kindFromText(const QString &text)
 {
+    if (const std::optional<RecordKind> kind = recordKindFromName(text))
+        return kind;
     for (RecordKind kind : allRecordKinds())
         if (sameName(text, kindName(kind)))
             return kind;
@@ -350,13 +352,15 @@ void BatchReader::readLinks(const ReadFile &file)
         link.file = file.name;
         link.line = row.line;
         const QString relation = row.fields.value(columnOf.at(Relation));
-        const QString trimmed = relation.trimmed();
-        const QString toNumber = QString::number(batch.records.at(*to).number);
-        const QString fromNumber = QString::number(batch.records.at(*from).number);
-        if (trimmed == u"Parent - "_s + toNumber || trimmed == u"Boss - "_s + toNumber) {
-            link.type = trimmed.startsWith(u'P') ? ExchangeLink::Type::Child : ExchangeLink::Type::Employee;
-        } else if (trimmed == u"Parent - "_s + fromNumber || trimmed == u"Boss - "_s + fromNumber) {
-            link.type = trimmed.startsWith(u'P') ? ExchangeLink::Type::Child : ExchangeLink::Type::Employee;
+        const QStringView trimmed = QStringView(relation).trimmed();
+        const bool parent = trimmed.startsWith(u"Parent - ");
+        const bool boss = !parent && trimmed.startsWith(u"Boss - ");
+        const QStringView named = parent ? trimmed.sliced(9) : boss ? trimmed.sliced(7) : QStringView();
+        const ExchangeLink::Type hierarchy = parent ? ExchangeLink::Type::Child : ExchangeLink::Type::Employee;
+        if ((parent || boss) && named == QString::number(batch.records.at(*to).number)) {
+            link.type = hierarchy;
+        } else if ((parent || boss) && named == QString::number(batch.records.at(*from).number)) {
+            link.type = hierarchy;
             std::swap(link.from, link.to);
         } else {
             link.relation = relation;

@@ -98,22 +98,23 @@ std::optional<QString> dateTime(QStringView text)
     const QTime time(number(4), number(5), number(6));
     if (!date.isValid() || !time.isValid() || number(1) == 0)
         return std::nullopt;
-    QDateTime value(date, time);
     const QStringView zone = match.capturedView(7);
-    if (!zone.isEmpty()) {
-        int offset = 0;
-        if (zone != u"Z") {
-            const int hours = zone.sliced(1, 2).toInt();
-            const int minutes = zone.size() > 3 ? zone.right(2).toInt() : 0;
-            if (hours > 14 || minutes > 59)
-                return std::nullopt;
-            offset = (hours * 60 + minutes) * 60 * (zone.front() == u'-' ? -1 : 1);
-        }
-        value = QDateTime(date, time, QTimeZone(offset)).toLocalTime();
-        if (!value.isValid())
+    // A time without a zone is the wall clock's as it stands, even in the
+    // hour a change to summer time skips.
+    if (zone.isEmpty())
+        return QString(date.toString(u"yyyy-MM-dd"_s) + u' ' + time.toString(u"HH:mm:ss"_s));
+    int offset = 0;
+    if (zone != u"Z") {
+        const int hours = zone.sliced(1, 2).toInt();
+        const int minutes = zone.size() > 3 ? zone.right(2).toInt() : 0;
+        if (hours > 14 || minutes > 59)
             return std::nullopt;
+        offset = (hours * 60 + minutes) * 60 * (zone.front() == u'-' ? -1 : 1);
     }
-    return dateTimeToDb(value);
+    const QDateTime local = QDateTime(date, time, QTimeZone(offset)).toLocalTime();
+    if (!local.isValid())
+        return std::nullopt;
+    return dateTimeToDb(local);
 }
 
 } // namespace
