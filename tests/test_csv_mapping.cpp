@@ -817,6 +817,20 @@ private Q_SLOTS:
         QCOMPARE(unclosed.skipped,
                  QStringList{u"open.csv: line 3: quoted field not closed; the rest of the file is not read"_s});
 
+        // A row as wide as a file can make it: every field is kept, in order.
+        constexpr int Wide = 100000;
+        QByteArray header = "FirstName";
+        QByteArray row = "Al";
+        for (int i = 0; i < Wide; ++i) {
+            header += ",C" + QByteArray::number(i);
+            row += "," + QByteArray::number(i);
+        }
+        const ExchangeBatch wide = readFiles({{u"wide.csv"_s, header + "\n" + row + "\n"}});
+        QCOMPARE(wide.records.size(), 1);
+        const QStringList kept = wide.records.first().values.value(u"Description"_s).toString().split(u'\n');
+        QCOMPARE(kept.size(), Wide);
+        QCOMPARE(kept.last(), u"C%1: %1"_s.arg(Wide - 1));
+
         // Many links to nothing: each is listed once.
         QByteArray links = "FromKind,FromID,ToKind,ToID,Relation\n";
         for (int i = 0; i < 20000; ++i)
