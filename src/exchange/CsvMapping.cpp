@@ -80,9 +80,10 @@ std::optional<RecordKind> kindFromText(const QString &text)
     return std::nullopt;
 }
 
-// The kind whose own columns the header names most; nullopt when it names
-// none, or as many of two kinds' (a lone Name fits Place, Item and Action).
-std::optional<RecordKind> kindOfHeader(const QString &fileName, const QStringList &header)
+// The kind whose own columns the header names most. A header that names none,
+// or as many of two kinds' (a lone Name fits Place, Item and Action), is an
+// error: the whole file would be read as the wrong kind or not at all.
+RecordKind kindOfHeader(const QString &fileName, const QStringList &header)
 {
     QList<RecordKind> best;
     qsizetype bestCount = 0;
@@ -395,7 +396,7 @@ ExchangeBatch batchFromCsvFiles(const QList<NamedBytes> &files)
         if (isLinksHeader(header))
             linkFiles << std::move(read);
         else
-            reader.readRecords(read, *kindOfHeader(file.fileName, header));
+            reader.readRecords(read, kindOfHeader(file.fileName, header));
     }
     // The links name records of every file of the call, whatever the order.
     for (const ReadFile &file : std::as_const(linkFiles))
