@@ -56,16 +56,17 @@ ExchangeBatch personsWithLinks(int persons)
     return batch;
 }
 
-void addPeakMemory(benchmark::State &state)
+double peakMegabytes()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024.0;
+    return double(usage.ru_maxrss) / 1024.0;
 }
 
 void BM_ExportPersonsWithLinks(benchmark::State &state)
 {
     const ExchangeBatch batch = personsWithLinks(int(state.range(0)));
+    state.counters["batch_peak_MB"] = peakMegabytes();
     qint64 bytes = 0;
     for (auto _ : state) {
         const QList<std::pair<QString, QByteArray>> files = csvFilesFromBatch(batch);
@@ -75,7 +76,7 @@ void BM_ExportPersonsWithLinks(benchmark::State &state)
         benchmark::DoNotOptimize(bytes);
     }
     state.counters["file_MB"] = double(bytes) / (1024.0 * 1024.0);
-    addPeakMemory(state);
+    state.counters["peak_MB"] = peakMegabytes();
 }
 BENCHMARK(BM_ExportPersonsWithLinks)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -84,11 +85,12 @@ void BM_ImportPersonsWithLinks(benchmark::State &state)
     QList<NamedBytes> files;
     for (const auto &[name, bytes] : csvFilesFromBatch(personsWithLinks(int(state.range(0)))))
         files << NamedBytes{u"x-"_s + name + u".csv"_s, bytes};
+    state.counters["files_peak_MB"] = peakMegabytes();
     for (auto _ : state) {
         const ExchangeBatch batch = batchFromCsvFiles(files);
         benchmark::DoNotOptimize(batch.links.size());
     }
-    addPeakMemory(state);
+    state.counters["peak_MB"] = peakMegabytes();
 }
 BENCHMARK(BM_ImportPersonsWithLinks)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

@@ -669,6 +669,41 @@ private Q_SLOTS:
         }
     }
 
+    // A large export is written in slices; the file reads as one.
+    void largeExport()
+    {
+        constexpr int Persons = 9000;
+        ExchangeBatch batch;
+        for (int i = 0; i < Persons; ++i) {
+            batch.records << record(RecordKind::Person, i + 1,
+                                    {{u"LastName"_s, u"P%1"_s.arg(i)}, {u"Description"_s, u"a,\n\"b\""_s}});
+            batch.links << link(i, (i + 1) % Persons, ExchangeLink::Type::Plain, u"Next"_s);
+        }
+        // Where a slice begins, a first field like a separator line is still read back as it stands.
+        batch.records[4096].values[u"LastName"_s] = u"sep=;"_s;
+        const Files files = csvFilesFromBatch(batch);
+        QCOMPARE(files.size(), 2);
+        for (const auto &[name, bytes] : files) {
+            QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+            QCOMPARE(bytes.count("\xEF\xBB\xBF"), 1);
+            const Rows rows = rowsOf(bytes);
+            QCOMPARE(rows.size(), Persons + 1);
+            QString problem;
+            if (const std::optional<Rows> python = pythonRows(bytes, problem)) {
+                QVERIFY2(problem.isEmpty(), qPrintable(problem));
+                QCOMPARE(*python, rows);
+            }
+        }
+        const ExchangeBatch back =
+            readFiles({{u"x-Person.csv"_s, files.at(0).second}, {u"x-Links.csv"_s, files.at(1).second}});
+        QCOMPARE(back.records.size(), Persons);
+        QCOMPARE(back.records.at(4096).values.value(u"LastName"_s), QVariant(u"sep=;"_s));
+        QCOMPARE(back.records.at(8999).values.value(u"LastName"_s), QVariant(u"P8999"_s));
+        QCOMPARE(back.links.size(), Persons);
+        QCOMPARE(describe(back, back.links.at(8999)), u"Person 9000 - Person 1: Next"_s);
+        QCOMPARE(csvFilesFromBatch(back), files);
+    }
+
     // What could not be read is listed by file and line, and the rest is read.
     void skippedReport()
     {

@@ -376,6 +376,44 @@ void BatchReader::readLinks(const ReadFile &file)
     skipUnclosed(file);
 }
 
+// A file written a slice of rows at a time, so that a large export never
+// holds all its rows as texts at once.
+class SlicedCsv
+{
+public:
+    explicit SlicedCsv(const QStringList &header) { m_pending << header; }
+
+    void add(QStringList row)
+    {
+        m_pending << std::move(row);
+        ++m_rows;
+        if (m_pending.size() == SliceRows)
+            flush();
+    }
+    qsizetype rows() const { return m_rows; }
+    QByteArray bytes()
+    {
+        flush();
+        return std::move(m_bytes);
+    }
+
+private:
+    static constexpr qsizetype SliceRows = 4096;
+    static constexpr qsizetype BomSize = 3;
+    QList<QStringList> m_pending;
+    QByteArray m_bytes;
+    qsizetype m_rows = 0;
+
+    void flush()
+    {
+        if (m_pending.isEmpty())
+            return;
+        const QByteArray slice = writeCsv(m_pending);
+        m_bytes += m_bytes.isEmpty() ? slice : slice.sliced(BomSize);
+        m_pending.clear();
+    }
+};
+
 } // namespace
 
 ExchangeBatch batchFromCsvFiles(const QList<NamedBytes> &files)
@@ -440,7 +478,7 @@ QList<std::pair<QString, QByteArray>> csvFilesFromBatch(const ExchangeBatch &bat
         QStringList header;
         for (const ColumnDef &column : table.columns)
             header << column.name;
-        QList<QStringList> rows{header};
+        SlicedCsv rows(header);
         for (qsizetype i = 0; i < records.size(); ++i) {
             const ExchangeRecord &record = records.at(i);
             if (!record.listed || record.kind != kind)
@@ -457,13 +495,13 @@ QList<std::pair<QString, QByteArray>> csvFilesFromBatch(const ExchangeBatch &bat
                 else
                     fields << csvFieldText(record.values.value(column.name), column.type);
             }
-            rows << fields;
+            rows.add(std::move(fields));
         }
-        if (rows.size() > 1)
-            files << std::pair{kindName(kind), writeCsv(rows)};
+        if (rows.rows() > 0)
+            files << std::pair{kindName(kind), rows.bytes()};
     }
 
-    QList<QStringList> links{linkColumns};
+    SlicedCsv links(linkColumns);
     for (const ExchangeLink &link : batch.links) {
         if (!written(link))
             continue;
@@ -475,11 +513,11 @@ QList<std::pair<QString, QByteArray>> csvFilesFromBatch(const ExchangeBatch &bat
             relation = u"Parent - "_s + toNumber;
         else if (link.type == ExchangeLink::Type::Employee)
             relation = u"Boss - "_s + toNumber;
-        links << QStringList{kindName(from.kind), QString::number(numbers.at(link.from)), kindName(to.kind), toNumber,
-                             relation};
+        links.add(QStringList{kindName(from.kind), QString::number(numbers.at(link.from)), kindName(to.kind), toNumber,
+                              relation});
     }
-    if (links.size() > 1)
-        files << std::pair{u"Links"_s, writeCsv(links)};
+    if (links.rows() > 0)
+        files << std::pair{u"Links"_s, links.bytes()};
     return files;
 }
 
