@@ -298,7 +298,8 @@ private:
     void readPhoto(const VCardProperty &property)
     {
         const QString encoding = property.parameter(u"ENCODING"_s).value(0).toUpper();
-        const bool inline64 = encoding == u"B"_s || encoding == u"BASE64"_s || property.value.startsWith(u"data:"_s);
+        // The reader names the media type of a data: URI even when its base64 does not decode.
+        const bool inline64 = encoding == u"B"_s || encoding == u"BASE64"_s || !property.mediaType.isEmpty();
         if (!property.binary.isEmpty()) {
             if (m_read.record.pictureBytes.isEmpty()) {
                 m_read.record.pictureBytes = property.binary;

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace tovaro {
 
 using namespace Qt::StringLiterals;
@@ -161,6 +163,10 @@ public:
         m_links.resize(count);
         for (const ExchangeLink &link : m_batch.links)
             addLink(link);
+        // In an order of their own, so that a file read and written again is the same file.
+        for (QList<VCardProperty> &links : m_links)
+            std::stable_sort(links.begin(), links.end(),
+                             [](const VCardProperty &a, const VCardProperty &b) { return sortKey(a) < sortKey(b); });
 
         QList<VCard> cards;
         for (qsizetype i = 0; i < count; ++i)
@@ -170,6 +176,14 @@ public:
     }
 
 private:
+    static QString sortKey(const VCardProperty &p)
+    {
+        QString key = p.name + u'\x1f' + p.value;
+        for (auto it = p.parameters.begin(); it != p.parameters.end(); ++it)
+            key += u'\x1f' + it.key() + u'=' + it.value().join(u',');
+        return key;
+    }
+
     RecordKind kindOf(int index) const { return m_batch.records[index].kind; }
 
     bool carriedByAddress(int place) const
@@ -317,8 +331,7 @@ private:
             expected.insert(u"Description"_s, kept);
 
         VCard made = fields(record, description, true);
-        CardRead back = readCard(made);
-        if (withoutEmpty(back.record.values) != expected) {
+        if (!description.kept.isEmpty() && withoutEmpty(readCard(made).record.values) != expected) {
             // The Description holds lines of that form that an import would
             // not make again: it travels as the note it is.
             made = fields(record, Description{kept, {}, {}}, false);
