@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -652,6 +653,95 @@ private Q_SLOTS:
                                        "Birthday: --0512"_s);
         QVERIFY(v4.records[0].listed);
         QCOMPARE(v4.records[0].kind, RecordKind::Place);
+    }
+
+    // Cards made of random properties and values: whatever an import makes of
+    // them, its export imported again gives the same records and links.
+    void ownExportReadsBack()
+    {
+        static const QList<QByteArray> heads{"FN",
+                                             "N",
+                                             "NICKNAME",
+                                             "EMAIL;TYPE=work",
+                                             "EMAIL",
+                                             "TEL",
+                                             "TEL;TYPE=cell",
+                                             "TEL;TYPE=fax",
+                                             "BDAY",
+                                             "TITLE",
+                                             "NOTE",
+                                             "ORG",
+                                             "URL",
+                                             "ADR;TYPE=home",
+                                             "ADR",
+                                             "item1.ADR",
+                                             "item1.X-ABLabel",
+                                             "RELATED;TYPE=spouse;VALUE=text",
+                                             "RELATED",
+                                             "item2.X-ABRELATEDNAMES",
+                                             "item2.X-ABLabel",
+                                             "KIND",
+                                             "GEO",
+                                             "IMPP",
+                                             "X-ABShowAs",
+                                             "ROLE"};
+        static const QList<QByteArray> values{"Ann",
+                                              "Ann Lee",
+                                              "Lee;Ann;;;",
+                                              ";;1 Main St;Springfield;IL;62701;USA",
+                                              "a@b.org",
+                                              "(555) 123-4567",
+                                              "+44 20 7946 0000",
+                                              "1980-05-17",
+                                              "--0517",
+                                              "x\\;y\\,z",
+                                              "Phone: 5",
+                                              "E-mail (work): c@d.org",
+                                              "location",
+                                              "_$!<Spouse>!$_",
+                                              "Bob",
+                                              "urn:uuid:00000000-0000-4000-8000-000000000001",
+                                              "geo:1.5,2.5",
+                                              "Related (Friend): Cy",
+                                              "A very long text that is longer than any of the name columns",
+                                              "",
+                                              "\xff\xfe",
+                                              "Zoë;Ångström",
+                                              "19800517T103000"};
+        QRandomGenerator random(14);
+        QByteArray bytes;
+        for (int c = 0; c < 300; ++c) {
+            QByteArray lines;
+            const int count = int(random.bounded(1, 9));
+            for (int i = 0; i < count; ++i)
+                lines += heads[random.bounded(int(heads.size()))] + ':' + values[random.bounded(int(values.size()))]
+                         + "\r\n";
+            // Cards without identities that share a name are told apart by nothing.
+            lines += "UID:card-" + QByteArray::number(c) + "\r\n";
+            bytes += card(lines, random.bounded(2) ? "3.0" : "4.0");
+        }
+        const ExchangeBatch batch = import(bytes);
+        for (VCardVersion version : {VCardVersion::V3, VCardVersion::V4}) {
+            const QByteArray out = exportBytes(batch, version);
+            const ExchangeBatch again = import(out);
+            QCOMPARE(again.skipped, QStringList());
+            compareBatches(again, batch);
+            QCOMPARE(exportBytes(again, version), out);
+        }
+    }
+
+    void hostile()
+    {
+        // A card of many item groups, and properties with nothing in them.
+        QByteArray lines = "FN:Many\r\nN:\r\nADR:;;;;;;;;;;\r\nTEL:\r\nBDAY:\r\nRELATED:\r\nX-ABRELATEDNAMES:\r\n";
+        for (int i = 0; i < 20000; ++i)
+            lines += "item" + QByteArray::number(i) + ".URL:https://example.org/" + QByteArray::number(i) + "\r\nitem"
+                     + QByteArray::number(i) + ".X-ABLabel:l" + QByteArray::number(i) + "\r\n";
+        const ExchangeBatch batch = import(card(lines));
+        QCOMPARE(batch.records.size(), 1);
+        QCOMPARE(batch.links.size(), 0);
+        QCOMPARE(descriptionOf(batch.records[0]).count(u'\n'), 19999);
+        QCOMPARE(import(exportBytes(batch, VCardVersion::V4)).records[0].values, batch.records[0].values);
     }
 
     // Our own 3.0 read by another program's reader.

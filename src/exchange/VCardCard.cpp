@@ -2,6 +2,8 @@
 
 #include "exchange/VCardFields.h"
 
+#include <QHash>
+
 namespace tovaro::vcardfields {
 
 using namespace Qt::StringLiterals;
@@ -51,6 +53,9 @@ public:
     explicit CardReader(const VCard &card)
         : m_card(card)
     {
+        for (const VCardProperty &property : card.properties)
+            if (property.name == u"X-ABLABEL"_s && !property.group.isEmpty())
+                m_labels.insert(property.group.toLower(), cleanLabel(property.value.trimmed()));
     }
 
     CardRead read()
@@ -102,11 +107,17 @@ private:
             keep(label, {}, value);
     }
 
+    // The X-ABLABEL of the property's item group, cleaned; empty when none.
+    QString groupLabel(const VCardProperty &property) const
+    {
+        return property.group.isEmpty() ? QString() : m_labels.value(property.group.toLower());
+    }
+
     bool isFree(const QString &column) const { return !m_read.record.values.contains(column); }
 
     QString typeText(const VCardProperty &property) const
     {
-        const QString label = groupLabel(m_card, property);
+        const QString label = groupLabel(property);
         return label.isEmpty() ? typesOf(property).join(u',') : label;
     }
 
@@ -337,8 +348,7 @@ private:
             return;
         }
         m_read.addresses << CardAddress{
-            parts,
-            addressRelation(typesOf(property), groupLabel(m_card, property), property.parameter(XRelation).value(0)),
+            parts, addressRelation(typesOf(property), groupLabel(property), property.parameter(XRelation).join(u',')),
             property.line};
     }
 
@@ -351,7 +361,7 @@ private:
             return;
         related.byName = property.parameter(u"VALUE"_s).value(0).compare(u"text"_s, Qt::CaseInsensitive) == 0;
         const QStringList types = lowered(typesOf(property));
-        const QString xRelation = property.parameter(XRelation).value(0);
+        const QString xRelation = property.parameter(XRelation).join(u',');
         if (types.contains(u"parent"_s)) {
             related.type = ExchangeLink::Type::Child;
         } else if (types.contains(u"child"_s)) {
@@ -382,7 +392,7 @@ private:
         related.byName = true;
         if (related.value.isEmpty())
             return;
-        const QString label = groupLabel(m_card, property);
+        const QString label = groupLabel(property);
         if (label == u"Parent"_s) {
             related.type = ExchangeLink::Type::Child;
         } else if (label == u"Child"_s) {
@@ -397,6 +407,7 @@ private:
     }
 
     const VCard &m_card;
+    QHash<QString, QString> m_labels;
     CardRead m_read;
     QList<KeptLine> m_kept;
     QString m_note;

@@ -250,7 +250,8 @@ private:
     void addAddress(int person, int place, const QString &relation)
     {
         const QStringList &parts = m_address[place];
-        if (isEmptyAddress(parts) || (m_written[place] && m_sharedAddress[place])) {
+        // An address always gives its link a relation; a link without one is written as RELATED.
+        if (isEmptyAddress(parts) || (m_written[place] && m_sharedAddress[place]) || relation.isEmpty()) {
             VCardProperty p = relatedTo(place);
             describe(p, ExchangeLink::Type::Plain, false, relation);
             m_links[person] << p;
@@ -260,12 +261,13 @@ private:
         p.name = u"ADR"_s;
         p.components = parts;
         p.value = parts.join(u';');
+        static const QRegularExpression token(u"^[A-Za-z0-9-]+$"_s);
         QStringList types;
         if (relation == u"Home"_s)
             types << u"home"_s;
         else if (relation == u"Work"_s)
             types << u"work"_s;
-        else if (relation != u"Address"_s && !relation.isEmpty())
+        else if (relation != u"Address"_s && token.match(relation).hasMatch())
             types << relation;
         if (!types.isEmpty())
             p.parameters.insert(u"TYPE"_s, types);

@@ -324,16 +324,6 @@ QString cleanLabel(const QString &label)
     return label;
 }
 
-QString groupLabel(const VCard &card, const VCardProperty &property)
-{
-    if (property.group.isEmpty())
-        return {};
-    for (const VCardProperty &other : card.properties)
-        if (other.name == u"X-ABLABEL"_s && other.group.compare(property.group, Qt::CaseInsensitive) == 0)
-            return cleanLabel(other.value.trimmed());
-    return {};
-}
-
 const QStringList &relatedTypes()
 {
     static const QStringList types{u"contact"_s,   u"acquaintance"_s, u"friend"_s,   u"met"_s,   u"co-worker"_s,

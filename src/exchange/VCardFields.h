@@ -69,8 +69,6 @@ QString bdayText(const QString &stored, VCardVersion version);
 
 // "Spouse" of Apple's "_$!<Spouse>!$_", other labels as they stand.
 QString cleanLabel(const QString &label);
-// The item group's X-ABLABEL of a property, cleaned; empty when none.
-QString groupLabel(const VCard &card, const VCardProperty &property);
 
 // The standard RELATED types (child, parent and co-worker among them).
 const QStringList &relatedTypes();
