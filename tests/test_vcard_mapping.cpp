@@ -702,12 +702,18 @@ private Q_SLOTS:
                                               "Bob",
                                               "urn:uuid:00000000-0000-4000-8000-000000000001",
                                               "geo:1.5,2.5",
-                                              "Related (Friend): Cy",
+                                              "Related to: Cy",
                                               "A very long text that is longer than any of the name columns",
                                               "",
                                               "\xff\xfe",
                                               "Zoë;Ångström",
-                                              "19800517T103000"};
+                                              "19800517T103000",
+                                              "line one\\nline two\\n\\nFull name: Z",
+                                              " Ann ",
+                                              "Dr.;Ann;Maria Louise Katharina;Lee;Jr.",
+                                              "Phone 1 type: cell",
+                                              "+1 (555) 765-4321 ext. 42",
+                                              "https://example.org/a,b"};
         QRandomGenerator random(14);
         QByteArray bytes;
         for (int c = 0; c < 300; ++c) {
@@ -724,7 +730,7 @@ private Q_SLOTS:
         for (VCardVersion version : {VCardVersion::V3, VCardVersion::V4}) {
             const QByteArray out = exportBytes(batch, version);
             const ExchangeBatch again = import(out);
-            QCOMPARE(again.skipped, QStringList());
+            QVERIFY2(again.skipped.isEmpty(), qPrintable(again.skipped.join(u"\n"_s)));
             compareBatches(again, batch);
             QCOMPARE(exportBytes(again, version), out);
         }

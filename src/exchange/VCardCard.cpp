@@ -10,16 +10,26 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString XRelation = u"X-RELATION"_s;
+// Relations and types are one line of text: a parameter or a label may hold more.
+QString oneLine(QString text)
+{
+    text.replace(u"\r\n"_s, u" "_s).replace(u'\n', u' ').replace(u'\r', u' ');
+    return text.trimmed();
+}
 
 QStringList typesOf(const VCardProperty &property)
 {
     QStringList types;
     for (const QString &type : property.parameter(u"TYPE"_s))
         for (const QString &part : type.split(u','))
-            if (!part.trimmed().isEmpty())
-                types << part.trimmed();
+            if (!oneLine(part).isEmpty())
+                types << oneLine(part);
     return types;
+}
+
+QString relationOf(const VCardProperty &property)
+{
+    return oneLine(property.parameter(u"X-RELATION"_s).join(u','));
 }
 
 QStringList lowered(const QStringList &types)
@@ -55,7 +65,7 @@ public:
     {
         for (const VCardProperty &property : card.properties)
             if (property.name == u"X-ABLABEL"_s && !property.group.isEmpty())
-                m_labels.insert(property.group.toLower(), cleanLabel(property.value.trimmed()));
+                m_labels.insert(property.group.toLower(), oneLine(cleanLabel(property.value.trimmed())));
     }
 
     CardRead read()
@@ -101,7 +111,7 @@ private:
     void setText(const QString &column, const QString &text, int width, const QString &label)
     {
         const QString value = text.trimmed();
-        const QString fitted = fitColumn(value, width);
+        const QString fitted = cutToColumn(value, width);
         setValue(column, fitted);
         if (fitted != value)
             keep(label, {}, value);
@@ -163,7 +173,7 @@ private:
     const VCardProperty *aliasProperty() const
     {
         for (const VCardProperty &property : m_card.properties)
-            if (property.name == u"EMAIL"_s && !property.value.trimmed().isEmpty()
+            if (property.name == u"EMAIL"_s && isEmailAddress(property.value.trimmed())
                 && characterCount(property.value.trimmed()) <= 50)
                 return &property;
         for (const VCardProperty &property : m_card.properties)
@@ -348,8 +358,7 @@ private:
             return;
         }
         m_read.addresses << CardAddress{
-            parts, addressRelation(typesOf(property), groupLabel(property), property.parameter(XRelation).join(u',')),
-            property.line};
+            parts, addressRelation(typesOf(property), groupLabel(property), relationOf(property)), property.line};
     }
 
     void readRelated(const VCardProperty &property)
@@ -361,7 +370,7 @@ private:
             return;
         related.byName = property.parameter(u"VALUE"_s).value(0).compare(u"text"_s, Qt::CaseInsensitive) == 0;
         const QStringList types = lowered(typesOf(property));
-        const QString xRelation = property.parameter(XRelation).join(u',');
+        const QString xRelation = relationOf(property);
         if (types.contains(u"parent"_s)) {
             related.type = ExchangeLink::Type::Child;
         } else if (types.contains(u"child"_s)) {
@@ -439,7 +448,7 @@ QMap<QString, QVariant> placeFromAddress(const QStringList &parts)
             values.insert(column, value);
     };
     auto setCut = [&](const QString &column, const QString &value, int width, const QString &label) {
-        const QString fitted = fitColumn(value, width);
+        const QString fitted = cutToColumn(value, width);
         set(column, fitted);
         if (fitted != value)
             keep(label, value);

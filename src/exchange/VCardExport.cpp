@@ -47,12 +47,6 @@ QMap<QString, QVariant> withoutEmpty(const QMap<QString, QVariant> &values)
     return out;
 }
 
-bool isAddress(const QString &alias)
-{
-    static const QRegularExpression form(u"^[^@\\s]+@[^@\\s]+$"_s);
-    return form.match(alias).hasMatch();
-}
-
 bool isUuid(const QString &uid)
 {
     static const QRegularExpression form(
@@ -87,10 +81,10 @@ public:
     // The whole text of a field that was cut to its column.
     QString whole(const QString &label, const QString &field, int width)
     {
-        if (field.isEmpty() || characterCount(field) != width)
+        if (field.isEmpty())
             return field;
         for (qsizetype i = 0; i < m_lines.size(); ++i)
-            if (m_lines[i].label == label && m_lines[i].value != field && fitColumn(m_lines[i].value, width) == field)
+            if (m_lines[i].label == label && m_lines[i].value != field && cutToColumn(m_lines[i].value, width) == field)
                 return m_lines.takeAt(i).value;
         return field;
     }
@@ -404,7 +398,7 @@ private:
             add(property(u"TITLE"_s, lines.whole(u"Job title"_s, title, 50)));
         const QString aliasType = lines.takeValue(u"Alias type"_s);
         if (const QString alias = text(record, u"Alias"_s); !alias.isEmpty()) {
-            if (isAddress(alias))
+            if (isEmailAddress(alias))
                 add(property(u"EMAIL"_s, alias, typeList(aliasType)));
             else
                 add(property(u"NICKNAME"_s, lines.whole(u"Nickname"_s, alias, 50), typeList(aliasType)));

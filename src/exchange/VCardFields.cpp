@@ -249,6 +249,23 @@ QString fitColumn(const QString &text, int width)
     return text;
 }
 
+QString cutToColumn(const QString &text, int width)
+{
+    const QString fitted = fitColumn(text, width);
+    if (fitted.size() == text.size())
+        return text;
+    qsizetype end = fitted.size();
+    while (end > 0 && fitted[end - 1].isSpace())
+        --end;
+    return fitted.left(end);
+}
+
+bool isEmailAddress(const QString &text)
+{
+    static const QRegularExpression form(u"^[^@\\s]+@[^@\\s]+$"_s);
+    return form.match(text).hasMatch();
+}
+
 std::optional<QString> maskedPhone(const QString &text)
 {
     static const QRegularExpression extension(u"^(.*?)\\s*(?:;ext=|ext\\.?|extension|x|#)\\s*(\\d+)$"_s,

@@ -53,6 +53,10 @@ QString joinDescription(const QString &note, QList<KeptLine> kept);
 
 // The text as a column of width characters (as SQLite counts them) holds it.
 QString fitColumn(const QString &text, int width);
+// The text cut to the column, without the blanks the cut may leave at its end.
+QString cutToColumn(const QString &text, int width);
+// An e-mail address, as far as the Alias column can tell one from a nickname.
+bool isEmailAddress(const QString &text);
 int characterCount(const QString &text);
 
 // A telephone number in the masked form the phone fields store, or nothing

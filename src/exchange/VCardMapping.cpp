@@ -146,8 +146,11 @@ private:
         append(link);
     }
 
-    void append(const ExchangeLink &link)
+    void append(ExchangeLink link)
     {
+        // A person's link to a place is the same link from either end.
+        if (link.to >= 0 && m_batch.records[link.from].kind > m_batch.records[link.to].kind)
+            std::swap(link.from, link.to);
         const QString key = linkKey(link);
         if (m_links.contains(key))
             return;
