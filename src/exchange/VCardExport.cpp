@@ -49,9 +49,16 @@ QMap<QString, QVariant> withoutEmpty(const QMap<QString, QVariant> &values)
 
 bool isUuid(const QString &uid)
 {
-    static const QRegularExpression form(
-        u"^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"_s);
-    return form.match(uid).hasMatch();
+    if (uid.size() != 36)
+        return false;
+    for (qsizetype i = 0; i < uid.size(); ++i) {
+        const char16_t c = uid[i].unicode();
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        const bool hex = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+        if (dash ? c != u'-' : !hex)
+            return false;
+    }
+    return true;
 }
 
 // The kept lines of a Description, taken one by one as the card's
@@ -130,6 +137,7 @@ public:
         const qsizetype count = m_batch.records.size();
         m_written.fill(false, count);
         m_address.resize(count);
+        m_carried.fill(-1, count);
         for (qsizetype i = 0; i < count; ++i) {
             const ExchangeRecord &record = m_batch.records[i];
             m_written[i] = record.listed && (record.kind == RecordKind::Person || record.kind == RecordKind::Place);
@@ -144,7 +152,7 @@ public:
                 continue;
             for (const auto &[person, place] : {std::pair{link.from, link.to}, std::pair{link.to, link.from}})
                 if (m_written[person] && kindOf(person) == RecordKind::Person && kindOf(place) == RecordKind::Place
-                    && !m_written[place] && !carriedByAddress(place))
+                    && !m_written[place] && !carried(place))
                     m_written[place] = true;
         }
         QHash<QString, int> addressCount;
@@ -158,9 +166,20 @@ public:
         for (const ExchangeLink &link : m_batch.links)
             addLink(link);
         // In an order of their own, so that a file read and written again is the same file.
-        for (QList<VCardProperty> &links : m_links)
-            std::stable_sort(links.begin(), links.end(),
-                             [](const VCardProperty &a, const VCardProperty &b) { return sortKey(a) < sortKey(b); });
+        for (QList<VCardProperty> &links : m_links) {
+            if (links.size() < 2)
+                continue;
+            QList<std::pair<QString, qsizetype>> keys;
+            keys.reserve(links.size());
+            for (qsizetype i = 0; i < links.size(); ++i)
+                keys.emplaceBack(sortKey(links[i]), i);
+            std::stable_sort(keys.begin(), keys.end());
+            QList<VCardProperty> sorted;
+            sorted.reserve(links.size());
+            for (const auto &key : keys)
+                sorted << std::move(links[key.second]);
+            links = std::move(sorted);
+        }
 
         QList<VCard> cards;
         for (qsizetype i = 0; i < count; ++i)
@@ -179,6 +198,13 @@ private:
     }
 
     RecordKind kindOf(int index) const { return m_batch.records[index].kind; }
+
+    bool carried(int place)
+    {
+        if (m_carried[place] < 0)
+            m_carried[place] = carriedByAddress(place) ? 1 : 0;
+        return m_carried[place] == 1;
+    }
 
     bool carriedByAddress(int place) const
     {
@@ -248,7 +274,7 @@ private:
         if (isEmptyAddress(parts) || (m_written[place] && m_sharedAddress[place]) || relation.isEmpty()) {
             VCardProperty p = relatedTo(place);
             describe(p, ExchangeLink::Type::Plain, false, relation);
-            m_links[person] << p;
+            m_links[person] << std::move(p);
             return;
         }
         VCardProperty p;
@@ -267,7 +293,7 @@ private:
             p.parameters.insert(u"TYPE"_s, types);
         if (addressRelation(types, {}, {}) != relation && !relation.isEmpty())
             p.parameters.insert(XRelation, {relation});
-        m_links[person] << p;
+        m_links[person] << std::move(p);
     }
 
     void addLink(const ExchangeLink &link)
@@ -287,7 +313,7 @@ private:
             } else if (m_written[place]) {
                 VCardProperty p = relatedTo(person);
                 describe(p, ExchangeLink::Type::Plain, false, link.relation);
-                m_links[place] << p;
+                m_links[place] << std::move(p);
             }
             return;
         }
@@ -302,42 +328,41 @@ private:
                 p = property(u"RELATED"_s, isUuid(link.toUid) ? u"urn:uuid:"_s + link.toUid : link.toUid);
             }
             describe(p, link.type, false, link.relation);
-            m_links[from] << p;
+            m_links[from] << std::move(p);
             return;
         }
         if (m_written[from]) {
             VCardProperty p = relatedTo(to);
             describe(p, link.type, false, link.relation);
-            m_links[from] << p;
+            m_links[from] << std::move(p);
         } else if (m_written[to]) {
             VCardProperty p = relatedTo(from);
             describe(p, link.type, true, link.relation);
-            m_links[to] << p;
+            m_links[to] << std::move(p);
         }
     }
 
-    VCard card(int index) const
+    VCard card(int index)
     {
         const ExchangeRecord &record = m_batch.records[index];
         const Description description = splitDescription(text(record, u"Description"_s));
-        QMap<QString, QVariant> expected = withoutEmpty(record.values);
-        const QString kept = joinDescription(description.note, description.kept);
-        expected.remove(u"Description"_s);
-        if (!kept.isEmpty())
-            expected.insert(u"Description"_s, kept);
-
         VCard made = fields(record, description, true);
-        if (!description.kept.isEmpty() && withoutEmpty(readCard(made).record.values) != expected) {
-            // The Description holds lines of that form that an import would
-            // not make again: it travels as the note it is.
-            made = fields(record, Description{kept, {}, {}}, false);
+        if (!description.kept.isEmpty()) {
+            const QString kept = joinDescription(description.note, description.kept);
+            QMap<QString, QVariant> expected = withoutEmpty(record.values);
+            expected.insert(u"Description"_s, kept);
+            if (withoutEmpty(readCard(made).record.values) != expected) {
+                // The Description holds lines of that form that an import
+                // would not make again: it travels as the note it is.
+                made = fields(record, Description{kept, {}, {}}, false);
+            }
         }
-        made.properties << m_links[index];
-        for (ExchangeLink link : description.related) {
+        made.properties.append(std::move(m_links[index]));
+        for (const ExchangeLink &link : description.related) {
             VCardProperty p = property(u"RELATED"_s, link.toName);
             p.parameters.insert(u"VALUE"_s, {u"text"_s});
             describe(p, link.type, false, link.relation);
-            made.properties << p;
+            made.properties << std::move(p);
         }
         if (!record.pictureBytes.isEmpty()) {
             VCardProperty photo;
@@ -463,6 +488,7 @@ private:
     VCardVersion m_version;
     QList<bool> m_written;
     QList<QStringList> m_address;
+    QList<qint8> m_carried; // -1 until asked
     QList<bool> m_sharedAddress;
     QList<QList<VCardProperty>> m_links;
 };

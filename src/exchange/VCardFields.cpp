@@ -3,8 +3,8 @@
 #include "fields/PhoneMask.h"
 
 #include <QDate>
-#include <QDateTime>
 #include <QRegularExpression>
+#include <QTime>
 
 #include <algorithm>
 
@@ -262,8 +262,10 @@ QString cutToColumn(const QString &text, int width)
 
 bool isEmailAddress(const QString &text)
 {
-    static const QRegularExpression form(u"^[^@\\s]+@[^@\\s]+$"_s);
-    return form.match(text).hasMatch();
+    const qsizetype at = text.indexOf(u'@');
+    if (at <= 0 || at == text.size() - 1 || text.indexOf(u'@', at + 1) >= 0)
+        return false;
+    return std::none_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
 }
 
 std::optional<QString> maskedPhone(const QString &text)
@@ -299,39 +301,133 @@ std::optional<QString> maskedPhone(const QString &text)
 
 QString phoneText(const QString &stored)
 {
-    static const QRegularExpression masked(u"^\\((\\d{3})\\)-(\\d{3})-(\\d{4}) x(\\d*)$"_s);
-    const QRegularExpressionMatch match = masked.match(stored);
-    if (!match.hasMatch())
+    // "(555)-123-4567 x12", as the mask lays it over the digits
+    const QStringView text(stored);
+    if (text.size() < 16 || text[0] != u'(' || text[4] != u')' || text[5] != u'-' || text[9] != u'-'
+        || !text.sliced(14).startsWith(u" x"_s))
         return stored;
-    QString text = u"(%1) %2-%3"_s.arg(match.captured(1), match.captured(2), match.captured(3));
-    if (!match.captured(4).isEmpty())
-        text += u" x"_s + match.captured(4);
-    return text;
+    for (qsizetype i : {1, 2, 3, 6, 7, 8, 10, 11, 12, 13})
+        if (!text[i].isDigit())
+            return stored;
+    const QStringView extension = text.sliced(16);
+    if (!std::all_of(extension.begin(), extension.end(), [](QChar c) { return c.isDigit(); }))
+        return stored;
+    QString out = u'(' + text.sliced(1, 3) + u") "_s + text.sliced(6, 3) + u'-' + text.sliced(10, 4);
+    if (!extension.isEmpty())
+        out += u" x"_s + extension;
+    return out;
 }
+
+namespace {
+
+// The number of count digits at from, or -1 when they are not all digits.
+int digitsAt(QStringView text, qsizetype from, qsizetype count)
+{
+    if (from + count > text.size())
+        return -1;
+    int number = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        if (!text[i].isDigit() || text[i].unicode() > u'9')
+            return -1;
+        number = number * 10 + (text[i].unicode() - u'0');
+    }
+    return number;
+}
+
+QString twoDigits(int n)
+{
+    return QString::number(n).rightJustified(2, u'0');
+}
+
+// Parsed by hand: QDate's and QDateTime's parsers with a format, and local
+// time, cost microseconds a value, which tell on 100,000 cards.
+struct DateTime
+{
+    int year = -1, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+
+std::optional<DateTime> parseBday(QStringView text)
+{
+    DateTime when;
+    qsizetype at = 0;
+    auto number = [&](qsizetype count) {
+        const int n = digitsAt(text, at, count);
+        if (n >= 0)
+            at += count;
+        return n;
+    };
+    auto dash = [&](QChar c) {
+        if (at < text.size() && text[at] == c)
+            ++at;
+    };
+    when.year = number(4);
+    dash(u'-');
+    when.month = number(2);
+    dash(u'-');
+    when.day = number(2);
+    if (when.year < 0 || when.month < 0 || when.day < 0)
+        return std::nullopt;
+    if (at < text.size() && text[at] == u'T') {
+        ++at;
+        when.hour = number(2);
+        dash(u':');
+        when.minute = number(2);
+        if (at < text.size() && (text[at] == u':' || text[at].isDigit())) {
+            dash(u':');
+            when.second = number(2);
+        }
+        if (when.hour < 0 || when.minute < 0 || when.second < 0)
+            return std::nullopt;
+        if (at < text.size() && text[at] == u'.') {
+            ++at;
+            while (at < text.size() && text[at].isDigit())
+                ++at;
+        }
+        if (at < text.size() && text[at] == u'Z') {
+            ++at;
+        } else if (at < text.size() && (text[at] == u'+' || text[at] == u'-')) {
+            ++at;
+            if (number(2) < 0)
+                return std::nullopt;
+            dash(u':');
+            if (number(2) < 0)
+                return std::nullopt;
+        }
+    }
+    if (at != text.size() || !QDate::isValid(when.year, when.month, when.day)
+        || !QTime::isValid(when.hour, when.minute, when.second))
+        return std::nullopt;
+    return when;
+}
+
+} // namespace
 
 std::optional<QString> storedDate(const QString &value)
 {
-    static const QRegularExpression form(
-        u"^(\\d{4})-?(\\d{2})-?(\\d{2})(?:T(\\d{2}):?(\\d{2})(?::?(\\d{2}))?(?:\\.\\d+)?(?:Z|[+-]\\d{2}:?\\d{2})?)?$"_s);
-    const QRegularExpressionMatch match = form.match(value.trimmed());
-    if (!match.hasMatch())
+    const std::optional<DateTime> when = parseBday(QStringView(value).trimmed());
+    if (!when)
         return std::nullopt;
-    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
-    const QTime time(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt());
-    if (!date.isValid() || !time.isValid())
-        return std::nullopt;
-    return QDateTime(date, time).toString(u"yyyy-MM-dd HH:mm:ss"_s);
+    return QString::number(when->year).rightJustified(4, u'0') + u'-' + twoDigits(when->month) + u'-'
+           + twoDigits(when->day) + u' ' + twoDigits(when->hour) + u':' + twoDigits(when->minute) + u':'
+           + twoDigits(when->second);
 }
 
 QString bdayText(const QString &stored, VCardVersion version)
 {
-    QDateTime when = QDateTime::fromString(stored, u"yyyy-MM-dd HH:mm:ss"_s);
-    if (!when.isValid())
+    // "yyyy-MM-dd HH:mm:ss"
+    const QStringView text(stored);
+    const int year = digitsAt(text, 0, 4), month = digitsAt(text, 5, 2), day = digitsAt(text, 8, 2);
+    const int hour = digitsAt(text, 11, 2), minute = digitsAt(text, 14, 2), second = digitsAt(text, 17, 2);
+    if (stored.size() != 19 || stored[4] != u'-' || stored[7] != u'-' || stored[10] != u' ' || stored[13] != u':'
+        || stored[16] != u':' || !QDate::isValid(year, month, day) || !QTime::isValid(hour, minute, second))
         return stored;
     const bool v4 = version == VCardVersion::V4;
-    if (when.time() == QTime(0, 0))
-        return when.toString(v4 ? u"yyyyMMdd"_s : u"yyyy-MM-dd"_s);
-    return when.toString(v4 ? u"yyyyMMdd'T'HHmmss"_s : u"yyyy-MM-dd'T'HH:mm:ss"_s);
+    const QString separator = v4 ? QString() : u"-"_s;
+    QString out = text.first(4).toString() + separator + twoDigits(month) + separator + twoDigits(day);
+    if (hour == 0 && minute == 0 && second == 0)
+        return out;
+    const QString colon = v4 ? QString() : u":"_s;
+    return out + u'T' + twoDigits(hour) + colon + twoDigits(minute) + colon + twoDigits(second);
 }
 
 QString cleanLabel(const QString &label)
