@@ -597,6 +597,8 @@ private Q_SLOTS:
         QVERIFY(johnny.pictureBytes.startsWith("\xff\xd8\xff"));
         QCOMPARE(descriptionOf(book.records[1]),
                  u"Alias type: INTERNET,HOME,pref\nPhone 1 type: CELL,VOICE,pref\nBirthday: --08-15"_s);
+        QCOMPARE(descriptionOf(book.records[3]),
+                 u"Phone 1 type: WORK,VOICE\nOrganization: Acme Widgets;\nShow as: COMPANY"_s);
         QCOMPARE(fieldsOf(book.records[3]),
                  (QStringList{u"FirstName=Acme"_s, u"LastName=Widgets"_s, u"Phone1=(800)-555-0199 x"_s}));
 
@@ -623,7 +625,8 @@ private Q_SLOTS:
               u"NICKNAME:Jim"_s,
               u"RELATED;TYPE=co-worker;VALUE=text;X-RELATION=Boss:Tim Cook"_s,
               u"RELATED;VALUE=text;X-RELATION=mentor:Grace Hopper"_s,
-              u"TEL;TYPE=WORK,VOICE:(800) 555-0199"_s})
+              u"TEL;TYPE=WORK,VOICE:(800) 555-0199"_s,
+              u"X-ABSHOWAS:COMPANY"_s})
             QVERIFY2(out.contains(line), qPrintable(line + u" not in\n"_s + out.join(u'\n')));
 
         const ExchangeBatch v4 = batchFromVCards(readVCards(corpus(u"location-4.0.vcf"_s)), u"v4.vcf"_s);

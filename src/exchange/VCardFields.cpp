@@ -55,6 +55,7 @@ const QList<Label> &labels()
         {u"Address"_s, u"ADR"_s},
         {u"Location"_s, u"GEO"_s},
         {u"Organization"_s, u"ORG"_s},
+        {u"Show as"_s, u"X-ABSHOWAS"_s},
         {u"Role"_s, u"ROLE"_s},
         {u"Web page"_s, u"URL"_s},
         {u"Messaging"_s, u"IMPP"_s},

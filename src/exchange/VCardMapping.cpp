@@ -24,11 +24,14 @@ QString valuesKey(const QMap<QString, QVariant> &values)
 // A link seen from both of its cards is one link.
 QString linkKey(const ExchangeLink &link)
 {
+    const QChar unit(0x1f);
+    const QString type = QString::number(int(link.type));
     if (link.to < 0)
-        return u"%1|%2|%3|%4|%5"_s.arg(link.from).arg(link.toUid, link.toName).arg(int(link.type)).arg(link.relation);
+        return QString::number(link.from) + unit + link.toUid + unit + link.toName + unit + type + unit + link.relation;
     if (link.type == ExchangeLink::Type::Plain)
-        return u"%1-%2|%3"_s.arg(std::min(link.from, link.to)).arg(std::max(link.from, link.to)).arg(link.relation);
-    return u"%1>%2|%3"_s.arg(link.from).arg(link.to).arg(int(link.type));
+        return QString::number(std::min(link.from, link.to)) + u'-' + QString::number(std::max(link.from, link.to))
+               + unit + link.relation;
+    return QString::number(link.from) + u'>' + QString::number(link.to) + unit + type;
 }
 
 class BatchBuilder
