@@ -381,6 +381,7 @@ private:
     VCard fields(const ExchangeRecord &record, const Description &description, bool withLines) const
     {
         VCard card;
+        card.properties.reserve(16 + description.kept.size());
         KeptLines lines(withLines ? description.kept : QList<KeptLine>{});
         auto add = [&card](VCardProperty p) { card.properties << std::move(p); };
         if (record.kind == RecordKind::Place)
