@@ -285,9 +285,13 @@ public:
         }
         auto known = m_system.find(id);
         if (known == m_system.end()) {
-            QTimeZone zone(id);
-            if (!zone.isValid())
-                zone = QTimeZone(QTimeZone::windowsIdToDefaultIanaId(id));
+            // Qt would take any word for a POSIX zone of offset 0, and an
+            // empty name for the system's zone.
+            QTimeZone zone;
+            if (QTimeZone::isTimeZoneIdAvailable(id))
+                zone = QTimeZone(id);
+            else if (const QByteArray iana = QTimeZone::windowsIdToDefaultIanaId(id); !iana.isEmpty())
+                zone = QTimeZone(iana);
             known = m_system.insert(id, zone);
         }
         if (!known->isValid())
@@ -367,7 +371,7 @@ private:
             if (!isMapped(name))
                 continue;
             QByteArray bytes = line.text;
-            QStringDecoder utf8(QStringDecoder::Utf8);
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
             QString decoded = utf8.decode(bytes);
             if (utf8.hasError()) {
                 QStringDecoder windows1252("Windows-1252");
@@ -521,7 +525,9 @@ private:
             return storedText(date, clock);
         if (const std::optional<QDateTime> local = m_zones.toLocal(time, zone))
             return storedText(*local);
-        m_result.notes << u"line %1: time zone \"%2\" unknown, %3 read as local time"_s.arg(m_block.line)
+        const ICalendarLine *line = lineOf(name);
+        m_result.notes << u"line %1: time zone \"%2\" unknown, %3 read as local time"_s
+                              .arg(line ? line->line : m_block.line)
                               .arg(QString::fromUtf8(zone), QString::fromLatin1(name));
         return storedText(date, clock);
     }
