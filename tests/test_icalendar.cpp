@@ -233,7 +233,9 @@ private Q_SLOTS:
         batch.links << link(1, 0, ExchangeLink::Type::Child) << link(2, 1, ExchangeLink::Type::Plain, u"Helper"_s)
                     << link(1, 2, ExchangeLink::Type::Plain, u"Owner: \"boss\"; first, last"_s)
                     << link(1, 3, ExchangeLink::Type::Plain, u"Where"_s) << link(4, 0, ExchangeLink::Type::Child)
-                    << link(0, 5, ExchangeLink::Type::Child) << link(1, 0, ExchangeLink::Type::Plain, u"Follows"_s);
+                    << link(0, 5, ExchangeLink::Type::Child) << link(1, 0, ExchangeLink::Type::Plain, u"Follows"_s)
+                    << link(1, 2, ExchangeLink::Type::Plain, u"Contact"_s) << link(1, 2, ExchangeLink::Type::Plain)
+                    << link(0, 1, ExchangeLink::Type::Plain);
 
         const QByteArray bytes = icalendarFromBatch(batch, Stamp);
         const QStringList lines = contentLines(bytes);
@@ -241,16 +243,18 @@ private Q_SLOTS:
              {u"RELATED-TO;RELTYPE=PARENT:p"_s, u"RELATED-TO;RELTYPE=CHILD:u"_s, u"RELATED-TO;RELTYPE=PARENT:top"_s,
               u"RELATED-TO;RELTYPE=SIBLING;X-TOVARO-RELATION=\"Follows\":p"_s,
               u"CONTACT;X-TOVARO-RELATION=\"Helper\":Jane Doe"_s,
-              u"CONTACT;X-TOVARO-RELATION=\"Owner: ^'boss^'; first, last\":Jane Doe"_s})
+              u"CONTACT;X-TOVARO-RELATION=\"Owner: ^'boss^'; first, last\":Jane Doe"_s, u"CONTACT:Jane Doe"_s,
+              u"CONTACT;X-TOVARO-RELATION=\"\":Jane Doe"_s, u"RELATED-TO;RELTYPE=SIBLING;X-TOVARO-RELATION=\"\":c"_s})
             QVERIFY2(lines.contains(line), qPrintable(line + u" not in\n"_s + lines.join(u'\n')));
         QCOMPARE(lines.filter(u"Depot"_s), QStringList());
         QCOMPARE(lines.count(u"BEGIN:VTODO"_s), 2);
 
         const ExchangeBatch back = batchFromICalendar(bytes, u"back.ics"_s);
-        QCOMPARE(linkTexts(back).join(separator), QStringList({u"c Follows p"_s, u"c Helper name Jane Doe"_s,
-                                                               u"c Owner: \"boss\"; first, last name Jane Doe"_s,
-                                                               u"c child of p"_s, u"p child of uid top"_s})
-                                                      .join(separator));
+        QCOMPARE(linkTexts(back).join(separator),
+                 QStringList({u"c  name Jane Doe"_s, u"c Contact name Jane Doe"_s, u"c Follows p"_s,
+                              u"c Helper name Jane Doe"_s, u"c Owner: \"boss\"; first, last name Jane Doe"_s,
+                              u"c child of p"_s, u"p  c"_s, u"p child of uid top"_s})
+                     .join(separator));
         // The child outside the file cannot be a link: it is told.
         QCOMPARE(back.notes, QStringList{u"back.ics: line 4: the subtask u is not in the file"_s});
     }

@@ -458,10 +458,13 @@ private:
                 target = timeOf(property, name);
         } else if (name == "RELATED-TO") {
             const QString uid = textOf(property).trimmed();
-            const QString type = parameter(property, "RELTYPE").toUpper();
+            QString type = parameter(property, "RELTYPE").toUpper();
+            if (type.isEmpty())
+                type = u"PARENT"_s;
+            // A sibling link without words is called by its kind: "Sibling".
+            const QString kind = leftCodePoints(type.left(1) + type.mid(1).toLower(), RelationLength);
             if (!uid.isEmpty())
-                m_result.related << TodoRelation{uid, type.isEmpty() ? u"PARENT"_s : type,
-                                                 relationWords(property, QString())};
+                m_result.related << TodoRelation{uid, type, relationWords(property, kind)};
         } else if (name == "CONTACT") {
             const QString contact = textOf(property).trimmed();
             if (!contact.isEmpty())
@@ -472,11 +475,12 @@ private:
         }
     }
 
+    // The relation's own words; a link without words has an empty parameter.
     QString relationWords(icalproperty *property, const QString &otherwise) const
     {
-        const QString words =
-            leftCodePoints(unescapeParameter(parameter(property, RelationParameter)).trimmed(), RelationLength);
-        return words.isEmpty() ? otherwise : words;
+        if (!icalproperty_get_parameter_as_string(property, RelationParameter.constData()))
+            return otherwise;
+        return leftCodePoints(unescapeParameter(parameter(property, RelationParameter)).trimmed(), RelationLength);
     }
 
     // libical puts an X-LIC-ERROR in place of a property it cannot read.
@@ -836,9 +840,7 @@ ExchangeBatch batchFromICalendar(const QByteArray &bytes, const QString &fileNam
                 if (related.type == u"PARENT"_s) {
                     link.type = ExchangeLink::Type::Child;
                 } else {
-                    link.relation = related.relation.isEmpty()
-                                        ? related.type.left(1) + related.type.mid(1).toLower().left(RelationLength - 1)
-                                        : related.relation;
+                    link.relation = related.relation;
                 }
                 if (other < 0) {
                     link.toUid = related.uid;
@@ -869,8 +871,8 @@ QByteArray icalendarFromBatch(const ExchangeBatch &batch, const QDateTime &stamp
     for (const ExchangeLink &link : batch.links) {
         if (link.from < 0 || link.from >= batch.records.size() || link.to >= batch.records.size())
             continue;
-        const QByteArray words =
-            link.relation.isEmpty() ? QByteArray() : ';' + RelationParameter + '=' + parameterValue(link.relation);
+        // The words a reader assumes without them are left out.
+        const QByteArray words = ';' + RelationParameter + '=' + parameterValue(link.relation);
         const bool toAction = link.to >= 0
                                   ? isAction(link.to)
                                   : link.toName.isEmpty() && !link.toUid.isEmpty() && link.toKind == RecordKind::Action;
@@ -903,7 +905,8 @@ QByteArray icalendarFromBatch(const ExchangeBatch &batch, const QDateTime &stamp
             name = personFullName(batch.records.at(link.from).values);
         }
         if (action >= 0 && !name.isEmpty())
-            links[action].contacts << "CONTACT" + words + ':' + escapeText(name);
+            links[action].contacts << "CONTACT" + (link.relation == u"Contact"_s ? QByteArray() : words) + ':'
+                                          + escapeText(name);
     }
 
     QByteArray out;
