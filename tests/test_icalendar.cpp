@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -276,6 +277,8 @@ private Q_SLOTS:
         QTest::newRow("a day and a time") << Values{{u"DateStarted"_s, u"2026-03-02 00:00:00"_s},
             {u"DateCompletedEstimate"_s, u"2026-03-05 14:30:00"_s}};
         QTest::newRow("a local time that the clock skips") << Values{{u"DateStarted"_s, u"2026-03-29 02:30:00"_s}};
+        QTest::newRow("blanks kept") << Values{{u"Name"_s, u"  two  blanks "_s},
+            {u"Description"_s, u" Notes \n\nLocation:  x \nCategory:  "_s}};
         QTest::newRow("priority 0") << Values{{u"Priority"_s, qint64(0)}};
         QTest::newRow("priority -5") << Values{{u"Priority"_s, qint64(-5)}};
         QTest::newRow("priority 32767") << Values{{u"Priority"_s, qint64(32767)}};
@@ -496,13 +499,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QStringList>("read");
         QTest::addColumn<QStringList>("skipped");
-        QTest::newRow("month 13, hour 25, words, same UID, END missing")
+        QTest::newRow("month 13, hour 25, words, same UID, END missing, year -26")
             << u"malformed.ics"_s << QStringList{u"Good one"_s, u"Good after the broken one"_s}
             << QStringList{u"malformed.ics: line 7: DTSTART is no date or time (20261301T100000)"_s,
                            u"malformed.ics: line 12: DUE is no date or time (20260101T250000)"_s,
                            u"malformed.ics: line 17: COMPLETED is no date or time (yesterday)"_s,
                            u"malformed.ics: line 23: UID u1 repeats the todo of line 3"_s,
-                           u"malformed.ics: line 27: END:VTODO missing"_s};
+                           u"malformed.ics: line 27: END:VTODO missing"_s,
+                           u"malformed.ics: line 34: DUE is no date or time (-0260302)"_s};
         QTest::newRow("one todo, never closed")
             << u"unclosed.ics"_s << QStringList{} << QStringList{u"unclosed.ics: line 3: END:VTODO missing"_s};
     }
@@ -521,7 +525,7 @@ private Q_SLOTS:
     {
         ImportReport report;
         report.added[RecordKind::Action] = 2;
-        report.skipped = batchFromICalendar(corpus(u"malformed.ics"_s), u"malformed.ics"_s).skipped.mid(3);
+        report.skipped = batchFromICalendar(corpus(u"malformed.ics"_s), u"malformed.ics"_s).skipped.mid(3, 2);
         QCOMPARE(report.text(), u"2 actions imported; 2 todos skipped: line 23: UID u1 repeats the todo of line 3, "
                                 "line 27: END:VTODO missing"_s);
     }
@@ -587,6 +591,48 @@ private Q_SLOTS:
             QFAIL("no error");
         } catch (const ExchangeError &error) {
             QCOMPARE(error.message(), u"tasks.ics is no iCalendar file: it has no BEGIN:VCALENDAR"_s);
+        }
+    }
+
+    // Broken copies of the corpus: no crash, and whatever is read is written
+    // in a way that reads back the same.
+    void mutations()
+    {
+        QRandomGenerator random(14);
+        const QByteArray pieces[] = {
+            "\r\n", "\n ",  ":", ";", "\"", ",", "\\", "BEGIN:VTODO\r\n", "END:VTODO\r\n", "END:VCALENDAR\r\n",
+            "\xff", "\xc3", "=", "T", "Z",  "9"};
+        for (const QString &file : {u"thunderbird.ics"_s, u"reminders.ics"_s, u"several.ics"_s, u"outlook.ics"_s}) {
+            const QByteArray original = corpus(file);
+            for (int round = 0; round < 400; ++round) {
+                QByteArray bytes = original;
+                for (int change = 1 + random.bounded(4); change > 0; --change) {
+                    const int at = random.bounded(int(bytes.size()));
+                    switch (random.bounded(3)) {
+                    case 0:
+                        bytes.remove(at, random.bounded(12));
+                        break;
+                    case 1:
+                        bytes.insert(at, pieces[random.bounded(int(std::size(pieces)))]);
+                        break;
+                    default:
+                        bytes[at] = char(random.bounded(256));
+                    }
+                }
+                ExchangeBatch batch;
+                try {
+                    batch = batchFromICalendar(bytes, file);
+                } catch (const ExchangeError &) {
+                    continue;
+                }
+                const ExchangeBatch back = batchFromICalendar(icalendarFromBatch(batch, Stamp), file);
+                QVERIFY2(back.skipped.isEmpty(),
+                         qPrintable(back.skipped.join(u"; "_s) + u"\n"_s + QString::fromUtf8(bytes)));
+                QCOMPARE(back.records.size(), batch.records.size());
+                for (int i = 0; i < batch.records.size(); ++i)
+                    QVERIFY2(present(back.records.at(i).values) == present(batch.records.at(i).values),
+                             qPrintable(QString::fromUtf8(bytes)));
+            }
         }
     }
 

@@ -383,6 +383,7 @@ private:
             bytes = decoded.toUtf8();
             const ICalendarLine clean{bytes, line.line};
             const QByteArray value = clean.value();
+            keepText(name, value);
             if (value.size() > LongValue) {
                 const QByteArray token = "TOVARO-LONG-VALUE-" + QByteArray::number(m_longValues.size());
                 m_longValues.insert(token, value);
@@ -391,6 +392,45 @@ private:
             text += bytes + "\r\n";
         }
         return text + "END:VTODO\r\n";
+    }
+
+    // libical trims texts and reads unknown escapes its own way: a text is
+    // taken from the line itself, in the order libical gives the properties
+    // (a list of categories as one property each).
+    void keepText(const QByteArray &name, const QByteArray &value)
+    {
+        if (!isText(name))
+            return;
+        QStringList &texts = m_texts[name];
+        if (name != "CATEGORIES" && name != "RESOURCES") {
+            texts << unescapeText(value);
+            return;
+        }
+        qsizetype start = 0;
+        for (qsizetype i = 0; i <= value.size(); ++i) {
+            if (i < value.size() && value.at(i) == '\\') {
+                ++i;
+            } else if (i == value.size() || value.at(i) == ',') {
+                texts << unescapeText(QByteArrayView(value).sliced(start, i - start));
+                start = i + 1;
+            }
+        }
+    }
+
+    static bool isText(const QByteArray &name)
+    {
+        static const QSet<QByteArray> texts{"UID", "SUMMARY", "DESCRIPTION", "CONTACT", "RELATED-TO"};
+        const ExtraProperty *extra = extraByProperty(name);
+        return texts.contains(name) || (extra && extra->text);
+    }
+
+    std::optional<QString> nextText(const QByteArray &name)
+    {
+        const QStringList &texts = m_texts[name];
+        int &next = m_nextText[name];
+        if (next >= texts.size())
+            return std::nullopt;
+        return texts.at(next++);
     }
 
     // The first line of the todo with this property, as the file has it.
@@ -408,8 +448,11 @@ private:
         return line ? QString::fromUtf8(line->value()).trimmed() : QString();
     }
 
-    QString textOf(icalproperty *property) const
+    QString textOf(icalproperty *property)
     {
+        if (const QByteArray name = icalproperty_get_property_name(property); isText(name))
+            if (const std::optional<QString> text = nextText(name))
+                return *text;
         icalvalue *value = icalproperty_get_value(property);
         if (!value)
             return {};
@@ -489,10 +532,13 @@ private:
         static const QRegularExpression subject(u"(?:in|for) ([A-Za-z0-9-]+) property"_s);
         const QByteArray name = subject.match(message).captured(1).toUpper().toLatin1();
         if (message.startsWith(u"No value"_s)) {
+            const QString text = isText(name) ? nextText(name).value_or(QString()) : QString();
             if (name == "SUMMARY" && !m_summary)
-                m_summary = QString();
+                m_summary = text;
             else if (name == "DESCRIPTION" && !m_description)
-                m_description = QString();
+                m_description = text;
+            else if (const ExtraProperty *extra = extraByProperty(name); extra && !text.isEmpty())
+                m_extras << extra->label + u": "_s + lineValue(text);
             return;
         }
         if (name == "DTSTART" || name == "DUE" || name == "COMPLETED") {
@@ -513,10 +559,11 @@ private:
             return std::nullopt;
         const icaltimetype time = icalvalue_isa(value) == ICAL_DATE_VALUE ? icalvalue_get_date(value)
                                                                           : icalvalue_get_datetime(value);
-        // libical takes month 13 and hour 25 as they come.
+        // libical takes month 13 and hour 25 as they come; a stored date has
+        // four digits of year.
         const QDate date(time.year, time.month, time.day);
         const QTime clock(time.hour, time.minute, time.second);
-        if (!date.isValid() || (!time.is_date && !clock.isValid())) {
+        if (!date.isValid() || time.year < 1 || time.year > 9999 || (!time.is_date && !clock.isValid())) {
             m_result.problem = u"%1 is no date or time (%2)"_s.arg(QString::fromLatin1(name), rawValue(name));
             return std::nullopt;
         }
@@ -582,6 +629,8 @@ private:
     Zones &m_zones;
     TodoRead m_result;
     QHash<QByteArray, QByteArray> m_longValues;
+    QHash<QByteArray, QStringList> m_texts;
+    QHash<QByteArray, int> m_nextText;
     std::optional<QString> m_summary, m_description, m_priority, m_status, m_started, m_due, m_completed;
     std::optional<int> m_tovaroPriority;
     QStringList m_extras;

@@ -43,7 +43,11 @@ public:
             }
             if (haveCurrent)
                 take(current);
-            haveCurrent = !physical.trimmed().isEmpty();
+            // A line that begins with a blank but follows no line is no fold:
+            // it is read without the blank, as every reader after us will.
+            while (!physical.isEmpty() && (physical.front() == ' ' || physical.front() == '\t'))
+                physical = physical.sliced(1);
+            haveCurrent = !physical.isEmpty();
             current = ICalendarLine{physical.toByteArray(), lineNumber};
         }
         if (haveCurrent)
