@@ -559,7 +559,14 @@ private Q_SLOTS:
             << begin + "BEGIN:VTIMEZONE\r\nTZID:Fast\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nRRULE:FREQ=SECONDLY\r\n"
                        "TZOFFSETFROM:+0000\r\nTZOFFSETTO:+0100\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n"
                        "BEGIN:VTODO\r\nSUMMARY:Fast\r\nDTSTART;TZID=Fast:20260101T100000\r\nEND:VTODO\r\n" + end
-            << QStringList{u"Fast"_s} << QStringList{u"t.ics: line 14: time zone \"Fast\" unknown, DTSTART read as local time"_s};
+            << QStringList{u"Fast"_s} << QStringList{u"t.ics: a VTIMEZONE that changes more often than once a year left out"_s,
+                                                       u"t.ics: line 14: time zone \"Fast\" unknown, DTSTART read as local time"_s};
+        QTest::newRow("nor one that changes every minute of the year")
+            << begin + "BEGIN:VTIMEZONE\r\nTZID:Busy\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+                       "RRULE:FREQ=YEARLY;BYMONTH=1,2,3,4,5,6,7,8,9,10,11,12;BYHOUR=1,2,3;BYMINUTE=1,2,3\r\n"
+                       "TZOFFSETFROM:+0000\r\nTZOFFSETTO:+0100\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n"
+                       "BEGIN:VTODO\r\nSUMMARY:Busy\r\nEND:VTODO\r\n" + end
+            << QStringList{u"Busy"_s} << QStringList{u"t.ics: a VTIMEZONE that changes more often than once a year left out"_s};
         QTest::newRow("a calendar without todos") << begin + end << QStringList{} << QStringList{};
         // clang-format on
     }
@@ -683,6 +690,22 @@ private Q_SLOTS:
             alarms += "END:VTIMEZONE\r\n";
         alarms += "END:VTODO\r\nEND:VCALENDAR\r\n";
         QCOMPARE(names(batchFromICalendar(alarms, u"t.ics"_s)), QStringList{u"Alarms"_s});
+
+        // Thousands of time zones from the year 1, each used by a todo.
+        QByteArray zones = "BEGIN:VCALENDAR\r\n";
+        for (int i = 0; i < 2000; ++i)
+            zones += "BEGIN:VTIMEZONE\r\nTZID:Z" + QByteArray::number(i)
+                     + "\r\nBEGIN:STANDARD\r\nDTSTART:00011028T030000\r\nRRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=10\r\n"
+                       "TZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nEND:STANDARD\r\nBEGIN:DAYLIGHT\r\n"
+                       "DTSTART:00010325T020000\r\nRRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=3\r\nTZOFFSETFROM:+0100\r\n"
+                       "TZOFFSETTO:+0200\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\nBEGIN:VTODO\r\nSUMMARY:z\r\n"
+                       "DTSTART;TZID=Z"
+                     + QByteArray::number(i) + ":99990101T120000\r\nEND:VTODO\r\n";
+        zones += "END:VCALENDAR\r\n";
+        const ExchangeBatch zoned = batchFromICalendar(zones, u"t.ics"_s);
+        QCOMPARE(zoned.records.size(), 2000);
+        QCOMPARE(zoned.notes.first(), u"t.ics: more than 16 time zones: the others left out"_s);
+        QCOMPARE(zoned.notes.size(), 1 + 2000 - 16);
 
         // Very many todos, each the child of the one before.
         QByteArray many = "BEGIN:VCALENDAR\r\n";

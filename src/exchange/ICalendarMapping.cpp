@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <utility>
 
 namespace tovaro {
 
@@ -26,6 +27,9 @@ constexpr int RelationLength = 50;
 // values go past it, and a VTIMEZONE is never that long.
 constexpr qsizetype LongValue = 16 * 1024;
 constexpr qsizetype LongTimezone = 64 * 1024;
+// libical takes a tenth of a second to expand a zone that begins in the year
+// 1 up to the year 9999; a file needs only a few.
+constexpr std::size_t MaxZones = 16;
 
 const QByteArray RelationParameter = "X-TOVARO-RELATION";
 const QByteArray PriorityProperty = "X-TOVARO-PRIORITY";
@@ -254,14 +258,15 @@ public:
             notes << u"a VTIMEZONE of %1 bytes left out"_s.arg(text.size());
             return;
         }
-        // Real zones change once a year; anything else could make libical
-        // expand millions of changes.
-        static const QRegularExpression frequency(u"^RRULE[:;].*FREQ=(\\w+)"_s,
-                                                  QRegularExpression::CaseInsensitiveOption
-                                                      | QRegularExpression::MultilineOption);
-        for (auto it = frequency.globalMatch(QString::fromUtf8(text)); it.hasNext();)
-            if (it.next().captured(1).toUpper() != u"YEARLY"_s)
-                return;
+        if (m_own.size() >= MaxZones) {
+            if (!std::exchange(m_full, true))
+                notes << u"more than %1 time zones: the others left out"_s.arg(MaxZones);
+            return;
+        }
+        if (!changesYearly(text)) {
+            notes << u"a VTIMEZONE that changes more often than once a year left out"_s;
+            return;
+        }
         libical::Component component = libical::parse(text);
         if (!component || icalcomponent_isa(component.get()) != ICAL_VTIMEZONE_COMPONENT)
             return;
@@ -272,6 +277,30 @@ public:
         const char *id = icaltimezone_get_tzid(zone.get());
         if (id && !m_own.contains(id))
             m_own.emplace(QByteArray(id), std::move(zone));
+    }
+
+    // Real zones change once or twice a year; any other rule could make
+    // libical expand millions of changes.
+    static bool changesYearly(const QByteArray &text)
+    {
+        for (const QByteArray &line : text.split('\n')) {
+            const ICalendarLine rule{line.trimmed(), 0};
+            if (rule.name() != "RRULE")
+                continue;
+            for (const QByteArray &part : rule.value().toUpper().split(';')) {
+                const qsizetype equals = part.indexOf('=');
+                const QByteArray key = part.left(equals);
+                const QByteArray value = equals < 0 ? QByteArray() : part.mid(equals + 1);
+                const qsizetype values = value.count(',') + 1;
+                const bool fits = (key == "FREQ" && value == "YEARLY")
+                                  || ((key == "BYMONTH" || key == "BYDAY" || key == "BYSETPOS") && values == 1)
+                                  || (key == "BYMONTHDAY" && values <= 7) || key == "UNTIL" || key == "COUNT"
+                                  || key == "WKST" || (key == "INTERVAL" && value.toInt() >= 1);
+                if (!fits)
+                    return false;
+            }
+        }
+        return true;
     }
 
     // The local time a time of the zone named id is, or nothing for a zone
@@ -302,6 +331,7 @@ public:
 
 private:
     std::map<QByteArray, libical::Timezone> m_own;
+    bool m_full = false;
     QHash<QByteArray, QTimeZone> m_system;
 };
 
