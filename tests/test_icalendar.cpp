@@ -148,6 +148,14 @@ private Q_SLOTS:
             << Values{{u"Name"_s, u"Steuererklärung abgeben"_s}, {u"DateStarted"_s, u"2026-05-02 17:30:00"_s},
                       {u"DateCompletedEstimate"_s, u"2026-05-31 11:00:00"_s},
                       {u"Description"_s, u"Belege im Ordner „2025“.\n\nClass: PRIVATE"_s}};
+        QTest::newRow("blanks, unknown escapes, words for a priority, properties of no column")
+            << u"evolution.ics"_s << 0 << u"20260601T101500Z-4711-1000-1-7@desk"_s
+            << Values{{u"Name"_s, u"  Paint the fence "_s},
+                      {u"Description"_s, u"Two coats\nWhite first\n\nPriority: high\nCategory: Garden\n"
+                                         "Category: House, outside\nComment: Ask Tom4 first\n"
+                                         "URL: https://example.com/paint?colour=green\nGeo: 48.137154;11.576124\n"
+                                         "Duration: PT3H\nRepeats: FREQ=YEARLY;BYMONTH=5\n"
+                                         "Attendee: mailto:tom@example.com"_s}};
         // clang-format on
     }
 
@@ -390,7 +398,8 @@ private Q_SLOTS:
     void corpusRoundTrip_data()
     {
         QTest::addColumn<QString>("file");
-        for (const QString &file : {u"thunderbird.ics"_s, u"reminders.ics"_s, u"several.ics"_s, u"outlook.ics"_s})
+        for (const QString &file :
+             {u"thunderbird.ics"_s, u"reminders.ics"_s, u"several.ics"_s, u"outlook.ics"_s, u"evolution.ics"_s})
             QTest::newRow(qPrintable(file)) << file;
     }
 

@@ -140,7 +140,6 @@ QByteArray icalendarFromBatch(const ExchangeBatch &batch, const QDateTime &stamp
     for (const ExchangeLink &link : batch.links) {
         if (link.from < 0 || link.from >= batch.records.size() || link.to >= batch.records.size())
             continue;
-        // The words a reader assumes without them are left out.
         const QByteArray words = ';' + RelationParameter + '=' + parameterValue(link.relation);
         const bool toAction = link.to >= 0
                                   ? isAction(link.to)
@@ -173,6 +172,7 @@ QByteArray icalendarFromBatch(const ExchangeBatch &batch, const QDateTime &stamp
             action = link.to;
             name = personFullName(batch.records.at(link.from).values);
         }
+        // The words a reader assumes without them are left out.
         if (action >= 0 && !name.isEmpty())
             links[action].contacts << "CONTACT" + (link.relation == u"Contact"_s ? QByteArray() : words) + ':'
                                           + escapeText(name);
