@@ -22,6 +22,8 @@ const QString NoDisplay =
 const QByteArray SmallCard = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Archer;Ann;;;\r\nFN:Ann Archer\r\n"
                              "EMAIL:ann@example.org\r\nEND:VCARD\r\n";
 const QByteArray SmallTable = "RecordID,FirstName,LastName\r\n1,Ben,Baker\r\n";
+const QByteArray SmallCalendar = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nBEGIN:VTODO\r\n"
+                                 "UID:call-ann\r\nSUMMARY:Call Ann\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
 
 struct Ran
 {
@@ -31,7 +33,7 @@ struct Ran
 };
 
 // A folder of the test's own: "file" is a file, "ro" a read-only folder,
-// "ann.vcf" a card, "ben.csv" a person's row. "@" in an argument stands for the folder.
+// "ann.vcf" a card, "ben.csv" a person's row, "call.ics" a todo. "@" in an argument stands for the folder.
 class Sandbox
 {
 public:
@@ -40,6 +42,7 @@ public:
         write(u"file"_s, "not a folder");
         write(u"ann.vcf"_s, SmallCard);
         write(u"ben.csv"_s, SmallTable);
+        write(u"call.ics"_s, SmallCalendar);
         QDir(m_dir.path()).mkdir(u"ro"_s);
         QFile::setPermissions(path(u"ro"_s), QFile::ReadOwner | QFile::ExeOwner);
     }
@@ -233,7 +236,7 @@ void TestCommandLineProgram::answers()
 void TestCommandLineProgram::importMakesTheDatabase()
 {
     const Sandbox sandbox;
-    const Ran ran = sandbox.run({u"--import"_s, u"@/ann.vcf"_s, u"@/ben.csv"_s, u"@/new/data"_s});
+    const Ran ran = sandbox.run({u"--import"_s, u"@/ann.vcf"_s, u"@/ben.csv"_s, u"@/call.ics"_s, u"@/new/data"_s});
     QVERIFY2(ran.exitCode == 0, qPrintable(told(ran)));
     QVERIFY2(ran.out.section(u'\n', 0, 0).endsWith(u" imported"_s), qPrintable(told(ran)));
     QVERIFY2(ran.err.contains(u"A new database Tovaro.Mdb has been made in "_s), qPrintable(told(ran)));
