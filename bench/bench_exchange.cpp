@@ -150,8 +150,6 @@ void ImportCards(benchmark::State &state)
         const QString path = dir.filePath(u"Tovaro.Mdb"_s);
         CreateDatabaseSchema(path);
         Database db(path);
-        if (qEnvironmentVariableIsSet("MEMTEMP"))
-            db.exec(u"PRAGMA temp_store = MEMORY"_s);
         state.ResumeTiming();
         report = writeBatch(db, batch, dir.filePath(u"Pictures"_s));
     }

@@ -756,11 +756,17 @@ public:
         batch.records.resize(next);
         QList<bool> present(next, false);
         for (RecordKind kind : allRecordKinds()) {
-            QList<qint32> ids = listedIds[kindIndex(kind)] + m_unlisted[kindIndex(kind)];
-            if (ids.isEmpty())
+            // Each record wanted with its place in the batch, by number.
+            QList<std::pair<qint32, int>> wanted;
+            for (qsizetype i = 0; i < order.size(); ++i)
+                if (order.at(i).kind == kind)
+                    wanted.append({order.at(i).id, int(i)});
+            for (qint32 id : std::as_const(m_unlisted[kindIndex(kind)]))
+                wanted.append({id, m_position.value(refKey(RecordRef{kind, id}))});
+            if (wanted.isEmpty())
                 continue;
-            std::sort(ids.begin(), ids.end());
-            readRecords(kind, ids, batch, present);
+            std::sort(wanted.begin(), wanted.end());
+            readRecords(kind, wanted, batch, present);
         }
 
         for (const StoredLink &stored : std::as_const(m_links)) {
@@ -848,43 +854,62 @@ private:
         }
     }
 
-    void readRecords(RecordKind kind, const QList<qint32> &ids, ExchangeBatch &batch, QList<bool> &present)
+    // Both the rows and the records wanted come by number: they are matched
+    // by walking the two together.
+    void readRecords(RecordKind kind, const QList<std::pair<qint32, int>> &wanted, ExchangeBatch &batch,
+                     QList<bool> &present)
     {
+        QList<qint32> ids;
+        ids.reserve(wanted.size());
+        for (const auto &[id, position] : wanted)
+            ids << id;
         QStringList columns = ownColumns(kind);
         columns << u"Description"_s;
+        std::map<QString, int> byName;
+        for (qsizetype c = 0; c < columns.size(); ++c)
+            byName.emplace(columns.at(c), int(c + 2));
         const QString table = kindName(kind);
         const bool scan = worthAScan(m_db, table, ids.size());
         const QString select = u"SELECT RecordID, Picture, %1 FROM %2"_s.arg(columns.join(u", "_s), table);
-        Statement stmt = m_db.prepare(scan ? select : select + u" WHERE RecordID "_s + InList.arg(1));
+        Statement stmt =
+            m_db.prepare((scan ? select : select + u" WHERE RecordID "_s + InList.arg(1)) + u" ORDER BY RecordID"_s);
         if (!scan)
             stmt.bind(1, idList(ids));
-        while (stmt.next()) {
+        qsizetype at = 0;
+        while (at < wanted.size() && stmt.next()) {
             const qint32 id = static_cast<qint32>(stmt.integer(0));
-            const auto it = m_position.constFind(refKey(RecordRef{kind, id}));
-            if (it == m_position.constEnd())
+            while (at < wanted.size() && wanted.at(at).first < id)
+                ++at;
+            if (at == wanted.size() || wanted.at(at).first != id)
                 continue;
+            const int position = wanted.at(at).second;
             step();
-            ExchangeRecord &record = batch.records[*it];
-            present[*it] = true;
+            ExchangeRecord &record = batch.records[position];
+            present[position] = true;
             record.kind = kind;
             record.number = id;
-            record.listed = *it < m_listed;
+            record.listed = position < m_listed;
             record.pictureName = stmt.value(1).toString();
-            for (qsizetype c = 0; c < columns.size(); ++c)
-                if (!stmt.isNull(int(c + 2)))
-                    record.values.insert(columns.at(c), stmt.value(int(c + 2)));
+            // In the map's order, each value goes in at its end.
+            for (const auto &[name, column] : std::as_const(byName))
+                if (QVariant value = stmt.value(column); !value.isNull())
+                    record.values.insert(record.values.cend(), name, std::move(value));
         }
 
         const QString column = identityColumn(kind);
         const QString uids = u"SELECT %1, UID FROM RecordIdentity WHERE %1 "_s.arg(column);
         const bool scanIdentities = worthAScan(m_db, IdentityTable, ids.size());
-        Statement identities = m_db.prepare(scanIdentities ? uids + u"IS NOT NULL"_s : uids + InList.arg(1));
+        Statement identities =
+            m_db.prepare((scanIdentities ? uids + u"IS NOT NULL"_s : uids + InList.arg(1)) + u" ORDER BY "_s + column);
         if (!scanIdentities)
             identities.bind(1, idList(ids));
-        while (identities.next()) {
-            const auto it = m_position.constFind(refKey(RecordRef{kind, static_cast<qint32>(identities.integer(0))}));
-            if (it != m_position.constEnd() && present.at(*it))
-                batch.records[*it].uid = identities.value(1).toString();
+        at = 0;
+        while (at < wanted.size() && identities.next()) {
+            const qint32 id = static_cast<qint32>(identities.integer(0));
+            while (at < wanted.size() && wanted.at(at).first < id)
+                ++at;
+            if (at < wanted.size() && wanted.at(at).first == id && present.at(wanted.at(at).second))
+                batch.records[wanted.at(at).second].uid = identities.value(1).toString();
         }
     }
 
@@ -930,22 +955,29 @@ private:
     // import of the file finds it again.
     void giveIdentities(ExchangeBatch &batch)
     {
-        Transaction transaction(m_db);
-        std::array<std::optional<Statement>, 4> inserts;
+        // One statement per kind, over a list of identities and numbers.
+        std::array<QString, 4> lists;
         for (ExchangeRecord &record : batch.records) {
             if (!record.listed || !record.uid.isEmpty())
                 continue;
-            std::optional<Statement> &insert = inserts[kindIndex(record.kind)];
-            if (!insert)
-                insert.emplace(m_db.prepare(
-                    u"INSERT INTO RecordIdentity (UID, %1) VALUES (?1, ?2)"_s.arg(identityColumn(record.kind))));
             record.uid = newUid();
-            insert->bind(1, record.uid).bind(2, record.number);
-            insert->execute();
-            insert->reset();
+            QString &list = lists[kindIndex(record.kind)];
+            list += list.isEmpty() ? u'[' : u',';
+            list += u"[\"%1\",%2]"_s.arg(record.uid).arg(record.number);
             step();
         }
-        inserts = {};
+        const LargerCache cache(m_db);
+        Transaction transaction(m_db);
+        for (RecordKind kind : allRecordKinds()) {
+            const QString &list = lists[kindIndex(kind)];
+            if (list.isEmpty())
+                continue;
+            m_db.execute(
+                u"INSERT INTO RecordIdentity (UID, %1) SELECT value ->> 0, value ->> 1 FROM json_each(?1)"_s.arg(
+                    identityColumn(kind)),
+                {QString(list + u']')});
+        }
+        checkGoOn(m_progress, m_done, m_total);
         transaction.commit();
     }
 
