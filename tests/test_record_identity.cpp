@@ -10,6 +10,7 @@
 #include "fields/Tables.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -196,10 +197,15 @@ private Q_SLOTS:
         setRecordUid(db, ben, QString());
         QCOMPARE(rows(db, u"SELECT UID, PersonID, PlaceID FROM RecordIdentity"_s), QStringList{"h1 NULL 1"});
 
-        static const QRegularExpression uuid(u"^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"_s);
-        const QString first = newUid();
-        QVERIFY2(uuid.match(first).hasMatch(), qPrintable(first));
-        QVERIFY(newUid() != first);
+        static const QRegularExpression uuid(
+            u"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"_s);
+        QSet<QString> given;
+        for (int i = 0; i < 1000; ++i) {
+            const QString uid = newUid();
+            QVERIFY2(uuid.match(uid).hasMatch(), qPrintable(uid));
+            given.insert(uid);
+        }
+        QCOMPARE(given.size(), 1000);
     }
 };
 

@@ -2,7 +2,7 @@
 
 #include "data/Database.h"
 
-#include <QUuid>
+#include <QRandomGenerator>
 
 namespace tovaro {
 
@@ -80,7 +80,14 @@ void setRecordUid(Database &db, const RecordRef &record, const QString &uid)
 
 QString newUid()
 {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+    // A random (version 4) UUID from the securely seeded generator: asking
+    // the system for each one costs a call per record of a large export.
+    quint64 high = QRandomGenerator::global()->generate64();
+    quint64 low = QRandomGenerator::global()->generate64();
+    high = (high & ~quint64(0xf000)) | 0x4000;
+    low = (low & ~(quint64(0xc) << 60)) | (quint64(0x8) << 60);
+    const QString hex = u"%1%2"_s.arg(qulonglong(high), 16, 16, QChar(u'0')).arg(qulonglong(low), 16, 16, QChar(u'0'));
+    return u"%1-%2-%3-%4-%5"_s.arg(hex.mid(0, 8), hex.mid(8, 4), hex.mid(12, 4), hex.mid(16, 4), hex.mid(20, 12));
 }
 
 } // namespace tovaro

@@ -963,7 +963,7 @@ private:
             record.uid = newUid();
             QString &list = lists[kindIndex(record.kind)];
             list += list.isEmpty() ? u'[' : u',';
-            list += u"[\"%1\",%2]"_s.arg(record.uid).arg(record.number);
+            list += u"[\""_s + record.uid + u"\","_s + QString::number(record.number) + u']';
             step();
         }
         const LargerCache cache(m_db);
