@@ -44,6 +44,7 @@ bench: build
 	$(BUILD)/bench/tovaro_bench_record_window
 	$(BUILD)/bench/tovaro_bench_browse
 	$(BUILD)/bench/tovaro_bench_exit
+	$(BUILD)/bench/tovaro_bench_import_export
 	bash bench/measure.sh 100000 $(BUILD)
 
 format: deps
