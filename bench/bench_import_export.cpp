@@ -103,10 +103,10 @@ void BM_ImportCards(benchmark::State &state)
         Database db(path);
         const ImportReport report = importFiles(db, {samples.cards}, folder + u"/pictures/"_s);
         benchmark::DoNotOptimize(report.links);
-        state.PauseTiming();
-        if (report.added.value(RecordKind::Person) != Cards)
+        if (report.added.value(RecordKind::Person) != Cards) {
             state.SkipWithError(qPrintable(u"Imported: "_s + report.text()));
-        state.ResumeTiming();
+            break;
+        }
     }
     state.counters["peak_MB"] = peakMegabytes();
 }
