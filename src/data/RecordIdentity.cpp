@@ -1,0 +1,84 @@
+#include "data/RecordIdentity.h"
+
+#include "data/Database.h"
+
+#include <QUuid>
+
+namespace tovaro {
+
+using namespace Qt::StringLiterals;
+
+QString identityColumn(RecordKind kind)
+{
+    return kindName(kind) + u"ID"_s;
+}
+
+QString identityTableSql()
+{
+    QStringList parts{u"UID TEXT NOT NULL UNIQUE CHECK (length(UID) <= %1)"_s.arg(UidSize)};
+    QStringList keys;
+    QStringList set;
+    for (RecordKind kind : allRecordKinds()) {
+        const QString column = identityColumn(kind);
+        parts << column + u" INTEGER"_s;
+        keys << u"CONSTRAINT Identity%1 FOREIGN KEY (%2) REFERENCES %1 (RecordID) ON DELETE CASCADE"_s.arg(
+            kindName(kind), column);
+        set << u"(%1 IS NOT NULL)"_s.arg(column);
+    }
+    parts << keys;
+    parts << u"CHECK (%1 = 1)"_s.arg(set.join(u" + "_s));
+    return u"CREATE TABLE %1 (\n    %2\n)"_s.arg(IdentityTable, parts.join(u",\n    "_s));
+}
+
+QStringList identityIndexSql()
+{
+    // One identity per record; the cascade looks rows up by record.
+    QStringList statements;
+    for (RecordKind kind : allRecordKinds())
+        statements << u"CREATE UNIQUE INDEX IF NOT EXISTS %1_%2 ON %1 (%2)"_s.arg(IdentityTable, identityColumn(kind));
+    return statements;
+}
+
+void createIdentityTable(Database &db)
+{
+    Transaction transaction(db);
+    if (!db.tableExists(IdentityTable))
+        db.exec(identityTableSql());
+    for (const QString &sql : identityIndexSql())
+        db.exec(sql);
+    transaction.commit();
+}
+
+QString recordUid(Database &db, const RecordRef &record)
+{
+    return db.scalar(u"SELECT UID FROM %1 WHERE %2 = ?1"_s.arg(IdentityTable, identityColumn(record.kind)), {record.id})
+        .toString();
+}
+
+std::optional<qint32> recordWithUid(Database &db, RecordKind kind, const QString &uid)
+{
+    const QString column = identityColumn(kind);
+    const QVariant id =
+        db.scalar(u"SELECT %2 FROM %1 WHERE UID = ?1 AND %2 IS NOT NULL"_s.arg(IdentityTable, column), {uid});
+    if (id.isNull())
+        return std::nullopt;
+    return static_cast<qint32>(id.toLongLong());
+}
+
+void setRecordUid(Database &db, const RecordRef &record, const QString &uid)
+{
+    const QString column = identityColumn(record.kind);
+    Transaction transaction(db);
+    db.execute(u"DELETE FROM %1 WHERE %2 = ?1 OR (UID = ?2 AND %2 IS NOT NULL)"_s.arg(IdentityTable, column),
+               {record.id, uid});
+    if (!uid.isEmpty())
+        db.execute(u"INSERT INTO %1 (UID, %2) VALUES (?1, ?2)"_s.arg(IdentityTable, column), {uid, record.id});
+    transaction.commit();
+}
+
+QString newUid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+}
+
+} // namespace tovaro
