@@ -24,9 +24,9 @@ const QByteArray PngBytes = QByteArray::fromBase64(
     "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGP8z8DAwMDAxMDAwMDAAAANHQEDasKb6QAAAABJRU5ErkJggg==");
 
 // The kind's own columns and Description, as the table lists them.
-QStringList ownColumns(RecordKind kind)
+QList<ColumnDef> ownColumns(RecordKind kind)
 {
-    QStringList columns;
+    QList<ColumnDef> columns;
     bool own = false;
     for (const ColumnDef &column : findTable(kindName(kind))->columns) {
         if (column.name == u"RecordID"_s) {
@@ -36,7 +36,7 @@ QStringList ownColumns(RecordKind kind)
         if (column.name == u"Picture"_s)
             break;
         if (own)
-            columns << column.name;
+            columns << column;
     }
     return columns;
 }
@@ -89,13 +89,20 @@ public:
     QStringList records(RecordKind kind)
     {
         QStringList rows;
-        const QStringList columns = ownColumns(kind);
+        const QList<ColumnDef> columns = ownColumns(kind);
+        QStringList names;
+        for (const ColumnDef &column : columns)
+            names << column.name;
         Statement query =
-            db().prepare(u"SELECT %1, Picture FROM %2 ORDER BY RecordID"_s.arg(columns.join(u','), kindName(kind)));
+            db().prepare(u"SELECT %1, Picture FROM %2 ORDER BY RecordID"_s.arg(names.join(u','), kindName(kind)));
         while (query.next()) {
             QStringList fields;
-            for (int i = 0; i < columns.size(); ++i)
-                fields << (query.isNull(i) ? u"<null>"_s : query.value(i).toString());
+            // An empty box and one never filled look the same, and a file
+            // tells them apart no more than the user does.
+            for (int i = 0; i < columns.size(); ++i) {
+                const bool text = columns[i].type == ColumnType::Text || columns[i].type == ColumnType::Memo;
+                fields << (query.isNull(i) && !text ? u"<null>"_s : query.value(i).toString());
+            }
             const QString picture = query.value(int(columns.size())).toString();
             if (!picture.isEmpty()) {
                 QFile file(pictureDir() + picture.mid(1));
@@ -242,6 +249,14 @@ void compare(Folder &a, Folder &b, const QList<RecordKind> &kinds, const Tables 
         QCOMPARE(b.links(first, second), a.links(first, second));
 }
 
+// A difference in the records makes the links' differences noise.
+#define COMPARE_FOLDERS(a, b, kinds, tables)                                                                           \
+    do {                                                                                                               \
+        compare(a, b, kinds, tables);                                                                                  \
+        if (QTest::currentTestFailed())                                                                                \
+            return;                                                                                                    \
+    } while (false)
+
 QList<RecordRef> allOf(Folder &f, const QList<RecordKind> &kinds)
 {
     QList<RecordRef> refs;
@@ -289,7 +304,7 @@ private Q_SLOTS:
         QVERIFY2(report.skipped.isEmpty(), qPrintable(report.text()));
         QCOMPARE(report.added.value(RecordKind::Person), 4);
         QCOMPARE(report.added.value(RecordKind::Place), 2);
-        compare(a, b, kinds, tables);
+        COMPARE_FOLDERS(a, b, kinds, tables);
 
         const QString second = b.filePath(u"second.vcf"_s);
         exportRecords(b.db(), allOf(b, kinds), second, b.pictureDir(), options);
@@ -300,7 +315,7 @@ private Q_SLOTS:
         QCOMPARE(again.added.value(RecordKind::Person), 0);
         QCOMPARE(again.added.value(RecordKind::Place), 0);
         QCOMPARE(again.updated.value(RecordKind::Person), 4);
-        compare(a, b, kinds, tables);
+        COMPARE_FOLDERS(a, b, kinds, tables);
     }
 
     // Actions with their hierarchy, and their persons from the cards read
@@ -319,8 +334,8 @@ private Q_SLOTS:
         const ImportReport report = importFiles(b.db(), {cards, tasks}, b.pictureDir());
         QVERIFY2(report.skipped.isEmpty(), qPrintable(report.text()));
         QCOMPARE(report.added.value(RecordKind::Action), 2);
-        compare(a, b, {RecordKind::Action},
-                {{RecordKind::Action, RecordKind::Action}, {RecordKind::Person, RecordKind::Action}});
+        COMPARE_FOLDERS(a, b, QList<RecordKind>{RecordKind::Action},
+                        (Tables{{RecordKind::Action, RecordKind::Action}, {RecordKind::Person, RecordKind::Action}}));
 
         const QString again = b.filePath(u"again.ics"_s);
         exportRecords(b.db(), b.all(RecordKind::Action), again, b.pictureDir());
@@ -350,7 +365,7 @@ private Q_SLOTS:
         const ImportReport report = importFiles(b.db(), written.files, b.pictureDir());
         QVERIFY2(report.skipped.isEmpty(), qPrintable(report.text()));
         QCOMPARE(report.links, 16);
-        compare(a, b, kinds, tables);
+        COMPARE_FOLDERS(a, b, kinds, tables);
 
         const ExportReport second = exportRecords(b.db(), allOf(b, kinds), b.filePath(u"all.csv"_s), b.pictureDir());
         QCOMPARE(second.files.size(), written.files.size());
@@ -358,7 +373,7 @@ private Q_SLOTS:
             QCOMPARE(fileBytes(second.files[i]), fileBytes(written.files[i]));
 
         importFiles(b.db(), second.files, b.pictureDir());
-        compare(a, b, kinds, tables);
+        COMPARE_FOLDERS(a, b, kinds, tables);
     }
 
     // A card that cannot be read is left out and named; the rest comes in.
