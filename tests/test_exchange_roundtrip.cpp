@@ -149,7 +149,8 @@ private:
 };
 
 // Persons, places, items and actions of every shape that a file has to carry,
-// numbered from 1 in each kind, with links of every kind.
+// numbered from 1 in each kind, with links of every kind. Phones are in the
+// form the record windows give them.
 void fill(Folder &f)
 {
     QFile picture(f.pictureDir() + u"anna.png"_s);
@@ -163,7 +164,7 @@ void fill(Folder &f)
                                   {u"JobTitle"_s, u"Engineer, Bridges"_s},
                                   {u"Alias"_s, u"anna@example.org"_s},
                                   {u"DateOfBirth"_s, u"1980-04-12 00:00:00"_s},
-                                  {u"Phone1"_s, u"(555)-123-4567"_s},
+                                  {u"Phone1"_s, u"(555)-123-4567 x"_s},
                                   {u"Phone2"_s, u"(555)-987-6543 x12"_s},
                                   {u"Description"_s, u"Likes tea; and Ärger.\nSecond line, with \\ and ,"_s},
                                   {u"Picture"_s, u"\\anna.png"_s}});
@@ -177,13 +178,13 @@ void fill(Folder &f)
                                  {u"City"_s, u"Springfield"_s},
                                  {u"State"_s, u"IL"_s},
                                  {u"ZipCode"_s, u"62704"_s},
-                                 {u"VoiceNumber"_s, u"(555)-111-2222"_s}});
+                                 {u"VoiceNumber"_s, u"(555)-111-2222 x"_s}});
     f.insert(RecordKind::Place, {{u"Name"_s, u"Office"_s},
                                  {u"Street"_s, u"1 Main St"_s},
                                  {u"City"_s, u"Springfield"_s},
                                  {u"State"_s, u"IL"_s},
                                  {u"ZipCode"_s, u"62701"_s},
-                                 {u"FaxNumber"_s, u"(555)-222-3333"_s},
+                                 {u"FaxNumber"_s, u"(555)-222-3333 x"_s},
                                  {u"GPSLocation"_s, u"39.78, -89.65"_s}});
     f.insert(RecordKind::Item, {{u"Name"_s, u"Laptop"_s},
                                 {u"IDNumber"_s, u"SN-1"_s},
