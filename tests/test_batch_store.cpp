@@ -435,8 +435,16 @@ private Q_SLOTS:
 
     // The records asked for, in that order, then their neighbours; the links
     // that touch one asked for, and no other.
+    void readBatchGivesNeighboursLinksAndIdentities_data()
+    {
+        // Among few records each table is read whole; among many, by number.
+        QTest::addColumn<int>("others");
+        QTest::newRow("few records") << 0;
+        QTest::newRow("many records") << 400;
+    }
     void readBatchGivesNeighboursLinksAndIdentities()
     {
+        QFETCH(int, others);
         fixture::TempDatabase temp;
         Database &db = temp.db();
         db.exec(u"INSERT INTO Person (FirstName, LastName, DateOfBirth) VALUES ('Ann', 'Lee', '1980-01-02 00:00:00'),"
@@ -449,9 +457,22 @@ private Q_SLOTS:
                 u"INSERT INTO Item_Item (IDFrom, IDTo, Relation) VALUES (1, 2, 'Parent - 7')"_s);
         setRecordUid(db, RecordRef{RecordKind::Place, 1}, u"HOME-UID"_s);
         setRecordUid(db, RecordRef{RecordKind::Person, 1}, u"ann"_s);
+        // Records and links that touch none asked for.
+        db.execute(u"WITH RECURSIVE n(i) AS (SELECT 1 WHERE ?1 > 0 UNION ALL SELECT i + 1 FROM n WHERE i < ?1) "
+                   u"INSERT INTO Person (FirstName) SELECT 'Other' || i FROM n"_s,
+                   {others});
+        db.execute(u"WITH RECURSIVE n(i) AS (SELECT 1 WHERE ?1 > 0 UNION ALL SELECT i + 1 FROM n WHERE i < ?1) "
+                   u"INSERT INTO Item (Name) SELECT 'Thing' || i FROM n"_s,
+                   {others});
+        db.exec(
+            u"INSERT INTO Person_Item (IDFrom, IDTo, Relation) SELECT RecordID, RecordID, 'Owner' FROM Person "
+            u"WHERE RecordID > 3 AND RecordID IN (SELECT RecordID FROM Item); INSERT INTO Person_Person (IDFrom, IDTo, Relation) SELECT RecordID, 4, 'Friend' "
+            u"FROM Person WHERE RecordID > 4; INSERT INTO RecordIdentity (UID, PersonID) SELECT 'o' || RecordID, "
+            u"RecordID FROM Person WHERE RecordID > 3"_s);
+        const int identities = 2 + others;
 
         const QList<RecordRef> asked{
-            {RecordKind::Person, 2}, {RecordKind::Person, 1}, {RecordKind::Person, 2}, {RecordKind::Person, 99}};
+            {RecordKind::Person, 2}, {RecordKind::Person, 1}, {RecordKind::Person, 2}, {RecordKind::Person, 99999}};
         const ExchangeBatch batch = readBatch(db, asked, temp.filePath(u"Pictures"_s));
         QStringList records;
         for (const ExchangeRecord &r : batch.records)
@@ -480,10 +501,12 @@ private Q_SLOTS:
         QCOMPARE(batch.records.at(3).uid, u"HOME-UID"_s);
         QVERIFY(batch.records.at(2).uid.isEmpty());
         QCOMPARE(recordUid(db, RecordRef{RecordKind::Person, 2}), ben);
-        QCOMPARE(rows(db, u"SELECT count(*) FROM RecordIdentity"_s), QStringList{"3"});
+        QCOMPARE(rows(db, u"SELECT count(*) FROM RecordIdentity"_s), QStringList{QString::number(identities + 1)});
         const ExchangeBatch again = readBatch(db, asked, temp.filePath(u"Pictures"_s));
         QCOMPARE(again.records.at(0).uid, ben);
-        QCOMPARE(rows(db, u"SELECT count(*) FROM RecordIdentity"_s), QStringList{"3"});
+        QCOMPARE(again.records.size(), batch.records.size());
+        QCOMPARE(again.links.size(), batch.links.size());
+        QCOMPARE(rows(db, u"SELECT count(*) FROM RecordIdentity"_s), QStringList{QString::number(identities + 1)});
     }
 
     void readBatchCancelled()

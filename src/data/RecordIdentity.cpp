@@ -32,10 +32,12 @@ QString identityTableSql()
 
 QStringList identityIndexSql()
 {
-    // One identity per record; the cascade looks rows up by record.
+    // One identity per record; the cascade looks rows up by record. Each
+    // row names one kind, so each index leaves out the rows of the others.
     QStringList statements;
     for (RecordKind kind : allRecordKinds())
-        statements << u"CREATE UNIQUE INDEX IF NOT EXISTS %1_%2 ON %1 (%2)"_s.arg(IdentityTable, identityColumn(kind));
+        statements << u"CREATE UNIQUE INDEX IF NOT EXISTS %1_%2 ON %1 (%2) WHERE %2 IS NOT NULL"_s.arg(
+            IdentityTable, identityColumn(kind));
     return statements;
 }
 

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <map>
 #include <optional>
 
 namespace tovaro {
@@ -199,6 +200,33 @@ private:
     bool m_kept = false;
 };
 
+// An import changes more pages than the engine keeps by default; spilling
+// them to the file before the commit costs a write and a sync each time.
+class LargerCache
+{
+public:
+    explicit LargerCache(Database &db)
+        : m_db(db)
+        , m_before(db.scalar(u"PRAGMA cache_size"_s).toLongLong())
+    {
+        m_db.exec(u"PRAGMA cache_size = -65536"_s);
+    }
+    ~LargerCache()
+    {
+        try {
+            m_db.exec(u"PRAGMA cache_size = %1"_s.arg(m_before));
+        } catch (const DbError &) {
+            // The connection keeps the larger cache; nothing else changes.
+        }
+    }
+    LargerCache(const LargerCache &) = delete;
+    LargerCache &operator=(const LargerCache &) = delete;
+
+private:
+    Database &m_db;
+    qint64 m_before;
+};
+
 // What the records of one kind are matched by, read once and kept up to date
 // as the batch writes them.
 struct KindIndex
@@ -227,9 +255,12 @@ public:
 
     ImportReport run()
     {
+        m_stamp = nowForDb();
+        m_user = CurrentUserName();
         m_report.skipped = m_batch.skipped;
         m_report.notes = m_batch.notes;
         m_total = m_batch.records.size() + m_batch.links.size();
+        const LargerCache cache(m_db);
         Transaction transaction(m_db);
         m_written.resize(m_batch.records.size());
         for (qsizetype i = 0; i < m_batch.records.size(); ++i) {
@@ -241,6 +272,7 @@ public:
             writeLink(link);
         }
         checkGoOn(m_progress, m_total, m_total);
+        m_statements.clear();
         transaction.commit();
         m_pictures.keep();
         m_report.links = int(m_linkedPairs.size());
@@ -248,6 +280,53 @@ public:
     }
 
 private:
+    // Each statement is made once for the whole batch: making one costs more
+    // than running it, for a table with many rules and indexes.
+    Statement &cached(const QString &sql)
+    {
+        auto it = m_statements.find(sql);
+        if (it == m_statements.end())
+            it = m_statements.emplace(sql, m_db.prepare(sql)).first;
+        return it->second;
+    }
+
+    // Runs a cached statement; gives the first column of its first row.
+    QVariant valueOf(const QString &sql, const QVariantList &params, int *changed = nullptr)
+    {
+        Statement &stmt = cached(sql);
+        try {
+            stmt.bindAll(params);
+            QVariant value;
+            if (changed)
+                *changed = stmt.execute();
+            else if (stmt.next())
+                value = stmt.value(0);
+            stmt.reset();
+            return value;
+        } catch (const DbError &) {
+            try {
+                stmt.reset();
+            } catch (const DbError &) {
+                // The same failure once more.
+            }
+            throw;
+        }
+    }
+    void execute(const QString &sql, const QVariantList &params)
+    {
+        int changed = 0;
+        valueOf(sql, params, &changed);
+    }
+
+    std::optional<qint32> withUid(RecordKind kind, const QString &uid)
+    {
+        const QVariant id = valueOf(
+            u"SELECT %2 FROM %1 WHERE UID = ?1 AND %2 IS NOT NULL"_s.arg(IdentityTable, identityColumn(kind)), {uid});
+        if (id.isNull())
+            return std::nullopt;
+        return static_cast<qint32>(id.toLongLong());
+    }
+
     void step()
     {
         if (m_done % ProgressStep == 0)
@@ -351,7 +430,7 @@ private:
     std::optional<qint32> match(const ExchangeRecord &record)
     {
         if (!record.uid.isEmpty())
-            return recordWithUid(m_db, record.kind, record.uid);
+            return withUid(record.kind, record.uid);
         KindIndex &known = index(record.kind);
         if (record.kind == RecordKind::Person) {
             const QString key = nameAndBirthKey(personFullName(record.values), record.values.value(u"DateOfBirth"_s));
@@ -378,9 +457,9 @@ private:
             return {};
         }
         const QVariant holder =
-            m_db.scalar(u"SELECT CASE WHEN PersonID IS NOT NULL THEN 'Person' WHEN PlaceID IS NOT NULL THEN 'Place' "
-                        u"WHEN ItemID IS NOT NULL THEN 'Item' ELSE 'Action' END FROM RecordIdentity WHERE UID = ?1"_s,
-                        {record.uid});
+            valueOf(u"SELECT CASE WHEN PersonID IS NOT NULL THEN 'Person' WHEN PlaceID IS NOT NULL THEN 'Place' "
+                    u"WHEN ItemID IS NOT NULL THEN 'Item' ELSE 'Action' END FROM RecordIdentity WHERE UID = ?1"_s,
+                    {record.uid});
         if (!holder.isNull()) {
             m_report.notes << u"%1: the identity %2 belongs to a %3 already; this %4 was imported without it"_s.arg(
                 where, record.uid, holder.toString(), kindName(record.kind));
@@ -400,7 +479,8 @@ private:
             const RecordRef ref{record.kind, id};
             if (!existing) {
                 if (const QString uid = storableUid(record); !uid.isEmpty())
-                    setRecordUid(m_db, ref, uid);
+                    execute(u"INSERT INTO %1 (UID, %2) VALUES (?1, ?2)"_s.arg(IdentityTable, identityColumn(ref.kind)),
+                            {uid, ref.id});
             }
             storePicture(record, ref, existing.has_value());
             savepoint.commit();
@@ -442,7 +522,7 @@ private:
         QVariantList params;
         for (const QString &column : std::as_const(columns))
             params << record.values.value(column);
-        params << nowForDb() << CurrentUserName();
+        params << m_stamp << m_user;
         if (existing) {
             QStringList assignments;
             for (qsizetype c = 0; c < columns.size(); ++c)
@@ -450,17 +530,17 @@ private:
             assignments << u"LastWrite = ?%1"_s.arg(columns.size() + 1)
                         << u"LastWriteBy = ?%1"_s.arg(columns.size() + 2);
             params << *existing;
-            m_db.execute(u"UPDATE %1 SET %2 WHERE RecordID = ?%3"_s.arg(table, assignments.join(u", "_s))
-                             .arg(columns.size() + 3),
-                         params);
+            execute(u"UPDATE %1 SET %2 WHERE RecordID = ?%3"_s.arg(table, assignments.join(u", "_s))
+                        .arg(columns.size() + 3),
+                    params);
             return *existing;
         }
         QStringList placeholders;
         for (qsizetype c = 1; c <= params.size(); ++c)
             placeholders << u"?%1"_s.arg(c);
-        m_db.execute(u"INSERT INTO %1 (%2, LastWrite, LastWriteBy, ParentChild) VALUES (%3, 0)"_s.arg(
-                         table, columns.join(u", "_s), placeholders.join(u", "_s)),
-                     params);
+        execute(u"INSERT INTO %1 (%2, LastWrite, LastWriteBy, ParentChild) VALUES (%3, 0)"_s.arg(
+                    table, columns.join(u", "_s), placeholders.join(u", "_s)),
+                params);
         return static_cast<qint32>(m_db.lastInsertRowId());
     }
 
@@ -472,7 +552,7 @@ private:
             // A record imported again keeps its file when the picture is the same.
             if (existing) {
                 const QString stored =
-                    m_db.scalar(u"SELECT Picture FROM %1 WHERE RecordID = ?1"_s.arg(table), {ref.id}).toString();
+                    valueOf(u"SELECT Picture FROM %1 WHERE RecordID = ?1"_s.arg(table), {ref.id}).toString();
                 if (const std::optional<QString> path = PictureFilePath(m_pictureDir, stored);
                     path && QFileInfo(*path).isFile()) {
                     QFile file(*path);
@@ -493,13 +573,13 @@ private:
         } else {
             return;
         }
-        m_db.execute(u"UPDATE %1 SET Picture = ?1 WHERE RecordID = ?2"_s.arg(table), {name, ref.id});
+        execute(u"UPDATE %1 SET Picture = ?1 WHERE RecordID = ?2"_s.arg(table), {name, ref.id});
     }
 
     std::optional<RecordRef> outsideRecord(const ExchangeLink &link)
     {
         if (!link.toUid.isEmpty())
-            if (const std::optional<qint32> id = recordWithUid(m_db, link.toKind, link.toUid))
+            if (const std::optional<qint32> id = withUid(link.toKind, link.toUid))
                 return RecordRef{link.toKind, *id};
         if (link.toName.isEmpty())
             return std::nullopt;
@@ -527,14 +607,14 @@ private:
         const QString line = label.isEmpty() ? u"Related: "_s + named : u"Related (%1): %2"_s.arg(label, named);
         const QString table = kindName(from.kind);
         const QString description =
-            m_db.scalar(u"SELECT Description FROM %1 WHERE RecordID = ?1"_s.arg(table), {from.id}).toString();
+            valueOf(u"SELECT Description FROM %1 WHERE RecordID = ?1"_s.arg(table), {from.id}).toString();
         QString plain = description;
         plain.replace(u"\r\n"_s, u"\n"_s);
         if (plain.split(u'\n').contains(line))
             return;
         const QString breakText = description.contains(u"\r\n"_s) ? u"\r\n"_s : u"\n"_s;
         const QString text = description.isEmpty() ? line : description + breakText + line;
-        m_db.execute(u"UPDATE %1 SET Description = ?1 WHERE RecordID = ?2"_s.arg(table), {text, from.id});
+        execute(u"UPDATE %1 SET Description = ?1 WHERE RecordID = ?2"_s.arg(table), {text, from.id});
     }
 
     void writeLink(const ExchangeLink &link)
@@ -589,6 +669,9 @@ private:
     QString m_pictureDir;
     WrittenPictures m_pictures;
     ExchangeProgress *m_progress;
+    std::map<QString, Statement> m_statements;
+    QString m_stamp;
+    QString m_user;
     ImportReport m_report;
     qint64 m_total = 0;
     qint64 m_done = 0;
@@ -618,6 +701,14 @@ QString idList(const QList<qint32> &ids)
 
 const QString InList = u"IN (SELECT value FROM json_each(?%1))"_s;
 
+// A lookup by key pays off for a few records; for many, a scan of the whole
+// table in its stored order is much cheaper than a seek per row.
+bool worthAScan(Database &db, const QString &table, qsizetype wanted)
+{
+    const qint64 rows = db.scalar(u"SELECT max(rowid) FROM %1"_s.arg(table)).toLongLong();
+    return wanted * 16 > rows;
+}
+
 class BatchReader
 {
 public:
@@ -630,120 +721,60 @@ public:
 
     ExchangeBatch run(const QList<RecordRef> &asked)
     {
-        QSet<quint64> listed;
         std::array<QList<qint32>, 4> listedIds;
         QList<RecordRef> order;
         for (const RecordRef &ref : asked) {
-            if (listed.contains(refKey(ref)))
+            if (m_position.contains(refKey(ref)))
                 continue;
-            listed.insert(refKey(ref));
+            m_position.insert(refKey(ref), int(order.size()));
             listedIds[kindIndex(ref.kind)] << ref.id;
             order << ref;
         }
+        m_listed = int(order.size());
         checkGoOn(m_progress, 0, order.size());
-
-        struct StoredLink
-        {
-            RecordRef a;
-            RecordRef b;
-            QString relation;
-        };
-        QList<StoredLink> links;
-        std::array<QList<qint32>, 4> needed = listedIds;
-        std::array<QSet<qint32>, 4> neededSet;
-        for (RecordKind kind : allRecordKinds())
-            neededSet[kindIndex(kind)] =
-                QSet<qint32>(listedIds[kindIndex(kind)].cbegin(), listedIds[kindIndex(kind)].cend());
-        for (RecordKind first : allRecordKinds()) {
-            for (RecordKind second : allRecordKinds()) {
-                if (second < first)
-                    continue;
-                const QList<qint32> &fromIds = listedIds[kindIndex(first)];
-                const QList<qint32> &toIds = listedIds[kindIndex(second)];
-                if (fromIds.isEmpty() && toIds.isEmpty())
-                    continue;
-                Statement stmt = m_db.prepare(u"SELECT IDFrom, IDTo, Relation FROM %1 WHERE IDFrom %2 OR IDTo %3"_s.arg(
-                    linkTableName(first, second), InList.arg(1), InList.arg(2)));
-                stmt.bind(1, idList(fromIds)).bind(2, idList(toIds));
-                while (stmt.next()) {
-                    const RecordRef a{first, static_cast<qint32>(stmt.integer(0))};
-                    const RecordRef b{second, static_cast<qint32>(stmt.integer(1))};
-                    links.append({a, b, stmt.value(2).toString()});
-                    for (const RecordRef &end : {a, b}) {
-                        QSet<qint32> &known = neededSet[kindIndex(end.kind)];
-                        if (!known.contains(end.id)) {
-                            known.insert(end.id);
-                            needed[kindIndex(end.kind)] << end.id;
-                        }
-                    }
-                }
-            }
+        std::array<QSet<qint32>, 4> listedSets;
+        for (RecordKind kind : allRecordKinds()) {
+            const QList<qint32> &ids = listedIds[kindIndex(kind)];
+            listedSets[kindIndex(kind)] = QSet<qint32>(ids.cbegin(), ids.cend());
         }
 
-        // Every record wanted, by kind and number.
-        QHash<quint64, ExchangeRecord> found;
-        for (const QList<qint32> &ids : needed)
-            m_total += ids.size();
-        found.reserve(m_total);
-        m_total += order.size(); // and their identities
-        for (RecordKind kind : allRecordKinds()) {
-            const QList<qint32> &ids = needed[kindIndex(kind)];
-            if (ids.isEmpty())
-                continue;
-            QStringList columns = ownColumns(kind);
-            columns << u"Description"_s;
-            Statement stmt = m_db.prepare(u"SELECT RecordID, Picture, %1 FROM %2 WHERE RecordID %3"_s.arg(
-                columns.join(u", "_s), kindName(kind), InList.arg(1)));
-            stmt.bind(1, idList(ids));
-            while (stmt.next()) {
-                step();
-                ExchangeRecord record;
-                record.kind = kind;
-                record.number = static_cast<qint32>(stmt.integer(0));
-                record.pictureName = stmt.value(1).toString();
-                for (qsizetype c = 0; c < columns.size(); ++c)
-                    if (!stmt.isNull(int(c + 2)))
-                        record.values.insert(columns.at(c), stmt.value(int(c + 2)));
-                record.listed = listed.contains(refKey(RecordRef{kind, record.number}));
-                found.insert(refKey(RecordRef{kind, record.number}), std::move(record));
-            }
-            Statement uids = m_db.prepare(
-                u"SELECT %1, UID FROM RecordIdentity WHERE %1 %2"_s.arg(identityColumn(kind), InList.arg(1)));
-            uids.bind(1, idList(ids));
-            while (uids.next()) {
-                const auto it = found.find(refKey(RecordRef{kind, static_cast<qint32>(uids.integer(0))}));
-                if (it != found.end())
-                    it->uid = uids.value(1).toString();
-            }
-        }
+        for (RecordKind first : allRecordKinds())
+            for (RecordKind second : allRecordKinds())
+                if (first <= second)
+                    readLinks(first, second, listedIds, listedSets);
 
-        ExchangeBatch batch;
-        QHash<quint64, int> indexOf;
-        const auto take = [&](const RecordRef &ref) {
-            const auto it = found.find(refKey(ref));
-            if (it == found.end())
-                return;
-            indexOf.insert(refKey(ref), int(batch.records.size()));
-            batch.records.append(std::move(*it));
-            found.erase(it);
-        };
-        for (const RecordRef &ref : std::as_const(order))
-            take(ref);
+        // The neighbours follow the records asked for, by kind and number.
+        int next = int(order.size());
         for (RecordKind kind : allRecordKinds()) {
-            QList<qint32> ids = needed[kindIndex(kind)];
+            QList<qint32> &ids = m_unlisted[kindIndex(kind)];
             std::sort(ids.begin(), ids.end());
             for (qint32 id : std::as_const(ids))
-                take(RecordRef{kind, id});
+                m_position.insert(refKey(RecordRef{kind, id}), next++);
+        }
+        m_total = qint64(next) + order.size();
+        ExchangeBatch batch;
+        batch.records.resize(next);
+        QList<bool> present(next, false);
+        for (RecordKind kind : allRecordKinds()) {
+            // Each record wanted with its place in the batch, by number.
+            QList<std::pair<qint32, int>> wanted;
+            for (qsizetype i = 0; i < order.size(); ++i)
+                if (order.at(i).kind == kind)
+                    wanted.append({order.at(i).id, int(i)});
+            for (qint32 id : std::as_const(m_unlisted[kindIndex(kind)]))
+                wanted.append({id, m_position.value(refKey(RecordRef{kind, id}))});
+            if (wanted.isEmpty())
+                continue;
+            std::sort(wanted.begin(), wanted.end());
+            readRecords(kind, wanted, batch, present);
         }
 
-        for (const StoredLink &stored : std::as_const(links)) {
-            const auto a = indexOf.constFind(refKey(stored.a));
-            const auto b = indexOf.constFind(refKey(stored.b));
-            if (a == indexOf.constEnd() || b == indexOf.constEnd())
-                continue;
+        for (const StoredLink &stored : std::as_const(m_links)) {
             ExchangeLink link;
-            link.from = *a;
-            link.to = *b;
+            link.from = m_position.value(refKey(stored.a));
+            link.to = m_position.value(refKey(stored.b));
+            if (!present.at(link.from) || !present.at(link.to))
+                continue;
             const QString relation = trimSpaces(stored.relation);
             const auto hierarchy = [&](const QString &prefix, ExchangeLink::Type type) {
                 if (!relation.startsWith(prefix))
@@ -765,6 +796,7 @@ public:
                 link.relation = stored.relation;
             batch.links.append(link);
         }
+        dropMissing(batch, present);
 
         readPictures(batch);
         giveIdentities(batch);
@@ -773,10 +805,132 @@ public:
     }
 
 private:
+    struct StoredLink
+    {
+        RecordRef a;
+        RecordRef b;
+        QString relation;
+    };
+
     void step()
     {
         if (++m_done % (ProgressStep * 4) == 0)
             checkGoOn(m_progress, m_done, m_total);
+    }
+
+    void addNeighbour(const RecordRef &ref)
+    {
+        if (m_position.contains(refKey(ref)) || m_neighbours.contains(refKey(ref)))
+            return;
+        m_neighbours.insert(refKey(ref));
+        m_unlisted[kindIndex(ref.kind)] << ref.id;
+    }
+
+    // The links of one table that touch a record asked for.
+    void readLinks(RecordKind first, RecordKind second, const std::array<QList<qint32>, 4> &listedIds,
+                   const std::array<QSet<qint32>, 4> &listedSets)
+    {
+        const QList<qint32> &fromIds = listedIds[kindIndex(first)];
+        const QList<qint32> &toIds = listedIds[kindIndex(second)];
+        if (fromIds.isEmpty() && toIds.isEmpty())
+            return;
+        const QString table = linkTableName(first, second);
+        const bool scan = worthAScan(m_db, table, fromIds.size() + toIds.size());
+        Statement stmt = scan ? m_db.prepare(u"SELECT IDFrom, IDTo, Relation FROM %1"_s.arg(table))
+                              : m_db.prepare(u"SELECT IDFrom, IDTo, Relation FROM %1 WHERE IDFrom %2 OR IDTo %3"_s.arg(
+                                  table, InList.arg(1), InList.arg(2)));
+        if (!scan)
+            stmt.bind(1, idList(fromIds)).bind(2, idList(toIds));
+        const QSet<qint32> &fromSet = listedSets[kindIndex(first)];
+        const QSet<qint32> &toSet = listedSets[kindIndex(second)];
+        while (stmt.next()) {
+            const RecordRef a{first, static_cast<qint32>(stmt.integer(0))};
+            const RecordRef b{second, static_cast<qint32>(stmt.integer(1))};
+            if (scan && !fromSet.contains(a.id) && !toSet.contains(b.id))
+                continue;
+            m_links.append({a, b, stmt.value(2).toString()});
+            addNeighbour(a);
+            addNeighbour(b);
+        }
+    }
+
+    // Both the rows and the records wanted come by number: they are matched
+    // by walking the two together.
+    void readRecords(RecordKind kind, const QList<std::pair<qint32, int>> &wanted, ExchangeBatch &batch,
+                     QList<bool> &present)
+    {
+        QList<qint32> ids;
+        ids.reserve(wanted.size());
+        for (const auto &[id, position] : wanted)
+            ids << id;
+        QStringList columns = ownColumns(kind);
+        columns << u"Description"_s;
+        std::map<QString, int> byName;
+        for (qsizetype c = 0; c < columns.size(); ++c)
+            byName.emplace(columns.at(c), int(c + 2));
+        const QString table = kindName(kind);
+        const bool scan = worthAScan(m_db, table, ids.size());
+        const QString select = u"SELECT RecordID, Picture, %1 FROM %2"_s.arg(columns.join(u", "_s), table);
+        Statement stmt =
+            m_db.prepare((scan ? select : select + u" WHERE RecordID "_s + InList.arg(1)) + u" ORDER BY RecordID"_s);
+        if (!scan)
+            stmt.bind(1, idList(ids));
+        qsizetype at = 0;
+        while (at < wanted.size() && stmt.next()) {
+            const qint32 id = static_cast<qint32>(stmt.integer(0));
+            while (at < wanted.size() && wanted.at(at).first < id)
+                ++at;
+            if (at == wanted.size() || wanted.at(at).first != id)
+                continue;
+            const int position = wanted.at(at).second;
+            step();
+            ExchangeRecord &record = batch.records[position];
+            present[position] = true;
+            record.kind = kind;
+            record.number = id;
+            record.listed = position < m_listed;
+            record.pictureName = stmt.value(1).toString();
+            // In the map's order, each value goes in at its end.
+            for (const auto &[name, column] : std::as_const(byName))
+                if (QVariant value = stmt.value(column); !value.isNull())
+                    record.values.insert(record.values.cend(), name, std::move(value));
+        }
+
+        const QString column = identityColumn(kind);
+        const QString uids = u"SELECT %1, UID FROM RecordIdentity WHERE %1 "_s.arg(column);
+        const bool scanIdentities = worthAScan(m_db, IdentityTable, ids.size());
+        Statement identities =
+            m_db.prepare((scanIdentities ? uids + u"IS NOT NULL"_s : uids + InList.arg(1)) + u" ORDER BY "_s + column);
+        if (!scanIdentities)
+            identities.bind(1, idList(ids));
+        at = 0;
+        while (at < wanted.size() && identities.next()) {
+            const qint32 id = static_cast<qint32>(identities.integer(0));
+            while (at < wanted.size() && wanted.at(at).first < id)
+                ++at;
+            if (at < wanted.size() && wanted.at(at).first == id && present.at(wanted.at(at).second))
+                batch.records[wanted.at(at).second].uid = identities.value(1).toString();
+        }
+    }
+
+    // A record asked for that is not stored leaves no gap.
+    static void dropMissing(ExchangeBatch &batch, const QList<bool> &present)
+    {
+        if (!present.contains(false))
+            return;
+        QList<int> moved(present.size(), -1);
+        QList<ExchangeRecord> kept;
+        for (qsizetype i = 0; i < present.size(); ++i) {
+            if (!present.at(i))
+                continue;
+            moved[i] = int(kept.size());
+            kept.append(std::move(batch.records[i]));
+        }
+        batch.records = std::move(kept);
+        for (ExchangeLink &link : batch.links) {
+            link.from = moved.at(link.from);
+            link.to = moved.at(link.to);
+        }
     }
 
     void readPictures(ExchangeBatch &batch)
@@ -801,28 +955,41 @@ private:
     // import of the file finds it again.
     void giveIdentities(ExchangeBatch &batch)
     {
-        Transaction transaction(m_db);
-        std::array<std::optional<Statement>, 4> inserts;
+        // One statement per kind, over a list of identities and numbers.
+        std::array<QString, 4> lists;
         for (ExchangeRecord &record : batch.records) {
             if (!record.listed || !record.uid.isEmpty())
                 continue;
-            std::optional<Statement> &insert = inserts[kindIndex(record.kind)];
-            if (!insert)
-                insert.emplace(m_db.prepare(
-                    u"INSERT INTO RecordIdentity (UID, %1) VALUES (?1, ?2)"_s.arg(identityColumn(record.kind))));
             record.uid = newUid();
-            insert->bind(1, record.uid).bind(2, record.number);
-            insert->execute();
-            insert->reset();
+            QString &list = lists[kindIndex(record.kind)];
+            list += list.isEmpty() ? u'[' : u',';
+            list += u"[\"%1\",%2]"_s.arg(record.uid).arg(record.number);
             step();
         }
-        inserts = {};
+        const LargerCache cache(m_db);
+        Transaction transaction(m_db);
+        for (RecordKind kind : allRecordKinds()) {
+            const QString &list = lists[kindIndex(kind)];
+            if (list.isEmpty())
+                continue;
+            m_db.execute(
+                u"INSERT INTO RecordIdentity (UID, %1) SELECT value ->> 0, value ->> 1 FROM json_each(?1)"_s.arg(
+                    identityColumn(kind)),
+                {QString(list + u']')});
+        }
+        checkGoOn(m_progress, m_done, m_total);
         transaction.commit();
     }
 
     Database &m_db;
     QString m_pictureDir;
     ExchangeProgress *m_progress;
+    // Where each record goes in the batch: those asked for first.
+    QHash<quint64, int> m_position;
+    int m_listed = 0;
+    QSet<quint64> m_neighbours;
+    std::array<QList<qint32>, 4> m_unlisted;
+    QList<StoredLink> m_links;
     qint64 m_total = 0;
     qint64 m_done = 0;
 };
