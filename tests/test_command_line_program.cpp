@@ -236,33 +236,65 @@ void TestCommandLineProgram::answers()
 void TestCommandLineProgram::importMakesTheDatabase()
 {
     const Sandbox sandbox;
-    const Ran ran = sandbox.run({u"--import"_s, u"@/ann.vcf"_s, u"@/ben.csv"_s, u"@/call.ics"_s, u"@/new/data"_s});
+    const QStringList import{u"--import"_s, u"@/ann.vcf"_s, u"@/ben.csv"_s, u"@/call.ics"_s, u"@/new/data"_s};
+    const Ran ran = sandbox.run(import);
     QVERIFY2(ran.exitCode == 0, qPrintable(told(ran)));
-    QVERIFY2(ran.out.section(u'\n', 0, 0).endsWith(u" imported"_s), qPrintable(told(ran)));
+    QVERIFY2(ran.out.startsWith(u"2 persons and 1 action imported\n"_s), qPrintable(told(ran)));
     QVERIFY2(ran.err.contains(u"A new database Tovaro.Mdb has been made in "_s), qPrintable(told(ran)));
     const DataFiles files(sandbox.path(u"new/data"_s));
     QVERIFY(isSoundTovaroDatabase(files.database()));
     QVERIFY(!QFileInfo::exists(files.lockFile()));
+    const auto count = [&](const QString &sql) {
+        Database db(files.database(), Database::OpenMode::ReadOnly);
+        return db.scalar(sql).toInt();
+    };
+    const QString imported = u"SELECT (SELECT count(*) FROM Person WHERE LastName IN ('Archer', 'Baker')) "
+                             u"+ (SELECT count(*) FROM Action WHERE Name = 'Call Ann')"_s;
+    QCOMPARE(count(imported), 3);
+    // The new file holds the starter records beside them.
+    const int persons = count(u"SELECT count(*) FROM Person"_s);
+    QVERIFY(persons > 2);
+
+    // Again: the records it made are updated, none is added.
+    const Ran again = sandbox.run(import);
+    QVERIFY2(again.exitCode == 0 && again.out.contains(u"(3 updated)"_s), qPrintable(told(again)));
+    QVERIFY2(!again.err.contains(u"new database"_s) && !again.err.contains(u"Updating"_s), qPrintable(told(again)));
+    QCOMPARE(count(imported), 3);
+    QCOMPARE(count(u"SELECT count(*) FROM Person"_s), persons);
 
     // Without a folder, the current one.
-    const Ran again = sandbox.run({u"--import"_s, u"ann.vcf"_s});
-    QVERIFY2(again.exitCode == 0, qPrintable(told(again)));
+    const Ran here = sandbox.run({u"--import"_s, u"ann.vcf"_s});
+    QVERIFY2(here.exitCode == 0 && here.out.startsWith(u"1 person imported\n"_s), qPrintable(told(here)));
     QVERIFY(isSoundTovaroDatabase(sandbox.path(u"Tovaro.Mdb"_s)));
-    // A new file needs no update, and holds the starter records.
-    QVERIFY2(!again.err.contains(u"Updating"_s), qPrintable(told(again)));
-    Database db(files.database(), Database::OpenMode::ReadOnly);
-    QVERIFY(db.scalar(u"SELECT count(*) FROM Person"_s).toLongLong() > 0);
 }
 
 void TestCommandLineProgram::exportWritesTheFile()
 {
     const Sandbox sandbox;
-    QCOMPARE(sandbox.run({u"--import"_s, u"@/ann.vcf"_s, u"@/data"_s}).exitCode, 0);
+    QCOMPARE(sandbox.run({u"--import"_s, u"@/ann.vcf"_s, u"@/call.ics"_s, u"@/data"_s}).exitCode, 0);
     const Ran ran = sandbox.run({u"--export"_s, u"@/out.vcf"_s, u"@/data"_s, u"--kind"_s, u"Person"_s});
     QVERIFY2(ran.exitCode == 0, qPrintable(told(ran)));
-    QVERIFY2(ran.out.section(u'\n', 0, 0).endsWith(u" exported"_s), qPrintable(told(ran)));
-    QVERIFY(QFileInfo::exists(sandbox.path(u"out.vcf"_s)));
+    QVERIFY2(ran.out.section(u'\n', 0, 0).contains(u" persons"_s)
+                 && ran.out.section(u'\n', 0, 0).contains(u" exported"_s),
+             qPrintable(told(ran)));
+    QVERIFY2(ran.out.section(u'\n', 1, 1) == sandbox.path(u"out.vcf"_s), qPrintable(told(ran)));
     QVERIFY2(ran.err.isEmpty(), qPrintable(told(ran)));
+    QFile card(sandbox.path(u"out.vcf"_s));
+    QVERIFY(card.open(QIODevice::ReadOnly));
+    const QByteArray cards = card.readAll();
+    QVERIFY2(cards.contains("FN:Ann Archer"), cards.constData());
+
+    // Every kind to CSV: a file per kind and the links, each named on its own line.
+    const Ran csv = sandbox.run({u"--export"_s, u"@/all.csv"_s, u"@/data"_s});
+    QVERIFY2(csv.exitCode == 0, qPrintable(told(csv)));
+    const QStringList written = csv.out.trimmed().split(u'\n').mid(1);
+    QVERIFY2(written.contains(sandbox.path(u"all-Person.csv"_s)) && written.contains(sandbox.path(u"all-Action.csv"_s)),
+             qPrintable(told(csv)));
+    for (const QString &file : written)
+        QVERIFY2(QFileInfo::exists(file), qPrintable(file));
+    QFile actions(sandbox.path(u"all-Action.csv"_s));
+    QVERIFY(actions.open(QIODevice::ReadOnly));
+    QVERIFY(actions.readAll().contains("Call Ann"));
 
     const Ran failed = sandbox.run({u"--export"_s, u"@/missing/out.vcf"_s, u"@/data"_s});
     QVERIFY2(failed.exitCode == 1 && failed.err.startsWith(u"tovaro: Cannot write out.vcf"_s),
@@ -318,9 +350,12 @@ void TestCommandLineProgram::olderFileIsUpdated()
     const Ran ran = sandbox.run({u"--export"_s, u"@/out.vcf"_s, u"@/old"_s});
     QVERIFY2(ran.exitCode == 0, qPrintable(told(ran)));
     QVERIFY2(ran.err.contains(u"Updating Database 1.5 to 1.6\nDatabase Update Successful\n"_s), qPrintable(told(ran)));
-    QVERIFY2(ran.out.section(u'\n', 0, 0).endsWith(u" exported"_s), qPrintable(told(ran)));
+    QVERIFY2(ran.out.startsWith(u"4 persons, 1 place and "_s), qPrintable(told(ran)));
     Database db(sandbox.path(u"old/Tovaro.Mdb"_s));
-    QCOMPARE(readDatabaseVersion(db), std::optional<QString>(u"1.6"_s));
+    QCOMPARE(readDatabaseVersion(db), std::optional<QString>(CurrentSchemaVersion));
+    QFile card(sandbox.path(u"out.vcf"_s));
+    QVERIFY(card.open(QIODevice::ReadOnly));
+    QVERIFY(card.readAll().contains("Archer"));
 }
 
 void TestCommandLineProgram::damagedFileIsLeftForTheProgram()

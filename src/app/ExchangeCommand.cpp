@@ -149,9 +149,10 @@ void upgradeDatabase(Database &db, const DataFiles &files, QTextStream &err)
         try {
             UpgradeDatabase(db, printed);
         } catch (const DbError &e) {
-            throw Stop{ExitFailed, u"The update of Tovaro.Mdb to version 1.6 failed: %1; the step that failed has "
-                                   u"been undone, and the file as it was before the update is kept as "
-                                   u"Tovaro.Pre16.Bak"_s.arg(e.message())};
+            throw Stop{ExitFailed,
+                       u"The update of Tovaro.Mdb to the current layout failed: %1; the step that failed has "
+                       u"been undone, and the file as it was before the update is kept as "
+                       u"Tovaro.Pre16.Bak"_s.arg(e.message())};
         }
         if (printed.fixes().isEmpty()) {
             fileops::removeDatabaseQuietly(backup);
