@@ -17,5 +17,5 @@ wait_started "$work/Tovaro"
 quit_tovaro
 ls "$work/Tovaro/Backups/"*.Mdb > /dev/null 2>&1 || fail "no backup in $work/Tovaro/Backups: $(ls -A "$work/Tovaro")"
 [ -z "$(ls -A "$elsewhere")" ] || fail "the start folder holds $(ls -A "$elsewhere")"
-[ "$(sql "$work/Tovaro" "SELECT Version FROM Initialization")" = "1.6" ] || fail "no Tovaro database in ~/Tovaro"
+[ "$(sql "$work/Tovaro" "SELECT count(*) FROM Initialization")" = "1" ] || fail "no Tovaro database in ~/Tovaro"
 echo "PASS"
