@@ -63,6 +63,7 @@ bench: build
 	$(BUILD)/bench/tovaro_bench_browse
 	$(BUILD)/bench/tovaro_bench_exit
 	$(BUILD)/bench/tovaro_bench_exchange_csv
+	$(BUILD)/bench/tovaro_bench_vcard
 	bash bench/measure.sh 100000 $(BUILD)
 
 format: deps
