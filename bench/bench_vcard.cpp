@@ -116,7 +116,7 @@ void BM_ExportPersonsWithLinks(benchmark::State &state)
     state.counters["batch_peak_MB"] = peakMegabytes();
     qint64 bytes = 0;
     for (auto _ : state) {
-        bytes = writeVCards(vcardsFromBatch(batch, VCardVersion::V3), VCardVersion::V3).size();
+        bytes = vcardFileFromBatch(batch, VCardVersion::V3).size();
         benchmark::DoNotOptimize(bytes);
     }
     state.counters["file_MB"] = double(bytes) / (1024.0 * 1024.0);
