@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -138,6 +139,8 @@ QByteArray decodeQuotedPrintable(QByteArrayView text)
 
 QString unescape(QStringView text)
 {
+    if (!text.contains(u'\\'))
+        return text.toString();
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -157,8 +160,10 @@ QString unescape(QStringView text)
     return out;
 }
 
-QStringList components(QStringView text)
+QStringList components(QStringView text, const QString &unescaped)
 {
+    if (!text.contains(u';'))
+        return {unescaped};
     QStringList parts;
     qsizetype from = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -176,6 +181,15 @@ QStringList components(QStringView text)
 QStringList splitOutsideQuotes(QByteArrayView text, char separator)
 {
     QStringList parts;
+    if (!text.contains('"')) {
+        qsizetype from = 0;
+        for (qsizetype at = text.indexOf(separator); at >= 0; at = text.indexOf(separator, from)) {
+            parts.append(QString::fromUtf8(text.sliced(from, at - from)));
+            from = at + 1;
+        }
+        parts.append(QString::fromUtf8(text.sliced(from)));
+        return parts;
+    }
     QByteArray current;
     bool quoted = false;
     for (const char c : text) {
@@ -273,7 +287,7 @@ private:
         QByteArray bytes = encoding == u"QUOTED-PRINTABLE"_s ? decodeQuotedPrintable(raw) : raw.toByteArray();
         const QString text = decodeCharset(bytes, property);
         property.value = unescape(text);
-        property.components = components(text);
+        property.components = components(text, property.value);
     }
 
     void decodeBase64(QByteArrayView raw, VCardProperty &property)
@@ -307,6 +321,8 @@ private:
             m_result.notes.append(lineText(property.line, what.arg(charset) + u"; the text was read as Latin-1"_s));
             return QString::fromLatin1(bytes);
         }
+        if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; }))
+            return QString::fromLatin1(bytes);
         QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
         QString text = utf8.decode(bytes);
         if (!utf8.hasError())
