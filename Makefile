@@ -65,6 +65,7 @@ bench: build
 	$(BUILD)/bench/tovaro_bench_import_export
 	$(BUILD)/bench/tovaro_bench_exchange_csv
 	$(BUILD)/bench/tovaro_bench_exchange
+	$(BUILD)/bench/tovaro_bench_vcard
 	bash bench/measure.sh 100000 $(BUILD)
 
 format: deps

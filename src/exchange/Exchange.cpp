@@ -256,7 +256,7 @@ ExportReport exportRecords(Database &db, const QList<RecordRef> &records, const 
     QList<std::pair<QString, QByteArray>> outputs;
     switch (*format) {
     case ExchangeFormat::VCard:
-        outputs << std::pair{file, writeVCards(vcardsFromBatch(batch, options.vcardVersion), options.vcardVersion)};
+        outputs << std::pair{file, vcardFileFromBatch(batch, options.vcardVersion)};
         break;
     case ExchangeFormat::ICalendar:
         outputs << std::pair{file, icalendarFromBatch(batch, QDateTime::currentDateTime())};

@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -138,6 +139,8 @@ QByteArray decodeQuotedPrintable(QByteArrayView text)
 
 QString unescape(QStringView text)
 {
+    if (!text.contains(u'\\'))
+        return text.toString();
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -157,8 +160,10 @@ QString unescape(QStringView text)
     return out;
 }
 
-QStringList components(QStringView text)
+QStringList components(QStringView text, const QString &unescaped)
 {
+    if (!text.contains(u';'))
+        return {unescaped};
     QStringList parts;
     qsizetype from = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -176,6 +181,15 @@ QStringList components(QStringView text)
 QStringList splitOutsideQuotes(QByteArrayView text, char separator)
 {
     QStringList parts;
+    if (!text.contains('"')) {
+        qsizetype from = 0;
+        for (qsizetype at = text.indexOf(separator); at >= 0; at = text.indexOf(separator, from)) {
+            parts.append(QString::fromUtf8(text.sliced(from, at - from)));
+            from = at + 1;
+        }
+        parts.append(QString::fromUtf8(text.sliced(from)));
+        return parts;
+    }
     QByteArray current;
     bool quoted = false;
     for (const char c : text) {
@@ -273,7 +287,7 @@ private:
         QByteArray bytes = encoding == u"QUOTED-PRINTABLE"_s ? decodeQuotedPrintable(raw) : raw.toByteArray();
         const QString text = decodeCharset(bytes, property);
         property.value = unescape(text);
-        property.components = components(text);
+        property.components = components(text, property.value);
     }
 
     void decodeBase64(QByteArrayView raw, VCardProperty &property)
@@ -307,6 +321,8 @@ private:
             m_result.notes.append(lineText(property.line, what.arg(charset) + u"; the text was read as Latin-1"_s));
             return QString::fromLatin1(bytes);
         }
+        if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; }))
+            return QString::fromLatin1(bytes);
         QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
         QString text = utf8.decode(bytes);
         if (!utf8.hasError())
@@ -406,19 +422,46 @@ VCardReadResult readVCards(const QByteArray &bytes)
 
 namespace {
 
-QString escape(const QString &text, bool keepSemicolons = false)
+// ASCII is copied as it stands; other text goes through Qt's encoder.
+void appendUtf8(QByteArray &out, QStringView text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (c == u'\\' || c == u',' || (c == u';' && !keepSemicolons))
-            out.append(u'\\').append(c);
-        else if (c == u'\n')
-            out.append(u"\\n"_s);
-        else if (c != u'\r')
-            out.append(c);
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80) {
+            out.append(text.toUtf8());
+            return;
+        }
+    const qsizetype at = out.size();
+    out.resize(at + text.size());
+    char *d = out.data() + at;
+    for (const QChar c : text)
+        *d++ = char(c.unicode());
+}
+
+// The text escaped, as UTF-8.
+void appendEscaped(QByteArray &out, QStringView text)
+{
+    qsizetype from = 0; // the start of the run not yet appended
+    auto flush = [&](qsizetype to) {
+        if (to <= from)
+            return;
+        appendUtf8(out, text.sliced(from, to - from));
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'\\' || c == u',' || c == u';') {
+            flush(i);
+            out.append('\\');
+            from = i; // the character itself starts the next run
+        } else if (c == u'\n') {
+            flush(i);
+            out.append("\\n");
+            from = i + 1;
+        } else if (c == u'\r') {
+            flush(i);
+            from = i + 1;
+        }
     }
-    return out;
+    flush(text.size());
 }
 
 // Values with no fields of their own: a semicolon in them is text (2.1
@@ -431,12 +474,17 @@ bool isPlainText(const QString &name)
     return names.contains(name);
 }
 
-QString parameterValue(QString value)
+void appendParameterValue(QByteArray &out, const QString &value)
 {
-    value.remove(u'"');
-    if (value.contains(u':') || value.contains(u';') || value.contains(u','))
-        return u'"' + value + u'"';
-    return value;
+    const bool quoted = value.contains(u':') || value.contains(u';') || value.contains(u',');
+    if (quoted)
+        out.append('"');
+    if (value.contains(u'"'))
+        appendUtf8(out, QString(value).remove(u'"'));
+    else
+        appendUtf8(out, value);
+    if (quoted)
+        out.append('"');
 }
 
 // Folds at 75 octets, never inside a UTF-8 sequence.
@@ -457,56 +505,81 @@ void appendFolded(QByteArray &out, const QByteArray &line)
     out.append("\r\n");
 }
 
-QByteArray contentLine(const VCardProperty &property, VCardVersion version)
+void appendContentLine(QByteArray &line, const VCardProperty &property, VCardVersion version)
 {
-    QString head = property.group.isEmpty() ? property.name : property.group + u'.' + property.name;
+    if (!property.group.isEmpty()) {
+        appendUtf8(line, property.group);
+        line.append('.');
+    }
+    appendUtf8(line, property.name);
     const bool binary = !property.binary.isEmpty();
     for (auto it = property.parameters.cbegin(); it != property.parameters.cend(); ++it) {
         if (it.key() == u"CHARSET"_s || it.key() == u"ENCODING"_s)
             continue;
         if (binary && (it.key() == u"TYPE"_s || it.key() == u"MEDIATYPE"_s))
             continue;
-        QStringList values;
-        for (const QString &v : it.value())
-            values.append(parameterValue(v));
-        head += u';' + it.key() + u'=' + values.join(u',');
+        line.append(';');
+        appendUtf8(line, it.key());
+        line.append('=');
+        bool first = true;
+        for (const QString &v : it.value()) {
+            if (!first)
+                line.append(',');
+            first = false;
+            appendParameterValue(line, v);
+        }
     }
-    QString value;
     if (binary) {
-        const QString base64 = QString::fromLatin1(property.binary.toBase64());
         const QString mediaType = property.mediaType.isEmpty() ? u"image/jpeg"_s : property.mediaType;
         if (version == VCardVersion::V4) {
-            value = u"data:"_s + mediaType + u";base64,"_s + base64;
+            line.append(":data:");
+            appendUtf8(line, mediaType);
+            line.append(";base64,");
         } else {
-            head += u";ENCODING=b;TYPE="_s + mediaType.section(u'/', 1).toUpper();
-            value = base64;
+            line.append(";ENCODING=b;TYPE=");
+            appendUtf8(line, mediaType.section(u'/', 1).toUpper());
+            line.append(':');
         }
-    } else if (property.components.size() > 1 && !isPlainText(property.name)) {
-        QStringList parts;
-        for (const QString &part : property.components)
-            parts.append(escape(part));
-        value = parts.join(u';');
-    } else {
-        value = escape(property.value);
+        line.append(property.binary.toBase64());
+        return;
     }
-    return (head + u':' + value).toUtf8();
+    line.append(':');
+    if (property.components.size() > 1 && !isPlainText(property.name)) {
+        bool first = true;
+        for (const QString &part : property.components) {
+            if (!first)
+                line.append(';');
+            first = false;
+            appendEscaped(line, part);
+        }
+    } else {
+        appendEscaped(line, property.value);
+    }
 }
 
 } // namespace
 
+void appendVCard(QByteArray &out, const VCard &card, VCardVersion version)
+{
+    out.append("BEGIN:VCARD\r\n");
+    out.append(version == VCardVersion::V4 ? "VERSION:4.0\r\n" : "VERSION:3.0\r\n");
+    QByteArray line;
+    line.reserve(256);
+    for (const VCardProperty &property : card.properties) {
+        if (property.name == u"VERSION"_s || property.name == u"BEGIN"_s || property.name == u"END"_s)
+            continue;
+        line.resize(0);
+        appendContentLine(line, property, version);
+        appendFolded(out, line);
+    }
+    out.append("END:VCARD\r\n");
+}
+
 QByteArray writeVCards(const QList<VCard> &cards, VCardVersion version)
 {
     QByteArray out;
-    for (const VCard &card : cards) {
-        out.append("BEGIN:VCARD\r\n");
-        out.append(version == VCardVersion::V4 ? "VERSION:4.0\r\n" : "VERSION:3.0\r\n");
-        for (const VCardProperty &property : card.properties) {
-            if (property.name == u"VERSION"_s || property.name == u"BEGIN"_s || property.name == u"END"_s)
-                continue;
-            appendFolded(out, contentLine(property, version));
-        }
-        out.append("END:VCARD\r\n");
-    }
+    for (const VCard &card : cards)
+        appendVCard(out, card, version);
     return out;
 }
 

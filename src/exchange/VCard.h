@@ -55,5 +55,8 @@ enum class VCardVersion { V3, V4 };
 // The cards as vCard text: CRLF line ends, lines folded at 75 octets. A
 // VERSION property of a card is replaced by the one asked for.
 QByteArray writeVCards(const QList<VCard> &cards, VCardVersion version = VCardVersion::V3);
+// One card as writeVCards writes it, appended to out: a long file is then
+// written a card at a time, without holding every card.
+void appendVCard(QByteArray &out, const VCard &card, VCardVersion version = VCardVersion::V3);
 
 } // namespace tovaro

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 
 namespace tovaro {
 
@@ -45,6 +47,14 @@ QMap<QString, QVariant> withoutEmpty(const QMap<QString, QVariant> &values)
         if (!it.value().isNull() && !it.value().toString().isEmpty())
             out.insert(it.key(), it.value().toString());
     return out;
+}
+
+bool isToken(const QString &text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'-';
+    });
 }
 
 bool isUuid(const QString &uid)
@@ -132,7 +142,9 @@ public:
     {
     }
 
-    QList<VCard> cards()
+    // Each card to write, in the order of the batch, given to made.
+    template<typename Made>
+    void cards(Made made)
     {
         const qsizetype count = m_batch.records.size();
         m_written.fill(false, count);
@@ -163,6 +175,19 @@ public:
             m_sharedAddress << (addressCount.value(m_address[i].join(QChar(0x1f))) > 1);
 
         m_links.resize(count);
+        m_related.resize(count);
+        m_addressValue.resize(count);
+        {
+            QList<int> linkCount(count, 0);
+            for (const ExchangeLink &link : m_batch.links) {
+                ++linkCount[link.from];
+                if (link.to >= 0)
+                    ++linkCount[link.to];
+            }
+            for (qsizetype i = 0; i < count; ++i)
+                if (m_written[i] && linkCount[i] > 0)
+                    m_links[i].reserve(linkCount[i]);
+        }
         for (const ExchangeLink &link : m_batch.links)
             addLink(link);
         // In an order of their own, so that a file read and written again is the same file.
@@ -181,11 +206,9 @@ public:
             links = std::move(sorted);
         }
 
-        QList<VCard> cards;
         for (qsizetype i = 0; i < count; ++i)
             if (m_written[i])
-                cards << card(int(i));
-        return cards;
+                made(card(int(i)));
     }
 
 private:
@@ -233,15 +256,37 @@ private:
         return parts.join(u' ');
     }
 
-    // The other card by its identity when the file carries it, else by its name.
-    VCardProperty relatedTo(int index) const
+    // The other card by its identity when the file carries it, else by its
+    // name. Values and parameters are made once and shared by every link.
+    VCardProperty relatedTo(int index, ExchangeLink::Type type, bool reversed, const QString &relation)
     {
-        const ExchangeRecord &record = m_batch.records[index];
-        if (m_written[index] && !record.uid.isEmpty())
-            return property(u"RELATED"_s, isUuid(record.uid) ? u"urn:uuid:"_s + record.uid : record.uid);
-        VCardProperty p = property(u"RELATED"_s, fullName(index));
-        p.parameters.insert(u"VALUE"_s, {u"text"_s});
+        if (!m_related[index]) {
+            const ExchangeRecord &record = m_batch.records[index];
+            if (m_written[index] && !record.uid.isEmpty())
+                m_related[index] = std::pair{isUuid(record.uid) ? u"urn:uuid:"_s + record.uid : record.uid, false};
+            else
+                m_related[index] = std::pair{fullName(index), true};
+        }
+        VCardProperty p;
+        p.name = u"RELATED"_s;
+        p.value = m_related[index]->first;
+        p.parameters = linkParameters(m_related[index]->second, type, reversed, relation);
         return p;
+    }
+
+    const QMap<QString, QStringList> &linkParameters(bool byName, ExchangeLink::Type type, bool reversed,
+                                                     const QString &relation)
+    {
+        std::optional<QMap<QString, QStringList>> &made =
+            m_linkParameters[relation][int(type) * 4 + (reversed ? 2 : 0) + (byName ? 1 : 0)];
+        if (!made) {
+            VCardProperty p;
+            if (byName)
+                p.parameters.insert(u"VALUE"_s, {u"text"_s});
+            describe(p, type, reversed, relation);
+            made = p.parameters;
+        }
+        return *made;
     }
 
     static void describe(VCardProperty &p, ExchangeLink::Type type, bool reversed, const QString &relation)
@@ -272,27 +317,33 @@ private:
         const QStringList &parts = m_address[place];
         // An address always gives its link a relation; a link without one is written as RELATED.
         if (isEmptyAddress(parts) || (m_written[place] && m_sharedAddress[place]) || relation.isEmpty()) {
-            VCardProperty p = relatedTo(place);
-            describe(p, ExchangeLink::Type::Plain, false, relation);
+            VCardProperty p = relatedTo(place, ExchangeLink::Type::Plain, false, relation);
             m_links[person] << std::move(p);
             return;
         }
         VCardProperty p;
         p.name = u"ADR"_s;
         p.components = parts;
-        p.value = parts.join(u';');
-        static const QRegularExpression token(u"^[A-Za-z0-9-]+$"_s);
-        QStringList types;
-        if (relation == u"Home"_s)
-            types << u"home"_s;
-        else if (relation == u"Work"_s)
-            types << u"work"_s;
-        else if (relation != u"Address"_s && token.match(relation).hasMatch())
-            types << relation;
-        if (!types.isEmpty())
-            p.parameters.insert(u"TYPE"_s, types);
-        if (addressRelation(types, {}, {}) != relation && !relation.isEmpty())
-            p.parameters.insert(XRelation, {relation});
+        if (m_addressValue[place].isNull())
+            m_addressValue[place] = parts.join(u';');
+        p.value = m_addressValue[place];
+        const auto known = m_addressParameters.constFind(relation);
+        if (known != m_addressParameters.cend()) {
+            p.parameters = known.value();
+        } else {
+            QStringList types;
+            if (relation == u"Home"_s)
+                types << u"home"_s;
+            else if (relation == u"Work"_s)
+                types << u"work"_s;
+            else if (relation != u"Address"_s && isToken(relation))
+                types << relation;
+            if (!types.isEmpty())
+                p.parameters.insert(u"TYPE"_s, types);
+            if (addressRelation(types, {}, {}) != relation && !relation.isEmpty())
+                p.parameters.insert(XRelation, {relation});
+            m_addressParameters.insert(relation, p.parameters);
+        }
         m_links[person] << std::move(p);
     }
 
@@ -311,8 +362,7 @@ private:
             if (m_written[person]) {
                 addAddress(person, place, link.relation);
             } else if (m_written[place]) {
-                VCardProperty p = relatedTo(person);
-                describe(p, ExchangeLink::Type::Plain, false, link.relation);
+                VCardProperty p = relatedTo(person, ExchangeLink::Type::Plain, false, link.relation);
                 m_links[place] << std::move(p);
             }
             return;
@@ -332,12 +382,10 @@ private:
             return;
         }
         if (m_written[from]) {
-            VCardProperty p = relatedTo(to);
-            describe(p, link.type, false, link.relation);
+            VCardProperty p = relatedTo(to, link.type, false, link.relation);
             m_links[from] << std::move(p);
         } else if (m_written[to]) {
-            VCardProperty p = relatedTo(from);
-            describe(p, link.type, true, link.relation);
+            VCardProperty p = relatedTo(from, link.type, true, link.relation);
             m_links[to] << std::move(p);
         }
     }
@@ -346,7 +394,9 @@ private:
     {
         const ExchangeRecord &record = m_batch.records[index];
         const Description description = splitDescription(text(record, u"Description"_s));
-        VCard made = fields(record, description, true);
+        // Room for the card's links, its names that matched no record, PHOTO and UID.
+        const qsizetype more = m_links[index].size() + description.related.size() + 2;
+        VCard made = fields(record, description, true, more);
         if (!description.kept.isEmpty()) {
             const QString kept = joinDescription(description.note, description.kept);
             QMap<QString, QVariant> expected = withoutEmpty(record.values);
@@ -354,7 +404,7 @@ private:
             if (withoutEmpty(readCard(made).record.values) != expected) {
                 // The Description holds lines of that form that an import
                 // would not make again: it travels as the note it is.
-                made = fields(record, Description{kept, {}, {}}, false);
+                made = fields(record, Description{kept, {}, {}}, false, more);
             }
         }
         made.properties.append(std::move(m_links[index]));
@@ -378,10 +428,10 @@ private:
         return made;
     }
 
-    VCard fields(const ExchangeRecord &record, const Description &description, bool withLines) const
+    VCard fields(const ExchangeRecord &record, const Description &description, bool withLines, qsizetype more) const
     {
         VCard card;
-        card.properties.reserve(16 + description.kept.size());
+        card.properties.reserve(12 + description.kept.size() + more);
         KeptLines lines(withLines ? description.kept : QList<KeptLine>{});
         auto add = [&card](VCardProperty p) { card.properties << std::move(p); };
         if (record.kind == RecordKind::Place)
@@ -492,13 +542,29 @@ private:
     QList<qint8> m_carried; // -1 until asked
     QList<bool> m_sharedAddress;
     QList<QList<VCardProperty>> m_links;
+    // Made for the first link that needs them.
+    QList<std::optional<std::pair<QString, bool>>> m_related; // the value, and whether it is a name
+    QList<QString> m_addressValue;
+    QHash<QString, std::array<std::optional<QMap<QString, QStringList>>, 12>> m_linkParameters;
+    QHash<QString, QMap<QString, QStringList>> m_addressParameters;
 };
 
 } // namespace
 
 QList<VCard> vcardsFromBatch(const ExchangeBatch &batch, VCardVersion version)
 {
-    return CardWriter(batch, version).cards();
+    QList<VCard> cards;
+    CardWriter(batch, version).cards([&cards](VCard card) { cards << std::move(card); });
+    return cards;
+}
+
+QByteArray vcardFileFromBatch(const ExchangeBatch &batch, VCardVersion version)
+{
+    QByteArray out;
+    // About what a card takes without a picture; the pages not written to cost nothing.
+    out.reserve(batch.records.size() * 512);
+    CardWriter(batch, version).cards([&out, version](const VCard &card) { appendVCard(out, card, version); });
+    return out;
 }
 
 } // namespace tovaro

@@ -14,5 +14,7 @@ ExchangeBatch batchFromVCards(const VCardReadResult &read, const QString &fileNa
 // A card for each listed Person and Place of the batch, carrying the batch's
 // links: addresses, RELATED.
 QList<VCard> vcardsFromBatch(const ExchangeBatch &batch, VCardVersion version);
+// The same cards written as one file, each card written as soon as it is made.
+QByteArray vcardFileFromBatch(const ExchangeBatch &batch, VCardVersion version);
 
 } // namespace tovaro
