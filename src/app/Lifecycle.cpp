@@ -3,6 +3,7 @@
 #include "app/AboutBox.h"
 #include "app/IntroWindow.h"
 #include "app/MainWindow.h"
+#include "app/StartTexts.h"
 #include "app/WindowFactory.h"
 #include "data/Backups.h"
 #include "data/DatabaseFiles.h"
@@ -27,7 +28,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QLocale>
 #include <QPointer>
 #include <QThread>
@@ -90,62 +90,6 @@ private:
 QString Counted(qint64 count, const QString &one, const QString &many)
 {
     return u"%1 %2"_s.arg(count).arg(count == 1 ? one : many);
-}
-
-// One line per table, in the order the steps met them.
-QString FixesText(const UpgradeFixes &fixes)
-{
-    QStringList tables;
-    QHash<QString, QStringList> told;
-    for (const UpgradeFix &fix : fixes) {
-        if (!tables.contains(fix.table))
-            tables << fix.table;
-        QString what;
-        switch (fix.kind) {
-        case UpgradeFix::Kind::RemovedLinks:
-            what = Counted(fix.count, u"link to a record that no longer exists was removed"_s,
-                           u"links to records that no longer exist were removed"_s);
-            break;
-        case UpgradeFix::Kind::CutTexts:
-            what = Counted(fix.count, u"text"_s, u"texts"_s)
-                   + u" of %1 longer than %2 characters %3 cut"_s.arg(fix.column)
-                         .arg(fix.size)
-                         .arg(fix.count == 1 ? u"was"_s : u"were"_s);
-            break;
-        case UpgradeFix::Kind::ClearedValues:
-            what = Counted(fix.count, u"value"_s, u"values"_s)
-                   + u" of %1 out of range %2 cleared"_s.arg(fix.column, fix.count == 1 ? u"was"_s : u"were"_s);
-            break;
-        }
-        told[fix.table] << what;
-    }
-    QStringList lines;
-    for (const QString &table : std::as_const(tables))
-        lines << u"%1: %2."_s.arg(table, told.value(table).join(u"; "_s));
-    return lines.join(u'\n');
-}
-
-QString RecoveryText(Recovery recovery)
-{
-    switch (recovery) {
-    case Recovery::Nothing:
-        return u"nothing to put back"_s;
-    case Recovery::RestoredBackup:
-        return u"Tovaro.Bak has been put back"_s;
-    case Recovery::RestoredCompacted:
-        return u"the copy compacted at exit has been put back"_s;
-    case Recovery::KeptBackup:
-        return u"Tovaro.Bak is not sound and has been kept as it is"_s;
-    case Recovery::RestoredUpgradeBackup:
-        return u"Tovaro.Pre16.Bak has been put back"_s;
-    case Recovery::SalvagingCompacted:
-        return u"the unfinished copy compacted at exit is repaired"_s;
-    case Recovery::SalvagingUpgradeBackup:
-        return u"the unfinished Tovaro.Pre16.Bak is repaired"_s;
-    case Recovery::KeptUnfinished:
-        return u"an unreadable copy has been kept among the backups"_s;
-    }
-    return QString();
 }
 
 void LogRepair(const StartUpRepair &done)
@@ -472,11 +416,11 @@ bool Lifecycle::upgradeDatabase(const DataFiles &files)
         fileops::removeDatabaseQuietly(backup);
         return true;
     }
-    MessageBox::information(
-        m_main.get(), Title,
-        u"Tovaro.Mdb has been updated to version 1.6. Some rows of the old file did "
-        u"not fit the new layout:\n\n%1\n\n"
-        u"The file as it was before the update has been kept as Tovaro.Pre16.Bak."_s.arg(FixesText(notices.fixes())));
+    MessageBox::information(m_main.get(), Title,
+                            u"Tovaro.Mdb has been updated to version 1.6. Some rows of the old file did "
+                            u"not fit the new layout:\n\n%1\n\n"
+                            u"The file as it was before the update has been kept as Tovaro.Pre16.Bak."_s.arg(
+                                upgradeFixesText(notices.fixes())));
     return true;
 }
 
@@ -506,7 +450,7 @@ void Lifecycle::tellRecovery(Recovery recovery, const DataFiles &files)
 {
     const QString folder = QDir::toNativeSeparators(files.dataDir());
     if (recovery != Recovery::Nothing)
-        qCInfo(lcFiles).noquote() << u"Tovaro.Mdb was missing: %1"_s.arg(RecoveryText(recovery));
+        qCInfo(lcFiles).noquote() << u"Tovaro.Mdb was missing: %1"_s.arg(recoveryText(recovery));
     switch (recovery) {
     case Recovery::SalvagingCompacted:
     case Recovery::SalvagingUpgradeBackup:
