@@ -1,15 +1,18 @@
-# make run   - installs what is missing, builds, and starts Tovaro in $(DATA)
-# make test  - installs what is missing, builds, and runs every test
+# make run     - installs what is missing, builds the program, and starts Tovaro in $(DATA)
+# make test    - installs what is missing, builds, and runs every test
+# make install - installs Tovaro under $(PREFIX) (through sudo when that is not writable)
+# make deb     - builds the Debian package $(BUILD)/tovaro_<version>_<arch>.deb
 # make format, make format-check - formats the sources, or lists those not formatted
 BUILD    ?= build
 ASAN     ?= build-asan
 DATA     ?= $(HOME)/Tovaro
 JOBS     ?= $(shell nproc)
+PREFIX   ?= /usr/local
 
 
-.PHONY: run test deps build build-asan test-asan bench format format-check clean
+.PHONY: run test deps build program install deb build-asan test-asan bench format format-check clean
 
-run: build
+run: program
 	mkdir -p "$(DATA)"
 	cd "$(DATA)" && "$(CURDIR)/$(BUILD)/tovaro"
 
@@ -21,6 +24,21 @@ $(BUILD)/build.ninja:
 
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
+
+# The program alone, without the tests and benchmarks.
+program: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target tovaro
+
+# DESTDIR, when set, is put before the prefix.
+install: program
+	@if mkdir -p "$(DESTDIR)$(PREFIX)" 2>/dev/null && [ -w "$(DESTDIR)$(PREFIX)" ]; then \
+	    cmake --install $(BUILD) --prefix "$(PREFIX)"; \
+	else \
+	    sudo env DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"; \
+	fi
+
+deb: program
+	cd $(BUILD) && cpack -G DEB
 
 $(ASAN)/build.ninja:
 	cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOVARO_SANITIZE=ON -DTOVARO_BENCHMARKS=OFF -DTOVARO_WERROR=ON

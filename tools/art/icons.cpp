@@ -1,9 +1,21 @@
+#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
-// Draws the four kind icons and the program's icon, 64x64 with a transparent background.
+// Draws the four kind icons and the program's icon, 64x64 with a transparent background,
+// and the program's icon for the hicolor theme (hicolor/NxN/apps/tovaro.png).
 static QImage canvas() { QImage i(64, 64, QImage::Format_ARGB32); i.fill(Qt::transparent); return i; }
+static void drawTovaro(QImage &img) {
+    QPainter p(&img); p.setRenderHint(QPainter::Antialiasing);
+    p.scale(img.width() / 64.0, img.height() / 64.0);
+    auto pen = [](QPainter &p, QColor c, qreal w) { p.setPen(QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin)); };
+    const QPointF at[4] = {{15, 15}, {49, 15}, {15, 49}, {49, 49}};
+    const QColor colour[4] = {QColor(242, 170, 76), QColor(110, 200, 140), QColor(120, 170, 240), QColor(230, 110, 120)};
+    pen(p, QColor(40, 60, 90), 3.5);
+    for (int i = 0; i < 4; ++i) for (int j = i + 1; j < 4; ++j) p.drawLine(at[i], at[j]);
+    for (int i = 0; i < 4; ++i) { pen(p, colour[i].darker(170), 2.5); p.setBrush(colour[i]); p.drawEllipse(at[i], 11, 11); }
+}
 int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
     const QString dir = argv[1];
@@ -41,13 +53,15 @@ int main(int argc, char **argv) {
         p.end(); img.save(dir + "/Action.png");
     }
     { // Tovaro: the four kinds as discs, each joined to the others
-        QImage img = canvas(); QPainter p(&img); p.setRenderHint(QPainter::Antialiasing);
-        const QPointF at[4] = {{15, 15}, {49, 15}, {15, 49}, {49, 49}};
-        const QColor colour[4] = {QColor(242, 170, 76), QColor(110, 200, 140), QColor(120, 170, 240), QColor(230, 110, 120)};
-        pen(p, QColor(40, 60, 90), 3.5);
-        for (int i = 0; i < 4; ++i) for (int j = i + 1; j < 4; ++j) p.drawLine(at[i], at[j]);
-        for (int i = 0; i < 4; ++i) { pen(p, colour[i].darker(170), 2.5); p.setBrush(colour[i]); p.drawEllipse(at[i], 11, 11); }
-        p.end(); img.save(dir + "/Tovaro.png");
+        QImage img = canvas(); drawTovaro(img); img.save(dir + "/Tovaro.png");
+    }
+    // The same drawing at the sizes desktops ask of the hicolor icon theme; drawn,
+    // not scaled from 64 pixels, so that the large ones stay sharp.
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString folder = dir + QString("/hicolor/%1x%1/apps").arg(size);
+        QDir().mkpath(folder);
+        QImage img(size, size, QImage::Format_ARGB32); img.fill(Qt::transparent); drawTovaro(img);
+        if (!img.save(folder + "/tovaro.png")) return 1;
     }
     return 0;
 }
