@@ -132,8 +132,11 @@ QStringList exportFilters()
     return {u"vCard 3.0 (*.vcf)"_s, u"vCard 4.0 (*.vcf)"_s, u"iCalendar (*.ics)"_s, u"CSV (*.csv)"_s};
 }
 
-void runWithProgress(QWidget *parent, const QString &label, const std::function<void(ExchangeProgress &)> &work)
+void runWithProgress(AppContext &context, QWidget *parent, const QString &label,
+                     const std::function<void(ExchangeProgress &)> &work)
 {
+    context.setDatabaseBusy(true);
+    const auto free = qScopeGuard([&context] { context.setDatabaseBusy(false); });
     SharedProgress progress;
     QAbstractEventDispatcher *const events = QAbstractEventDispatcher::instance();
     std::atomic<bool> done = false;
@@ -189,7 +192,7 @@ void runWithProgress(QWidget *parent, const QString &label, const std::function<
 
 void importWithReport(AppContext &context, QWidget *parent, const QStringList &files)
 {
-    if (files.isEmpty() || !context.database())
+    if (files.isEmpty() || !context.database() || context.databaseBusy())
         return;
     Database &db = *context.database();
     const QString pictureDir = context.paths().PictureDir;
@@ -197,7 +200,7 @@ void importWithReport(AppContext &context, QWidget *parent, const QStringList &f
                                             : u"Importing %1 files"_s.arg(files.size());
     try {
         ImportReport report;
-        runWithProgress(parent, label,
+        runWithProgress(context, parent, label,
                         [&](ExchangeProgress &progress) { report = importFiles(db, files, pictureDir, &progress); });
         QString text = report.text();
         if (!report.notes.isEmpty())
@@ -213,12 +216,14 @@ void importWithReport(AppContext &context, QWidget *parent, const QStringList &f
 
 void chooseAndImport(AppContext &context, QWidget *parent)
 {
+    if (context.databaseBusy())
+        return;
     importWithReport(context, parent, dialogs().chooseImportFiles(parent, importFilters()));
 }
 
 void chooseAndExport(AppContext &context, QWidget *parent, const QList<RecordRef> &records)
 {
-    if (!context.database())
+    if (!context.database() || context.databaseBusy())
         return;
     if (records.isEmpty()) {
         MessageBox::information(parent, Title, u"There are no records to export."_s);
@@ -239,7 +244,7 @@ void chooseAndExport(AppContext &context, QWidget *parent, const QList<RecordRef
     const QString pictureDir = context.paths().PictureDir;
     try {
         ExportReport report;
-        runWithProgress(parent, exportLabel(records), [&](ExchangeProgress &progress) {
+        runWithProgress(context, parent, exportLabel(records), [&](ExchangeProgress &progress) {
             report = exportRecords(db, records, file, pictureDir, options, &progress);
         });
         QStringList written;
@@ -283,7 +288,7 @@ bool FileDropImport::eventFilter(QObject *watched, QEvent *event)
     case QEvent::DragMove: {
         auto *drag = static_cast<QDragMoveEvent *>(event);
         const Qt::DropAction action = readingAction(drag->possibleActions());
-        if (action != Qt::IgnoreAction && !filesToImport(*drag).isEmpty()) {
+        if (action != Qt::IgnoreAction && !m_context.databaseBusy() && !filesToImport(*drag).isEmpty()) {
             drag->setDropAction(action);
             drag->accept();
         } else {
@@ -294,7 +299,8 @@ bool FileDropImport::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Drop: {
         auto *drop = static_cast<QDropEvent *>(event);
         const Qt::DropAction action = readingAction(drop->possibleActions());
-        const QStringList files = action == Qt::IgnoreAction ? QStringList() : filesToImport(*drop);
+        const QStringList files = action == Qt::IgnoreAction || m_context.databaseBusy() ? QStringList()
+                                                                                         : filesToImport(*drop);
         if (files.isEmpty()) {
             drop->ignore();
             return true;
@@ -340,7 +346,7 @@ void ExportDragData::exportOnce()
 {
     // Asked again while the export runs (its progress dialog runs the event
     // loop), or after it failed: no files.
-    if (m_tried || m_exporting || m_records.isEmpty() || !m_context.database())
+    if (m_tried || m_exporting || m_records.isEmpty() || !m_context.database() || m_context.databaseBusy())
         return;
     m_exporting = true;
     const auto over = qScopeGuard([this] {
@@ -361,7 +367,7 @@ void ExportDragData::exportOnce()
     const QString pictureDir = m_context.paths().PictureDir;
     try {
         ExportReport report;
-        runWithProgress(m_window, exportLabel(m_records), [&](ExchangeProgress &progress) {
+        runWithProgress(m_context, m_window, exportLabel(m_records), [&](ExchangeProgress &progress) {
             report = exportRecords(db, m_records, file, pictureDir, {}, &progress);
         });
         QList<QUrl> urls;

@@ -28,9 +28,10 @@ QStringList exportFilters();
 // Runs work on a thread of its own and returns once it has ended, throwing
 // what it threw. The first half second takes no input, as any short wait of
 // the program; then a modal progress dialog shows how far work has come, and
-// its Cancel makes work's progress answer false. work touches no window, and
-// the windows keep from the database meanwhile.
-void runWithProgress(QWidget *parent, const QString &label, const std::function<void(ExchangeProgress &)> &work);
+// its Cancel makes work's progress answer false. work touches no window; the
+// database is busy meanwhile (AppContext::databaseBusy).
+void runWithProgress(AppContext &context, QWidget *parent, const QString &label,
+                     const std::function<void(ExchangeProgress &)> &work);
 
 // Imports the files and tells the report in a message box; an error, in a
 // message box too; a cancel, not at all. Open Search windows show what was

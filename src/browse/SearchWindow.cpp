@@ -229,6 +229,10 @@ void SearchWindow::fitWidth()
 
 void SearchWindow::FillSearchList()
 {
+    // An import or export holds the database; the window is activated again
+    // when its report closes.
+    if (m_context.databaseBusy())
+        return;
     Database &db = *m_context.database();
     const bool firstNameSort = m_context.settings().FirstNameSort;
     const WindowRef view = currentView();

@@ -138,6 +138,10 @@ private Q_SLOTS:
         std::unique_ptr<QMimeData> nothingToRead = fileDrag({text});
         QVERIFY(!dropOn(target, nothingToRead.get()));
         std::unique_ptr<QMimeData> data = fileDrag({text, card});
+        // Not while an import or export holds the database.
+        f->app().setDatabaseBusy(true);
+        QVERIFY(!dropOn(target, data.get()));
+        f->app().setDatabaseBusy(false);
         QVERIFY(dropOn(target, data.get()));
         const QString report = reportShown();
         QVERIFY2(report.contains(u"imported"_s), qPrintable(report));
@@ -319,11 +323,15 @@ private Q_SLOTS:
         main.show();
         QString label;
         bool modal = false;
+        bool busy = false;
         QTimer cancel;
         connect(&cancel, &QTimer::timeout, this, [&] {
             if (auto *dialog = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget())) {
                 label = dialog->labelText();
                 modal = dialog->isModal();
+                busy = f->app().databaseBusy();
+                // No second import while one runs: Ctrl+I asks nothing.
+                chooseAndImport(f->app(), &main);
                 QPushButton *button = dialog->findChild<QPushButton *>();
                 QCOMPARE(button->text(), u"Cancel"_s);
                 QTest::mouseClick(button, Qt::LeftButton);
@@ -333,7 +341,7 @@ private Q_SLOTS:
         bool cancelled = false;
         qint64 steps = 0;
         try {
-            runWithProgress(&main, u"Importing people.vcf"_s, [&](ExchangeProgress &progress) {
+            runWithProgress(f->app(), &main, u"Importing people.vcf"_s, [&](ExchangeProgress &progress) {
                 while (progress.advance(steps, 1000000)) {
                     ++steps;
                     QThread::msleep(1);
@@ -346,11 +354,14 @@ private Q_SLOTS:
         QVERIFY(cancelled);
         QCOMPARE(label, u"Importing people.vcf"_s);
         QVERIFY(modal);
+        QVERIFY(busy);
+        QVERIFY(f->dialogs.asked().isEmpty());
+        QVERIFY(!f->app().databaseBusy());
         QVERIFY(!QApplication::activeModalWidget());
 
         // Short work shows nothing and gives what it threw.
         label.clear();
-        QVERIFY_THROWS_EXCEPTION(ExchangeError, runWithProgress(&main, u"x"_s, [](ExchangeProgress &) {
+        QVERIFY_THROWS_EXCEPTION(ExchangeError, runWithProgress(f->app(), &main, u"x"_s, [](ExchangeProgress &) {
                                      throw ExchangeError(u"Cannot read x.vcf"_s);
                                  }));
         QVERIFY(label.isEmpty());
