@@ -10,6 +10,7 @@
 #include "widgets/BusyWork.h"
 #include "widgets/EngineError.h"
 #include "widgets/MessageBox.h"
+#include "widgets/Twips.h"
 #include "widgets/UserDialogs.h"
 
 #include <QAbstractEventDispatcher>
@@ -162,6 +163,7 @@ void runWithProgress(AppContext &context, QWidget *parent, const QString &label,
     if (events && !done) {
         QProgressDialog dialog(label, u"Cancel"_s, 0, 0, parent);
         dialog.setWindowTitle(Title);
+        dialog.setMinimumWidth(TwipsToPixels(5000));
         // Nothing else the user does may reach the database meanwhile.
         dialog.setWindowModality(Qt::ApplicationModal);
         dialog.setAutoClose(false);
