@@ -184,8 +184,12 @@ void runWithProgress(AppContext &context, QWidget *parent, const QString &label,
         });
         update.start(50);
         dialog.show();
+        // Cancel hides the dialog; what the user does then waits, as in the
+        // first half second, until work has seen it.
         while (!done)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            QCoreApplication::processEvents(
+                (dialog.isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents)
+                | QEventLoop::WaitForMoreEvents);
     }
     worker->wait();
     if (thrown)
