@@ -229,8 +229,8 @@ void SearchWindow::fitWidth()
 
 void SearchWindow::FillSearchList()
 {
-    // An import or export holds the database; the window is activated again
-    // when its report closes.
+    // An import or export holds the database: the next activation fills
+    // the list.
     if (m_context.databaseBusy())
         return;
     Database &db = *m_context.database();
