@@ -62,6 +62,7 @@ bench: build
 	$(BUILD)/bench/tovaro_bench_record_window
 	$(BUILD)/bench/tovaro_bench_browse
 	$(BUILD)/bench/tovaro_bench_exit
+	$(BUILD)/bench/tovaro_bench_exchange_csv
 	bash bench/measure.sh 100000 $(BUILD)
 
 format: deps
