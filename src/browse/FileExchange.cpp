@@ -323,17 +323,17 @@ bool FileDropImport::eventFilter(QObject *watched, QEvent *event)
     }
 }
 
-ExportDragData::ExportDragData(AppContext &context, QWidget *window, QList<RecordRef> records)
+ExportDragData::ExportDragData(AppContext &context, QWidget *window)
     : m_context(context)
     , m_window(window)
-    , m_records(std::move(records))
 {
 }
 
 QStringList ExportDragData::formats() const
 {
     QStringList formats = QMimeData::formats();
-    if (!m_records.isEmpty() && !formats.contains(UriList))
+    if (!QMimeData::retrieveData(DragLink::RecordsMimeType, QMetaType(QMetaType::QByteArray)).toByteArray().isEmpty()
+        && !formats.contains(UriList))
         formats << UriList;
     return formats;
 }
@@ -352,7 +352,13 @@ void ExportDragData::exportOnce()
 {
     // Asked again while the export runs (its progress dialog runs the event
     // loop), or after it failed: no files.
-    if (m_tried || m_exporting || m_records.isEmpty() || !m_context.database() || m_context.databaseBusy())
+    if (m_tried || m_exporting || !m_context.database() || m_context.databaseBusy())
+        return;
+    QList<RecordRef> records;
+    for (const WindowRef &ref : DragLink::recordsOf(this))
+        if (const std::optional<RecordRef> record = parseRecordRef(ref); record && record->id != 0)
+            records << *record;
+    if (records.isEmpty())
         return;
     m_exporting = true;
     const auto over = qScopeGuard([this] {
@@ -368,13 +374,13 @@ void ExportDragData::exportOnce()
     if (!folder.isValid())
         return;
     Database &db = *m_context.database();
-    const ExchangeFormat format = exportFormatFor(m_records);
-    const QString file = folder.filePath(suggestedExportName(m_records, format, singleRecordName(db, m_records)));
+    const ExchangeFormat format = exportFormatFor(records);
+    const QString file = folder.filePath(suggestedExportName(records, format, singleRecordName(db, records)));
     const QString pictureDir = m_context.paths().PictureDir;
     try {
         ExportReport report;
-        runWithProgress(m_context, m_window, exportLabel(m_records), [&](ExchangeProgress &progress) {
-            report = exportRecords(db, m_records, file, pictureDir, {}, &progress);
+        runWithProgress(m_context, m_window, exportLabel(records), [&](ExchangeProgress &progress) {
+            report = exportRecords(db, records, file, pictureDir, {}, &progress);
         });
         QList<QUrl> urls;
         for (const QString &path : report.files)

@@ -75,7 +75,8 @@ class ExportDragData : public QMimeData
     Q_OBJECT
 
 public:
-    ExportDragData(AppContext &context, QWidget *window, QList<RecordRef> records);
+    // The records are the ones DragLink::mimeDataFor fills in.
+    ExportDragData(AppContext &context, QWidget *window);
 
     QStringList formats() const override;
 
@@ -87,7 +88,6 @@ private:
 
     AppContext &m_context;
     QPointer<QWidget> m_window;
-    QList<RecordRef> m_records;
     bool m_tried = false;
     bool m_exporting = false;
 };

@@ -154,8 +154,8 @@ SearchWindow::SearchWindow(AppContext &context, qint16 slot)
     m_drag->watch(m_ui->lstSearch->viewport());
     // Dropped outside the program the selection becomes files; copied, as a
     // link to them would break when the program ends.
-    m_drag->setDataMaker([this] { return new ExportDragData(m_context, this, selectedRecordRefs()); },
-                         Qt::CopyAction | Qt::LinkAction, Qt::CopyAction);
+    m_drag->setDataMaker([this] { return new ExportDragData(m_context, this); }, Qt::CopyAction | Qt::LinkAction,
+                         Qt::CopyAction);
     new FileDropImport(m_context, this);
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this), &QShortcut::activated, this,
             &SearchWindow::exportRecords);
