@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Drags between Tovaro and another program, as with a file manager: a vCard
-# file dragged onto the main window is imported; the entries of a Search
+# file dragged onto the main window is imported, and dragged onto a Search
+# window again updates what it made; the entries of a Search
 # window dragged onto the other program arrive there as a vCard file, which
 # stays readable until Tovaro ends.
 #   drop_files.sh <path to tovaro>   (tovaro_drop_peer lies beside it)
@@ -37,6 +38,16 @@ report_box() { # a Tovaro window that is neither the main window nor the backdro
     return 1
 }
 
+# Waits until a window has gone.
+gone() { # <window>
+    local _
+    for _ in $(seq 50); do
+        xdotool search --onlyvisible --name '.' 2>/dev/null | grep -qx "$1" || return 0
+        sleep 0.1
+    done
+    fail "the window $1 stayed"
+}
+
 data="$work/data"
 files="$work/files"
 out="$work/out"
@@ -56,7 +67,21 @@ drag "$from" 100 80 "$main" 40 40
 box=$(report_box) || fail "no report after the drop of people.vcf on the main window"
 : | xclip -selection primary -i
 report=$(read_and_close "$box")
+gone "$box"
 [[ "$report" == *"1 person imported"* ]] || fail "the drop's import reported: $report"
+
+# The same file dropped on a Search window's list updates what it made.
+at "$main" 20 20; xdotool click 1
+search=$(window "Relations to type \\(Person\\)") || fail "no Search window for Person"
+xdotool windowmove "$search" 300 100
+sleep 0.5
+drag "$from" 100 80 "$search" 100 60
+box=$(report_box) || fail "no report after the drop of people.vcf on the Search window"
+: | xclip -selection primary -i
+report=$(read_and_close "$box")
+gone "$box"
+[[ "$report" == *"1 person imported (1 updated)"* ]] || fail "the second drop's import reported: $report"
+[ "$(sql "$data" "SELECT count(*) FROM Person WHERE LastName = 'Mbeki'")" = 1 ] || fail "the second drop doubled the person"
 kill "$source_pid"
 sleep 0.5
 
@@ -64,10 +89,6 @@ sleep 0.5
 e2e_pids+=($!)
 onto=$(window "Drop Peer") || fail "the other program showed no window"
 xdotool windowmove "$onto" 700 500
-
-at "$main" 20 20; xdotool click 1
-search=$(window "Relations to type \\(Person\\)") || fail "no Search window for Person"
-xdotool windowmove "$search" 300 100
 sleep 0.5
 xdotool windowactivate --sync "$search"
 at "$search" 40 26; xdotool click 1
