@@ -102,7 +102,7 @@ dropped=$(sed -n 's/^dropped: //p' "$work/target.log")
 [[ "$dropped" == /tmp/tovaro-*/Persons.vcf ]] || fail "the other program was given $dropped"
 [ -f "$out/Persons.vcf" ] || fail "the other program could not copy $dropped"
 grep -q '^FN:Thandi Mbeki' "$out/Persons.vcf" || fail "the dragged file does not hold the imported person"
-grep -q '^FN:Marten Okonkwo-Hale' "$out/Persons.vcf" || fail "the dragged file does not hold the owner"
+grep -q '^FN:Marten Ellis Okonkwo-Hale' "$out/Persons.vcf" || fail "the dragged file does not hold the owner"
 [ -z "$(xdotool search --onlyvisible --name '^Relationship$' 2>/dev/null)" ] || fail "a drop outside asked for a relation"
 
 quit_tovaro

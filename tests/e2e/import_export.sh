@@ -103,7 +103,7 @@ gone "$box"
 [[ "$report" == *"2 persons"*"exported"* ]] || fail "the export reported: $report"
 [ -s "$files/out.vcf" ] || fail "no out.vcf after the export; files: $(ls "$files" | tr '\n' ' ')"
 grep -q '^FN:Thandi Mbeki' "$files/out.vcf" || fail "out.vcf does not hold the imported person"
-grep -q '^FN:Marten Okonkwo-Hale' "$files/out.vcf" || fail "out.vcf does not hold the owner"
+grep -q '^FN:Marten Ellis Okonkwo-Hale' "$files/out.vcf" || fail "out.vcf does not hold the owner"
 
 quit_tovaro
 echo "PASS: imported through Ctrl+I, exported through Ctrl+E"

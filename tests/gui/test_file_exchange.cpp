@@ -199,6 +199,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::newRow("one person") << u"Person"_s << u".vcf"_s << u"Marten Okonkwo-Hale"_s;
         QTest::newRow("actions") << u"Action"_s << u".ics"_s << u"Personal Tasks"_s;
+        QTest::newRow("items") << u"Item"_s << u".csv"_s << u"Computer"_s;
     }
     void aSelectionIsExportedOnlyWhenItsFilesAreAsked()
     {
@@ -248,8 +249,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("selectFirst");
         QTest::addColumn<QString>("suggested");
         QTest::addColumn<int>("filter");
-        QTest::newRow("the whole list of persons") << u"Person"_s << false << u"Marten Okonkwo-Hale.vcf"_s << 0;
-        QTest::newRow("a selected action") << u"Action"_s << true << u"Personal Tasks.ics"_s << 2;
+        QTest::addColumn<int>("chosenFilter");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("the whole list of persons")
+            << u"Person"_s << false << u"Marten Okonkwo-Hale.vcf"_s << 0 << -1 << QByteArray("VERSION:3.0");
+        QTest::newRow("vCard 4.0 chosen")
+            << u"Person"_s << false << u"Marten Okonkwo-Hale.vcf"_s << 0 << 1 << QByteArray("VERSION:4.0");
+        QTest::newRow("a selected action")
+            << u"Action"_s << true << u"Personal Tasks.ics"_s << 2 << -1 << QByteArray("SUMMARY:Personal Tasks");
     }
     void ctrlEExportsThroughTheSaveDialog()
     {
@@ -257,6 +264,8 @@ private Q_SLOTS:
         QFETCH(bool, selectFirst);
         QFETCH(QString, suggested);
         QFETCH(int, filter);
+        QFETCH(int, chosenFilter);
+        QFETCH(QByteArray, written);
         SearchWindow *search = openKindSearch(kind);
         auto *list = search->findChild<QListView *>(u"lstSearch"_s);
         if (selectFirst) {
@@ -265,17 +274,20 @@ private Q_SLOTS:
                     list->selectionModel()->select(list->model()->index(row, 0), QItemSelectionModel::Select);
         }
         const QString chosen = f->file(u"out"_s);
-        f->dialogs.answerExportFile(chosen);
+        f->dialogs.answerExportFile(chosen, chosenFilter);
         QTest::keyClick(list, Qt::Key_E, Qt::ControlModifier);
         QTRY_COMPARE(f->dialogs.asked(Asked::Kind::ExportFile).size(), 1);
         const Asked asked = f->dialogs.asked(Asked::Kind::ExportFile).first();
         QCOMPARE(QFileInfo(asked.defaultText).fileName(), suggested);
         QCOMPARE(asked.choices, exportFilters());
         QCOMPARE(asked.selectedFilter, filter);
-        const QString written = chosen + QFileInfo(suggested).suffix().prepend(u'.');
-        QTRY_VERIFY(QFileInfo::exists(written));
+        const QString file = chosen + QFileInfo(suggested).suffix().prepend(u'.');
+        QTRY_VERIFY(QFileInfo::exists(file));
         QCOMPARE(f->dialogs.asked(Asked::Kind::Message).size(), 1);
-        QVERIFY(f->dialogs.asked(Asked::Kind::Message).first().text.contains(QDir::toNativeSeparators(written)));
+        QVERIFY(f->dialogs.asked(Asked::Kind::Message).first().text.contains(QDir::toNativeSeparators(file)));
+        QFile exported(file);
+        QVERIFY(exported.open(QIODevice::ReadOnly));
+        QVERIFY2(exported.readAll().contains(written), written.constData());
     }
 
     void ctrlEOnAnEmptyListSaysSo()
