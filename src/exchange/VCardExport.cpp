@@ -1,0 +1,504 @@
+#include "exchange/VCardCard.h"
+#include "exchange/VCardFields.h"
+#include "exchange/VCardMapping.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace tovaro {
+
+using namespace Qt::StringLiterals;
+using namespace vcardfields;
+
+namespace {
+
+const QString XRelation = u"X-RELATION"_s;
+
+VCardProperty property(const QString &name, const QString &value, const QStringList &types = {})
+{
+    VCardProperty p;
+    p.name = name;
+    p.value = value;
+    if (!types.isEmpty())
+        p.parameters.insert(u"TYPE"_s, types);
+    if (isStructured(name) && value.contains(u';'))
+        p.components = value.split(u';');
+    return p;
+}
+
+QStringList typeList(const QString &text)
+{
+    return text.isEmpty() ? QStringList{} : text.split(u',');
+}
+
+QString text(const ExchangeRecord &record, const QString &column)
+{
+    return record.values.value(column).toString();
+}
+
+QMap<QString, QVariant> withoutEmpty(const QMap<QString, QVariant> &values)
+{
+    QMap<QString, QVariant> out;
+    for (auto it = values.begin(); it != values.end(); ++it)
+        if (!it.value().isNull() && !it.value().toString().isEmpty())
+            out.insert(it.key(), it.value().toString());
+    return out;
+}
+
+bool isUuid(const QString &uid)
+{
+    if (uid.size() != 36)
+        return false;
+    for (qsizetype i = 0; i < uid.size(); ++i) {
+        const char16_t c = uid[i].unicode();
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        const bool hex = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+        if (dash ? c != u'-' : !hex)
+            return false;
+    }
+    return true;
+}
+
+// The kept lines of a Description, taken one by one as the card's
+// properties are written; what is left becomes properties of their own.
+class KeptLines
+{
+public:
+    explicit KeptLines(QList<KeptLine> lines)
+        : m_lines(std::move(lines))
+    {
+    }
+
+    std::optional<KeptLine> take(const QString &label)
+    {
+        for (qsizetype i = 0; i < m_lines.size(); ++i)
+            if (m_lines[i].label == label)
+                return m_lines.takeAt(i);
+        return std::nullopt;
+    }
+
+    QString takeValue(const QString &label)
+    {
+        const std::optional<KeptLine> line = take(label);
+        return line ? line->value : QString();
+    }
+
+    // The whole text of a field that was cut to its column.
+    QString whole(const QString &label, const QString &field, int width)
+    {
+        if (field.isEmpty())
+            return field;
+        for (qsizetype i = 0; i < m_lines.size(); ++i)
+            if (m_lines[i].label == label && m_lines[i].value != field && cutToColumn(m_lines[i].value, width) == field)
+                return m_lines.takeAt(i).value;
+        return field;
+    }
+
+    const QList<KeptLine> &rest() const { return m_lines; }
+
+private:
+    QList<KeptLine> m_lines;
+};
+
+QStringList addressPartsOf(const ExchangeRecord &place, KeptLines &lines)
+{
+    QStringList parts;
+    parts << lines.takeValue(u"PO box"_s) << lines.takeValue(u"Extended address"_s)
+          << lines.whole(u"Street"_s, text(place, u"Street"_s), 60)
+          << lines.whole(u"City"_s, text(place, u"City"_s), 30);
+    const QString state = text(place, u"State"_s);
+    parts << (state.isEmpty() ? lines.takeValue(u"Region"_s) : state);
+    const QString zip = text(place, u"ZipCode"_s);
+    parts << (zip.isEmpty() ? lines.takeValue(u"Postal code"_s) : zip);
+    parts << lines.takeValue(u"Country"_s);
+    for (QString &part : parts)
+        part = part.trimmed();
+    return parts;
+}
+
+bool isEmptyAddress(const QStringList &parts)
+{
+    return std::all_of(parts.begin(), parts.end(), [](const QString &part) { return part.isEmpty(); });
+}
+
+class CardWriter
+{
+public:
+    CardWriter(const ExchangeBatch &batch, VCardVersion version)
+        : m_batch(batch)
+        , m_version(version)
+    {
+    }
+
+    QList<VCard> cards()
+    {
+        const qsizetype count = m_batch.records.size();
+        m_written.fill(false, count);
+        m_address.resize(count);
+        m_carried.fill(-1, count);
+        for (qsizetype i = 0; i < count; ++i) {
+            const ExchangeRecord &record = m_batch.records[i];
+            m_written[i] = record.listed && (record.kind == RecordKind::Person || record.kind == RecordKind::Place);
+            if (record.kind == RecordKind::Place) {
+                KeptLines lines(splitDescription(text(record, u"Description"_s)).kept);
+                m_address[i] = addressPartsOf(record, lines);
+            }
+        }
+        // A place the address of a person cannot carry whole travels as a card of its own.
+        for (const ExchangeLink &link : m_batch.links) {
+            if (link.to < 0)
+                continue;
+            for (const auto &[person, place] : {std::pair{link.from, link.to}, std::pair{link.to, link.from}})
+                if (m_written[person] && kindOf(person) == RecordKind::Person && kindOf(place) == RecordKind::Place
+                    && !m_written[place] && !carried(place))
+                    m_written[place] = true;
+        }
+        QHash<QString, int> addressCount;
+        for (qsizetype i = 0; i < count; ++i)
+            if (m_written[i] && kindOf(int(i)) == RecordKind::Place)
+                ++addressCount[m_address[i].join(QChar(0x1f))];
+        for (qsizetype i = 0; i < count; ++i)
+            m_sharedAddress << (addressCount.value(m_address[i].join(QChar(0x1f))) > 1);
+
+        m_links.resize(count);
+        for (const ExchangeLink &link : m_batch.links)
+            addLink(link);
+        // In an order of their own, so that a file read and written again is the same file.
+        for (QList<VCardProperty> &links : m_links) {
+            if (links.size() < 2)
+                continue;
+            QList<std::pair<QString, qsizetype>> keys;
+            keys.reserve(links.size());
+            for (qsizetype i = 0; i < links.size(); ++i)
+                keys.emplaceBack(sortKey(links[i]), i);
+            std::stable_sort(keys.begin(), keys.end());
+            QList<VCardProperty> sorted;
+            sorted.reserve(links.size());
+            for (const auto &key : keys)
+                sorted << std::move(links[key.second]);
+            links = std::move(sorted);
+        }
+
+        QList<VCard> cards;
+        for (qsizetype i = 0; i < count; ++i)
+            if (m_written[i])
+                cards << card(int(i));
+        return cards;
+    }
+
+private:
+    static QString sortKey(const VCardProperty &p)
+    {
+        QString key = p.name + u'\x1f' + p.value;
+        for (auto it = p.parameters.begin(); it != p.parameters.end(); ++it)
+            key += u'\x1f' + it.key() + u'=' + it.value().join(u',');
+        return key;
+    }
+
+    RecordKind kindOf(int index) const { return m_batch.records[index].kind; }
+
+    bool carried(int place)
+    {
+        if (m_carried[place] < 0)
+            m_carried[place] = carriedByAddress(place) ? 1 : 0;
+        return m_carried[place] == 1;
+    }
+
+    bool carriedByAddress(int place) const
+    {
+        const ExchangeRecord &record = m_batch.records[place];
+        if (isEmptyAddress(m_address[place]) || !record.pictureBytes.isEmpty() || !record.pictureName.isEmpty())
+            return false;
+        return withoutEmpty(record.values) == withoutEmpty(placeFromAddress(m_address[place]));
+    }
+
+    QString fullName(int index) const
+    {
+        const ExchangeRecord &record = m_batch.records[index];
+        if (record.kind != RecordKind::Person)
+            return text(record, u"Name"_s);
+        KeptLines lines(splitDescription(text(record, u"Description"_s)).kept);
+        if (const QString fn = lines.takeValue(u"Full name"_s); !fn.isEmpty())
+            return fn;
+        QStringList parts;
+        for (const auto &[column, label] :
+             {std::pair{u"FirstName"_s, u"First name"_s}, std::pair{u"MiddleName"_s, u"Middle name"_s},
+              std::pair{u"LastName"_s, u"Last name"_s}}) {
+            const QString part = lines.whole(label, text(record, column), 15).trimmed();
+            if (!part.isEmpty())
+                parts << part;
+        }
+        return parts.join(u' ');
+    }
+
+    // The other card by its identity when the file carries it, else by its name.
+    VCardProperty relatedTo(int index) const
+    {
+        const ExchangeRecord &record = m_batch.records[index];
+        if (m_written[index] && !record.uid.isEmpty())
+            return property(u"RELATED"_s, isUuid(record.uid) ? u"urn:uuid:"_s + record.uid : record.uid);
+        VCardProperty p = property(u"RELATED"_s, fullName(index));
+        p.parameters.insert(u"VALUE"_s, {u"text"_s});
+        return p;
+    }
+
+    static void describe(VCardProperty &p, ExchangeLink::Type type, bool reversed, const QString &relation)
+    {
+        switch (type) {
+        case ExchangeLink::Type::Child:
+            p.parameters.insert(u"TYPE"_s, {reversed ? u"child"_s : u"parent"_s});
+            return;
+        case ExchangeLink::Type::Employee:
+            p.parameters.insert(u"TYPE"_s, {u"co-worker"_s});
+            p.parameters.insert(XRelation, {reversed ? u"Employee"_s : u"Boss"_s});
+            return;
+        case ExchangeLink::Type::Plain:
+            break;
+        }
+        const QString lower = relation.toLower();
+        if (relatedTypes().contains(lower) && lower != u"child"_s && lower != u"parent"_s) {
+            p.parameters.insert(u"TYPE"_s, {lower});
+            if (relation != capitalised(lower))
+                p.parameters.insert(XRelation, {relation});
+        } else if (!relation.isEmpty()) {
+            p.parameters.insert(XRelation, {relation});
+        }
+    }
+
+    void addAddress(int person, int place, const QString &relation)
+    {
+        const QStringList &parts = m_address[place];
+        // An address always gives its link a relation; a link without one is written as RELATED.
+        if (isEmptyAddress(parts) || (m_written[place] && m_sharedAddress[place]) || relation.isEmpty()) {
+            VCardProperty p = relatedTo(place);
+            describe(p, ExchangeLink::Type::Plain, false, relation);
+            m_links[person] << std::move(p);
+            return;
+        }
+        VCardProperty p;
+        p.name = u"ADR"_s;
+        p.components = parts;
+        p.value = parts.join(u';');
+        static const QRegularExpression token(u"^[A-Za-z0-9-]+$"_s);
+        QStringList types;
+        if (relation == u"Home"_s)
+            types << u"home"_s;
+        else if (relation == u"Work"_s)
+            types << u"work"_s;
+        else if (relation != u"Address"_s && token.match(relation).hasMatch())
+            types << relation;
+        if (!types.isEmpty())
+            p.parameters.insert(u"TYPE"_s, types);
+        if (addressRelation(types, {}, {}) != relation && !relation.isEmpty())
+            p.parameters.insert(XRelation, {relation});
+        m_links[person] << std::move(p);
+    }
+
+    void addLink(const ExchangeLink &link)
+    {
+        const int from = link.from;
+        const int to = link.to;
+        const RecordKind fromKind = kindOf(from);
+        const RecordKind toKind = to >= 0 ? kindOf(to) : link.toKind;
+        auto holds = [](RecordKind kind) { return kind == RecordKind::Person || kind == RecordKind::Place; };
+        if (!holds(fromKind) || !holds(toKind))
+            return;
+        if (to >= 0 && fromKind != toKind) {
+            const int person = fromKind == RecordKind::Person ? from : to;
+            const int place = fromKind == RecordKind::Person ? to : from;
+            if (m_written[person]) {
+                addAddress(person, place, link.relation);
+            } else if (m_written[place]) {
+                VCardProperty p = relatedTo(person);
+                describe(p, ExchangeLink::Type::Plain, false, link.relation);
+                m_links[place] << std::move(p);
+            }
+            return;
+        }
+        if (to < 0) {
+            if (!m_written[from])
+                return;
+            VCardProperty p;
+            if (!link.toName.isEmpty()) {
+                p = property(u"RELATED"_s, link.toName);
+                p.parameters.insert(u"VALUE"_s, {u"text"_s});
+            } else {
+                p = property(u"RELATED"_s, isUuid(link.toUid) ? u"urn:uuid:"_s + link.toUid : link.toUid);
+            }
+            describe(p, link.type, false, link.relation);
+            m_links[from] << std::move(p);
+            return;
+        }
+        if (m_written[from]) {
+            VCardProperty p = relatedTo(to);
+            describe(p, link.type, false, link.relation);
+            m_links[from] << std::move(p);
+        } else if (m_written[to]) {
+            VCardProperty p = relatedTo(from);
+            describe(p, link.type, true, link.relation);
+            m_links[to] << std::move(p);
+        }
+    }
+
+    VCard card(int index)
+    {
+        const ExchangeRecord &record = m_batch.records[index];
+        const Description description = splitDescription(text(record, u"Description"_s));
+        VCard made = fields(record, description, true);
+        if (!description.kept.isEmpty()) {
+            const QString kept = joinDescription(description.note, description.kept);
+            QMap<QString, QVariant> expected = withoutEmpty(record.values);
+            expected.insert(u"Description"_s, kept);
+            if (withoutEmpty(readCard(made).record.values) != expected) {
+                // The Description holds lines of that form that an import
+                // would not make again: it travels as the note it is.
+                made = fields(record, Description{kept, {}, {}}, false);
+            }
+        }
+        made.properties.append(std::move(m_links[index]));
+        for (const ExchangeLink &link : description.related) {
+            VCardProperty p = property(u"RELATED"_s, link.toName);
+            p.parameters.insert(u"VALUE"_s, {u"text"_s});
+            describe(p, link.type, false, link.relation);
+            made.properties << std::move(p);
+        }
+        if (!record.pictureBytes.isEmpty()) {
+            VCardProperty photo;
+            photo.name = u"PHOTO"_s;
+            photo.binary = record.pictureBytes;
+            photo.mediaType = record.pictureType;
+            made.properties << photo;
+        }
+        if (!record.uid.isEmpty()) {
+            const bool urn = m_version == VCardVersion::V4 && isUuid(record.uid);
+            made.properties << property(u"UID"_s, urn ? u"urn:uuid:"_s + record.uid : record.uid);
+        }
+        return made;
+    }
+
+    VCard fields(const ExchangeRecord &record, const Description &description, bool withLines) const
+    {
+        VCard card;
+        card.properties.reserve(16 + description.kept.size());
+        KeptLines lines(withLines ? description.kept : QList<KeptLine>{});
+        auto add = [&card](VCardProperty p) { card.properties << std::move(p); };
+        if (record.kind == RecordKind::Place)
+            placeFields(record, lines, add);
+        else
+            personFields(record, lines, add);
+        if (!description.note.isEmpty())
+            add(property(u"NOTE"_s, description.note));
+        for (const KeptLine &line : lines.rest()) {
+            QString name = keptProperty(line.label);
+            if (name.isEmpty())
+                continue;
+            if (name == u"KIND"_s && m_version == VCardVersion::V3)
+                name = u"X-ADDRESSBOOKSERVER-KIND"_s;
+            add(property(name, line.value, typeList(line.type)));
+        }
+        return card;
+    }
+
+    template<typename Add>
+    void personFields(const ExchangeRecord &record, KeptLines &lines, Add add) const
+    {
+        const QString first = lines.whole(u"First name"_s, text(record, u"FirstName"_s), 15);
+        const QString middle = lines.whole(u"Middle name"_s, text(record, u"MiddleName"_s), 15);
+        const QString last = lines.whole(u"Last name"_s, text(record, u"LastName"_s), 15);
+        const QString prefix = lines.takeValue(u"Name prefix"_s);
+        const QString suffix = lines.takeValue(u"Name suffix"_s);
+        QStringList composed;
+        for (const QString &part : {first, middle, last})
+            if (!part.trimmed().isEmpty())
+                composed << part.trimmed();
+        const std::optional<KeptLine> full = lines.take(u"Full name"_s);
+        add(property(u"FN"_s, full ? full->value : composed.join(u' ')));
+        VCardProperty n;
+        n.name = u"N"_s;
+        n.components = QStringList{last, first, middle, prefix, suffix};
+        n.value = n.components.join(u';');
+        add(n);
+        if (const QString title = text(record, u"JobTitle"_s); !title.isEmpty())
+            add(property(u"TITLE"_s, lines.whole(u"Job title"_s, title, 50)));
+        const QString aliasType = lines.takeValue(u"Alias type"_s);
+        if (const QString alias = text(record, u"Alias"_s); !alias.isEmpty()) {
+            if (isEmailAddress(alias))
+                add(property(u"EMAIL"_s, alias, typeList(aliasType)));
+            else
+                add(property(u"NICKNAME"_s, lines.whole(u"Nickname"_s, alias, 50), typeList(aliasType)));
+        }
+        if (const QString birth = text(record, u"DateOfBirth"_s); !birth.isEmpty())
+            add(property(u"BDAY"_s, bdayText(birth, m_version)));
+        for (const auto &[column, label] :
+             {std::pair{u"Phone1"_s, u"Phone 1 type"_s}, std::pair{u"Phone2"_s, u"Phone 2 type"_s}}) {
+            const QString type = lines.takeValue(label);
+            if (const QString phone = text(record, column); !phone.isEmpty())
+                add(property(u"TEL"_s, phoneText(phone), typeList(type)));
+        }
+    }
+
+    template<typename Add>
+    void placeFields(const ExchangeRecord &record, KeptLines &lines, Add add) const
+    {
+        const QString name = lines.whole(u"Name"_s, text(record, u"Name"_s), 50);
+        if (m_version == VCardVersion::V4) {
+            add(property(u"KIND"_s, u"location"_s));
+            add(property(u"FN"_s, name));
+        } else {
+            add(property(u"X-ADDRESSBOOKSERVER-KIND"_s, u"location"_s));
+            add(property(u"FN"_s, name));
+            VCardProperty n;
+            n.name = u"N"_s;
+            n.components = QStringList{name, {}, {}, {}, {}};
+            n.value = n.components.join(u';');
+            add(n);
+        }
+        const QString addressType = lines.takeValue(u"Address type"_s);
+        const QStringList parts = addressPartsOf(record, lines);
+        if (!isEmptyAddress(parts)) {
+            VCardProperty adr;
+            adr.name = u"ADR"_s;
+            adr.components = parts;
+            adr.value = parts.join(u';');
+            if (!addressType.isEmpty())
+                adr.parameters.insert(u"TYPE"_s, typeList(addressType));
+            add(adr);
+        }
+        if (const QString gps = text(record, u"GPSLocation"_s); !gps.isEmpty()) {
+            static const QRegularExpression geo(u"^-?\\d+(\\.\\d+)?,-?\\d+(\\.\\d+)?$"_s);
+            if (!geo.match(gps).hasMatch())
+                add(property(u"X-GPSLOCATION"_s, gps));
+            else if (m_version == VCardVersion::V4)
+                add(property(u"GEO"_s, u"geo:"_s + gps));
+            else
+                add(property(u"GEO"_s, QString(gps).replace(u',', u';')));
+        }
+        for (const auto &[column, label, canonical] : {std::tuple{u"VoiceNumber"_s, u"Voice # type"_s, u"voice"_s},
+                                                       std::tuple{u"DataNumber"_s, u"Data # type"_s, u"modem"_s},
+                                                       std::tuple{u"FaxNumber"_s, u"Fax # type"_s, u"fax"_s},
+                                                       std::tuple{u"OtherNumber"_s, u"Other # type"_s, QString()}}) {
+            const std::optional<KeptLine> type = lines.take(label);
+            if (const QString phone = text(record, column); !phone.isEmpty())
+                add(property(u"TEL"_s, phoneText(phone), typeList(type ? type->value : canonical)));
+        }
+    }
+
+    const ExchangeBatch &m_batch;
+    VCardVersion m_version;
+    QList<bool> m_written;
+    QList<QStringList> m_address;
+    QList<qint8> m_carried; // -1 until asked
+    QList<bool> m_sharedAddress;
+    QList<QList<VCardProperty>> m_links;
+};
+
+} // namespace
+
+QList<VCard> vcardsFromBatch(const ExchangeBatch &batch, VCardVersion version)
+{
+    return CardWriter(batch, version).cards();
+}
+
+} // namespace tovaro
