@@ -113,6 +113,18 @@ bool formatHolds(ExchangeFormat format, RecordKind kind)
     return false;
 }
 
+// The links a card or a todo carries: between persons and places, between
+// actions and from an action to its persons.
+bool carriesLink(ExchangeFormat format, RecordKind a, RecordKind b)
+{
+    if (format == ExchangeFormat::Csv)
+        return true;
+    if (format == ExchangeFormat::VCard)
+        return formatHolds(format, a) && formatHolds(format, b);
+    return (a == RecordKind::Action && (b == RecordKind::Action || b == RecordKind::Person))
+           || (b == RecordKind::Action && a == RecordKind::Person);
+}
+
 QString whatFormatHolds(ExchangeFormat format)
 {
     switch (format) {
@@ -233,9 +245,11 @@ ExportReport exportRecords(Database &db, const QList<RecordRef> &records, const 
     for (auto it = leftOut.begin(); it != leftOut.end(); ++it)
         report.leftOut << u"%1 %2 (%3)"_s.arg(it.value()).arg(kindNoun(it.key(), it.value()), whatFormatHolds(*format));
     for (const ExchangeLink &link : batch.links) {
-        const bool fromListed = batch.records.at(link.from).listed;
+        const ExchangeRecord &from = batch.records.at(link.from);
         const bool toListed = link.to >= 0 && batch.records.at(link.to).listed;
-        if (*format == ExchangeFormat::Csv ? fromListed && toListed : fromListed || toListed)
+        const RecordKind toKind = link.to >= 0 ? batch.records.at(link.to).kind : link.toKind;
+        if (*format == ExchangeFormat::Csv ? from.listed && toListed
+                                           : (from.listed || toListed) && carriesLink(*format, from.kind, toKind))
             ++report.links;
     }
 

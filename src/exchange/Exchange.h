@@ -49,7 +49,7 @@ struct ImportReport
     QMap<RecordKind, int> added;   // new records, by kind
     QMap<RecordKind, int> updated; // records an earlier import made, or that matched
     int links = 0;                 // links written
-    QStringList skipped;           // "people.vcf line 17: END:VCARD missing"
+    QStringList skipped;           // "people.vcf: line 17: END:VCARD missing"
     QStringList notes;             // what was read in a second-best way
 
     // "312 persons, 40 places and 280 links imported; 2 cards skipped: line

@@ -75,7 +75,7 @@ struct ExchangeBatch
     QList<ExchangeRecord> records;
     QList<ExchangeLink> links;
     // What could not be read, one entry per card, todo or row left out:
-    // "people.vcf line 17: END:VCARD missing".
+    // "people.vcf: line 17: END:VCARD missing".
     QStringList skipped;
     // What was read in a second-best way and kept: "people.csv: read as Windows-1252".
     QStringList notes;
