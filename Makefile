@@ -62,7 +62,9 @@ bench: build
 	$(BUILD)/bench/tovaro_bench_record_window
 	$(BUILD)/bench/tovaro_bench_browse
 	$(BUILD)/bench/tovaro_bench_exit
+	$(BUILD)/bench/tovaro_bench_import_export
 	$(BUILD)/bench/tovaro_bench_exchange_csv
+	$(BUILD)/bench/tovaro_bench_exchange
 	bash bench/measure.sh 100000 $(BUILD)
 
 format: deps

@@ -127,8 +127,9 @@ void GenerateDatabase(const QString &path, GeneratorSize size)
     Database db(path);
     Values values(1994);
     Transaction transaction(db);
-    db.exec(u"INSERT INTO Initialization (Version, Wallpaper, FirstNameSort, OpenActionLimitHours) "
-            u"VALUES ('1.6', 1, 1, 72)"_s);
+    db.execute(u"INSERT INTO Initialization (Version, Wallpaper, FirstNameSort, OpenActionLimitHours) "
+               u"VALUES (?1, 1, 1, 72)"_s,
+               {CurrentSchemaVersion});
     const int n = size.recordsPerKind;
     InsertRecords(db, values, u"Person"_s, n, [](Values &v) -> QVariantList {
         const QString last = v.pick(LastNames);

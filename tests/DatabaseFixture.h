@@ -82,7 +82,7 @@ inline void writeNewSampleDatabase(const QString &path, int persons)
     Database db(path);
     Transaction transaction(db);
     SampleWriter writer(db);
-    writer.insert(u"Initialization"_s, 1, {{u"Version"_s, u"1.6"_s}, {u"OpenActionLimitHours"_s, 32767}});
+    writer.insert(u"Initialization"_s, 1, {{u"Version"_s, CurrentSchemaVersion}, {u"OpenActionLimitHours"_s, 32767}});
 
     const QMap<QString, int> counts{{u"Person"_s, persons}, {u"Place"_s, 40}, {u"Item"_s, 30}, {u"Action"_s, 30}};
     QMap<QString, QList<qint64>> ids; // of the records that stay

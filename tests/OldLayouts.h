@@ -303,6 +303,14 @@ inline void writeCurrentDatabase(const QString &path, const QString &version)
             u"INSERT INTO Person_Place (IDFrom, IDTo, Relation) VALUES (1, 1, '12')"_s);
 }
 
+// A file of layout 1.6: the current one without the records' identities.
+inline void writeVersion16Database(const QString &path)
+{
+    writeCurrentDatabase(path, u"1.6"_s);
+    Database db(path);
+    db.exec(u"DROP TABLE RecordIdentity"_s);
+}
+
 // Takes every CHECK and FOREIGN KEY out of the file's tables, as a file
 // written with other rules, or none, would be.
 inline void stripRules(const QString &path)

@@ -238,7 +238,7 @@ private Q_SLOTS:
         CreateDatabaseSchema(path);
         Database db(path);
         db.exec(u"INSERT INTO Place (Name) VALUES ('Gone'), ('Home'); DELETE FROM Place WHERE RecordID = 1;"
-                "INSERT INTO Initialization (Version) VALUES ('1.6')"_s);
+                "INSERT INTO Initialization (Version) VALUES ('1.7')"_s);
         const std::optional<RecordRef> record = parseRecordRef(kind, recordId);
         QCOMPARE(record && RecordExists(db, *record), expected);
     }

@@ -40,9 +40,10 @@ private Q_SLOTS:
             u"SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY rowid"_s);
         while (stmt.next())
             tables << stmt.value(0).toString();
-        const QStringList expected{"Initialization", "Person",       "Place",       "Item",          "Action",
-                                   "Person_Person",  "Person_Place", "Person_Item", "Person_Action", "Place_Place",
-                                   "Place_Item",     "Place_Action", "Item_Item",   "Item_Action",   "Action_Action"};
+        const QStringList expected{"Initialization", "Person",        "Place",         "Item",
+                                   "Action",         "Person_Person", "Person_Place",  "Person_Item",
+                                   "Person_Action",  "Place_Place",   "Place_Item",    "Place_Action",
+                                   "Item_Item",      "Item_Action",   "Action_Action", "RecordIdentity"};
         QCOMPARE(tables, expected);
 
         QCOMPARE(db.columnNames("Person"),

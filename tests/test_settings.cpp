@@ -32,17 +32,17 @@ private Q_SLOTS:
     void storedSettingsReadBack()
     {
         m_db->exec("INSERT INTO Initialization (Version, Wallpaper, FirstNameSort, OpenActionLimitHours) "
-                   "VALUES ('1.6', 1, 1, 72)");
+                   "VALUES ('1.7', 1, 1, 72)");
         QCOMPARE(LoadSettings(*m_db), (Settings{true, true, 72}));
         storeSettings(*m_db, Settings{false, true, -5});
         QCOMPARE(LoadSettings(*m_db), (Settings{false, true, -5}));
         QCOMPARE(m_db->scalar("SELECT count(*) FROM Initialization").toInt(), 1);
-        QCOMPARE(m_db->scalar("SELECT Version FROM Initialization").toString(), u"1.6"_s);
+        QCOMPARE(m_db->scalar("SELECT Version FROM Initialization").toString(), u"1.7"_s);
     }
 
     void nullColumnsKeepTheStartingValues()
     {
-        m_db->exec("INSERT INTO Initialization (Version, Wallpaper) VALUES ('1.6', 0)");
+        m_db->exec("INSERT INTO Initialization (Version, Wallpaper) VALUES ('1.7', 0)");
         QCOMPARE(LoadSettings(*m_db), (Settings{false, true, 72}));
     }
 
@@ -52,7 +52,7 @@ private Q_SLOTS:
     void functionKeyCommandsReadBack()
     {
         m_db->exec("INSERT INTO Initialization (Version, Wallpaper, FirstNameSort, OpenActionLimitHours) "
-                   "VALUES ('1.6', 0, 1, 12)");
+                   "VALUES ('1.7', 0, 1, 12)");
         for (int n = 4; n <= 12; ++n)
             QCOMPARE(loadFunctionKeyCommand(*m_db, n), QString());
         storeFunctionKeyCommand(*m_db, 4, u"gedit \"my notes.txt\""_s);
@@ -69,7 +69,7 @@ private Q_SLOTS:
 
     void onlyF4ToF12HaveCommands()
     {
-        m_db->exec("INSERT INTO Initialization (Version) VALUES ('1.6')");
+        m_db->exec("INSERT INTO Initialization (Version) VALUES ('1.7')");
         for (const int n : {0, 2, 3, 13})
             QVERIFY_THROWS_EXCEPTION(DbError, storeFunctionKeyCommand(*m_db, n, u"xclock"_s));
         QVERIFY_THROWS_EXCEPTION(DbError, loadFunctionKeyCommand(*m_db, 3));
@@ -80,7 +80,7 @@ private Q_SLOTS:
         // clang-format off
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("expected"); // "-" for no version
-        QTest::newRow("current") << "INSERT INTO Initialization (Version) VALUES ('1.6')" << "1.6";
+        QTest::newRow("current") << "INSERT INTO Initialization (Version) VALUES ('1.7')" << "1.7";
         QTest::newRow("other text") << "INSERT INTO Initialization (Version) VALUES ('2.0')" << "2.0";
         QTest::newRow("null version") << "INSERT INTO Initialization (Wallpaper) VALUES (1)" << "-";
         QTest::newRow("no row") << "" << "-";

@@ -54,7 +54,7 @@ private Q_SLOTS:
         Database db(m_path);
         Statement row = db.prepare(u"SELECT * FROM Initialization"_s);
         QVERIFY(row.next());
-        QCOMPARE(row.value(u"Version"_s).toString(), u"1.6"_s);
+        QCOMPARE(row.value(u"Version"_s).toString(), u"1.7"_s);
         QCOMPARE(row.value(u"Wallpaper"_s).toLongLong(), 1);
         QCOMPARE(row.value(u"FirstNameSort"_s).toLongLong(), 1);
         QCOMPARE(row.value(u"OpenActionLimitHours"_s).toLongLong(), 72);

@@ -4,6 +4,7 @@
 #include "data/DatabaseFiles.h"
 #include "data/DbError.h"
 #include "data/FileOps.h"
+#include "data/RecordIdentity.h"
 #include "data/Schema.h"
 #include "data/Settings.h"
 #include "data/Upgrade.h"
@@ -27,6 +28,7 @@ const QString Done = u"done"_s;
 const QString From13 = u"Updating Database 1.3 to 1.4"_s;
 const QString From14 = u"Updating Database 1.4 to 1.5"_s;
 const QString From15 = u"Updating Database 1.5 to 1.6"_s;
+const QString From16 = u"Updating Database 1.6 to 1.7"_s;
 
 class RecordingObserver : public UpgradeObserver
 {
@@ -169,12 +171,13 @@ private Q_SLOTS:
         QTest::addColumn<OldLayout>("layout");
         QTest::addColumn<bool>("withoutRules");
         QTest::addColumn<QStringList>("events");
-        const QStringList all{From13, Done, From14, Done, From15, Done};
-        QTest::newRow("1.3: three steps") << OldLayout::V13 << false << all;
-        QTest::newRow("1.4: two steps") << OldLayout::V14 << false << QStringList{From14, Done, From15, Done};
-        QTest::newRow("1.5: one step") << OldLayout::V15 << false << QStringList{From15, Done};
+        const QStringList all{From13, Done, From14, Done, From15, Done, From16, Done};
+        QTest::newRow("1.3: four steps") << OldLayout::V13 << false << all;
+        QTest::newRow("1.4: three steps")
+            << OldLayout::V14 << false << QStringList{From14, Done, From15, Done, From16, Done};
+        QTest::newRow("1.5: two steps") << OldLayout::V15 << false << QStringList{From15, Done, From16, Done};
         QTest::newRow("1.3 without any rules") << OldLayout::V13 << true << all;
-        QTest::newRow("1.5 without any rules") << OldLayout::V15 << true << QStringList{From15, Done};
+        QTest::newRow("1.5 without any rules") << OldLayout::V15 << true << QStringList{From15, Done, From16, Done};
     }
     void oldFileReachesCurrentLayout()
     {
@@ -192,7 +195,7 @@ private Q_SLOTS:
         RecordingObserver observer;
         QCOMPARE(UpgradeDatabase(db, observer), events.size() / 2);
         QCOMPARE(observer.events, events);
-        QCOMPARE(versionOf(db), u"1.6"_s);
+        QCOMPARE(versionOf(db), u"1.7"_s);
         QVERIFY(!needsUpgrade(db));
         QCOMPARE(LoadSettings(db), (Settings{true, true, 72}));
 
@@ -207,11 +210,14 @@ private Q_SLOTS:
             QCOMPARE(rulesOf(db, table.name), rulesOf(current, table.name));
             QCOMPARE(definitionsOf(db, table.name), definitionsOf(current, table.name));
         }
+        QCOMPARE(columnsOf(db, IdentityTable), columnsOf(current, IdentityTable));
+        QCOMPARE(rulesOf(db, IdentityTable), rulesOf(current, IdentityTable));
+        QCOMPARE(definitionsOf(db, IdentityTable), definitionsOf(current, IdentityTable));
         QCOMPARE(indexesOf(db), indexesOf(current));
         QVERIFY(observer.fixes.isEmpty());
         QCOMPARE(query(db, "SELECT count(*) FROM sqlite_master WHERE sql LIKE '%CONSTRAINT % FOREIGN KEY%' "
                            "AND type = 'table'"),
-                 QStringList{"10"});
+                 QStringList{"11"});
 
         // Records keep their numbers, and the counter never hands out a used one.
         QCOMPARE(query(db, "SELECT RecordID, FirstName FROM Person ORDER BY RecordID"),
@@ -258,7 +264,7 @@ private Q_SLOTS:
             for (const ColumnDef &c : table.columns)
                 fixture::setColumn(expected[table.name], c.name, same);
         fixture::TableSnapshot &settings = expected[u"Initialization"_s];
-        fixture::setColumn(settings, u"Version"_s, to(u"'1.6'"_s));
+        fixture::setColumn(settings, u"Version"_s, to(u"'1.7'"_s));
         fixture::setColumn(settings, u"Wallpaper"_s, to(u"1"_s));
         fixture::setColumn(settings, u"FirstNameSort"_s, to(u"1"_s));
         fixture::setColumn(settings, u"OpenActionLimitHours"_s, to(u"72"_s));
@@ -277,6 +283,9 @@ private Q_SLOTS:
                 fixture::setColumn(expected[kind], u"ParentChild"_s,
                                    [](const QString &old) { return old == u"1"_s ? u"0"_s : u"1"_s; });
         }
+        // The records' identities arrive as a new table without rows.
+        expected[IdentityTable].columns =
+            QStringList{u"UID"_s, u"PersonID"_s, u"PlaceID"_s, u"ItemID"_s, u"ActionID"_s};
         static const QRegularExpression number(u"^'[0-9.]+'$"_s);
         for (const QString &link : linkTables())
             fixture::setColumn(expected[link], u"Relation"_s, [](const QString &old) {
@@ -393,7 +402,7 @@ private Q_SLOTS:
     {
         // clang-format off
         QTest::addColumn<QString>("version");
-        QTest::newRow("current") << "1.6";
+        QTest::newRow("current") << "1.7";
         QTest::newRow("later") << "2.0";
         QTest::newRow("empty text") << "";
         QTest::newRow("near miss") << "1.5 ";
@@ -528,7 +537,7 @@ private Q_SLOTS:
         Database db(m_path);
         RecordingObserver observer;
         UpgradeDatabase(db, observer);
-        QCOMPARE(versionOf(db), u"1.6"_s);
+        QCOMPARE(versionOf(db), u"1.7"_s);
         QCOMPARE(describe(observer.fixes), fixes);
         QCOMPARE(query(db, check), expected);
         QCOMPARE(query(db, "PRAGMA foreign_key_check"), QStringList());
@@ -545,7 +554,7 @@ private Q_SLOTS:
                                           "INSERT INTO Person_Place (IDFrom, IDTo, Relation) VALUES (99, 1, 'Gone')");
         Database db(m_path);
         RecordingObserver observer;
-        QCOMPARE(UpgradeDatabase(db, observer), 3);
+        QCOMPARE(UpgradeDatabase(db, observer), 4);
         QCOMPARE(describe(observer.fixes), u"Person_Place. removed 1"_s);
         QCOMPARE(query(db, "SELECT rowid, Person FROM Notes ORDER BY rowid"), QStringList({"7 1", "8 99"}));
     }
@@ -558,7 +567,7 @@ private Q_SLOTS:
         Database db(m_path);
         RecordingObserver observer;
         UpgradeDatabase(db, observer);
-        QCOMPARE(versionOf(db), u"1.6"_s);
+        QCOMPARE(versionOf(db), u"1.7"_s);
         QCOMPARE(query(db, "SELECT name FROM sqlite_master WHERE name IN ('ByName', 'ByPicture')"),
                  QStringList{"ByName"});
     }
@@ -587,8 +596,8 @@ private Q_SLOTS:
         Database db(m_path);
         QVERIFY(needsUpgrade(db));
         RecordingObserver observer;
-        QCOMPARE(UpgradeDatabase(db, observer), 3);
-        QCOMPARE(versionOf(db), u"1.6"_s);
+        QCOMPARE(UpgradeDatabase(db, observer), 4);
+        QCOMPARE(versionOf(db), u"1.7"_s);
         QCOMPARE(LoadSettings(db), (Settings{true, true, 72}));
         QCOMPARE(describe(observer.fixes), u"Item_Action. removed 1, Item_Item. removed 1"_s);
         QCOMPARE(query(db, "SELECT RecordID, ParentChild FROM Person ORDER BY RecordID"),
@@ -605,8 +614,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<OldLayout>("layout");
         QTest::addColumn<QStringList>("events");
-        QTest::newRow("1.4") << OldLayout::V14 << QStringList{From14, Done, From15, Done};
-        QTest::newRow("1.5") << OldLayout::V15 << QStringList{From15, Done};
+        QTest::newRow("1.4") << OldLayout::V14 << QStringList{From14, Done, From15, Done, From16, Done};
+        QTest::newRow("1.5") << OldLayout::V15 << QStringList{From15, Done, From16, Done};
     }
     void laterFileWithoutItsVersionRunsOnlyTheMissingSteps()
     {
@@ -619,7 +628,7 @@ private Q_SLOTS:
         RecordingObserver observer;
         UpgradeDatabase(db, observer);
         QCOMPARE(observer.events, events);
-        QCOMPARE(versionOf(db), u"1.6"_s);
+        QCOMPARE(versionOf(db), u"1.7"_s);
         QCOMPARE(query(db, "SELECT RecordID, ParentChild FROM Person ORDER BY RecordID"),
                  QStringList({"1 0", "2 1", "3 1", "5 1"}));
     }
@@ -629,15 +638,15 @@ private Q_SLOTS:
         // clang-format off
         QTest::addColumn<QString>("loss");
         QTest::addColumn<QString>("settings");
-        QTest::newRow("row lost") << "DELETE FROM Initialization" << "1.6 1 1 72";
-        QTest::newRow("version lost") << "UPDATE Initialization SET Version = NULL" << "1.6 0 0 12";
+        QTest::newRow("row lost") << "DELETE FROM Initialization" << "1.7 1 1 72";
+        QTest::newRow("version lost") << "UPDATE Initialization SET Version = NULL" << "1.7 0 0 12";
         // clang-format on
     }
     void currentFileWithoutItsSettingsRowGetsOneBack()
     {
         QFETCH(QString, loss);
         QFETCH(QString, settings);
-        fixture::writeCurrentDatabase(m_path, u"1.6"_s);
+        fixture::writeCurrentDatabase(m_path, u"1.7"_s);
         Database db(m_path);
         db.exec(loss);
         QVERIFY(needsUpgrade(db));
@@ -656,7 +665,7 @@ private Q_SLOTS:
     {
         const QString fresh = pathOf(u"New.Mdb"_s);
         CreateDatabaseSchema(fresh);
-        fixture::writeCurrentDatabase(m_path, u"1.6"_s);
+        fixture::writeCurrentDatabase(m_path, u"1.7"_s);
         Database db(m_path);
         db.exec(u"CREATE INDEX ByName ON Person (LastName, FirstName)"_s);
         QStringList dropped;
@@ -683,7 +692,7 @@ private Q_SLOTS:
                  QStringList{"1"});
         QCOMPARE(query(db, u"PRAGMA integrity_check"_s), QStringList{"ok"});
         AddLayoutIndexes(db); // nothing left to make, no error
-        QCOMPARE(query(db, u"SELECT Version FROM Initialization"_s), QStringList{"1.6"});
+        QCOMPARE(query(db, u"SELECT Version FROM Initialization"_s), QStringList{"1.7"});
     }
 
     void eachStepLeavesTheNextLayout_data()

@@ -1,7 +1,9 @@
 #include "data/DatabaseFilesPrivate.h"
 #include "data/FileOps.h"
 #include "data/Logging.h"
+#include "data/RecordIdentity.h"
 #include "data/Schema.h"
+#include "data/Upgrade.h"
 
 #include <sqlite3.h>
 
@@ -89,6 +91,7 @@ public:
         createTables();
         for (const QString &table : std::as_const(m_tables))
             copyRows(table);
+        restoreIdentityTable();
         carryOverCounters();
         dropOrphans();
         createOtherObjects();
@@ -167,6 +170,17 @@ private:
             m_rebuiltTables << def.name;
             damaged(def.name);
         }
+    }
+
+    // The identities' table comes with the upgrade to the current layout; a
+    // file of that layout which lost it gets it back, empty.
+    void restoreIdentityTable()
+    {
+        if (m_to.tableExists(IdentityTable) || readDatabaseVersion(m_to) != CurrentSchemaVersion)
+            return;
+        createIdentityTable(m_to);
+        m_tables << IdentityTable;
+        damaged(IdentityTable);
     }
 
     void copyRows(const QString &table)

@@ -1,6 +1,7 @@
 #include "data/Schema.h"
 
 #include "data/Database.h"
+#include "data/RecordIdentity.h"
 #include "fields/RecordKind.h"
 
 namespace tovaro {
@@ -94,6 +95,7 @@ void createSchemaObjects(Database &db)
     for (const TableDef &table : schemaTables())
         for (const QString &sql : createIndexSql(table.name))
             db.exec(sql);
+    createIdentityTable(db);
     transaction.commit();
 }
 

@@ -3,6 +3,7 @@
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/Logging.h"
+#include "data/RecordIdentity.h"
 #include "data/Schema.h"
 #include "fields/RecordKind.h"
 
@@ -30,12 +31,15 @@ const UpgradeStep *NextStep(const std::optional<QString> &version)
     static const UpgradeStep from13{u"Updating Database 1.3 to 1.4"_s, Upgrade13To14};
     static const UpgradeStep from14{u"Updating Database 1.4 to 1.5"_s, Upgrade14To15};
     static const UpgradeStep from15{u"Updating Database 1.5 to 1.6"_s, Upgrade15To16};
+    static const UpgradeStep from16{u"Updating Database 1.6 to 1.7"_s, Upgrade16To17};
     if (!version)
         return &from13;
     if (*version == u"1.4"_s)
         return &from14;
     if (*version == u"1.5"_s)
         return &from15;
+    if (*version == u"1.6"_s)
+        return &from16;
     return nullptr;
 }
 
@@ -243,7 +247,7 @@ QVariant Counter(Database &db, const QString &table)
 // from the highest number left, handing out the numbers of deleted records.
 // Values that break a column's rule are changed to fit and added to fixes.
 // The indexes and triggers of the table come back, but for the indexes a new
-// file has, which the last step makes as a new file has them.
+// file has, which the step to 1.6 makes as a new file has them.
 void RebuildTable(Database &db, const QString &table, const QList<RebuiltColumn> &columns, UpgradeFixes *fixes)
 {
     const QString rebuilt = table + u"_Rebuilt"_s;
@@ -369,6 +373,8 @@ std::optional<QString> LayoutVersion(Database &db)
         return u"1.4"_s;
     if (!HasColumn(db, init, u"Wallpaper"_s))
         return u"1.5"_s;
+    if (!db.tableExists(IdentityTable))
+        return u"1.6"_s;
     return CurrentSchemaVersion;
 }
 
@@ -419,13 +425,17 @@ int UpgradeDatabase(Database &db, UpgradeObserver &observer)
 
 bool lacksLayoutIndexes(Database &db)
 {
+    QStringList names;
     for (const TableDef &table : schemaTables())
-        for (const QString &name : LayoutIndexNames(table.name))
-            if (db.scalar(u"SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?1 COLLATE NOCASE"_s,
-                          {name})
-                    .toInt()
-                == 0)
-                return true;
+        names << LayoutIndexNames(table.name);
+    if (db.tableExists(IdentityTable))
+        for (const QString &sql : identityIndexSql())
+            names << sql.section(u' ', 6, 6);
+    for (const QString &name : std::as_const(names))
+        if (db.scalar(u"SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?1 COLLATE NOCASE"_s, {name})
+                .toInt()
+            == 0)
+            return true;
     return false;
 }
 
@@ -435,6 +445,8 @@ void AddLayoutIndexes(Database &db)
     for (const TableDef &table : schemaTables())
         for (const QString &sql : createIndexSql(table.name))
             db.exec(sql);
+    if (db.tableExists(IdentityTable))
+        createIdentityTable(db);
     transaction.commit();
 }
 
@@ -490,17 +502,27 @@ void Upgrade15To16(Database &db, UpgradeFixes *fixes)
         AddMissingTables(db);
         AddFields(db, u"Initialization"_s, {u"Wallpaper"_s, u"FirstNameSort"_s, u"OpenActionLimitHours"_s});
         WriteInitialization(db, u"Version = ?1, Wallpaper = 1, FirstNameSort = 1, OpenActionLimitHours = 72"_s,
-                            {CurrentSchemaVersion});
+                            {u"1.6"_s});
         for (const QString &link : linkTables())
             PrefixNumericRelations(db, link, found);
-        // The layout is complete only now; a new file has it from the start.
+        // The record tables and links are complete only now; a new file has
+        // them so from the start.
         ConformToLayout(db, found);
+    });
+}
+
+void Upgrade16To17(Database &db, UpgradeFixes *fixes)
+{
+    RunAsOneTransaction(db, fixes, [&db](UpgradeFixes *) {
+        AddMissingTables(db);
+        createIdentityTable(db);
+        WriteInitialization(db, u"Version = ?1"_s, {CurrentSchemaVersion});
     });
 }
 
 void RetypeField(Database &db, const QString &table, const QString &column, int size, UpgradeFixes *fixes)
 {
-    // Lost with a damaged table's old definition; the last step adds it.
+    // Lost with a damaged table's old definition; the step to 1.6 adds it.
     if (!HasColumn(db, table, column))
         return;
     QList<RebuiltColumn> columns = KeptColumns(db, table);

@@ -44,7 +44,7 @@ public:
     virtual void rowsFixed(const UpgradeFixes &fixes) { (void)fixes; }
 };
 
-// True for a file of version 1.3, 1.4 or 1.5, which UpgradeDatabase brings
+// True for a file of version 1.3, 1.4, 1.5 or 1.6, which UpgradeDatabase brings
 // to the current layout.
 bool needsUpgrade(Database &db);
 
@@ -65,11 +65,13 @@ void AddLayoutIndexes(Database &db);
 // The steps. Each is one transaction, run with foreign keys off; link rows
 // that name missing records are removed before it commits. A step never fails
 // on a row that an old version could hold: what the current layout does not
-// allow is cut or cleared and added to fixes. The last step gives every table
-// the columns, rules and indexes of a new file.
+// allow is cut or cleared and added to fixes. 1.5 to 1.6 gives every table the
+// columns, rules and indexes of a new file.
 void Upgrade13To14(Database &db, UpgradeFixes *fixes = nullptr);
 void Upgrade14To15(Database &db, UpgradeFixes *fixes = nullptr);
 void Upgrade15To16(Database &db, UpgradeFixes *fixes = nullptr);
+// Adds the table of the records' stable identities.
+void Upgrade16To17(Database &db, UpgradeFixes *fixes = nullptr);
 
 // Parts of the steps, for use inside one of them.
 // Turns a column of any type into a Text column of the given size, holding

@@ -14,7 +14,11 @@ ExchangeBatch readBatch(Database &db, const QList<RecordRef> &records, const QSt
                         ExchangeProgress *progress = nullptr);
 
 // Writes the batch in one transaction (see importFiles) and reports it; its
-// skipped and notes go into the report.
+// skipped and notes go into the report. A record is the stored one of its
+// kind with its identity; without one, a person of the same full name and
+// birthday, or a record whose own columns all hold the same values; else it
+// is added. A record the engine refuses is skipped alone ("people.vcf line
+// 17: <reason>"), and its links with it.
 ImportReport writeBatch(Database &db, const ExchangeBatch &batch, const QString &pictureDir,
                         ExchangeProgress *progress = nullptr);
 

@@ -43,7 +43,7 @@ struct LookupIndexDef
 };
 
 // The layout version this program writes.
-inline const QString CurrentSchemaVersion = u"1.6"_s;
+inline const QString CurrentSchemaVersion = u"1.7"_s;
 
 // The fifteen tables in creation order, each with its columns in order.
 const QList<TableDef> &schemaTables();

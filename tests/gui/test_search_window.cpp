@@ -476,7 +476,7 @@ private Q_SLOTS:
         QFETCH(QString, window);
         seed();
         f->db().exec("INSERT INTO Initialization (Version, Wallpaper, FirstNameSort, OpenActionLimitHours) "
-                     "VALUES ('1.6', 0, 1, 72)");
+                     "VALUES ('1.7', 0, 1, 72)");
         QWidget *w = window == "record" ? static_cast<QWidget *>(f->open("Person", "9")) : f->openKindSearch("Person");
         QWidget *target = window == "record" ? static_cast<QWidget *>(f->box(w, "txtFirstName"))
                                              : w->findChild<QListView *>("lstSearch");

@@ -218,7 +218,7 @@ private Q_SLOTS:
     {
         // clang-format off
         QTest::addColumn<QString>("version");
-        QTest::newRow("current version") << "1.6";
+        QTest::newRow("current version") << "1.7";
         QTest::newRow("a version this program does not know") << "2.0";
         // clang-format on
     }
@@ -262,12 +262,13 @@ private Q_SLOTS:
         const QString done = busy + u"Database Update Successful"_s;
         QCOMPARE(watcher.painted, QStringList({busy + u"Updating Database 1.3 to 1.4"_s + wait, done,
                                                busy + u"Updating Database 1.4 to 1.5"_s + wait, done,
-                                               busy + u"Updating Database 1.5 to 1.6"_s + wait, done}));
+                                               busy + u"Updating Database 1.5 to 1.6"_s + wait, done,
+                                               busy + u"Updating Database 1.6 to 1.7"_s + wait, done}));
         QVERIFY(visibleNotice());
         QTRY_VERIFY(!visibleNotice());
 
         QCOMPARE(app().settings(), (Settings{true, true, 72}));
-        QCOMPARE(app().database()->scalar("SELECT Version FROM Initialization").toString(), u"1.6"_s);
+        QCOMPARE(app().database()->scalar("SELECT Version FROM Initialization").toString(), u"1.7"_s);
         QCOMPARE(app()
                      .database()
                      ->scalar("SELECT group_concat(RecordID) FROM (SELECT RecordID FROM Person ORDER BY RecordID)")
@@ -294,7 +295,7 @@ private Q_SLOTS:
 
         Lifecycle lifecycle(app(), quickTimings());
         QVERIFY(lifecycle.start(m_dir->path()));
-        QCOMPARE(app().database()->scalar("SELECT Version FROM Initialization").toString(), u"1.6"_s);
+        QCOMPARE(app().database()->scalar("SELECT Version FROM Initialization").toString(), u"1.7"_s);
         QCOMPARE(app().database()->scalar("SELECT count(*) FROM Item_Item").toInt(), 0);
         QCOMPARE(m_dialogs->boxes().size(), 1);
         const QString told = m_dialogs->boxes().first();
@@ -599,7 +600,7 @@ private Q_SLOTS:
         QVERIFY2(persons > 2000 && persons < 3001, qPrintable(QString::number(persons)));
         QCOMPARE(app().database()->scalar("SELECT count(*) FROM Item").toInt(), oldLayout ? 5 : 27);
         QCOMPARE(app().settings(), (Settings{true, true, qint16(oldLayout ? 72 : 32767)}));
-        QCOMPARE(app().database()->scalar("SELECT Version FROM Initialization").toString(), u"1.6"_s);
+        QCOMPARE(app().database()->scalar("SELECT Version FROM Initialization").toString(), u"1.7"_s);
         QCOMPARE(app().database()->scalar("SELECT count(*) FROM pragma_foreign_key_check").toInt(), 0);
         QVERIFY(!needsUpgrade(*app().database()));
         if (!oldLayout) {
@@ -862,7 +863,7 @@ private Q_SLOTS:
         if (oldLayout) {
             Database db(reference);
             RecordingUpgrade observer;
-            QCOMPARE(UpgradeDatabase(db, observer), 3);
+            QCOMPARE(UpgradeDatabase(db, observer), 4);
         }
         const QByteArray committed = readAll(database());
         // For the old file, as an upgrade killed half-way: the layout changed
