@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/SetupDialog.h"
+#include "browse/FileExchange.h"
 #include "ui_frmMain.h"
 #include "widgets/AppContext.h"
 #include "widgets/FunctionKeys.h"
@@ -11,6 +12,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QShortcut>
 
 namespace tovaro {
 
@@ -29,6 +31,10 @@ MainWindow::MainWindow(AppContext &context)
         SetupDialog setup(m_context, this);
         setup.exec();
     });
+    // Files dropped from other programs, or chosen after Ctrl+I, are imported.
+    new FileDropImport(m_context, this);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_I), this), &QShortcut::activated, this,
+            [this] { chooseAndImport(m_context, this); });
     // Every key released in the window, whichever control has the focus.
     installEventFilter(this);
     for (QWidget *child : findChildren<QWidget *>())

@@ -1,5 +1,6 @@
 #include "browse/SearchWindow.h"
 
+#include "browse/FileExchange.h"
 #include "browse/OpenActions.h"
 #include "data/DbError.h"
 #include "data/Logging.h"
@@ -22,6 +23,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QShortcut>
 
 namespace tovaro {
 
@@ -150,6 +152,13 @@ SearchWindow::SearchWindow(AppContext &context, qint16 slot)
     new SelectionKeptForDrag(m_ui->lstSearch);
     m_drag = new DragLink(m_context, this, [this] { return selectedRecords(); });
     m_drag->watch(m_ui->lstSearch->viewport());
+    // Dropped outside the program the selection becomes files; copied, as a
+    // link to them would break when the program ends.
+    m_drag->setDataMaker([this] { return new ExportDragData(m_context, this); }, Qt::CopyAction | Qt::LinkAction,
+                         Qt::CopyAction);
+    new FileDropImport(m_context, this);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this), &QShortcut::activated, this,
+            &SearchWindow::exportRecords);
     m_ui->lstSearch->viewport()->installEventFilter(this);
     // Key preview: the window sees every key released in any of its controls.
     for (QWidget *child : findChildren<QWidget *>())
@@ -177,6 +186,26 @@ QList<WindowRef> SearchWindow::selectedRecords() const
     return records;
 }
 
+QList<RecordRef> SearchWindow::selectedRecordRefs() const
+{
+    QList<RecordRef> records;
+    for (const SearchEntry &entry : selectedEntries())
+        if (const std::optional<RecordRef> record = entryRecord(entry); record && record->id != 0)
+            records << *record;
+    return records;
+}
+
+// The selection, or every record of the list when nothing is selected.
+void SearchWindow::exportRecords()
+{
+    QList<RecordRef> records = selectedRecordRefs();
+    if (records.isEmpty())
+        for (const SearchEntry &entry : m_model.entries())
+            if (const std::optional<RecordRef> record = entryRecord(entry); record && record->id != 0)
+                records << *record;
+    chooseAndExport(m_context, this, records);
+}
+
 void SearchWindow::showEntries(QList<SearchEntry> entries)
 {
     m_filled.reset();
@@ -200,6 +229,10 @@ void SearchWindow::fitWidth()
 
 void SearchWindow::FillSearchList()
 {
+    // An import or export holds the database: the next activation fills
+    // the list.
+    if (m_context.databaseBusy())
+        return;
     Database &db = *m_context.database();
     const bool firstNameSort = m_context.settings().FirstNameSort;
     const WindowRef view = currentView();

@@ -36,6 +36,7 @@ public:
     QList<SearchEntry> selectedEntries() const;
     // The records among them, as a drag of the selection carries them.
     QList<WindowRef> selectedRecords() const;
+    QList<RecordRef> selectedRecordRefs() const;
 
     // Rebuilds the list and the caption from the current view.
     void FillSearchList();
@@ -55,6 +56,7 @@ private:
     void openRecords();
     void addRecord();
     void printSelection();
+    void exportRecords();
     void deleteRecords();
     void deleteLinks();
     void listReleased(Qt::MouseButton button);

@@ -28,6 +28,13 @@ void DragLink::watch(QWidget *control)
     control->installEventFilter(this);
 }
 
+void DragLink::setDataMaker(DataMaker make, Qt::DropActions actions, Qt::DropAction defaultAction)
+{
+    m_makeData = std::move(make);
+    m_actions = actions;
+    m_defaultAction = defaultAction;
+}
+
 bool DragLink::DragMouseDown(const AppContext &context, Qt::MouseButton button)
 {
     if (button != Qt::LeftButton)
@@ -47,15 +54,16 @@ void DragLink::DragMouseUp(AppContext &context, Qt::MouseButton button)
 
 QMimeData *DragLink::dragData() const
 {
-    return mimeDataFor(m_context.registry().CurrentRecord(), m_records ? m_records() : QList<WindowRef>());
+    return mimeDataFor(m_context.registry().CurrentRecord(), m_records ? m_records() : QList<WindowRef>(),
+                       m_makeData ? m_makeData() : nullptr);
 }
 
-QMimeData *DragLink::mimeDataFor(const WindowRef &source, const QList<WindowRef> &records)
+QMimeData *DragLink::mimeDataFor(const WindowRef &source, const QList<WindowRef> &records, QMimeData *into)
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out << source.Kind << source.Slot << source.RecordID;
-    auto *data = new QMimeData;
+    QMimeData *data = into ? into : new QMimeData;
     data->setData(MimeType, bytes);
     QStringList lines;
     for (const WindowRef &record : records)
@@ -112,7 +120,7 @@ bool DragLink::eventFilter(QObject *watched, QEvent *event)
         m_armed = nullptr;
         auto *drag = new QDrag(m_window);
         drag->setMimeData(dragData());
-        drag->exec(Qt::LinkAction);
+        drag->exec(m_actions, m_defaultAction);
         return true;
     }
     case QEvent::MouseButtonRelease:

@@ -40,6 +40,12 @@ public:
     DragLink(AppContext &context, QWidget *window, DraggedRecords records = {});
     void watch(QWidget *control);
 
+    // Drags carry what make gives, filled in as any drag's data, offered
+    // with actions and proposing defaultAction: a Search window's selection
+    // is also files for the programs it is dropped on.
+    using DataMaker = std::function<QMimeData *()>;
+    void setDataMaker(DataMaker make, Qt::DropActions actions, Qt::DropAction defaultAction);
+
     // A left press: arms a drag unless the focus is in a text box or a query
     // box, or the window shows no stored record.
     static bool DragMouseDown(const AppContext &context, Qt::MouseButton button);
@@ -50,7 +56,9 @@ public:
     // What a drag of the current record carries.
     QMimeData *dragData() const;
 
-    static QMimeData *mimeDataFor(const WindowRef &source, const QList<WindowRef> &records = {});
+    // Fills into, or a new object when none is given.
+    static QMimeData *mimeDataFor(const WindowRef &source, const QList<WindowRef> &records = {},
+                                  QMimeData *into = nullptr);
     static std::optional<WindowRef> sourceOf(const QMimeData *data);
     // Nothing when the data names none or a line is no record.
     static QList<WindowRef> recordsOf(const QMimeData *data);
@@ -62,6 +70,9 @@ private:
     AppContext &m_context;
     QWidget *m_window;
     DraggedRecords m_records;
+    DataMaker m_makeData;
+    Qt::DropActions m_actions = Qt::LinkAction;
+    Qt::DropAction m_defaultAction = Qt::IgnoreAction;
     QPointer<QWidget> m_armed;
     QPoint m_pressPos;
 };

@@ -7,6 +7,7 @@
 #include "widgets/WindowRegistry.h"
 
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <functional>
@@ -49,6 +50,18 @@ public:
     void showAboutBox() const;
     void setAboutBox(std::function<void()> show) { m_showAboutBox = std::move(show); }
 
+    // True while work on another thread holds the database (an import or
+    // an export): the windows leave it alone, and start no such work, until
+    // it ends.
+    bool databaseBusy() const { return m_databaseBusy; }
+    void setDatabaseBusy(bool busy) { m_databaseBusy = busy; }
+
+    // A folder of this run's own for files handed to other programs (the
+    // export a drag carries out), made when first asked for and removed with
+    // everything in it when the context ends at exit; empty when it cannot
+    // be made.
+    QString handOverFolder();
+
     // Installed on the application by the shell when the timing log is on.
     InputClock &inputClock() { return m_inputClock; }
 
@@ -61,6 +74,8 @@ private:
     QPointer<QWidget> m_main;
     std::function<void()> m_showAboutBox;
     InputClock m_inputClock;
+    std::unique_ptr<QTemporaryDir> m_handOver;
+    bool m_databaseBusy = false;
 };
 
 } // namespace tovaro

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 
 namespace tovaro {
@@ -76,6 +77,39 @@ std::optional<QString> ShownDialogs::choosePictureFile(QWidget *parent)
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
         return dialog.selectedFiles().first();
     return std::nullopt;
+}
+
+QStringList ShownDialogs::chooseImportFiles(QWidget *parent, const QStringList &filters)
+{
+    QFileDialog dialog(parent, u"Import"_s, QDir::homePath());
+    dialog.setNameFilters(filters);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    if (dialog.exec() == QDialog::Accepted)
+        return dialog.selectedFiles();
+    return {};
+}
+
+std::optional<ChosenFile> ShownDialogs::chooseExportFile(QWidget *parent, const QString &suggested,
+                                                         const QStringList &filters, int selected)
+{
+    QFileDialog dialog(parent, u"Export"_s);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(filters);
+    // The suffix of the chosen filter goes on a name typed without one, and
+    // the dialog asks before that file is overwritten.
+    const auto suffixOf = [](const QString &filter) { return filter.section(u"*."_s, 1).section(u')', 0, 0); };
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog, suffixOf](const QString &filter) { dialog.setDefaultSuffix(suffixOf(filter)); });
+    const QString first = filters.value(selected);
+    dialog.selectNameFilter(first);
+    dialog.setDefaultSuffix(suffixOf(first));
+    dialog.setDirectory(QFileInfo(suggested).absolutePath());
+    dialog.selectFile(QFileInfo(suggested).fileName());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return ChosenFile{dialog.selectedFiles().first(), std::max(0, int(filters.indexOf(dialog.selectedNameFilter())))};
 }
 
 QString ShownDialogs::chooseRelation(const RelationQuestion &question)

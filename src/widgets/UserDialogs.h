@@ -42,6 +42,14 @@ struct EnlargedView
     std::function<std::optional<QString>()> show;
 };
 
+// The file a save dialog chose and the filter it was chosen with, by its
+// place among the filters offered.
+struct ChosenFile
+{
+    QString file;
+    int filter = 0;
+};
+
 // Everything the program asks of the person in front of it. The program
 // reaches it through dialogs(); a test installs its own answers instead.
 class UserDialogs
@@ -60,6 +68,12 @@ public:
                                              const QString &defaultText) = 0;
     // A bitmap file to open; nothing after Cancel.
     virtual std::optional<QString> choosePictureFile(QWidget *parent) = 0;
+    // Files to import, with the name filters offered; empty after Cancel.
+    virtual QStringList chooseImportFiles(QWidget *parent, const QStringList &filters) = 0;
+    // A file to export to, suggested (a path) and filters offered, the one
+    // at selected chosen first; nothing after Cancel.
+    virtual std::optional<ChosenFile> chooseExportFile(QWidget *parent, const QString &suggested,
+                                                       const QStringList &filters, int selected) = 0;
     // The relation for a drop; empty after Cancel.
     virtual QString chooseRelation(const RelationQuestion &question) = 0;
     // The enlarged view: the edited text after OK, nothing after Cancel.
@@ -86,6 +100,9 @@ public:
     std::optional<QString> inputText(QWidget *parent, const QString &title, const QString &prompt,
                                      const QString &defaultText) override;
     std::optional<QString> choosePictureFile(QWidget *parent) override;
+    QStringList chooseImportFiles(QWidget *parent, const QStringList &filters) override;
+    std::optional<ChosenFile> chooseExportFile(QWidget *parent, const QString &suggested, const QStringList &filters,
+                                               int selected) override;
     QString chooseRelation(const RelationQuestion &question) override;
     std::optional<QString> editEnlarged(const EnlargedView &view) override;
     std::optional<PrintDestination> printDestination() override;

@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 // What the program asked of the user, in the order asked.
 struct Asked
 {
-    enum class Kind { Question, Message, Input, PictureFile, Relation, Enlarged, Help };
+    enum class Kind { Question, Message, Input, PictureFile, ImportFiles, ExportFile, Relation, Enlarged, Help };
     explicit Asked(Kind k, QMessageBox::Icon i = QMessageBox::NoIcon, QString t = {}, QString x = {})
         : kind(k)
         , icon(i)
@@ -31,7 +31,9 @@ struct Asked
     QString defaultText;
     QMessageBox::StandardButtons buttons;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    // The relation dialog's choices; a file dialog's filters.
     QStringList choices;
+    int selectedFilter = -1;
     bool description = false;
     QSize pictureSize;
 };
@@ -67,6 +69,20 @@ public:
     void answerPictureFile(const std::optional<QString> &file)
     {
         m_answers.push_back(Answer{Asked::Kind::PictureFile, file});
+    }
+    // The files chosen in the next import dialog; none: Cancel.
+    void answerImportFiles(const QStringList &files)
+    {
+        Answer a{Asked::Kind::ImportFiles, files.isEmpty() ? std::nullopt : std::optional(files.join(u'\n'))};
+        m_answers.push_back(a);
+    }
+    // The file chosen in the next export dialog, with the filter at filter
+    // (-1: the one the dialog chose first); nothing: Cancel.
+    void answerExportFile(const std::optional<QString> &file, int filter = -1)
+    {
+        Answer a{Asked::Kind::ExportFile, file};
+        a.filter = filter;
+        m_answers.push_back(a);
     }
     // The relation picked or typed; empty: Cancel.
     void answerRelation(const QString &relation) { m_answers.push_back(Answer{Asked::Kind::Relation, relation}); }
@@ -131,6 +147,27 @@ public:
         note(a);
         return take(a).text();
     }
+    QStringList chooseImportFiles(QWidget *, const QStringList &filters) override
+    {
+        Asked a(Asked::Kind::ImportFiles, QMessageBox::NoIcon, u"Import"_s);
+        a.choices = filters;
+        note(a);
+        const std::optional<QString> files = take(a).text();
+        return files ? files->split(u'\n') : QStringList();
+    }
+    std::optional<tovaro::ChosenFile> chooseExportFile(QWidget *, const QString &suggested, const QStringList &filters,
+                                                       int selected) override
+    {
+        Asked a(Asked::Kind::ExportFile, QMessageBox::NoIcon, u"Export"_s);
+        a.defaultText = suggested;
+        a.choices = filters;
+        a.selectedFilter = selected;
+        note(a);
+        const Answer answer = take(a);
+        if (!answer.answered)
+            return std::nullopt;
+        return tovaro::ChosenFile{answer.value, answer.filter < 0 ? selected : answer.filter};
+    }
     QString chooseRelation(const tovaro::RelationQuestion &question) override
     {
         Asked a(Asked::Kind::Relation);
@@ -163,6 +200,7 @@ private:
         bool answered;
         QString value;
         QMessageBox::StandardButton button = QMessageBox::NoButton;
+        int filter = -1;
     };
 
     void note(const Asked &a)

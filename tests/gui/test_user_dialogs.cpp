@@ -5,10 +5,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -135,6 +137,67 @@ private Q_SLOTS:
         });
         QCOMPARE(dialogs().choosePictureFile(nullptr), std::nullopt);
         QCOMPARE(shown, u"Open Picture|Pictures (*.Bmp)"_s);
+    }
+
+    void theImportDialogTakesSeveralFiles()
+    {
+        QTemporaryDir dir;
+        for (const QString &name : {u"a.vcf"_s, u"b.ics"_s}) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const QStringList filters{u"vCard (*.vcf)"_s, u"All files (*)"_s};
+        NextModal answer([&](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->windowTitle(), u"Import"_s);
+            QCOMPARE(dialog->nameFilters(), filters);
+            QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
+            dialog->setDirectory(dir.path());
+            dialog->selectFile(u"\"a.vcf\" \"b.ics\""_s);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        QStringList chosen = dialogs().chooseImportFiles(nullptr, filters);
+        chosen.sort();
+        QCOMPARE(chosen, QStringList({dir.filePath(u"a.vcf"_s), dir.filePath(u"b.ics"_s)}));
+        NextModal cancel([](QWidget *modal) { qobject_cast<QDialog *>(modal)->reject(); });
+        QCOMPARE(dialogs().chooseImportFiles(nullptr, filters), QStringList());
+    }
+
+    // The save dialog starts with the suggested name and filter; choosing
+    // another filter gives the name that filter's suffix.
+    void theExportDialogSuggestsAndFollowsTheFilter()
+    {
+        QTemporaryDir dir;
+        const QStringList filters{u"vCard 3.0 (*.vcf)"_s, u"vCard 4.0 (*.vcf)"_s, u"iCalendar (*.ics)"_s,
+                                  u"CSV (*.csv)"_s};
+        QString started;
+        QString afterCsv;
+        NextModal answer([&](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+            QCOMPARE(dialog->selectedNameFilter(), filters.at(1));
+            auto *name = dialog->findChild<QLineEdit *>(u"fileNameEdit"_s);
+            QVERIFY(name);
+            started = name->text();
+            auto *types = dialog->findChild<QComboBox *>(u"fileTypeCombo"_s);
+            QVERIFY(types);
+            // As the user picks it: from vCard 4.0 two down.
+            QTest::keyClick(types, Qt::Key_Down);
+            QTest::keyClick(types, Qt::Key_Down);
+            afterCsv = name->text();
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        const std::optional<ChosenFile> chosen =
+            dialogs().chooseExportFile(nullptr, dir.filePath(u"Persons.vcf"_s), filters, 1);
+        QCOMPARE(started, u"Persons.vcf"_s);
+        QCOMPARE(afterCsv, u"Persons.csv"_s);
+        QVERIFY(chosen);
+        QCOMPARE(chosen->file, dir.filePath(u"Persons.csv"_s));
+        QCOMPARE(chosen->filter, 3);
+        NextModal cancel([](QWidget *modal) { qobject_cast<QDialog *>(modal)->reject(); });
+        QCOMPARE(dialogs().chooseExportFile(nullptr, dir.filePath(u"x.ics"_s), filters, 2), std::nullopt);
     }
 };
 
