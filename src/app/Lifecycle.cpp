@@ -396,7 +396,7 @@ bool Lifecycle::upgradeDatabase(const DataFiles &files)
         try {
             copyOpenDatabase(db, backup);
         } catch (const DbError &e) {
-            fail(u"Tovaro.Mdb has to be updated to version 1.6, but a copy of it could not be made "
+            fail(u"Tovaro.Mdb has to be updated to the current layout, but a copy of it could not be made "
                  u"first.\n\n%1\n\nThe database has been left as it is."_s.arg(engineText(e)));
             return false;
         }
@@ -407,7 +407,7 @@ bool Lifecycle::upgradeDatabase(const DataFiles &files)
         UpgradeDatabase(db, notices);
     } catch (const DbError &e) {
         notices.close();
-        fail(u"The update of Tovaro.Mdb to version 1.6 failed.\n\n%1\n\n"
+        fail(u"The update of Tovaro.Mdb to the current layout failed.\n\n%1\n\n"
              u"The step that failed has been undone. A copy of the database as it was before the "
              u"update has been kept as Tovaro.Pre16.Bak."_s.arg(engineText(e)));
         return false;
@@ -417,7 +417,7 @@ bool Lifecycle::upgradeDatabase(const DataFiles &files)
         return true;
     }
     MessageBox::information(m_main.get(), Title,
-                            u"Tovaro.Mdb has been updated to version 1.6. Some rows of the old file did "
+                            u"Tovaro.Mdb has been updated to the current layout. Some rows of the old file did "
                             u"not fit the new layout:\n\n%1\n\n"
                             u"The file as it was before the update has been kept as Tovaro.Pre16.Bak."_s.arg(
                                 upgradeFixesText(notices.fixes())));

@@ -24,6 +24,8 @@ int runWindows(char *program, tovaro::TimingClock::time_point started)
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"Tovaro"_s);
     QApplication::setApplicationVersion(u"1.6"_s);
+    // Lets a Wayland compositor match the windows to the menu entry.
+    QGuiApplication::setDesktopFileName(u"org.tovaro.Tovaro"_s);
     // Closing the main window ends the program, whatever else is open.
     QApplication::setQuitOnLastWindowClosed(false);
     tovaro::KeyReleaseRule keyReleases;

@@ -197,7 +197,10 @@ ImportReport importFiles(Database &db, const QStringList &files, const QString &
 {
     ExchangeBatch batch;
     QList<NamedBytes> csvFiles;
-    for (const QString &path : files) {
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        // Reading a large file takes a while too: a cancel counts between files.
+        checkGoOn(progress, 0, 0);
+        const QString &path = files.at(i);
         const QString name = QFileInfo(path).fileName();
         const std::optional<ExchangeFormat> format = exchangeFormatOf(path);
         if (!format)

@@ -27,11 +27,12 @@ argument=${exec_line#"$command" }
 argument=${argument#\"}
 argument=${argument%\"}
 [ "$argument" = "~/Tovaro" ] || fail "the entry starts the program with '$argument', not ~/Tovaro"
+version=$("$root/usr/bin/tovaro" --version)
+case "$version" in "Tovaro 1.6"*) ;; *) fail "the packaged program's --version says '$version'" ;; esac
 data=$work/Tovaro
-mkdir -p "$data"
-# Started in the folder the entry names, so that it is found whether the
-# program takes the folder from its argument or from where it starts.
-(cd "$data" && exec env QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work" HOME="$work" \
+# Started from the home folder, as a launcher does: the folder comes from the
+# entry's argument alone, and is made by the program.
+(cd "$work" && exec env QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work" HOME="$work" \
     "$root/usr/bin/tovaro" "$argument" >> "$work/run.log" 2>&1) &
 tovaro_pid=$!
 e2e_pids+=($tovaro_pid)
