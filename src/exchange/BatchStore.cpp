@@ -267,11 +267,13 @@ public:
             step();
             writeRecord(i);
         }
+        m_linkWriter.emplace(m_db, m_stamp, m_user);
         for (const ExchangeLink &link : m_batch.links) {
             step();
             writeLink(link);
         }
         checkGoOn(m_progress, m_total, m_total);
+        m_linkWriter.reset();
         m_statements.clear();
         transaction.commit();
         m_pictures.keep();
@@ -652,7 +654,7 @@ private:
             break;
         }
         try {
-            CreateLink(m_db, *from, *to, relation);
+            m_linkWriter->create(*from, *to, relation);
         } catch (const DbError &e) {
             if (!refusedByEngine(e))
                 throw;
@@ -670,6 +672,7 @@ private:
     WrittenPictures m_pictures;
     ExchangeProgress *m_progress;
     std::map<QString, Statement> m_statements;
+    std::optional<LinkWriter> m_linkWriter;
     QString m_stamp;
     QString m_user;
     ImportReport m_report;
