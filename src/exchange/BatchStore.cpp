@@ -33,6 +33,8 @@ namespace {
 
 // How often, in records or links, the user is asked whether to go on.
 constexpr int ProgressStep = 256;
+// Records written under one savepoint.
+constexpr qsizetype ChunkSize = 256;
 
 void checkGoOn(ExchangeProgress *progress, qint64 done, qint64 total)
 {
@@ -263,9 +265,14 @@ public:
         const LargerCache cache(m_db);
         Transaction transaction(m_db);
         m_written.resize(m_batch.records.size());
-        for (qsizetype i = 0; i < m_batch.records.size(); ++i) {
-            step();
-            writeRecord(i);
+        for (qsizetype start = 0; start < m_batch.records.size(); start += ChunkSize) {
+            const qsizetype end = std::min(m_batch.records.size(), start + ChunkSize);
+            if (writeChunk(start, end))
+                continue;
+            for (qsizetype i = start; i < end; ++i) {
+                step();
+                writeRecord(i);
+            }
         }
         m_linkWriter.emplace(m_db, m_stamp, m_user);
         for (const ExchangeLink &link : m_batch.links) {
@@ -363,9 +370,18 @@ private:
         if (index.loaded)
             return index;
         index.loaded = true;
+        load(kind, index, std::nullopt);
+        return index;
+    }
+
+    // Reads every record of the kind into its index, or only the one given.
+    void load(RecordKind kind, KindIndex &index, std::optional<qint32> only)
+    {
         const QStringList &columns = ownColumns(kind);
-        Statement stmt =
-            m_db.prepare(u"SELECT RecordID, %1 FROM %2 ORDER BY RecordID"_s.arg(columns.join(u", "_s), kindName(kind)));
+        const QString select = u"SELECT RecordID, %1 FROM %2"_s.arg(columns.join(u", "_s), kindName(kind));
+        Statement stmt = m_db.prepare(only ? select + u" WHERE RecordID = ?1"_s : select + u" ORDER BY RecordID"_s);
+        if (only)
+            stmt.bind(1, *only);
         const bool person = kind == RecordKind::Person;
         const qsizetype first = columns.indexOf(u"FirstName"_s) + 1;
         const qsizetype middle = columns.indexOf(u"MiddleName"_s) + 1;
@@ -384,7 +400,6 @@ private:
                 rememberName(index, id, personFullName(names), stmt.value(int(birth)));
             }
         }
-        return index;
     }
 
     static void remember(RecordKind kind, KindIndex &index, qint32 id,
@@ -470,38 +485,115 @@ private:
         return record.uid;
     }
 
+    // What a chunk changed outside the database, to be undone with it.
+    struct ChunkUndo
+    {
+        struct Touched
+        {
+            RecordRef ref;
+            bool existed = false;
+        };
+        QList<Touched> touched;
+        QList<quint64> counted;
+    };
+
+    // Writes the records from start to end under one savepoint: one per
+    // record costs a copy of every page each record touches. False, with
+    // nothing written, when the engine refused one of them.
+    bool writeChunk(qsizetype start, qsizetype end)
+    {
+        const qsizetype picturesBefore = m_pictures.mark();
+        const ImportReport reportBefore = m_report;
+        const qint64 doneBefore = m_done;
+        std::array<bool, 4> loadedBefore{};
+        for (RecordKind kind : allRecordKinds())
+            loadedBefore[kindIndex(kind)] = m_indexes[kindIndex(kind)].loaded;
+        ChunkUndo undo;
+        try {
+            Transaction savepoint(m_db);
+            for (qsizetype i = start; i < end; ++i) {
+                step();
+                writeOne(i, &undo);
+            }
+            savepoint.commit();
+            return true;
+        } catch (const DbError &e) {
+            m_pictures.removeSince(picturesBefore);
+            if (!refusedByEngine(e))
+                throw;
+        }
+        m_report = reportBefore;
+        m_done = doneBefore;
+        for (qsizetype i = start; i < end; ++i)
+            m_written[i].reset();
+        for (quint64 key : std::as_const(undo.counted))
+            m_counted.remove(key);
+        for (RecordKind kind : allRecordKinds()) {
+            KindIndex &known = m_indexes[kindIndex(kind)];
+            if (known.loaded && !loadedBefore[kindIndex(kind)])
+                known = KindIndex();
+        }
+        // The records matched keep what the database holds for them again.
+        for (const ChunkUndo::Touched &touched : std::as_const(undo.touched)) {
+            KindIndex &known = m_indexes[kindIndex(touched.ref.kind)];
+            if (known.loaded)
+                forget(known, touched.ref.id);
+        }
+        for (const ChunkUndo::Touched &touched : std::as_const(undo.touched)) {
+            KindIndex &known = m_indexes[kindIndex(touched.ref.kind)];
+            if (known.loaded && touched.existed) {
+                forget(known, touched.ref.id);
+                load(touched.ref.kind, known, touched.ref.id);
+            }
+        }
+        return false;
+    }
+
+    // A record on its own, skipped alone when the engine refuses it.
     void writeRecord(qsizetype i)
     {
         const ExchangeRecord &record = m_batch.records.at(i);
         const qsizetype picturesBefore = m_pictures.mark();
         try {
             Transaction savepoint(m_db);
-            const std::optional<qint32> existing = match(record);
-            const qint32 id = store(record, existing);
-            const RecordRef ref{record.kind, id};
-            if (!existing) {
-                if (const QString uid = storableUid(record); !uid.isEmpty())
-                    execute(u"INSERT INTO %1 (UID, %2) VALUES (?1, ?2)"_s.arg(IdentityTable, identityColumn(ref.kind)),
-                            {uid, ref.id});
-            }
-            storePicture(record, ref, existing.has_value());
+            writeOne(i, nullptr);
             savepoint.commit();
-            m_written[i] = ref;
-            if (m_counted.contains(refKey(ref))) {
-                // Written earlier in this batch already.
-            } else if (existing) {
-                ++m_report.updated[record.kind];
-            } else {
-                ++m_report.added[record.kind];
-            }
-            m_counted.insert(refKey(ref));
-            update(record, id);
         } catch (const DbError &e) {
             m_pictures.removeSince(picturesBefore);
             if (!refusedByEngine(e))
                 throw;
+            m_written[i].reset();
             m_report.skipped << u"%1: %2"_s.arg(listText(record.file, record.line), e.message());
         }
+    }
+
+    void writeOne(qsizetype i, ChunkUndo *undo)
+    {
+        const ExchangeRecord &record = m_batch.records.at(i);
+        const std::optional<qint32> existing = match(record);
+        const qint32 id = store(record, existing);
+        const RecordRef ref{record.kind, id};
+        if (!existing) {
+            if (const QString uid = storableUid(record); !uid.isEmpty())
+                execute(u"INSERT INTO %1 (UID, %2) VALUES (?1, ?2)"_s.arg(IdentityTable, identityColumn(ref.kind)),
+                        {uid, ref.id});
+        }
+        storePicture(record, ref, existing.has_value());
+        m_written[i] = ref;
+        if (m_counted.contains(refKey(ref))) {
+            // Written earlier in this batch already.
+        } else if (existing) {
+            ++m_report.updated[record.kind];
+        } else {
+            ++m_report.added[record.kind];
+        }
+        if (undo) {
+            if (!m_counted.contains(refKey(ref)))
+                undo->counted << refKey(ref);
+            undo->touched.append({ref, existing.has_value()});
+        }
+        m_counted.insert(refKey(ref));
+        update(record, id);
     }
 
     // Keeps the matching indexes as the record now is.
