@@ -329,8 +329,14 @@ private:
 
     std::optional<qint32> withUid(RecordKind kind, const QString &uid)
     {
-        const QVariant id = valueOf(
-            u"SELECT %2 FROM %1 WHERE UID = ?1 AND %2 IS NOT NULL"_s.arg(IdentityTable, identityColumn(kind)), {uid});
+        static const std::array<QString, 4> texts = [] {
+            std::array<QString, 4> all;
+            for (RecordKind k : allRecordKinds())
+                all[kindIndex(k)] =
+                    u"SELECT %2 FROM %1 WHERE UID = ?1 AND %2 IS NOT NULL"_s.arg(IdentityTable, identityColumn(k));
+            return all;
+        }();
+        const QVariant id = valueOf(texts[kindIndex(kind)], {uid});
         if (id.isNull())
             return std::nullopt;
         return static_cast<qint32>(id.toLongLong());
@@ -608,33 +614,48 @@ private:
             rememberName(known, id, personFullName(record.values), record.values.value(u"DateOfBirth"_s));
     }
 
+    // The statements that write a record's columns, made up once per kind.
+    static const QString &storeSql(RecordKind kind, bool update)
+    {
+        static const std::array<std::array<QString, 2>, 4> texts = [] {
+            std::array<std::array<QString, 2>, 4> all;
+            for (RecordKind k : allRecordKinds()) {
+                QStringList columns = ownColumns(k);
+                columns << u"Description"_s;
+                QStringList assignments;
+                QStringList placeholders;
+                for (qsizetype c = 0; c < columns.size(); ++c) {
+                    assignments << u"%1 = ?%2"_s.arg(columns.at(c)).arg(c + 1);
+                    placeholders << u"?%1"_s.arg(c + 1);
+                }
+                assignments << u"LastWrite = ?%1"_s.arg(columns.size() + 1)
+                            << u"LastWriteBy = ?%1"_s.arg(columns.size() + 2);
+                placeholders << u"?%1"_s.arg(columns.size() + 1) << u"?%1"_s.arg(columns.size() + 2);
+                all[kindIndex(k)][0] = u"INSERT INTO %1 (%2, LastWrite, LastWriteBy, ParentChild) VALUES (%3, 0)"_s.arg(
+                    kindName(k), columns.join(u", "_s), placeholders.join(u", "_s));
+                all[kindIndex(k)][1] =
+                    u"UPDATE %1 SET %2 WHERE RecordID = ?%3"_s.arg(kindName(k), assignments.join(u", "_s))
+                        .arg(columns.size() + 3);
+            }
+            return all;
+        }();
+        return texts[kindIndex(kind)][update ? 1 : 0];
+    }
+
     qint32 store(const ExchangeRecord &record, std::optional<qint32> existing)
     {
-        const QString table = kindName(record.kind);
-        QStringList columns = ownColumns(record.kind);
-        columns << u"Description"_s;
+        const QStringList &columns = ownColumns(record.kind);
         QVariantList params;
-        for (const QString &column : std::as_const(columns))
+        params.reserve(columns.size() + 4);
+        for (const QString &column : columns)
             params << record.values.value(column);
-        params << m_stamp << m_user;
+        params << record.values.value(u"Description"_s) << m_stamp << m_user;
         if (existing) {
-            QStringList assignments;
-            for (qsizetype c = 0; c < columns.size(); ++c)
-                assignments << u"%1 = ?%2"_s.arg(columns.at(c)).arg(c + 1);
-            assignments << u"LastWrite = ?%1"_s.arg(columns.size() + 1)
-                        << u"LastWriteBy = ?%1"_s.arg(columns.size() + 2);
             params << *existing;
-            execute(u"UPDATE %1 SET %2 WHERE RecordID = ?%3"_s.arg(table, assignments.join(u", "_s))
-                        .arg(columns.size() + 3),
-                    params);
+            execute(storeSql(record.kind, true), params);
             return *existing;
         }
-        QStringList placeholders;
-        for (qsizetype c = 1; c <= params.size(); ++c)
-            placeholders << u"?%1"_s.arg(c);
-        execute(u"INSERT INTO %1 (%2, LastWrite, LastWriteBy, ParentChild) VALUES (%3, 0)"_s.arg(
-                    table, columns.join(u", "_s), placeholders.join(u", "_s)),
-                params);
+        execute(storeSql(record.kind, false), params);
         return static_cast<qint32>(m_db.lastInsertRowId());
     }
 
