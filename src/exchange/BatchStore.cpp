@@ -1071,16 +1071,27 @@ private:
     // import of the file finds it again.
     void giveIdentities(ExchangeBatch &batch)
     {
-        // One statement per kind, over a list of identities and numbers.
-        std::array<QString, 4> lists;
+        // One statement per kind, over a list of identities and numbers, in
+        // the order of the identities: new ones are random, and rows that
+        // come in the order of their index cost far less to add.
+        std::array<QList<std::pair<QString, qint32>>, 4> given;
         for (ExchangeRecord &record : batch.records) {
             if (!record.listed || !record.uid.isEmpty())
                 continue;
             record.uid = newUid();
-            QString &list = lists[kindIndex(record.kind)];
-            list += list.isEmpty() ? u'[' : u',';
-            list += u"[\""_s + record.uid + u"\","_s + QString::number(record.number) + u']';
+            given[kindIndex(record.kind)].append({record.uid, record.number});
             step();
+        }
+        std::array<QString, 4> lists;
+        for (RecordKind kind : allRecordKinds()) {
+            QList<std::pair<QString, qint32>> &pairs = given[kindIndex(kind)];
+            std::sort(pairs.begin(), pairs.end());
+            QString &list = lists[kindIndex(kind)];
+            list.reserve(pairs.size() * 50);
+            for (const auto &[uid, number] : std::as_const(pairs)) {
+                list += list.isEmpty() ? u'[' : u',';
+                list += u"[\""_s + uid + u"\","_s + QString::number(number) + u']';
+            }
         }
         const LargerCache cache(m_db);
         Transaction transaction(m_db);
