@@ -885,6 +885,7 @@ public:
             readRecords(kind, wanted, batch, present);
         }
 
+        batch.links.reserve(m_links.size());
         for (const StoredLink &stored : std::as_const(m_links)) {
             ExchangeLink link;
             link.from = m_position.value(refKey(stored.a));
@@ -912,6 +913,8 @@ public:
                 link.relation = stored.relation;
             batch.links.append(link);
         }
+        m_links = {};
+        m_neighbours = {};
         dropMissing(batch, present);
 
         readPictures(batch);
@@ -984,6 +987,10 @@ private:
         std::map<QString, int> byName;
         for (qsizetype c = 0; c < columns.size(); ++c)
             byName.emplace(columns.at(c), int(c + 2));
+        // No file carries the Description of an item or a todo outside the
+        // export, and a large export has many of them.
+        const bool bare = kind == RecordKind::Item || kind == RecordKind::Action;
+        const int description = int(columns.size() + 1);
         const QString table = kindName(kind);
         const bool scan = worthAScan(m_db, table, ids.size());
         const QString select = u"SELECT RecordID, Picture, %1 FROM %2"_s.arg(columns.join(u", "_s), table);
@@ -1008,8 +1015,9 @@ private:
             record.pictureName = stmt.value(1).toString();
             // In the map's order, each value goes in at its end.
             for (const auto &[name, column] : std::as_const(byName))
-                if (QVariant value = stmt.value(column); !value.isNull())
-                    record.values.insert(record.values.cend(), name, std::move(value));
+                if (record.listed || !bare || column != description)
+                    if (QVariant value = stmt.value(column); !value.isNull())
+                        record.values.insert(record.values.cend(), name, std::move(value));
         }
 
         const QString column = identityColumn(kind);
