@@ -357,6 +357,9 @@ private Q_SLOTS:
                 card.values[u"FirstName"_s] = QString(16, u'x');
             if (i == 310)
                 card = person(u"P305"_s, u"L"_s, Birth);
+            // Matches none when it comes: P340 follows it.
+            if (i == 330)
+                card = person(u"P340"_s, u"L"_s, Birth);
             if (i == 5 || i == 320) {
                 card = person(u"Stored"_s, u"Before"_s, Birth);
                 card.values[u"Phone1"_s] = u"555-%1"_s.arg(i);
@@ -372,9 +375,9 @@ private Q_SLOTS:
         QCOMPARE(report.added.value(RecordKind::Person), 596);
         QCOMPARE(report.updated.value(RecordKind::Person), 1);
         QCOMPARE(report.links, 597);
-        QCOMPARE(rows(db, u"SELECT count(*), count(DISTINCT FirstName) FROM Person"_s), QStringList{"597|597"});
+        QCOMPARE(rows(db, u"SELECT count(*), count(DISTINCT FirstName) FROM Person"_s), QStringList{"597|596"});
         QCOMPARE(rows(db, u"SELECT Phone1 FROM Person WHERE FirstName = 'Stored'"_s), QStringList{"555-320"});
-        QCOMPARE(rows(db, u"SELECT count(*) FROM RecordIdentity"_s), QStringList{"596"});
+        QCOMPARE(rows(db, u"SELECT count(*) FROM RecordIdentity"_s), QStringList{"595"});
         QCOMPARE(rows(db, u"SELECT count(*) FROM Person WHERE FirstName IN ('P300', 'xxxxxxxxxxxxxxxx')"_s),
                  QStringList{"0"});
         QCOMPARE(rows(db, u"SELECT count(*) FROM Person_Person"_s), QStringList{"597"});
