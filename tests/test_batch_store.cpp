@@ -340,6 +340,49 @@ private Q_SLOTS:
         QCOMPARE(rows(db, u"SELECT IDFrom, IDTo, Relation FROM Person_Person"_s), QStringList{"2|1|Friend"});
     }
 
+    // Records go in chunks: a refused one deep in a long batch is still
+    // skipped alone, and what the others of its chunk matched stays right.
+    void refusedRecordInALongBatch()
+    {
+        fixture::TempDatabase temp;
+        Database &db = temp.db();
+        db.execute(
+            u"INSERT INTO Person (FirstName, LastName, DateOfBirth, ParentChild) VALUES ('Stored', 'Before', ?1, 0)"_s,
+            {Birth});
+        ExchangeBatch batch;
+        for (int i = 0; i < 600; ++i) {
+            ExchangeRecord card = person(u"P%1"_s.arg(i), u"L"_s, Birth, u"u-%1"_s.arg(i));
+            card.line = i + 1;
+            if (i == 300)
+                card.values[u"FirstName"_s] = QString(16, u'x');
+            if (i == 310)
+                card = person(u"P305"_s, u"L"_s, Birth);
+            // Matches none when it comes: P340 follows it.
+            if (i == 330)
+                card = person(u"P340"_s, u"L"_s, Birth);
+            if (i == 5 || i == 320) {
+                card = person(u"Stored"_s, u"Before"_s, Birth);
+                card.values[u"Phone1"_s] = u"555-%1"_s.arg(i);
+            }
+            batch.records << card;
+            if (i > 0)
+                batch.links << link(i, i - 1, ExchangeLink::Type::Plain, u"Friend"_s);
+        }
+        const ImportReport report = writeBatch(db, batch, temp.filePath(u"Pictures"_s));
+        QCOMPARE(report.skipped.size(), 1);
+        QVERIFY2(report.skipped.at(0).startsWith(u"in.vcf line 301: CHECK constraint failed"_s),
+                 qPrintable(report.skipped.at(0)));
+        QCOMPARE(report.added.value(RecordKind::Person), 596);
+        QCOMPARE(report.updated.value(RecordKind::Person), 1);
+        QCOMPARE(report.links, 597);
+        QCOMPARE(rows(db, u"SELECT count(*), count(DISTINCT FirstName) FROM Person"_s), QStringList{"597|596"});
+        QCOMPARE(rows(db, u"SELECT Phone1 FROM Person WHERE FirstName = 'Stored'"_s), QStringList{"555-320"});
+        QCOMPARE(rows(db, u"SELECT count(*) FROM RecordIdentity"_s), QStringList{"595"});
+        QCOMPARE(rows(db, u"SELECT count(*) FROM Person WHERE FirstName IN ('P300', 'xxxxxxxxxxxxxxxx')"_s),
+                 QStringList{"0"});
+        QCOMPARE(rows(db, u"SELECT count(*) FROM Person_Person"_s), QStringList{"597"});
+    }
+
     // Asked at the start, on the way, or at the very end, a cancel leaves
     // the file and the picture folder as they were.
     void cancelChangesNothing_data()

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -389,6 +390,72 @@ private Q_SLOTS:
         QCOMPARE(links(u"Person_Person"_s), before);
         QCOMPARE(allCounters(), counters);
         QCOMPARE(linkCount(), 1);
+    }
+
+    // The form an import uses leaves the links and counters as CreateLink
+    // does, a refused step changing nothing also without a transaction.
+    void linkWriterDoesWhatCreateLinkDoes_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("new and replaced links") << QString() << QStringList{
+            u"Person 5|Person 9|Friend"_s, u"Person 5|Place 2|Parent - 2"_s, u"Place 2|Person 5|Home"_s,
+            u"Person 9|Person 5|Parent - 9"_s, u"Person 5|Person 9|Parent - 9"_s, u"Item 3|Action 4|Parent - 4"_s};
+        QTest::newRow("counter at its limit") << u"UPDATE Person SET ParentChild = 32767 WHERE RecordID = 5"_s
+            << QStringList{u"Person 5|Person 9|Parent - 9"_s, u"Person 5|Person 9|Friend"_s,
+                           u"Person 5|Person 9|Parent - 9"_s};
+        QTest::newRow("second counter at its limit") << u"UPDATE Person SET ParentChild = 32767 WHERE RecordID = 5"_s
+            << QStringList{u"Person 5|Place 5|Parent - 5"_s, u"Person 6|Place 6|Parent - 6"_s};
+        QTest::newRow("relation of 51 characters") << QString()
+            << QStringList{u"Person 5|Person 9|"_s + QString(51, u'x'), u"Person 5|Person 9|Parent - 9"_s,
+                           u"Person 9|Person 5|"_s + QString(51, u'x')};
+        QTest::newRow("record that does not exist") << QString()
+            << QStringList{u"Person 5|Person 99|Friend"_s, u"Place 99|Item 1|Parent - 1"_s};
+        // clang-format on
+    }
+    void linkWriterDoesWhatCreateLinkDoes()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QStringList, steps);
+        if (!setup.isEmpty())
+            db().exec(setup);
+        const auto outcome =
+            [&](const std::function<void(const RecordRef &, const RecordRef &, const QString &)> &create) {
+                QStringList seen;
+                for (const QString &step : std::as_const(steps)) {
+                    const QStringList parts = step.split(u'|');
+                    const QStringList a = parts.at(0).split(u' ');
+                    const QStringList b = parts.at(1).split(u' ');
+                    try {
+                        create(ref(a.at(0), a.at(1).toInt()), ref(b.at(0), b.at(1).toInt()), parts.at(2));
+                        seen << u"written"_s;
+                    } catch (const DbError &) {
+                        seen << u"refused"_s;
+                    }
+                    seen << allCounters();
+                    for (const QString &table : linkTables())
+                        seen << table + u": "_s + links(table).join(u", "_s);
+                }
+                return seen;
+            };
+        QStringList expected;
+        {
+            Transaction undone(db());
+            expected = outcome([&](const RecordRef &a, const RecordRef &b, const QString &relation) {
+                CreateLink(db(), a, b, relation);
+            });
+        }
+        QVERIFY(!db().inTransaction());
+        LinkWriter writer(db(), u"2020-05-06 07:08:09"_s, CurrentUserName());
+        const QStringList seen = outcome(
+            [&](const RecordRef &a, const RecordRef &b, const QString &relation) { writer.create(a, b, relation); });
+        QCOMPARE(seen, expected);
+        for (const QString &table : linkTables())
+            if (const QVariant stamps =
+                    db().scalar(u"SELECT group_concat(DISTINCT LastWrite || ' ' || LastWriteBy) FROM "_s + table);
+                !stamps.isNull())
+                QCOMPARE(stamps.toString(), u"2020-05-06 07:08:09 JSMITH"_s);
     }
 
     void deleteRecordLowersItsChildren()

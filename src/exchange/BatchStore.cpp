@@ -33,6 +33,8 @@ namespace {
 
 // How often, in records or links, the user is asked whether to go on.
 constexpr int ProgressStep = 256;
+// Records written under one savepoint.
+constexpr qsizetype ChunkSize = 256;
 
 void checkGoOn(ExchangeProgress *progress, qint64 done, qint64 total)
 {
@@ -263,15 +265,22 @@ public:
         const LargerCache cache(m_db);
         Transaction transaction(m_db);
         m_written.resize(m_batch.records.size());
-        for (qsizetype i = 0; i < m_batch.records.size(); ++i) {
-            step();
-            writeRecord(i);
+        for (qsizetype start = 0; start < m_batch.records.size(); start += ChunkSize) {
+            const qsizetype end = std::min(m_batch.records.size(), start + ChunkSize);
+            if (writeChunk(start, end))
+                continue;
+            for (qsizetype i = start; i < end; ++i) {
+                step();
+                writeRecord(i);
+            }
         }
+        m_linkWriter.emplace(m_db, m_stamp, m_user);
         for (const ExchangeLink &link : m_batch.links) {
             step();
             writeLink(link);
         }
         checkGoOn(m_progress, m_total, m_total);
+        m_linkWriter.reset();
         m_statements.clear();
         transaction.commit();
         m_pictures.keep();
@@ -320,8 +329,14 @@ private:
 
     std::optional<qint32> withUid(RecordKind kind, const QString &uid)
     {
-        const QVariant id = valueOf(
-            u"SELECT %2 FROM %1 WHERE UID = ?1 AND %2 IS NOT NULL"_s.arg(IdentityTable, identityColumn(kind)), {uid});
+        static const std::array<QString, 4> texts = [] {
+            std::array<QString, 4> all;
+            for (RecordKind k : allRecordKinds())
+                all[kindIndex(k)] =
+                    u"SELECT %2 FROM %1 WHERE UID = ?1 AND %2 IS NOT NULL"_s.arg(IdentityTable, identityColumn(k));
+            return all;
+        }();
+        const QVariant id = valueOf(texts[kindIndex(kind)], {uid});
         if (id.isNull())
             return std::nullopt;
         return static_cast<qint32>(id.toLongLong());
@@ -361,9 +376,18 @@ private:
         if (index.loaded)
             return index;
         index.loaded = true;
+        load(kind, index, std::nullopt);
+        return index;
+    }
+
+    // Reads every record of the kind into its index, or only the one given.
+    void load(RecordKind kind, KindIndex &index, std::optional<qint32> only)
+    {
         const QStringList &columns = ownColumns(kind);
-        Statement stmt =
-            m_db.prepare(u"SELECT RecordID, %1 FROM %2 ORDER BY RecordID"_s.arg(columns.join(u", "_s), kindName(kind)));
+        const QString select = u"SELECT RecordID, %1 FROM %2"_s.arg(columns.join(u", "_s), kindName(kind));
+        Statement stmt = m_db.prepare(only ? select + u" WHERE RecordID = ?1"_s : select + u" ORDER BY RecordID"_s);
+        if (only)
+            stmt.bind(1, *only);
         const bool person = kind == RecordKind::Person;
         const qsizetype first = columns.indexOf(u"FirstName"_s) + 1;
         const qsizetype middle = columns.indexOf(u"MiddleName"_s) + 1;
@@ -382,7 +406,6 @@ private:
                 rememberName(index, id, personFullName(names), stmt.value(int(birth)));
             }
         }
-        return index;
     }
 
     static void remember(RecordKind kind, KindIndex &index, qint32 id,
@@ -468,38 +491,115 @@ private:
         return record.uid;
     }
 
+    // What a chunk changed outside the database, to be undone with it.
+    struct ChunkUndo
+    {
+        struct Touched
+        {
+            RecordRef ref;
+            bool existed = false;
+        };
+        QList<Touched> touched;
+        QList<quint64> counted;
+    };
+
+    // Writes the records from start to end under one savepoint: one per
+    // record costs a copy of every page each record touches. False, with
+    // nothing written, when the engine refused one of them.
+    bool writeChunk(qsizetype start, qsizetype end)
+    {
+        const qsizetype picturesBefore = m_pictures.mark();
+        const ImportReport reportBefore = m_report;
+        const qint64 doneBefore = m_done;
+        std::array<bool, 4> loadedBefore{};
+        for (RecordKind kind : allRecordKinds())
+            loadedBefore[kindIndex(kind)] = m_indexes[kindIndex(kind)].loaded;
+        ChunkUndo undo;
+        try {
+            Transaction savepoint(m_db);
+            for (qsizetype i = start; i < end; ++i) {
+                step();
+                writeOne(i, &undo);
+            }
+            savepoint.commit();
+            return true;
+        } catch (const DbError &e) {
+            m_pictures.removeSince(picturesBefore);
+            if (!refusedByEngine(e))
+                throw;
+        }
+        m_report = reportBefore;
+        m_done = doneBefore;
+        for (qsizetype i = start; i < end; ++i)
+            m_written[i].reset();
+        for (quint64 key : std::as_const(undo.counted))
+            m_counted.remove(key);
+        for (RecordKind kind : allRecordKinds()) {
+            KindIndex &known = m_indexes[kindIndex(kind)];
+            if (known.loaded && !loadedBefore[kindIndex(kind)])
+                known = KindIndex();
+        }
+        // The records matched keep what the database holds for them again.
+        for (const ChunkUndo::Touched &touched : std::as_const(undo.touched)) {
+            KindIndex &known = m_indexes[kindIndex(touched.ref.kind)];
+            if (known.loaded)
+                forget(known, touched.ref.id);
+        }
+        for (const ChunkUndo::Touched &touched : std::as_const(undo.touched)) {
+            KindIndex &known = m_indexes[kindIndex(touched.ref.kind)];
+            if (known.loaded && touched.existed) {
+                forget(known, touched.ref.id);
+                load(touched.ref.kind, known, touched.ref.id);
+            }
+        }
+        return false;
+    }
+
+    // A record on its own, skipped alone when the engine refuses it.
     void writeRecord(qsizetype i)
     {
         const ExchangeRecord &record = m_batch.records.at(i);
         const qsizetype picturesBefore = m_pictures.mark();
         try {
             Transaction savepoint(m_db);
-            const std::optional<qint32> existing = match(record);
-            const qint32 id = store(record, existing);
-            const RecordRef ref{record.kind, id};
-            if (!existing) {
-                if (const QString uid = storableUid(record); !uid.isEmpty())
-                    execute(u"INSERT INTO %1 (UID, %2) VALUES (?1, ?2)"_s.arg(IdentityTable, identityColumn(ref.kind)),
-                            {uid, ref.id});
-            }
-            storePicture(record, ref, existing.has_value());
+            writeOne(i, nullptr);
             savepoint.commit();
-            m_written[i] = ref;
-            if (m_counted.contains(refKey(ref))) {
-                // Written earlier in this batch already.
-            } else if (existing) {
-                ++m_report.updated[record.kind];
-            } else {
-                ++m_report.added[record.kind];
-            }
-            m_counted.insert(refKey(ref));
-            update(record, id);
         } catch (const DbError &e) {
             m_pictures.removeSince(picturesBefore);
             if (!refusedByEngine(e))
                 throw;
+            m_written[i].reset();
             m_report.skipped << u"%1: %2"_s.arg(listText(record.file, record.line), e.message());
         }
+    }
+
+    void writeOne(qsizetype i, ChunkUndo *undo)
+    {
+        const ExchangeRecord &record = m_batch.records.at(i);
+        const std::optional<qint32> existing = match(record);
+        const qint32 id = store(record, existing);
+        const RecordRef ref{record.kind, id};
+        if (!existing) {
+            if (const QString uid = storableUid(record); !uid.isEmpty())
+                execute(u"INSERT INTO %1 (UID, %2) VALUES (?1, ?2)"_s.arg(IdentityTable, identityColumn(ref.kind)),
+                        {uid, ref.id});
+        }
+        storePicture(record, ref, existing.has_value());
+        m_written[i] = ref;
+        if (m_counted.contains(refKey(ref))) {
+            // Written earlier in this batch already.
+        } else if (existing) {
+            ++m_report.updated[record.kind];
+        } else {
+            ++m_report.added[record.kind];
+        }
+        if (undo) {
+            if (!m_counted.contains(refKey(ref)))
+                undo->counted << refKey(ref);
+            undo->touched.append({ref, existing.has_value()});
+        }
+        m_counted.insert(refKey(ref));
+        update(record, id);
     }
 
     // Keeps the matching indexes as the record now is.
@@ -514,33 +614,48 @@ private:
             rememberName(known, id, personFullName(record.values), record.values.value(u"DateOfBirth"_s));
     }
 
+    // The statements that write a record's columns, made up once per kind.
+    static const QString &storeSql(RecordKind kind, bool update)
+    {
+        static const std::array<std::array<QString, 2>, 4> texts = [] {
+            std::array<std::array<QString, 2>, 4> all;
+            for (RecordKind k : allRecordKinds()) {
+                QStringList columns = ownColumns(k);
+                columns << u"Description"_s;
+                QStringList assignments;
+                QStringList placeholders;
+                for (qsizetype c = 0; c < columns.size(); ++c) {
+                    assignments << u"%1 = ?%2"_s.arg(columns.at(c)).arg(c + 1);
+                    placeholders << u"?%1"_s.arg(c + 1);
+                }
+                assignments << u"LastWrite = ?%1"_s.arg(columns.size() + 1)
+                            << u"LastWriteBy = ?%1"_s.arg(columns.size() + 2);
+                placeholders << u"?%1"_s.arg(columns.size() + 1) << u"?%1"_s.arg(columns.size() + 2);
+                all[kindIndex(k)][0] = u"INSERT INTO %1 (%2, LastWrite, LastWriteBy, ParentChild) VALUES (%3, 0)"_s.arg(
+                    kindName(k), columns.join(u", "_s), placeholders.join(u", "_s));
+                all[kindIndex(k)][1] =
+                    u"UPDATE %1 SET %2 WHERE RecordID = ?%3"_s.arg(kindName(k), assignments.join(u", "_s))
+                        .arg(columns.size() + 3);
+            }
+            return all;
+        }();
+        return texts[kindIndex(kind)][update ? 1 : 0];
+    }
+
     qint32 store(const ExchangeRecord &record, std::optional<qint32> existing)
     {
-        const QString table = kindName(record.kind);
-        QStringList columns = ownColumns(record.kind);
-        columns << u"Description"_s;
+        const QStringList &columns = ownColumns(record.kind);
         QVariantList params;
-        for (const QString &column : std::as_const(columns))
+        params.reserve(columns.size() + 4);
+        for (const QString &column : columns)
             params << record.values.value(column);
-        params << m_stamp << m_user;
+        params << record.values.value(u"Description"_s) << m_stamp << m_user;
         if (existing) {
-            QStringList assignments;
-            for (qsizetype c = 0; c < columns.size(); ++c)
-                assignments << u"%1 = ?%2"_s.arg(columns.at(c)).arg(c + 1);
-            assignments << u"LastWrite = ?%1"_s.arg(columns.size() + 1)
-                        << u"LastWriteBy = ?%1"_s.arg(columns.size() + 2);
             params << *existing;
-            execute(u"UPDATE %1 SET %2 WHERE RecordID = ?%3"_s.arg(table, assignments.join(u", "_s))
-                        .arg(columns.size() + 3),
-                    params);
+            execute(storeSql(record.kind, true), params);
             return *existing;
         }
-        QStringList placeholders;
-        for (qsizetype c = 1; c <= params.size(); ++c)
-            placeholders << u"?%1"_s.arg(c);
-        execute(u"INSERT INTO %1 (%2, LastWrite, LastWriteBy, ParentChild) VALUES (%3, 0)"_s.arg(
-                    table, columns.join(u", "_s), placeholders.join(u", "_s)),
-                params);
+        execute(storeSql(record.kind, false), params);
         return static_cast<qint32>(m_db.lastInsertRowId());
     }
 
@@ -652,7 +767,7 @@ private:
             break;
         }
         try {
-            CreateLink(m_db, *from, *to, relation);
+            m_linkWriter->create(*from, *to, relation);
         } catch (const DbError &e) {
             if (!refusedByEngine(e))
                 throw;
@@ -670,6 +785,7 @@ private:
     WrittenPictures m_pictures;
     ExchangeProgress *m_progress;
     std::map<QString, Statement> m_statements;
+    std::optional<LinkWriter> m_linkWriter;
     QString m_stamp;
     QString m_user;
     ImportReport m_report;
@@ -769,6 +885,7 @@ public:
             readRecords(kind, wanted, batch, present);
         }
 
+        batch.links.reserve(m_links.size());
         for (const StoredLink &stored : std::as_const(m_links)) {
             ExchangeLink link;
             link.from = m_position.value(refKey(stored.a));
@@ -796,6 +913,8 @@ public:
                 link.relation = stored.relation;
             batch.links.append(link);
         }
+        m_links = {};
+        m_neighbours = {};
         dropMissing(batch, present);
 
         readPictures(batch);
@@ -868,6 +987,10 @@ private:
         std::map<QString, int> byName;
         for (qsizetype c = 0; c < columns.size(); ++c)
             byName.emplace(columns.at(c), int(c + 2));
+        // No file carries the Description of an item or a todo outside the
+        // export, and a large export has many of them.
+        const bool bare = kind == RecordKind::Item || kind == RecordKind::Action;
+        const int description = int(columns.size() + 1);
         const QString table = kindName(kind);
         const bool scan = worthAScan(m_db, table, ids.size());
         const QString select = u"SELECT RecordID, Picture, %1 FROM %2"_s.arg(columns.join(u", "_s), table);
@@ -892,8 +1015,9 @@ private:
             record.pictureName = stmt.value(1).toString();
             // In the map's order, each value goes in at its end.
             for (const auto &[name, column] : std::as_const(byName))
-                if (QVariant value = stmt.value(column); !value.isNull())
-                    record.values.insert(record.values.cend(), name, std::move(value));
+                if (record.listed || !bare || column != description)
+                    if (QVariant value = stmt.value(column); !value.isNull())
+                        record.values.insert(record.values.cend(), name, std::move(value));
         }
 
         const QString column = identityColumn(kind);
@@ -955,16 +1079,27 @@ private:
     // import of the file finds it again.
     void giveIdentities(ExchangeBatch &batch)
     {
-        // One statement per kind, over a list of identities and numbers.
-        std::array<QString, 4> lists;
+        // One statement per kind, over a list of identities and numbers, in
+        // the order of the identities: new ones are random, and rows that
+        // come in the order of their index cost far less to add.
+        std::array<QList<std::pair<QString, qint32>>, 4> given;
         for (ExchangeRecord &record : batch.records) {
             if (!record.listed || !record.uid.isEmpty())
                 continue;
             record.uid = newUid();
-            QString &list = lists[kindIndex(record.kind)];
-            list += list.isEmpty() ? u'[' : u',';
-            list += u"[\""_s + record.uid + u"\","_s + QString::number(record.number) + u']';
+            given[kindIndex(record.kind)].append({record.uid, record.number});
             step();
+        }
+        std::array<QString, 4> lists;
+        for (RecordKind kind : allRecordKinds()) {
+            QList<std::pair<QString, qint32>> &pairs = given[kindIndex(kind)];
+            std::sort(pairs.begin(), pairs.end());
+            QString &list = lists[kindIndex(kind)];
+            list.reserve(pairs.size() * 50);
+            for (const auto &[uid, number] : std::as_const(pairs)) {
+                list += list.isEmpty() ? u'[' : u',';
+                list += u"[\""_s + uid + u"\","_s + QString::number(number) + u']';
+            }
         }
         const LargerCache cache(m_db);
         Transaction transaction(m_db);

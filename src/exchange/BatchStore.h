@@ -8,7 +8,8 @@ namespace tovaro {
 class Database;
 
 // The records asked for, listed, and every record linked to one of them,
-// unlisted, with all links that touch a listed record. Listed records without
+// unlisted, with all links that touch a listed record. An unlisted item or
+// todo comes without its Description, which no file carries. Listed records without
 // a stable identity get one now. Throws ExchangeError when the user cancelled.
 ExchangeBatch readBatch(Database &db, const QList<RecordRef> &records, const QString &pictureDir,
                         ExchangeProgress *progress = nullptr);

@@ -3,6 +3,7 @@
 #include "fields/PictureFiles.h"
 
 #include "data/Database.h"
+#include "data/DbError.h"
 #include "fields/TextFunctions.h"
 #include "fields/Values.h"
 
@@ -113,6 +114,118 @@ bool CreateLink(Database &db, const RecordRef &a, const RecordRef &b, const QStr
         IncrementParentChild(db, a);
     transaction.commit();
     return true;
+}
+
+LinkWriter::LinkWriter(Database &db, QString stamp, QString user)
+    : m_db(db)
+    , m_stamp(std::move(stamp))
+    , m_user(std::move(user))
+{
+}
+
+LinkWriter::~LinkWriter() = default;
+
+Statement &LinkWriter::statement(std::optional<Statement> &slot, const QString &sql)
+{
+    if (!slot)
+        slot.emplace(m_db.prepare(sql));
+    return *slot;
+}
+
+namespace {
+
+// Runs the statement with the values bound and leaves it ready for the next run.
+template<typename Run>
+auto runOnce(Statement &stmt, const QVariantList &params, Run run)
+{
+    try {
+        stmt.bindAll(params);
+        auto result = run(stmt);
+        stmt.reset();
+        return result;
+    } catch (const DbError &) {
+        try {
+            stmt.reset();
+        } catch (const DbError &) {
+            // The same failure once more.
+        }
+        throw;
+    }
+}
+
+int kindSlot(RecordKind kind)
+{
+    return static_cast<int>(kind);
+}
+
+} // namespace
+
+void LinkWriter::addToCounter(const RecordRef &r, int delta)
+{
+    Statement &stmt = statement(
+        m_counter[kindSlot(r.kind)],
+        u"UPDATE %1 SET ParentChild = ifnull(ParentChild, 0) + ?1 WHERE RecordID = ?2"_s.arg(kindName(r.kind)));
+    runOnce(stmt, {delta, r.id}, [](Statement &s) { return s.execute(); });
+}
+
+void LinkWriter::create(const RecordRef &a, const RecordRef &b, const QString &relation)
+{
+    const bool swapped = KindOrderSwapped(a.kind, b.kind);
+    const RecordRef &from = swapped ? b : a;
+    const RecordRef &to = swapped ? a : b;
+    const int slot = kindSlot(from.kind) * 4 + kindSlot(to.kind);
+    const QString table = linkTableName(from.kind, to.kind);
+    const QVariantList ids{from.id, to.id};
+
+    QString condition = u"(IDFrom = ?1 AND IDTo = ?2)"_s;
+    if (from.kind == to.kind)
+        condition += u" OR (IDFrom = ?2 AND IDTo = ?1)"_s;
+    Statement &find =
+        statement(m_find[slot], u"SELECT rowid, Relation FROM %1 WHERE %2 LIMIT 1"_s.arg(table, condition));
+    const std::optional<std::pair<qint64, QVariant>> old =
+        runOnce(find, ids, [](Statement &s) -> std::optional<std::pair<qint64, QVariant>> {
+            if (!s.next())
+                return std::nullopt;
+            return std::pair{s.integer(0), s.value(1)};
+        });
+
+    // Only a link in place of another needs more than one change undone.
+    std::optional<Transaction> savepoint;
+    if (old) {
+        savepoint.emplace(m_db);
+        if (namesParent(old->second, a.id))
+            addToCounter(b, -1);
+        if (namesParent(old->second, b.id))
+            addToCounter(a, -1);
+        Statement &remove = statement(m_delete[slot], u"DELETE FROM %1 WHERE rowid = ?1"_s.arg(table));
+        runOnce(remove, {old->first}, [](Statement &s) { return s.execute(); });
+    }
+    Statement &insert = statement(
+        m_insert[slot],
+        u"INSERT INTO %1 (IDFrom, IDTo, Relation, LastWrite, LastWriteBy) VALUES (?1, ?2, ?3, ?4, ?5)"_s.arg(table));
+    runOnce(insert, {from.id, to.id, relation, m_stamp, m_user}, [](Statement &s) { return s.execute(); });
+    const qint64 inserted = m_db.lastInsertRowId();
+    QList<RecordRef> raised;
+    try {
+        if (namesParent(relation, a.id)) {
+            addToCounter(b, +1);
+            raised << b;
+        }
+        if (namesParent(relation, b.id)) {
+            addToCounter(a, +1);
+            raised << a;
+        }
+    } catch (const DbError &) {
+        if (!savepoint) {
+            for (const RecordRef &r : std::as_const(raised))
+                addToCounter(r, -1);
+            Statement &remove = statement(m_delete[slot], u"DELETE FROM %1 WHERE rowid = ?1"_s.arg(table));
+            runOnce(remove, {inserted}, [](Statement &s) { return s.execute(); });
+        }
+        throw;
+    }
+    if (savepoint)
+        savepoint->commit();
 }
 
 bool DeleteLink(Database &db, const RecordRef &a, const RecordRef &b)

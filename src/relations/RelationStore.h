@@ -1,13 +1,16 @@
 #pragma once
 
+#include "data/Database.h"
 #include "fields/RecordKind.h"
 
 #include <QString>
 #include <QVariantList>
 
+#include <array>
+#include <optional>
+
 namespace tovaro {
 
-class Database;
 
 // The query that finds the link between two records, with its parameters
 // bound to the two record numbers.
@@ -38,6 +41,34 @@ QString childRelation(qint32 parentId);
 // errors (a record that does not exist, a relation over 50 characters) are
 // thrown as DbError and leave the database unchanged.
 bool CreateLink(Database &db, const RecordRef &a, const RecordRef &b, const QString &relation);
+
+// CreateLink for many links in a row, as an import writes them: each
+// statement is made once, and the time and user are those given.
+class LinkWriter
+{
+public:
+    LinkWriter(Database &db, QString stamp, QString user);
+    ~LinkWriter();
+    LinkWriter(const LinkWriter &) = delete;
+    LinkWriter &operator=(const LinkWriter &) = delete;
+
+    // As CreateLink: replaces any link between a and b; an engine error
+    // leaves the database unchanged.
+    void create(const RecordRef &a, const RecordRef &b, const QString &relation);
+
+private:
+    Statement &statement(std::optional<Statement> &slot, const QString &sql);
+    void addToCounter(const RecordRef &r, int delta);
+
+    Database &m_db;
+    QString m_stamp;
+    QString m_user;
+    // By link table (from kind * 4 + to kind), and by kind for the counters.
+    std::array<std::optional<Statement>, 16> m_find;
+    std::array<std::optional<Statement>, 16> m_insert;
+    std::array<std::optional<Statement>, 16> m_delete;
+    std::array<std::optional<Statement>, 4> m_counter;
+};
 
 // Removes the link between a and b and lowers the child's counter when it was
 // a child link. True when a link was removed.
