@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 
 namespace tovaro {
 
@@ -142,9 +143,8 @@ public:
     {
     }
 
-    // Each card to write, in the order of the batch, given to made.
-    template<typename Made>
-    void cards(Made made)
+    // Which records travel as cards, and the links each card carries.
+    void prepare()
     {
         const qsizetype count = m_batch.records.size();
         m_written.fill(false, count);
@@ -205,13 +205,163 @@ public:
                 sorted << std::move(links[key.second]);
             links = std::move(sorted);
         }
-
-        for (qsizetype i = 0; i < count; ++i)
-            if (m_written[i])
-                made(card(int(i)));
     }
 
+    bool written(qsizetype index) const { return m_written[index]; }
+
+    // A card whose Description keeps no lines is written straight to bytes,
+    // the same bytes appendVCard writes of its card.
+    void write(QByteArray &out, int index)
+    {
+        const ExchangeRecord &record = m_batch.records[index];
+        const Description description = splitDescription(text(record, u"Description"_s));
+        if (!description.kept.isEmpty()) {
+            appendVCard(out, card(index, description), m_version);
+            return;
+        }
+        out.append("BEGIN:VCARD\r\n");
+        out.append(m_version == VCardVersion::V4 ? "VERSION:4.0\r\n" : "VERSION:3.0\r\n");
+        if (record.kind == RecordKind::Place)
+            writePlace(out, index);
+        else
+            writePerson(out, record);
+        if (!description.note.isEmpty())
+            appendLine(out, "NOTE", description.note);
+        for (const VCardProperty &p : std::as_const(m_links[index]))
+            vcardlines::appendProperty(out, p, m_version);
+        m_links[index] = {};
+        for (const VCardProperty &p : descriptionRelated(description))
+            vcardlines::appendProperty(out, p, m_version);
+        if (!record.pictureBytes.isEmpty())
+            vcardlines::appendProperty(out, photo(record), m_version);
+        if (!record.uid.isEmpty()) {
+            const qsizetype start = out.size();
+            out.append(m_version == VCardVersion::V4 && isUuid(record.uid) ? "UID:urn:uuid:" : "UID:");
+            vcardlines::appendEscaped(out, record.uid);
+            vcardlines::endLine(out, start);
+        }
+        out.append("END:VCARD\r\n");
+    }
+
+    VCard card(int index) { return card(index, splitDescription(text(m_batch.records[index], u"Description"_s))); }
+
 private:
+    static void appendLine(QByteArray &out, const char *name, QStringView value, const char *type = nullptr)
+    {
+        const qsizetype start = out.size();
+        out.append(name);
+        if (type) {
+            out.append(";TYPE=");
+            out.append(type);
+        }
+        out.append(':');
+        vcardlines::appendEscaped(out, value);
+        vcardlines::endLine(out, start);
+    }
+
+    // A value of fields cut at semicolons.
+    template<typename Parts>
+    static void appendFields(QByteArray &out, const char *name, const Parts &parts)
+    {
+        const qsizetype start = out.size();
+        out.append(name);
+        out.append(':');
+        bool first = true;
+        for (QStringView part : parts) {
+            if (!first)
+                out.append(';');
+            first = false;
+            vcardlines::appendEscaped(out, part);
+        }
+        vcardlines::endLine(out, start);
+    }
+
+    void writePerson(QByteArray &out, const ExchangeRecord &record) const
+    {
+        const QString first = text(record, u"FirstName"_s);
+        const QString middle = text(record, u"MiddleName"_s);
+        const QString last = text(record, u"LastName"_s);
+        const qsizetype start = out.size();
+        out.append("FN:");
+        bool firstPart = true;
+        for (const QString &part : {first, middle, last}) {
+            const QStringView trimmed = QStringView(part).trimmed();
+            if (trimmed.isEmpty())
+                continue;
+            if (!firstPart)
+                out.append(' ');
+            firstPart = false;
+            vcardlines::appendEscaped(out, trimmed);
+        }
+        vcardlines::endLine(out, start);
+        appendFields(out, "N", std::array<QStringView, 5>{last, first, middle, {}, {}});
+        if (const QString title = text(record, u"JobTitle"_s); !title.isEmpty())
+            appendLine(out, "TITLE", title);
+        if (const QString alias = text(record, u"Alias"_s); !alias.isEmpty())
+            appendLine(out, isEmailAddress(alias) ? "EMAIL" : "NICKNAME", alias);
+        if (const QString birth = text(record, u"DateOfBirth"_s); !birth.isEmpty())
+            appendLine(out, "BDAY", bdayText(birth, m_version));
+        for (const QString &column : {u"Phone1"_s, u"Phone2"_s})
+            if (const QString phone = text(record, column); !phone.isEmpty())
+                appendLine(out, "TEL", phoneText(phone));
+    }
+
+    void writePlace(QByteArray &out, int index) const
+    {
+        const ExchangeRecord &record = m_batch.records[index];
+        const QString name = text(record, u"Name"_s);
+        if (m_version == VCardVersion::V4) {
+            appendLine(out, "KIND", u"location");
+            appendLine(out, "FN", name);
+        } else {
+            appendLine(out, "X-ADDRESSBOOKSERVER-KIND", u"location");
+            appendLine(out, "FN", name);
+            appendFields(out, "N", std::array<QStringView, 5>{name, {}, {}, {}, {}});
+        }
+        if (const QStringList &parts = m_address[index]; !isEmptyAddress(parts))
+            appendFields(out, "ADR", parts);
+        if (const QString gps = text(record, u"GPSLocation"_s); !gps.isEmpty()) {
+            if (!isGeo(gps))
+                appendLine(out, "X-GPSLOCATION", gps);
+            else if (m_version == VCardVersion::V4)
+                appendLine(out, "GEO", QString(u"geo:"_s + gps));
+            else
+                appendFields(out, "GEO", QString(gps).split(u','));
+        }
+        for (const auto &[column, type] :
+             {std::pair{u"VoiceNumber"_s, "voice"}, std::pair{u"DataNumber"_s, "modem"},
+              std::pair{u"FaxNumber"_s, "fax"}, std::pair{u"OtherNumber"_s, static_cast<const char *>(nullptr)}})
+            if (const QString phone = text(record, column); !phone.isEmpty())
+                appendLine(out, "TEL", phoneText(phone), type);
+    }
+
+    static bool isGeo(const QString &gps)
+    {
+        static const QRegularExpression geo(u"^-?\\d+(\\.\\d+)?,-?\\d+(\\.\\d+)?$"_s);
+        return geo.match(gps).hasMatch();
+    }
+
+    QList<VCardProperty> descriptionRelated(const Description &description) const
+    {
+        QList<VCardProperty> out;
+        for (const ExchangeLink &link : description.related) {
+            VCardProperty p = property(u"RELATED"_s, link.toName);
+            p.parameters.insert(u"VALUE"_s, {u"text"_s});
+            describe(p, link.type, false, link.relation);
+            out << std::move(p);
+        }
+        return out;
+    }
+
+    static VCardProperty photo(const ExchangeRecord &record)
+    {
+        VCardProperty photo;
+        photo.name = u"PHOTO"_s;
+        photo.binary = record.pictureBytes;
+        photo.mediaType = record.pictureType;
+        return photo;
+    }
+
     static QString sortKey(const VCardProperty &p)
     {
         QString key = p.name + u'\x1f' + p.value;
@@ -390,10 +540,9 @@ private:
         }
     }
 
-    VCard card(int index)
+    VCard card(int index, const Description &description)
     {
         const ExchangeRecord &record = m_batch.records[index];
-        const Description description = splitDescription(text(record, u"Description"_s));
         // Room for the card's links, its names that matched no record, PHOTO and UID.
         const qsizetype more = m_links[index].size() + description.related.size() + 2;
         VCard made = fields(record, description, true, more);
@@ -408,19 +557,9 @@ private:
             }
         }
         made.properties.append(std::move(m_links[index]));
-        for (const ExchangeLink &link : description.related) {
-            VCardProperty p = property(u"RELATED"_s, link.toName);
-            p.parameters.insert(u"VALUE"_s, {u"text"_s});
-            describe(p, link.type, false, link.relation);
-            made.properties << std::move(p);
-        }
-        if (!record.pictureBytes.isEmpty()) {
-            VCardProperty photo;
-            photo.name = u"PHOTO"_s;
-            photo.binary = record.pictureBytes;
-            photo.mediaType = record.pictureType;
-            made.properties << photo;
-        }
+        made.properties.append(descriptionRelated(description));
+        if (!record.pictureBytes.isEmpty())
+            made.properties << photo(record);
         if (!record.uid.isEmpty()) {
             const bool urn = m_version == VCardVersion::V4 && isUuid(record.uid);
             made.properties << property(u"UID"_s, urn ? u"urn:uuid:"_s + record.uid : record.uid);
@@ -517,8 +656,7 @@ private:
             add(adr);
         }
         if (const QString gps = text(record, u"GPSLocation"_s); !gps.isEmpty()) {
-            static const QRegularExpression geo(u"^-?\\d+(\\.\\d+)?,-?\\d+(\\.\\d+)?$"_s);
-            if (!geo.match(gps).hasMatch())
+            if (!isGeo(gps))
                 add(property(u"X-GPSLOCATION"_s, gps));
             else if (m_version == VCardVersion::V4)
                 add(property(u"GEO"_s, u"geo:"_s + gps));
@@ -554,7 +692,11 @@ private:
 QList<VCard> vcardsFromBatch(const ExchangeBatch &batch, VCardVersion version)
 {
     QList<VCard> cards;
-    CardWriter(batch, version).cards([&cards](VCard card) { cards << std::move(card); });
+    CardWriter writer(batch, version);
+    writer.prepare();
+    for (qsizetype i = 0; i < batch.records.size(); ++i)
+        if (writer.written(i))
+            cards << writer.card(int(i));
     return cards;
 }
 
@@ -563,7 +705,11 @@ QByteArray vcardFileFromBatch(const ExchangeBatch &batch, VCardVersion version)
     QByteArray out;
     // About what a card takes without a picture; the pages not written to cost nothing.
     out.reserve(batch.records.size() * 512);
-    CardWriter(batch, version).cards([&out, version](const VCard &card) { appendVCard(out, card, version); });
+    CardWriter writer(batch, version);
+    writer.prepare();
+    for (qsizetype i = 0; i < batch.records.size(); ++i)
+        if (writer.written(i))
+            writer.write(out, int(i));
     return out;
 }
 
