@@ -41,6 +41,21 @@ QString text(const ExchangeRecord &record, const QString &column)
     return record.values.value(column).toString();
 }
 
+// The texts of the columns, found in one pass over the record's values:
+// looking each up costs more on cards of a dozen lines.
+template<std::size_t N>
+std::array<QString, N> texts(const ExchangeRecord &record, const std::array<QStringView, N> &columns)
+{
+    std::array<QString, N> out;
+    for (auto it = record.values.cbegin(); it != record.values.cend(); ++it)
+        for (std::size_t i = 0; i < N; ++i)
+            if (it.key() == columns[i]) {
+                out[i] = it.value().toString();
+                break;
+            }
+    return out;
+}
+
 QMap<QString, QVariant> withoutEmpty(const QMap<QString, QVariant> &values)
 {
     QMap<QString, QVariant> out;
@@ -278,14 +293,14 @@ private:
 
     void writePerson(QByteArray &out, const ExchangeRecord &record) const
     {
-        const QString first = text(record, u"FirstName"_s);
-        const QString middle = text(record, u"MiddleName"_s);
-        const QString last = text(record, u"LastName"_s);
+        const auto [first, middle, last, title, alias, birth, phone1, phone2] =
+            texts<8>(record, {u"FirstName", u"MiddleName", u"LastName", u"JobTitle", u"Alias", u"DateOfBirth",
+                              u"Phone1", u"Phone2"});
         const qsizetype start = out.size();
         out.append("FN:");
         bool firstPart = true;
-        for (const QString &part : {first, middle, last}) {
-            const QStringView trimmed = QStringView(part).trimmed();
+        for (const QString *part : {&first, &middle, &last}) {
+            const QStringView trimmed = QStringView(*part).trimmed();
             if (trimmed.isEmpty())
                 continue;
             if (!firstPart)
@@ -295,21 +310,22 @@ private:
         }
         vcardlines::endLine(out, start);
         appendFields(out, "N", std::array<QStringView, 5>{last, first, middle, {}, {}});
-        if (const QString title = text(record, u"JobTitle"_s); !title.isEmpty())
+        if (!title.isEmpty())
             appendLine(out, "TITLE", title);
-        if (const QString alias = text(record, u"Alias"_s); !alias.isEmpty())
+        if (!alias.isEmpty())
             appendLine(out, isEmailAddress(alias) ? "EMAIL" : "NICKNAME", alias);
-        if (const QString birth = text(record, u"DateOfBirth"_s); !birth.isEmpty())
+        if (!birth.isEmpty())
             appendLine(out, "BDAY", bdayText(birth, m_version));
-        for (const QString &column : {u"Phone1"_s, u"Phone2"_s})
-            if (const QString phone = text(record, column); !phone.isEmpty())
-                appendLine(out, "TEL", phoneText(phone));
+        for (const QString *phone : {&phone1, &phone2})
+            if (!phone->isEmpty())
+                appendLine(out, "TEL", phoneText(*phone));
     }
 
     void writePlace(QByteArray &out, int index) const
     {
         const ExchangeRecord &record = m_batch.records[index];
-        const QString name = text(record, u"Name"_s);
+        const auto [name, gps, voice, data, fax, other] =
+            texts<6>(record, {u"Name", u"GPSLocation", u"VoiceNumber", u"DataNumber", u"FaxNumber", u"OtherNumber"});
         if (m_version == VCardVersion::V4) {
             appendLine(out, "KIND", u"location");
             appendLine(out, "FN", name);
@@ -320,19 +336,18 @@ private:
         }
         if (const QStringList &parts = m_address[index]; !isEmptyAddress(parts))
             appendFields(out, "ADR", parts);
-        if (const QString gps = text(record, u"GPSLocation"_s); !gps.isEmpty()) {
+        if (!gps.isEmpty()) {
             if (!isGeo(gps))
                 appendLine(out, "X-GPSLOCATION", gps);
             else if (m_version == VCardVersion::V4)
                 appendLine(out, "GEO", QString(u"geo:"_s + gps));
             else
-                appendFields(out, "GEO", QString(gps).split(u','));
+                appendFields(out, "GEO", gps.split(u','));
         }
-        for (const auto &[column, type] :
-             {std::pair{u"VoiceNumber"_s, "voice"}, std::pair{u"DataNumber"_s, "modem"},
-              std::pair{u"FaxNumber"_s, "fax"}, std::pair{u"OtherNumber"_s, static_cast<const char *>(nullptr)}})
-            if (const QString phone = text(record, column); !phone.isEmpty())
-                appendLine(out, "TEL", phoneText(phone), type);
+        for (const auto &[phone, type] : {std::pair{&voice, "voice"}, std::pair{&data, "modem"}, std::pair{&fax, "fax"},
+                                          std::pair{&other, static_cast<const char *>(nullptr)}})
+            if (!phone->isEmpty())
+                appendLine(out, "TEL", phoneText(*phone), type);
     }
 
     static bool isGeo(const QString &gps)
