@@ -194,11 +194,9 @@ public:
         m_addressValue.resize(count);
         {
             QList<int> linkCount(count, 0);
-            for (const ExchangeLink &link : m_batch.links) {
-                ++linkCount[link.from];
-                if (link.to >= 0)
-                    ++linkCount[link.to];
-            }
+            for (const ExchangeLink &link : m_batch.links)
+                if (const int holder = holderOf(link); holder >= 0)
+                    ++linkCount[holder];
             for (qsizetype i = 0; i < count; ++i)
                 if (m_written[i] && linkCount[i] > 0)
                     m_links[i].reserve(linkCount[i]);
@@ -510,6 +508,24 @@ private:
             m_addressParameters.insert(relation, p.parameters);
         }
         m_links[person] << std::move(p);
+    }
+
+    // The card addLink puts the link on, or -1: the room its cards' lists need.
+    int holderOf(const ExchangeLink &link) const
+    {
+        const RecordKind fromKind = kindOf(link.from);
+        const RecordKind toKind = link.to >= 0 ? kindOf(link.to) : link.toKind;
+        auto holds = [](RecordKind kind) { return kind == RecordKind::Person || kind == RecordKind::Place; };
+        if (!holds(fromKind) || !holds(toKind))
+            return -1;
+        if (link.to < 0)
+            return m_written[link.from] ? link.from : -1;
+        if (fromKind != toKind) {
+            const int person = fromKind == RecordKind::Person ? link.from : link.to;
+            const int place = fromKind == RecordKind::Person ? link.to : link.from;
+            return m_written[person] ? person : m_written[place] ? place : -1;
+        }
+        return m_written[link.from] ? link.from : m_written[link.to] ? link.to : -1;
     }
 
     void addLink(const ExchangeLink &link)
