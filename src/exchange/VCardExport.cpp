@@ -182,12 +182,19 @@ public:
                     && !m_written[place] && !carried(place))
                     m_written[place] = true;
         }
+        // Only a place has an address.
+        QList<QString> addressKeys(count);
         QHash<QString, int> addressCount;
+        for (qsizetype i = 0; i < count; ++i) {
+            if (kindOf(int(i)) != RecordKind::Place)
+                continue;
+            addressKeys[i] = m_address[i].join(QChar(0x1f));
+            if (m_written[i])
+                ++addressCount[addressKeys[i]];
+        }
+        m_sharedAddress.reserve(count);
         for (qsizetype i = 0; i < count; ++i)
-            if (m_written[i] && kindOf(int(i)) == RecordKind::Place)
-                ++addressCount[m_address[i].join(QChar(0x1f))];
-        for (qsizetype i = 0; i < count; ++i)
-            m_sharedAddress << (addressCount.value(m_address[i].join(QChar(0x1f))) > 1);
+            m_sharedAddress << (kindOf(int(i)) == RecordKind::Place && addressCount.value(addressKeys[i]) > 1);
 
         m_links.resize(count);
         m_related.resize(count);
