@@ -739,6 +739,67 @@ private Q_SLOTS:
         }
     }
 
+    // The file written a card at a time holds the bytes of the cards made
+    // whole, whatever the records hold.
+    void fileIsTheCards()
+    {
+        static const QStringList texts{u""_s,
+                                       u"Ann"_s,
+                                       u" Lee "_s,
+                                       u"Zoë; Ångström, \\x"_s,
+                                       u"a@b.org"_s,
+                                       u"Pete"_s,
+                                       u"(555)-123-4567 x"_s,
+                                       u"(555)-765-4321 x42"_s,
+                                       u"+44 20 7946 0000"_s,
+                                       u"1980-05-17 00:00:00"_s,
+                                       u"1980-05-17 10:30:00"_s,
+                                       u"47.6,-122.3"_s,
+                                       u"north of here"_s,
+                                       u"Line one\nline two"_s,
+                                       u"A text long enough that the line it makes is folded, and then some more, "
+                                       "with ä, ö and ü in it to cut next to"_s,
+                                       u"Note\n\nE-mail (work): c@d.org\nPhone 1 type: cell"_s,
+                                       u"Related (Friend): Bob Smith"_s,
+                                       u"First name: Ann-Katharina-Louise\nCity: Springfield of the North"_s};
+        static const QStringList personColumns{u"FirstName"_s, u"MiddleName"_s, u"LastName"_s,
+                                               u"JobTitle"_s,  u"Alias"_s,      u"DateOfBirth"_s,
+                                               u"Phone1"_s,    u"Phone2"_s,     u"Description"_s};
+        static const QStringList placeColumns{u"Name"_s,      u"Street"_s,      u"City"_s,        u"State"_s,
+                                              u"ZipCode"_s,   u"GPSLocation"_s, u"VoiceNumber"_s, u"DataNumber"_s,
+                                              u"FaxNumber"_s, u"OtherNumber"_s, u"Description"_s};
+        QRandomGenerator random(15);
+        auto pick = [&random] { return texts[random.bounded(int(texts.size()))]; };
+        ExchangeBatch batch;
+        for (int i = 0; i < 200; ++i) {
+            const bool isPlace = random.bounded(3) == 0;
+            QMap<QString, QVariant> values;
+            for (const QString &column : isPlace ? placeColumns : personColumns)
+                if (random.bounded(2))
+                    values.insert(column, pick());
+            const QString uid = random.bounded(3) == 0   ? QString()
+                                : random.bounded(2) == 0 ? u"uid-%1"_s.arg(i)
+                                                         : u"5d1c7c38-7a5b-4b6e-9a43-%1"_s.arg(i, 12, 10, QChar(u'0'));
+            batch.records << (isPlace ? place(values, random.bounded(2) == 0, uid) : person(values, uid));
+            if (random.bounded(10) == 0) {
+                batch.records.last().pictureBytes = QByteArray(100 + i, char(i));
+                batch.records.last().pictureType = u"image/png"_s;
+            }
+        }
+        static const QStringList relations{u""_s, u"Home"_s, u"Work"_s, u"friend"_s, u"Spouse"_s, u"Met; at work"_s};
+        for (int i = 0; i < 400; ++i) {
+            ExchangeLink l = link(int(random.bounded(200)), int(random.bounded(200)),
+                                  ExchangeLink::Type(random.bounded(3)), relations[random.bounded(6)]);
+            if (random.bounded(8) == 0) {
+                l.to = -1;
+                l.toName = u"Someone %1"_s.arg(i);
+            }
+            batch.links << l;
+        }
+        for (VCardVersion version : {VCardVersion::V3, VCardVersion::V4})
+            QCOMPARE(vcardFileFromBatch(batch, version), exportBytes(batch, version));
+    }
+
     void hostile()
     {
         // A card of many item groups, and properties with nothing in them.

@@ -437,7 +437,38 @@ void appendUtf8(QByteArray &out, QStringView text)
         *d++ = char(c.unicode());
 }
 
-// The text escaped, as UTF-8.
+// Values with no fields of their own: a semicolon in them is text (2.1
+// writers leave it unescaped), so it is escaped on the way out.
+bool isPlainText(const QString &name)
+{
+    static const QStringList names{u"FN"_s,   u"NOTE"_s,  u"TITLE"_s, u"ROLE"_s,     u"EMAIL"_s,
+                                   u"TEL"_s,  u"LABEL"_s, u"UID"_s,   u"NICKNAME"_s, u"CATEGORIES"_s,
+                                   u"BDAY"_s, u"URL"_s,   u"KIND"_s,  u"RELATED"_s,  u"X-ABLABEL"_s};
+    return names.contains(name);
+}
+
+// Folds at 75 octets, never inside a UTF-8 sequence.
+void appendFolded(QByteArray &out, const QByteArray &line)
+{
+    qsizetype from = 0;
+    qsizetype room = 75;
+    while (line.size() - from > room) {
+        qsizetype cut = from + room;
+        while (cut > from && (uchar(line[cut]) & 0xC0) == 0x80)
+            --cut;
+        out.append(line.constData() + from, cut - from);
+        out.append("\r\n ");
+        from = cut;
+        room = 74;
+    }
+    out.append(line.constData() + from, line.size() - from);
+    out.append("\r\n");
+}
+
+} // namespace
+
+namespace vcardlines {
+
 void appendEscaped(QByteArray &out, QStringView text)
 {
     qsizetype from = 0; // the start of the run not yet appended
@@ -464,16 +495,6 @@ void appendEscaped(QByteArray &out, QStringView text)
     flush(text.size());
 }
 
-// Values with no fields of their own: a semicolon in them is text (2.1
-// writers leave it unescaped), so it is escaped on the way out.
-bool isPlainText(const QString &name)
-{
-    static const QStringList names{u"FN"_s,   u"NOTE"_s,  u"TITLE"_s, u"ROLE"_s,     u"EMAIL"_s,
-                                   u"TEL"_s,  u"LABEL"_s, u"UID"_s,   u"NICKNAME"_s, u"CATEGORIES"_s,
-                                   u"BDAY"_s, u"URL"_s,   u"KIND"_s,  u"RELATED"_s,  u"X-ABLABEL"_s};
-    return names.contains(name);
-}
-
 void appendParameterValue(QByteArray &out, const QString &value)
 {
     const bool quoted = value.contains(u':') || value.contains(u';') || value.contains(u',');
@@ -487,90 +508,82 @@ void appendParameterValue(QByteArray &out, const QString &value)
         out.append('"');
 }
 
-// Folds at 75 octets, never inside a UTF-8 sequence.
-void appendFolded(QByteArray &out, const QByteArray &line)
+void endLine(QByteArray &out, qsizetype start)
 {
-    qsizetype from = 0;
-    qsizetype room = 75;
-    while (line.size() - from > room) {
-        qsizetype cut = from + room;
-        while (cut > from && (uchar(line[cut]) & 0xC0) == 0x80)
-            --cut;
-        out.append(line.constData() + from, cut - from);
-        out.append("\r\n ");
-        from = cut;
-        room = 74;
+    if (out.size() - start <= 75) {
+        out.append("\r\n");
+        return;
     }
-    out.append(line.constData() + from, line.size() - from);
-    out.append("\r\n");
+    const QByteArray line = out.sliced(start);
+    out.truncate(start);
+    appendFolded(out, line);
 }
 
-void appendContentLine(QByteArray &line, const VCardProperty &property, VCardVersion version)
+void appendProperty(QByteArray &out, const VCardProperty &property, VCardVersion version)
 {
+    const qsizetype start = out.size();
     if (!property.group.isEmpty()) {
-        appendUtf8(line, property.group);
-        line.append('.');
+        appendUtf8(out, property.group);
+        out.append('.');
     }
-    appendUtf8(line, property.name);
+    appendUtf8(out, property.name);
     const bool binary = !property.binary.isEmpty();
     for (auto it = property.parameters.cbegin(); it != property.parameters.cend(); ++it) {
         if (it.key() == u"CHARSET"_s || it.key() == u"ENCODING"_s)
             continue;
         if (binary && (it.key() == u"TYPE"_s || it.key() == u"MEDIATYPE"_s))
             continue;
-        line.append(';');
-        appendUtf8(line, it.key());
-        line.append('=');
+        out.append(';');
+        appendUtf8(out, it.key());
+        out.append('=');
         bool first = true;
         for (const QString &v : it.value()) {
             if (!first)
-                line.append(',');
+                out.append(',');
             first = false;
-            appendParameterValue(line, v);
+            appendParameterValue(out, v);
         }
     }
     if (binary) {
         const QString mediaType = property.mediaType.isEmpty() ? u"image/jpeg"_s : property.mediaType;
         if (version == VCardVersion::V4) {
-            line.append(":data:");
-            appendUtf8(line, mediaType);
-            line.append(";base64,");
+            out.append(":data:");
+            appendUtf8(out, mediaType);
+            out.append(";base64,");
         } else {
-            line.append(";ENCODING=b;TYPE=");
-            appendUtf8(line, mediaType.section(u'/', 1).toUpper());
-            line.append(':');
+            out.append(";ENCODING=b;TYPE=");
+            appendUtf8(out, mediaType.section(u'/', 1).toUpper());
+            out.append(':');
         }
-        line.append(property.binary.toBase64());
+        out.append(property.binary.toBase64());
+        endLine(out, start);
         return;
     }
-    line.append(':');
+    out.append(':');
     if (property.components.size() > 1 && !isPlainText(property.name)) {
         bool first = true;
         for (const QString &part : property.components) {
             if (!first)
-                line.append(';');
+                out.append(';');
             first = false;
-            appendEscaped(line, part);
+            appendEscaped(out, part);
         }
     } else {
-        appendEscaped(line, property.value);
+        appendEscaped(out, property.value);
     }
+    endLine(out, start);
 }
 
-} // namespace
+} // namespace vcardlines
 
 void appendVCard(QByteArray &out, const VCard &card, VCardVersion version)
 {
     out.append("BEGIN:VCARD\r\n");
     out.append(version == VCardVersion::V4 ? "VERSION:4.0\r\n" : "VERSION:3.0\r\n");
-    QByteArray line;
-    line.reserve(256);
     for (const VCardProperty &property : card.properties) {
         if (property.name == u"VERSION"_s || property.name == u"BEGIN"_s || property.name == u"END"_s)
             continue;
-        line.resize(0);
-        appendContentLine(line, property, version);
-        appendFolded(out, line);
+        vcardlines::appendProperty(out, property, version);
     }
     out.append("END:VCARD\r\n");
 }

@@ -59,4 +59,17 @@ QByteArray writeVCards(const QList<VCard> &cards, VCardVersion version = VCardVe
 // written a card at a time, without holding every card.
 void appendVCard(QByteArray &out, const VCard &card, VCardVersion version = VCardVersion::V3);
 
+// The pieces appendVCard writes a card's lines with, for a writer that makes
+// the lines of common properties without building them first.
+namespace vcardlines {
+// The text escaped, as UTF-8.
+void appendEscaped(QByteArray &out, QStringView text);
+// A parameter's value, quoted when it holds a colon, semicolon or comma.
+void appendParameterValue(QByteArray &out, const QString &value);
+// One property's content line, as appendVCard writes it.
+void appendProperty(QByteArray &out, const VCardProperty &property, VCardVersion version);
+// Folds the line written to out since start at 75 octets and ends it.
+void endLine(QByteArray &out, qsizetype start);
+} // namespace vcardlines
+
 } // namespace tovaro

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 
 namespace tovaro {
 
@@ -38,6 +39,21 @@ QStringList typeList(const QString &text)
 QString text(const ExchangeRecord &record, const QString &column)
 {
     return record.values.value(column).toString();
+}
+
+// The texts of the columns, found in one pass over the record's values:
+// looking each up costs more on cards of a dozen lines.
+template<std::size_t N>
+std::array<QString, N> texts(const ExchangeRecord &record, const std::array<QStringView, N> &columns)
+{
+    std::array<QString, N> out;
+    for (auto it = record.values.cbegin(); it != record.values.cend(); ++it)
+        for (std::size_t i = 0; i < N; ++i)
+            if (it.key() == columns[i]) {
+                out[i] = it.value().toString();
+                break;
+            }
+    return out;
 }
 
 QMap<QString, QVariant> withoutEmpty(const QMap<QString, QVariant> &values)
@@ -142,9 +158,8 @@ public:
     {
     }
 
-    // Each card to write, in the order of the batch, given to made.
-    template<typename Made>
-    void cards(Made made)
+    // Which records travel as cards, and the links each card carries.
+    void prepare()
     {
         const qsizetype count = m_batch.records.size();
         m_written.fill(false, count);
@@ -167,23 +182,28 @@ public:
                     && !m_written[place] && !carried(place))
                     m_written[place] = true;
         }
+        // Only a place has an address.
+        QList<QString> addressKeys(count);
         QHash<QString, int> addressCount;
+        for (qsizetype i = 0; i < count; ++i) {
+            if (kindOf(int(i)) != RecordKind::Place)
+                continue;
+            addressKeys[i] = m_address[i].join(QChar(0x1f));
+            if (m_written[i])
+                ++addressCount[addressKeys[i]];
+        }
+        m_sharedAddress.reserve(count);
         for (qsizetype i = 0; i < count; ++i)
-            if (m_written[i] && kindOf(int(i)) == RecordKind::Place)
-                ++addressCount[m_address[i].join(QChar(0x1f))];
-        for (qsizetype i = 0; i < count; ++i)
-            m_sharedAddress << (addressCount.value(m_address[i].join(QChar(0x1f))) > 1);
+            m_sharedAddress << (kindOf(int(i)) == RecordKind::Place && addressCount.value(addressKeys[i]) > 1);
 
         m_links.resize(count);
         m_related.resize(count);
         m_addressValue.resize(count);
         {
             QList<int> linkCount(count, 0);
-            for (const ExchangeLink &link : m_batch.links) {
-                ++linkCount[link.from];
-                if (link.to >= 0)
-                    ++linkCount[link.to];
-            }
+            for (const ExchangeLink &link : m_batch.links)
+                if (const int holder = holderOf(link); holder >= 0)
+                    ++linkCount[holder];
             for (qsizetype i = 0; i < count; ++i)
                 if (m_written[i] && linkCount[i] > 0)
                     m_links[i].reserve(linkCount[i]);
@@ -205,13 +225,163 @@ public:
                 sorted << std::move(links[key.second]);
             links = std::move(sorted);
         }
-
-        for (qsizetype i = 0; i < count; ++i)
-            if (m_written[i])
-                made(card(int(i)));
     }
 
+    bool written(qsizetype index) const { return m_written[index]; }
+
+    // A card whose Description keeps no lines is written straight to bytes,
+    // the same bytes appendVCard writes of its card.
+    void write(QByteArray &out, int index)
+    {
+        const ExchangeRecord &record = m_batch.records[index];
+        const Description description = splitDescription(text(record, u"Description"_s));
+        if (!description.kept.isEmpty()) {
+            appendVCard(out, card(index, description), m_version);
+            return;
+        }
+        out.append("BEGIN:VCARD\r\n");
+        out.append(m_version == VCardVersion::V4 ? "VERSION:4.0\r\n" : "VERSION:3.0\r\n");
+        if (record.kind == RecordKind::Place)
+            writePlace(out, index);
+        else
+            writePerson(out, record);
+        if (!description.note.isEmpty())
+            appendLine(out, "NOTE", description.note);
+        for (const VCardProperty &p : std::as_const(m_links[index]))
+            vcardlines::appendProperty(out, p, m_version);
+        m_links[index] = {};
+        for (const VCardProperty &p : descriptionRelated(description))
+            vcardlines::appendProperty(out, p, m_version);
+        if (!record.pictureBytes.isEmpty())
+            vcardlines::appendProperty(out, photo(record), m_version);
+        if (!record.uid.isEmpty()) {
+            const qsizetype start = out.size();
+            out.append(m_version == VCardVersion::V4 && isUuid(record.uid) ? "UID:urn:uuid:" : "UID:");
+            vcardlines::appendEscaped(out, record.uid);
+            vcardlines::endLine(out, start);
+        }
+        out.append("END:VCARD\r\n");
+    }
+
+    VCard card(int index) { return card(index, splitDescription(text(m_batch.records[index], u"Description"_s))); }
+
 private:
+    static void appendLine(QByteArray &out, const char *name, QStringView value, const char *type = nullptr)
+    {
+        const qsizetype start = out.size();
+        out.append(name);
+        if (type) {
+            out.append(";TYPE=");
+            out.append(type);
+        }
+        out.append(':');
+        vcardlines::appendEscaped(out, value);
+        vcardlines::endLine(out, start);
+    }
+
+    // A value of fields cut at semicolons.
+    template<typename Parts>
+    static void appendFields(QByteArray &out, const char *name, const Parts &parts)
+    {
+        const qsizetype start = out.size();
+        out.append(name);
+        out.append(':');
+        bool first = true;
+        for (QStringView part : parts) {
+            if (!first)
+                out.append(';');
+            first = false;
+            vcardlines::appendEscaped(out, part);
+        }
+        vcardlines::endLine(out, start);
+    }
+
+    void writePerson(QByteArray &out, const ExchangeRecord &record) const
+    {
+        const auto [first, middle, last, title, alias, birth, phone1, phone2] =
+            texts<8>(record, {u"FirstName", u"MiddleName", u"LastName", u"JobTitle", u"Alias", u"DateOfBirth",
+                              u"Phone1", u"Phone2"});
+        const qsizetype start = out.size();
+        out.append("FN:");
+        bool firstPart = true;
+        for (const QString *part : {&first, &middle, &last}) {
+            const QStringView trimmed = QStringView(*part).trimmed();
+            if (trimmed.isEmpty())
+                continue;
+            if (!firstPart)
+                out.append(' ');
+            firstPart = false;
+            vcardlines::appendEscaped(out, trimmed);
+        }
+        vcardlines::endLine(out, start);
+        appendFields(out, "N", std::array<QStringView, 5>{last, first, middle, {}, {}});
+        if (!title.isEmpty())
+            appendLine(out, "TITLE", title);
+        if (!alias.isEmpty())
+            appendLine(out, isEmailAddress(alias) ? "EMAIL" : "NICKNAME", alias);
+        if (!birth.isEmpty())
+            appendLine(out, "BDAY", bdayText(birth, m_version));
+        for (const QString *phone : {&phone1, &phone2})
+            if (!phone->isEmpty())
+                appendLine(out, "TEL", phoneText(*phone));
+    }
+
+    void writePlace(QByteArray &out, int index) const
+    {
+        const ExchangeRecord &record = m_batch.records[index];
+        const auto [name, gps, voice, data, fax, other] =
+            texts<6>(record, {u"Name", u"GPSLocation", u"VoiceNumber", u"DataNumber", u"FaxNumber", u"OtherNumber"});
+        if (m_version == VCardVersion::V4) {
+            appendLine(out, "KIND", u"location");
+            appendLine(out, "FN", name);
+        } else {
+            appendLine(out, "X-ADDRESSBOOKSERVER-KIND", u"location");
+            appendLine(out, "FN", name);
+            appendFields(out, "N", std::array<QStringView, 5>{name, {}, {}, {}, {}});
+        }
+        if (const QStringList &parts = m_address[index]; !isEmptyAddress(parts))
+            appendFields(out, "ADR", parts);
+        if (!gps.isEmpty()) {
+            if (!isGeo(gps))
+                appendLine(out, "X-GPSLOCATION", gps);
+            else if (m_version == VCardVersion::V4)
+                appendLine(out, "GEO", QString(u"geo:"_s + gps));
+            else
+                appendFields(out, "GEO", gps.split(u','));
+        }
+        for (const auto &[phone, type] : {std::pair{&voice, "voice"}, std::pair{&data, "modem"}, std::pair{&fax, "fax"},
+                                          std::pair{&other, static_cast<const char *>(nullptr)}})
+            if (!phone->isEmpty())
+                appendLine(out, "TEL", phoneText(*phone), type);
+    }
+
+    static bool isGeo(const QString &gps)
+    {
+        static const QRegularExpression geo(u"^-?\\d+(\\.\\d+)?,-?\\d+(\\.\\d+)?$"_s);
+        return geo.match(gps).hasMatch();
+    }
+
+    QList<VCardProperty> descriptionRelated(const Description &description) const
+    {
+        QList<VCardProperty> out;
+        for (const ExchangeLink &link : description.related) {
+            VCardProperty p = property(u"RELATED"_s, link.toName);
+            p.parameters.insert(u"VALUE"_s, {u"text"_s});
+            describe(p, link.type, false, link.relation);
+            out << std::move(p);
+        }
+        return out;
+    }
+
+    static VCardProperty photo(const ExchangeRecord &record)
+    {
+        VCardProperty photo;
+        photo.name = u"PHOTO"_s;
+        photo.binary = record.pictureBytes;
+        photo.mediaType = record.pictureType;
+        return photo;
+    }
+
     static QString sortKey(const VCardProperty &p)
     {
         QString key = p.name + u'\x1f' + p.value;
@@ -347,6 +517,24 @@ private:
         m_links[person] << std::move(p);
     }
 
+    // The card addLink puts the link on, or -1: the room its cards' lists need.
+    int holderOf(const ExchangeLink &link) const
+    {
+        const RecordKind fromKind = kindOf(link.from);
+        const RecordKind toKind = link.to >= 0 ? kindOf(link.to) : link.toKind;
+        auto holds = [](RecordKind kind) { return kind == RecordKind::Person || kind == RecordKind::Place; };
+        if (!holds(fromKind) || !holds(toKind))
+            return -1;
+        if (link.to < 0)
+            return m_written[link.from] ? link.from : -1;
+        if (fromKind != toKind) {
+            const int person = fromKind == RecordKind::Person ? link.from : link.to;
+            const int place = fromKind == RecordKind::Person ? link.to : link.from;
+            return m_written[person] ? person : m_written[place] ? place : -1;
+        }
+        return m_written[link.from] ? link.from : m_written[link.to] ? link.to : -1;
+    }
+
     void addLink(const ExchangeLink &link)
     {
         const int from = link.from;
@@ -390,10 +578,9 @@ private:
         }
     }
 
-    VCard card(int index)
+    VCard card(int index, const Description &description)
     {
         const ExchangeRecord &record = m_batch.records[index];
-        const Description description = splitDescription(text(record, u"Description"_s));
         // Room for the card's links, its names that matched no record, PHOTO and UID.
         const qsizetype more = m_links[index].size() + description.related.size() + 2;
         VCard made = fields(record, description, true, more);
@@ -408,19 +595,9 @@ private:
             }
         }
         made.properties.append(std::move(m_links[index]));
-        for (const ExchangeLink &link : description.related) {
-            VCardProperty p = property(u"RELATED"_s, link.toName);
-            p.parameters.insert(u"VALUE"_s, {u"text"_s});
-            describe(p, link.type, false, link.relation);
-            made.properties << std::move(p);
-        }
-        if (!record.pictureBytes.isEmpty()) {
-            VCardProperty photo;
-            photo.name = u"PHOTO"_s;
-            photo.binary = record.pictureBytes;
-            photo.mediaType = record.pictureType;
-            made.properties << photo;
-        }
+        made.properties.append(descriptionRelated(description));
+        if (!record.pictureBytes.isEmpty())
+            made.properties << photo(record);
         if (!record.uid.isEmpty()) {
             const bool urn = m_version == VCardVersion::V4 && isUuid(record.uid);
             made.properties << property(u"UID"_s, urn ? u"urn:uuid:"_s + record.uid : record.uid);
@@ -517,8 +694,7 @@ private:
             add(adr);
         }
         if (const QString gps = text(record, u"GPSLocation"_s); !gps.isEmpty()) {
-            static const QRegularExpression geo(u"^-?\\d+(\\.\\d+)?,-?\\d+(\\.\\d+)?$"_s);
-            if (!geo.match(gps).hasMatch())
+            if (!isGeo(gps))
                 add(property(u"X-GPSLOCATION"_s, gps));
             else if (m_version == VCardVersion::V4)
                 add(property(u"GEO"_s, u"geo:"_s + gps));
@@ -554,7 +730,11 @@ private:
 QList<VCard> vcardsFromBatch(const ExchangeBatch &batch, VCardVersion version)
 {
     QList<VCard> cards;
-    CardWriter(batch, version).cards([&cards](VCard card) { cards << std::move(card); });
+    CardWriter writer(batch, version);
+    writer.prepare();
+    for (qsizetype i = 0; i < batch.records.size(); ++i)
+        if (writer.written(i))
+            cards << writer.card(int(i));
     return cards;
 }
 
@@ -563,7 +743,11 @@ QByteArray vcardFileFromBatch(const ExchangeBatch &batch, VCardVersion version)
     QByteArray out;
     // About what a card takes without a picture; the pages not written to cost nothing.
     out.reserve(batch.records.size() * 512);
-    CardWriter(batch, version).cards([&out, version](const VCard &card) { appendVCard(out, card, version); });
+    CardWriter writer(batch, version);
+    writer.prepare();
+    for (qsizetype i = 0; i < batch.records.size(); ++i)
+        if (writer.written(i))
+            writer.write(out, int(i));
     return out;
 }
 
