@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <optional>
 #include <utility>
 
@@ -211,20 +212,10 @@ public:
         for (const ExchangeLink &link : m_batch.links)
             addLink(link);
         // In an order of their own, so that a file read and written again is the same file.
-        for (QList<VCardProperty> &links : m_links) {
-            if (links.size() < 2)
-                continue;
-            QList<std::pair<QString, qsizetype>> keys;
-            keys.reserve(links.size());
-            for (qsizetype i = 0; i < links.size(); ++i)
-                keys.emplaceBack(sortKey(links[i]), i);
-            std::stable_sort(keys.begin(), keys.end());
-            QList<VCardProperty> sorted;
-            sorted.reserve(links.size());
-            for (const auto &key : keys)
-                sorted << std::move(links[key.second]);
-            links = std::move(sorted);
-        }
+        for (QList<LinkLine> &links : m_links)
+            if (links.size() > 1)
+                std::stable_sort(links.begin(), links.end(),
+                                 [this](const LinkLine &a, const LinkLine &b) { return keyBefore(a, b); });
     }
 
     bool written(qsizetype index) const { return m_written[index]; }
@@ -247,8 +238,8 @@ public:
             writePerson(out, record);
         if (!description.note.isEmpty())
             appendLine(out, "NOTE", description.note);
-        for (const VCardProperty &p : std::as_const(m_links[index]))
-            vcardlines::appendProperty(out, p, m_version);
+        for (const LinkLine &link : std::as_const(m_links[index]))
+            appendLink(out, link);
         m_links[index] = {};
         for (const VCardProperty &p : descriptionRelated(description))
             vcardlines::appendProperty(out, p, m_version);
@@ -382,12 +373,107 @@ private:
         return photo;
     }
 
-    static QString sortKey(const VCardProperty &p)
+    // What a link's line is made of: the parameters and the start of the
+    // line, made once for every link that shares them.
+    struct LinkShape
     {
-        QString key = p.name + u'\x1f' + p.value;
-        for (auto it = p.parameters.begin(); it != p.parameters.end(); ++it)
-            key += u'\x1f' + it.key() + u'=' + it.value().join(u',');
-        return key;
+        QString name;
+        QMap<QString, QStringList> parameters;
+        QString keyTail; // the parameters as they end the link's sort key
+        QByteArray head; // the name and parameters as written
+    };
+
+    // A link a card carries: the other card's value, the shared parameters,
+    // and for an address, the place whose parts it writes.
+    struct LinkLine
+    {
+        QString value;
+        int shape = 0;
+        int place = -1;
+    };
+
+    int addShape(const QString &name, const QMap<QString, QStringList> &parameters)
+    {
+        LinkShape shape{name, parameters, {}, name.toUtf8()};
+        for (auto it = parameters.cbegin(); it != parameters.cend(); ++it) {
+            shape.keyTail += u'\x1f' + it.key() + u'=' + it.value().join(u',');
+            if (it.key() == u"CHARSET"_s || it.key() == u"ENCODING"_s)
+                continue;
+            shape.head.append(';');
+            shape.head.append(it.key().toUtf8());
+            shape.head.append('=');
+            bool first = true;
+            for (const QString &v : it.value()) {
+                if (!first)
+                    shape.head.append(',');
+                first = false;
+                vcardlines::appendParameterValue(shape.head, v);
+            }
+        }
+        shape.head.append(':');
+        m_shapes.push_back(std::move(shape));
+        return int(m_shapes.size() - 1);
+    }
+
+    // The order of the keys name, unit separator, value and parameters joined,
+    // compared without joining them.
+    bool keyBefore(const LinkLine &a, const LinkLine &b) const
+    {
+        const LinkShape &sa = m_shapes[std::size_t(a.shape)];
+        const LinkShape &sb = m_shapes[std::size_t(b.shape)];
+        static const QString separator(u'\x1f');
+        const std::array<QStringView, 4> pa{sa.name, separator, a.value, sa.keyTail};
+        const std::array<QStringView, 4> pb{sb.name, separator, b.value, sb.keyTail};
+        std::size_t ia = 0, ib = 0;
+        qsizetype oa = 0, ob = 0;
+        while (true) {
+            while (ia < pa.size() && oa == pa[ia].size()) {
+                ++ia;
+                oa = 0;
+            }
+            while (ib < pb.size() && ob == pb[ib].size()) {
+                ++ib;
+                ob = 0;
+            }
+            if (ia == pa.size() || ib == pb.size())
+                return ia == pa.size() && ib != pb.size();
+            const qsizetype n = std::min(pa[ia].size() - oa, pb[ib].size() - ob);
+            const int c = QStringView(pa[ia]).sliced(oa, n).compare(QStringView(pb[ib]).sliced(ob, n));
+            if (c != 0)
+                return c < 0;
+            oa += n;
+            ob += n;
+        }
+    }
+
+    void appendLink(QByteArray &out, const LinkLine &link) const
+    {
+        const qsizetype start = out.size();
+        out.append(m_shapes[std::size_t(link.shape)].head);
+        if (link.place >= 0) {
+            bool first = true;
+            for (const QString &part : m_address[link.place]) {
+                if (!first)
+                    out.append(';');
+                first = false;
+                vcardlines::appendEscaped(out, part);
+            }
+        } else {
+            vcardlines::appendEscaped(out, link.value);
+        }
+        vcardlines::endLine(out, start);
+    }
+
+    VCardProperty linkProperty(const LinkLine &link) const
+    {
+        const LinkShape &shape = m_shapes[std::size_t(link.shape)];
+        VCardProperty p;
+        p.name = shape.name;
+        p.value = link.value;
+        p.parameters = shape.parameters;
+        if (link.place >= 0)
+            p.components = m_address[link.place];
+        return p;
     }
 
     RecordKind kindOf(int index) const { return m_batch.records[index].kind; }
@@ -428,7 +514,7 @@ private:
 
     // The other card by its identity when the file carries it, else by its
     // name. Values and parameters are made once and shared by every link.
-    VCardProperty relatedTo(int index, ExchangeLink::Type type, bool reversed, const QString &relation)
+    LinkLine relatedTo(int index, ExchangeLink::Type type, bool reversed, const QString &relation)
     {
         if (!m_related[index]) {
             const ExchangeRecord &record = m_batch.records[index];
@@ -437,26 +523,26 @@ private:
             else
                 m_related[index] = std::pair{fullName(index), true};
         }
-        VCardProperty p;
-        p.name = u"RELATED"_s;
-        p.value = m_related[index]->first;
-        p.parameters = linkParameters(m_related[index]->second, type, reversed, relation);
-        return p;
+        return LinkLine{m_related[index]->first, linkShape(m_related[index]->second, type, reversed, relation), -1};
     }
 
-    const QMap<QString, QStringList> &linkParameters(bool byName, ExchangeLink::Type type, bool reversed,
-                                                     const QString &relation)
+    int linkShape(bool byName, ExchangeLink::Type type, bool reversed, const QString &relation)
     {
-        std::optional<QMap<QString, QStringList>> &made =
-            m_linkParameters[relation][int(type) * 4 + (reversed ? 2 : 0) + (byName ? 1 : 0)];
-        if (!made) {
+        auto known = m_linkShapes.find(relation);
+        if (known == m_linkShapes.end()) {
+            std::array<int, 12> none;
+            none.fill(-1);
+            known = m_linkShapes.insert(relation, none);
+        }
+        int &made = known.value()[std::size_t(int(type) * 4 + (reversed ? 2 : 0) + (byName ? 1 : 0))];
+        if (made < 0) {
             VCardProperty p;
             if (byName)
                 p.parameters.insert(u"VALUE"_s, {u"text"_s});
             describe(p, type, reversed, relation);
-            made = p.parameters;
+            made = addShape(u"RELATED"_s, p.parameters);
         }
-        return *made;
+        return made;
     }
 
     static void describe(VCardProperty &p, ExchangeLink::Type type, bool reversed, const QString &relation)
@@ -487,20 +573,14 @@ private:
         const QStringList &parts = m_address[place];
         // An address always gives its link a relation; a link without one is written as RELATED.
         if (isEmptyAddress(parts) || (m_written[place] && m_sharedAddress[place]) || relation.isEmpty()) {
-            VCardProperty p = relatedTo(place, ExchangeLink::Type::Plain, false, relation);
-            m_links[person] << std::move(p);
+            m_links[person] << relatedTo(place, ExchangeLink::Type::Plain, false, relation);
             return;
         }
-        VCardProperty p;
-        p.name = u"ADR"_s;
-        p.components = parts;
         if (m_addressValue[place].isNull())
             m_addressValue[place] = parts.join(u';');
-        p.value = m_addressValue[place];
-        const auto known = m_addressParameters.constFind(relation);
-        if (known != m_addressParameters.cend()) {
-            p.parameters = known.value();
-        } else {
+        int shape = m_addressShapes.value(relation, -1);
+        if (shape < 0) {
+            VCardProperty p;
             QStringList types;
             if (relation == u"Home"_s)
                 types << u"home"_s;
@@ -512,9 +592,10 @@ private:
                 p.parameters.insert(u"TYPE"_s, types);
             if (addressRelation(types, {}, {}) != relation && !relation.isEmpty())
                 p.parameters.insert(XRelation, {relation});
-            m_addressParameters.insert(relation, p.parameters);
+            shape = addShape(u"ADR"_s, p.parameters);
+            m_addressShapes.insert(relation, shape);
         }
-        m_links[person] << std::move(p);
+        m_links[person] << LinkLine{m_addressValue[place], shape, place};
     }
 
     // The card addLink puts the link on, or -1: the room its cards' lists need.
@@ -550,8 +631,7 @@ private:
             if (m_written[person]) {
                 addAddress(person, place, link.relation);
             } else if (m_written[place]) {
-                VCardProperty p = relatedTo(person, ExchangeLink::Type::Plain, false, link.relation);
-                m_links[place] << std::move(p);
+                m_links[place] << relatedTo(person, ExchangeLink::Type::Plain, false, link.relation);
             }
             return;
         }
@@ -566,15 +646,13 @@ private:
                 p = property(u"RELATED"_s, isUuid(link.toUid) ? u"urn:uuid:"_s + link.toUid : link.toUid);
             }
             describe(p, link.type, false, link.relation);
-            m_links[from] << std::move(p);
+            m_links[from] << LinkLine{p.value, addShape(p.name, p.parameters), -1};
             return;
         }
         if (m_written[from]) {
-            VCardProperty p = relatedTo(to, link.type, false, link.relation);
-            m_links[from] << std::move(p);
+            m_links[from] << relatedTo(to, link.type, false, link.relation);
         } else if (m_written[to]) {
-            VCardProperty p = relatedTo(from, link.type, true, link.relation);
-            m_links[to] << std::move(p);
+            m_links[to] << relatedTo(from, link.type, true, link.relation);
         }
     }
 
@@ -594,7 +672,9 @@ private:
                 made = fields(record, Description{kept, {}, {}}, false, more);
             }
         }
-        made.properties.append(std::move(m_links[index]));
+        for (const LinkLine &link : std::as_const(m_links[index]))
+            made.properties << linkProperty(link);
+        m_links[index] = {};
         made.properties.append(descriptionRelated(description));
         if (!record.pictureBytes.isEmpty())
             made.properties << photo(record);
@@ -717,12 +797,13 @@ private:
     QList<QStringList> m_address;
     QList<qint8> m_carried; // -1 until asked
     QList<bool> m_sharedAddress;
-    QList<QList<VCardProperty>> m_links;
+    QList<QList<LinkLine>> m_links;
+    std::deque<LinkShape> m_shapes;
     // Made for the first link that needs them.
     QList<std::optional<std::pair<QString, bool>>> m_related; // the value, and whether it is a name
     QList<QString> m_addressValue;
-    QHash<QString, std::array<std::optional<QMap<QString, QStringList>>, 12>> m_linkParameters;
-    QHash<QString, QMap<QString, QStringList>> m_addressParameters;
+    QHash<QString, std::array<int, 12>> m_linkShapes;
+    QHash<QString, int> m_addressShapes;
 };
 
 } // namespace
