@@ -24,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace tovaro {
 
@@ -825,6 +826,49 @@ bool worthAScan(Database &db, const QString &table, qsizetype wanted)
     return wanted * 16 > rows;
 }
 
+// A number for each record met, looked up by kind and number: a record of a
+// number up to the largest stored is found in an array, others by hashing.
+class RecordNumbers
+{
+public:
+    static constexpr int Absent = -2;
+
+    explicit RecordNumbers(Database &db)
+    {
+        for (RecordKind kind : allRecordKinds()) {
+            const qint64 largest = db.scalar(u"SELECT max(rowid) FROM %1"_s.arg(kindName(kind))).toLongLong();
+            if (largest > 0 && largest <= DenseLimit)
+                m_dense[kindIndex(kind)].assign(std::size_t(largest) + 1, Absent);
+        }
+    }
+
+    // The record's number, Absent when it has none yet, to be set.
+    int &slot(const RecordRef &ref)
+    {
+        std::vector<int> &dense = m_dense[kindIndex(ref.kind)];
+        if (ref.id >= 0 && std::size_t(ref.id) < dense.size())
+            return dense[std::size_t(ref.id)];
+        auto it = m_sparse.find(refKey(ref));
+        if (it == m_sparse.end())
+            it = m_sparse.insert(refKey(ref), Absent);
+        return *it;
+    }
+
+    int value(const RecordRef &ref) const
+    {
+        const std::vector<int> &dense = m_dense[kindIndex(ref.kind)];
+        if (ref.id >= 0 && std::size_t(ref.id) < dense.size())
+            return dense[std::size_t(ref.id)];
+        return m_sparse.value(refKey(ref), Absent);
+    }
+
+private:
+    // 16 MB for a kind at most.
+    static constexpr qint64 DenseLimit = 1 << 22;
+    std::array<std::vector<int>, 4> m_dense;
+    QHash<quint64, int> m_sparse;
+};
+
 class BatchReader
 {
 public:
@@ -832,6 +876,7 @@ public:
         : m_db(db)
         , m_pictureDir(pictureDir)
         , m_progress(progress)
+        , m_position(db)
     {
     }
 
@@ -840,9 +885,10 @@ public:
         std::array<QList<qint32>, 4> listedIds;
         QList<RecordRef> order;
         for (const RecordRef &ref : asked) {
-            if (m_position.contains(refKey(ref)))
+            int &position = m_position.slot(ref);
+            if (position != RecordNumbers::Absent)
                 continue;
-            m_position.insert(refKey(ref), int(order.size()));
+            position = int(order.size());
             listedIds[kindIndex(ref.kind)] << ref.id;
             order << ref;
         }
@@ -860,7 +906,7 @@ public:
             QList<qint32> &ids = m_unlisted[kindIndex(kind)];
             std::sort(ids.begin(), ids.end());
             for (qint32 id : std::as_const(ids))
-                m_position.insert(refKey(RecordRef{kind, id}), next++);
+                m_position.slot(RecordRef{kind, id}) = next++;
         }
         m_total = qint64(next) + order.size();
         ExchangeBatch batch;
@@ -873,7 +919,7 @@ public:
                 if (order.at(i).kind == kind)
                     wanted.append({order.at(i).id, int(i)});
             for (qint32 id : std::as_const(m_unlisted[kindIndex(kind)]))
-                wanted.append({id, m_position.value(refKey(RecordRef{kind, id}))});
+                wanted.append({id, m_position.value(RecordRef{kind, id})});
             if (wanted.isEmpty())
                 continue;
             std::sort(wanted.begin(), wanted.end());
@@ -883,8 +929,8 @@ public:
         batch.links.reserve(m_links.size());
         for (const StoredLink &stored : std::as_const(m_links)) {
             ExchangeLink link;
-            link.from = m_position.value(refKey(stored.a));
-            link.to = m_position.value(refKey(stored.b));
+            link.from = m_position.value(stored.a);
+            link.to = m_position.value(stored.b);
             if (!present.at(link.from) || !present.at(link.to))
                 continue;
             const QString relation = trimSpaces(stored.relation);
@@ -935,15 +981,14 @@ private:
     // all links are read.
     void addNeighbour(const RecordRef &ref)
     {
-        const qsizetype known = m_position.size();
-        int &position = m_position[refKey(ref)];
-        if (m_position.size() == known)
+        int &position = m_position.slot(ref);
+        if (position != RecordNumbers::Absent)
             return;
         position = Unplaced;
         m_unlisted[kindIndex(ref.kind)] << ref.id;
     }
 
-    bool isListed(const RecordRef &ref) const { return m_position.value(refKey(ref), Unplaced) != Unplaced; }
+    bool isListed(const RecordRef &ref) const { return m_position.value(ref) >= 0; }
 
     // The links of one table that touch a record asked for.
     void readLinks(RecordKind first, RecordKind second, const std::array<QList<qint32>, 4> &listedIds)
@@ -1035,8 +1080,8 @@ private:
             identities.bind(1, idList(ids));
         while (identities.next()) {
             const RecordRef ref{kind, static_cast<qint32>(identities.integer(0))};
-            const int position = m_position.value(refKey(ref), Unplaced);
-            if (position != Unplaced && present.at(position))
+            const int position = m_position.value(ref);
+            if (position >= 0 && present.at(position))
                 batch.records[position].uid = identities.value(1).toString();
         }
     }
@@ -1126,7 +1171,7 @@ private:
     // Where each record goes in the batch: those asked for first. A
     // neighbour is Unplaced while the links are read.
     static constexpr int Unplaced = -1;
-    QHash<quint64, int> m_position;
+    RecordNumbers m_position;
     int m_listed = 0;
     std::array<QList<qint32>, 4> m_unlisted;
     QList<StoredLink> m_links;
