@@ -24,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace tovaro {
 
@@ -825,6 +826,49 @@ bool worthAScan(Database &db, const QString &table, qsizetype wanted)
     return wanted * 16 > rows;
 }
 
+// A number for each record met, looked up by kind and number: a record of a
+// number up to the largest stored is found in an array, others by hashing.
+class RecordNumbers
+{
+public:
+    static constexpr int Absent = -2;
+
+    explicit RecordNumbers(Database &db)
+    {
+        for (RecordKind kind : allRecordKinds()) {
+            const qint64 largest = db.scalar(u"SELECT max(rowid) FROM %1"_s.arg(kindName(kind))).toLongLong();
+            if (largest > 0 && largest <= DenseLimit)
+                m_dense[kindIndex(kind)].assign(std::size_t(largest) + 1, Absent);
+        }
+    }
+
+    // The record's number, Absent when it has none yet, to be set.
+    int &slot(const RecordRef &ref)
+    {
+        std::vector<int> &dense = m_dense[kindIndex(ref.kind)];
+        if (ref.id >= 0 && std::size_t(ref.id) < dense.size())
+            return dense[std::size_t(ref.id)];
+        auto it = m_sparse.find(refKey(ref));
+        if (it == m_sparse.end())
+            it = m_sparse.insert(refKey(ref), Absent);
+        return *it;
+    }
+
+    int value(const RecordRef &ref) const
+    {
+        const std::vector<int> &dense = m_dense[kindIndex(ref.kind)];
+        if (ref.id >= 0 && std::size_t(ref.id) < dense.size())
+            return dense[std::size_t(ref.id)];
+        return m_sparse.value(refKey(ref), Absent);
+    }
+
+private:
+    // 16 MB for a kind at most.
+    static constexpr qint64 DenseLimit = 1 << 22;
+    std::array<std::vector<int>, 4> m_dense;
+    QHash<quint64, int> m_sparse;
+};
+
 class BatchReader
 {
 public:
@@ -832,6 +876,7 @@ public:
         : m_db(db)
         , m_pictureDir(pictureDir)
         , m_progress(progress)
+        , m_position(db)
     {
     }
 
@@ -840,24 +885,20 @@ public:
         std::array<QList<qint32>, 4> listedIds;
         QList<RecordRef> order;
         for (const RecordRef &ref : asked) {
-            if (m_position.contains(refKey(ref)))
+            int &position = m_position.slot(ref);
+            if (position != RecordNumbers::Absent)
                 continue;
-            m_position.insert(refKey(ref), int(order.size()));
+            position = int(order.size());
             listedIds[kindIndex(ref.kind)] << ref.id;
             order << ref;
         }
         m_listed = int(order.size());
         checkGoOn(m_progress, 0, order.size());
-        std::array<QSet<qint32>, 4> listedSets;
-        for (RecordKind kind : allRecordKinds()) {
-            const QList<qint32> &ids = listedIds[kindIndex(kind)];
-            listedSets[kindIndex(kind)] = QSet<qint32>(ids.cbegin(), ids.cend());
-        }
 
         for (RecordKind first : allRecordKinds())
             for (RecordKind second : allRecordKinds())
                 if (first <= second)
-                    readLinks(first, second, listedIds, listedSets);
+                    readLinks(first, second, listedIds);
 
         // The neighbours follow the records asked for, by kind and number.
         int next = int(order.size());
@@ -865,7 +906,7 @@ public:
             QList<qint32> &ids = m_unlisted[kindIndex(kind)];
             std::sort(ids.begin(), ids.end());
             for (qint32 id : std::as_const(ids))
-                m_position.insert(refKey(RecordRef{kind, id}), next++);
+                m_position.slot(RecordRef{kind, id}) = next++;
         }
         m_total = qint64(next) + order.size();
         ExchangeBatch batch;
@@ -878,7 +919,7 @@ public:
                 if (order.at(i).kind == kind)
                     wanted.append({order.at(i).id, int(i)});
             for (qint32 id : std::as_const(m_unlisted[kindIndex(kind)]))
-                wanted.append({id, m_position.value(refKey(RecordRef{kind, id}))});
+                wanted.append({id, m_position.value(RecordRef{kind, id})});
             if (wanted.isEmpty())
                 continue;
             std::sort(wanted.begin(), wanted.end());
@@ -888,8 +929,8 @@ public:
         batch.links.reserve(m_links.size());
         for (const StoredLink &stored : std::as_const(m_links)) {
             ExchangeLink link;
-            link.from = m_position.value(refKey(stored.a));
-            link.to = m_position.value(refKey(stored.b));
+            link.from = m_position.value(stored.a);
+            link.to = m_position.value(stored.b);
             if (!present.at(link.from) || !present.at(link.to))
                 continue;
             const QString relation = trimSpaces(stored.relation);
@@ -914,7 +955,6 @@ public:
             batch.links.append(link);
         }
         m_links = {};
-        m_neighbours = {};
         dropMissing(batch, present);
 
         readPictures(batch);
@@ -937,17 +977,21 @@ private:
             checkGoOn(m_progress, m_done, m_total);
     }
 
+    // A record not met before becomes a neighbour, whose place is given once
+    // all links are read.
     void addNeighbour(const RecordRef &ref)
     {
-        if (m_position.contains(refKey(ref)) || m_neighbours.contains(refKey(ref)))
+        int &position = m_position.slot(ref);
+        if (position != RecordNumbers::Absent)
             return;
-        m_neighbours.insert(refKey(ref));
+        position = Unplaced;
         m_unlisted[kindIndex(ref.kind)] << ref.id;
     }
 
+    bool isListed(const RecordRef &ref) const { return m_position.value(ref) >= 0; }
+
     // The links of one table that touch a record asked for.
-    void readLinks(RecordKind first, RecordKind second, const std::array<QList<qint32>, 4> &listedIds,
-                   const std::array<QSet<qint32>, 4> &listedSets)
+    void readLinks(RecordKind first, RecordKind second, const std::array<QList<qint32>, 4> &listedIds)
     {
         const QList<qint32> &fromIds = listedIds[kindIndex(first)];
         const QList<qint32> &toIds = listedIds[kindIndex(second)];
@@ -960,16 +1004,18 @@ private:
                                   table, InList.arg(1), InList.arg(2)));
         if (!scan)
             stmt.bind(1, idList(fromIds)).bind(2, idList(toIds));
-        const QSet<qint32> &fromSet = listedSets[kindIndex(first)];
-        const QSet<qint32> &toSet = listedSets[kindIndex(second)];
         while (stmt.next()) {
             const RecordRef a{first, static_cast<qint32>(stmt.integer(0))};
             const RecordRef b{second, static_cast<qint32>(stmt.integer(1))};
-            if (scan && !fromSet.contains(a.id) && !toSet.contains(b.id))
+            const bool aListed = isListed(a);
+            const bool bListed = isListed(b);
+            if (!aListed && !bListed)
                 continue;
             m_links.append({a, b, stmt.value(2).toString()});
-            addNeighbour(a);
-            addNeighbour(b);
+            if (!aListed)
+                addNeighbour(a);
+            if (!bListed)
+                addNeighbour(b);
         }
     }
 
@@ -1013,27 +1059,30 @@ private:
             record.number = id;
             record.listed = position < m_listed;
             record.pictureName = stmt.value(1).toString();
-            // In the map's order, each value goes in at its end.
+            // In the map's order, each value goes in at its end; the map is
+            // built whole and handed over, which copies no value.
+            std::map<QString, QVariant> values;
             for (const auto &[name, column] : std::as_const(byName))
                 if (record.listed || !bare || column != description)
                     if (QVariant value = stmt.value(column); !value.isNull())
-                        record.values.insert(record.values.cend(), name, std::move(value));
+                        values.emplace_hint(values.cend(), name, std::move(value));
+            record.values = QMap<QString, QVariant>(std::move(values));
         }
 
+        // The whole table is read in its own order rather than through the
+        // index, which would look up each row.
         const QString column = identityColumn(kind);
-        const QString uids = u"SELECT %1, UID FROM RecordIdentity WHERE %1 "_s.arg(column);
+        const QString uids = u"SELECT %1, UID FROM RecordIdentity%2 WHERE %1 "_s;
         const bool scanIdentities = worthAScan(m_db, IdentityTable, ids.size());
-        Statement identities =
-            m_db.prepare((scanIdentities ? uids + u"IS NOT NULL"_s : uids + InList.arg(1)) + u" ORDER BY "_s + column);
+        Statement identities = m_db.prepare(scanIdentities ? uids.arg(column, u" NOT INDEXED"_s) + u"IS NOT NULL"_s
+                                                           : uids.arg(column, QString()) + InList.arg(1));
         if (!scanIdentities)
             identities.bind(1, idList(ids));
-        at = 0;
-        while (at < wanted.size() && identities.next()) {
-            const qint32 id = static_cast<qint32>(identities.integer(0));
-            while (at < wanted.size() && wanted.at(at).first < id)
-                ++at;
-            if (at < wanted.size() && wanted.at(at).first == id && present.at(wanted.at(at).second))
-                batch.records[wanted.at(at).second].uid = identities.value(1).toString();
+        while (identities.next()) {
+            const RecordRef ref{kind, static_cast<qint32>(identities.integer(0))};
+            const int position = m_position.value(ref);
+            if (position >= 0 && present.at(position))
+                batch.records[position].uid = identities.value(1).toString();
         }
     }
 
@@ -1119,10 +1168,11 @@ private:
     Database &m_db;
     QString m_pictureDir;
     ExchangeProgress *m_progress;
-    // Where each record goes in the batch: those asked for first.
-    QHash<quint64, int> m_position;
+    // Where each record goes in the batch: those asked for first. A
+    // neighbour is Unplaced while the links are read.
+    static constexpr int Unplaced = -1;
+    RecordNumbers m_position;
     int m_listed = 0;
-    QSet<quint64> m_neighbours;
     std::array<QList<qint32>, 4> m_unlisted;
     QList<StoredLink> m_links;
     qint64 m_total = 0;
