@@ -25,29 +25,6 @@ drag() { # <from window> <x> <y> <to window> <x> <y>
     xdotool mouseup 1
 }
 
-report_box() { # a Tovaro window that is neither the main window nor the backdrop
-    local id w _
-    for _ in $(seq 150); do
-        for id in $(xdotool search --onlyvisible --name '^Tovaro$' 2>/dev/null); do
-            [ "$id" = "$main" ] && continue
-            w=$(xdotool getwindowgeometry --shell "$id" | awk -F= '/^WIDTH=/ {print $2}')
-            [ "$w" -lt 1000 ] && { echo "$id"; return 0; }
-        done
-        sleep 0.1
-    done
-    return 1
-}
-
-# Waits until a window has gone.
-gone() { # <window>
-    local _
-    for _ in $(seq 50); do
-        xdotool search --onlyvisible --name '.' 2>/dev/null | grep -qx "$1" || return 0
-        sleep 0.1
-    done
-    fail "the window $1 stayed"
-}
-
 data="$work/data"
 files="$work/files"
 out="$work/out"
@@ -67,7 +44,7 @@ drag "$from" 100 80 "$main" 40 40
 box=$(report_box) || fail "no report after the drop of people.vcf on the main window"
 : | xclip -selection primary -i
 report=$(read_and_close "$box")
-gone "$box"
+window_gone "$box"
 [[ "$report" == *"1 person imported"* ]] || fail "the drop's import reported: $report"
 
 # The same file dropped on a Search window's list updates what it made.
@@ -79,7 +56,7 @@ drag "$from" 100 80 "$search" 100 60
 box=$(report_box) || fail "no report after the drop of people.vcf on the Search window"
 : | xclip -selection primary -i
 report=$(read_and_close "$box")
-gone "$box"
+window_gone "$box"
 [[ "$report" == *"1 person imported (1 updated)"* ]] || fail "the second drop's import reported: $report"
 [ "$(sql "$data" "SELECT count(*) FROM Person WHERE LastName = 'Mbeki'")" = 1 ] || fail "the second drop doubled the person"
 kill "$source_pid"

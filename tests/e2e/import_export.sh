@@ -32,31 +32,6 @@ read_report() { # <window>
     read_and_close "$1"
 }
 
-# The report: a window named Tovaro that is neither the main window nor the
-# backdrop; a short report makes a box narrower than the ones message_box finds.
-report_box() {
-    local id w _
-    for _ in $(seq 150); do
-        for id in $(xdotool search --onlyvisible --name '^Tovaro$' 2>/dev/null); do
-            [ "$id" = "$main" ] && continue
-            w=$(xdotool getwindowgeometry --shell "$id" | awk -F= '/^WIDTH=/ {print $2}')
-            [ "$w" -lt 1000 ] && { echo "$id"; return 0; }
-        done
-        sleep 0.1
-    done
-    return 1
-}
-
-# Waits until a window has gone.
-gone() { # <window>
-    local _
-    for _ in $(seq 50); do
-        xdotool search --onlyvisible --name '.' 2>/dev/null | grep -qx "$1" || return 0
-        sleep 0.1
-    done
-    fail "the window $1 stayed"
-}
-
 data="$work/data"
 files="$work/files"
 mkdir -p "$files"
@@ -82,7 +57,7 @@ type_path_and_enter "$dialog" "$files/people.vcf" "Import"
 box=$(report_box) || fail "no report after the import"
 shot import-report
 report=$(read_report "$box")
-gone "$box"
+window_gone "$box"
 [[ "$report" == *"1 person imported"* ]] || fail "the import reported: $report"
 sleep 0.5
 [ "$(sql "$data" "SELECT count(*) FROM Person WHERE FirstName = 'Thandi' AND LastName = 'Mbeki'")" = 1 ] \
@@ -99,7 +74,7 @@ type_path_and_enter "$dialog" "$files/out" "Export"
 box=$(report_box) || fail "no report after the export"
 shot export-report
 report=$(read_report "$box")
-gone "$box"
+window_gone "$box"
 [[ "$report" == *"2 persons"*"exported"* ]] || fail "the export reported: $report"
 [ -s "$files/out.vcf" ] || fail "no out.vcf after the export; files: $(ls "$files" | tr '\n' ' ')"
 grep -q '^FN:Thandi Mbeki' "$files/out.vcf" || fail "out.vcf does not hold the imported person"

@@ -202,3 +202,28 @@ read_and_close() { # <window>
     xdotool key Return
     echo "$text"
 }
+
+# The report: a window named Tovaro that is neither the main window nor the
+# backdrop; a short report makes a box narrower than the ones message_box finds.
+report_box() { # the main window's id in $main
+    local id w _
+    for _ in $(seq 150); do
+        for id in $(xdotool search --onlyvisible --name '^Tovaro$' 2>/dev/null); do
+            [ "$id" = "$main" ] && continue
+            w=$(xdotool getwindowgeometry --shell "$id" | awk -F= '/^WIDTH=/ {print $2}')
+            [ "$w" -lt 1000 ] && { echo "$id"; return 0; }
+        done
+        sleep 0.1
+    done
+    return 1
+}
+
+# Waits until a window has gone.
+window_gone() { # <window>
+    local _
+    for _ in $(seq 50); do
+        xdotool search --onlyvisible --name '.' 2>/dev/null | grep -qx "$1" || return 0
+        sleep 0.1
+    done
+    fail "the window $1 stayed"
+}
