@@ -76,7 +76,16 @@ struct Samples
             QElapsedTimer timer;
             timer.start();
             generated = dir.filePath(u"Generated.Mdb"_s);
-            bench::GenerateDatabase(generated);
+            // A file kept in TOVARO_BENCH_DIR is generated once and copied,
+            // so that each run still gives the records their identities.
+            const QString keptIn = qEnvironmentVariable("TOVARO_BENCH_DIR");
+            const QString kept = keptIn.isEmpty() ? QString() : QDir(keptIn).filePath(u"Generated.Mdb"_s);
+            if (!kept.isEmpty() && !QFile::exists(kept))
+                bench::GenerateDatabase(kept);
+            if (kept.isEmpty())
+                bench::GenerateDatabase(generated);
+            else if (!QFile::copy(kept, generated))
+                qFatal("Cannot copy the generated file");
             std::printf("Generated %.1f MB in %.1f s\n", QFileInfo(generated).size() / 1e6, timer.elapsed() / 1e3);
         }
         return generated;

@@ -550,6 +550,21 @@ private Q_SLOTS:
         QCOMPARE(again.records.size(), batch.records.size());
         QCOMPARE(again.links.size(), batch.links.size());
         QCOMPARE(rows(db, u"SELECT count(*) FROM RecordIdentity"_s), QStringList{QString::number(identities + 1)});
+
+        // A file that carries only the links among persons and places reads
+        // neither the item nor its links.
+        const ExchangeBatch cards =
+            readBatch(db, asked, temp.filePath(u"Pictures"_s), nullptr,
+                      [](RecordKind a, RecordKind b) { return a != RecordKind::Item && b != RecordKind::Item; });
+        QStringList cardRecords;
+        for (const ExchangeRecord &r : cards.records)
+            cardRecords << u"%1 %2"_s.arg(kindName(r.kind)).arg(r.number);
+        QCOMPARE(cardRecords, QStringList({"Person 2", "Person 1", "Person 3", "Place 1"}));
+        QStringList cardLinks;
+        for (const ExchangeLink &l : cards.links)
+            cardLinks << u"%1>%2"_s.arg(l.from).arg(l.to);
+        cardLinks.sort();
+        QCOMPARE(cardLinks, QStringList({"0>1", "0>2", "1>3"}));
     }
 
     void readBatchCancelled()

@@ -872,10 +872,11 @@ private:
 class BatchReader
 {
 public:
-    BatchReader(Database &db, const QString &pictureDir, ExchangeProgress *progress)
+    BatchReader(Database &db, const QString &pictureDir, ExchangeProgress *progress, const LinkKinds &linkKinds)
         : m_db(db)
         , m_pictureDir(pictureDir)
         , m_progress(progress)
+        , m_linkKinds(linkKinds)
         , m_position(db)
     {
     }
@@ -995,7 +996,7 @@ private:
     {
         const QList<qint32> &fromIds = listedIds[kindIndex(first)];
         const QList<qint32> &toIds = listedIds[kindIndex(second)];
-        if (fromIds.isEmpty() && toIds.isEmpty())
+        if ((fromIds.isEmpty() && toIds.isEmpty()) || (m_linkKinds && !m_linkKinds(first, second)))
             return;
         const QString table = linkTableName(first, second);
         const bool scan = worthAScan(m_db, table, fromIds.size() + toIds.size());
@@ -1168,6 +1169,7 @@ private:
     Database &m_db;
     QString m_pictureDir;
     ExchangeProgress *m_progress;
+    const LinkKinds &m_linkKinds;
     // Where each record goes in the batch: those asked for first. A
     // neighbour is Unplaced while the links are read.
     static constexpr int Unplaced = -1;
@@ -1182,10 +1184,10 @@ private:
 } // namespace
 
 ExchangeBatch readBatch(Database &db, const QList<RecordRef> &records, const QString &pictureDir,
-                        ExchangeProgress *progress)
+                        ExchangeProgress *progress, const LinkKinds &linkKinds)
 {
     try {
-        return BatchReader(db, pictureDir, progress).run(records);
+        return BatchReader(db, pictureDir, progress, linkKinds).run(records);
     } catch (const DbError &e) {
         throw ExchangeError(e.message());
     }

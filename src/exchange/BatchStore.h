@@ -3,16 +3,23 @@
 #include "exchange/Exchange.h"
 #include "exchange/ExchangeBatch.h"
 
+#include <functional>
+
 namespace tovaro {
 
 class Database;
 
+// Whether a file carries the links between records of two kinds (either order).
+using LinkKinds = std::function<bool(RecordKind, RecordKind)>;
+
 // The records asked for, listed, and every record linked to one of them,
 // unlisted, with all links that touch a listed record. An unlisted item or
-// todo comes without its Description, which no file carries. Listed records without
-// a stable identity get one now. Throws ExchangeError when the user cancelled.
+// todo comes without its Description, which no file carries. Given linkKinds,
+// only the links it takes are read, and only the records they reach. Listed
+// records without a stable identity get one now. Throws ExchangeError when the
+// user cancelled.
 ExchangeBatch readBatch(Database &db, const QList<RecordRef> &records, const QString &pictureDir,
-                        ExchangeProgress *progress = nullptr);
+                        ExchangeProgress *progress = nullptr, const LinkKinds &linkKinds = {});
 
 // Writes the batch in one transaction (see importFiles) and reports it; its
 // skipped and notes go into the report. A record is the stored one of its

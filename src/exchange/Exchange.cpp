@@ -231,7 +231,9 @@ ExportReport exportRecords(Database &db, const QList<RecordRef> &records, const 
         throw ExchangeError(
             u"%1 names no vCard (.vcf), iCalendar (.ics) or CSV (.csv) file"_s.arg(QFileInfo(file).fileName()));
 
-    ExchangeBatch batch = readBatch(db, records, pictureDir, progress);
+    // Records a file cannot reach through its links are not read.
+    ExchangeBatch batch = readBatch(db, records, pictureDir, progress,
+                                    [&](RecordKind a, RecordKind b) { return carriesLink(*format, a, b); });
 
     ExportReport report;
     QMap<RecordKind, int> leftOut;
