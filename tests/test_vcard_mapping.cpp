@@ -740,9 +740,16 @@ private Q_SLOTS:
     }
 
     // The file written a card at a time holds the bytes of the cards made
-    // whole, whatever the records hold.
+    // whole, whatever the records hold; a large file written in parts too.
+    void fileIsTheCards_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::newRow("a few cards") << 200;
+        QTest::newRow("cards written in parts") << 30000;
+    }
     void fileIsTheCards()
     {
+        QFETCH(int, records);
         static const QStringList texts{u""_s,
                                        u"Ann"_s,
                                        u" Lee "_s,
@@ -771,7 +778,7 @@ private Q_SLOTS:
         QRandomGenerator random(15);
         auto pick = [&random] { return texts[random.bounded(int(texts.size()))]; };
         ExchangeBatch batch;
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < records; ++i) {
             const bool isPlace = random.bounded(3) == 0;
             QMap<QString, QVariant> values;
             for (const QString &column : isPlace ? placeColumns : personColumns)
@@ -787,8 +794,8 @@ private Q_SLOTS:
             }
         }
         static const QStringList relations{u""_s, u"Home"_s, u"Work"_s, u"friend"_s, u"Spouse"_s, u"Met; at work"_s};
-        for (int i = 0; i < 400; ++i) {
-            ExchangeLink l = link(int(random.bounded(200)), int(random.bounded(200)),
+        for (int i = 0; i < records * 2; ++i) {
+            ExchangeLink l = link(int(random.bounded(records)), int(random.bounded(records)),
                                   ExchangeLink::Type(random.bounded(3)), relations[random.bounded(6)]);
             if (random.bounded(8) == 0) {
                 l.to = -1;

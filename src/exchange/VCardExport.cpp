@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <future>
 #include <optional>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace tovaro {
 
@@ -221,7 +224,9 @@ public:
     bool written(qsizetype index) const { return m_written[index]; }
 
     // A card whose Description keeps no lines is written straight to bytes,
-    // the same bytes appendVCard writes of its card.
+    // the same bytes appendVCard writes of its card. Once prepared, cards
+    // are written apart from each other: write touches nothing shared but
+    // to read it, so that several threads may write cards of their own.
     void write(QByteArray &out, int index)
     {
         const ExchangeRecord &record = m_batch.records[index];
@@ -348,7 +353,8 @@ private:
 
     static bool isGeo(const QString &gps)
     {
-        static const QRegularExpression geo(u"^-?\\d+(\\.\\d+)?,-?\\d+(\\.\\d+)?$"_s);
+        // One for each thread that writes cards.
+        static thread_local const QRegularExpression geo(u"^-?\\d+(\\.\\d+)?,-?\\d+(\\.\\d+)?$"_s);
         return geo.match(gps).hasMatch();
     }
 
@@ -797,7 +803,7 @@ private:
     QList<QStringList> m_address;
     QList<qint8> m_carried; // -1 until asked
     QList<bool> m_sharedAddress;
-    QList<QList<LinkLine>> m_links;
+    std::vector<QList<LinkLine>> m_links;
     std::deque<LinkShape> m_shapes;
     // Made for the first link that needs them.
     QList<std::optional<std::pair<QString, bool>>> m_related; // the value, and whether it is a name
@@ -821,14 +827,38 @@ QList<VCard> vcardsFromBatch(const ExchangeBatch &batch, VCardVersion version)
 
 QByteArray vcardFileFromBatch(const ExchangeBatch &batch, VCardVersion version)
 {
-    QByteArray out;
-    // About what a card takes without a picture; the pages not written to cost nothing.
-    out.reserve(batch.records.size() * 512);
     CardWriter writer(batch, version);
     writer.prepare();
-    for (qsizetype i = 0; i < batch.records.size(); ++i)
-        if (writer.written(i))
-            writer.write(out, int(i));
+    // A large file is written in parts at once, each by a thread of its
+    // own, and the parts joined in their order: the same bytes either way.
+    constexpr qsizetype CardsPerPart = 4096;
+    const qsizetype count = batch.records.size();
+    const qsizetype parts = std::clamp<qsizetype>(count / CardsPerPart, 1,
+                                                  std::clamp<qsizetype>(std::thread::hardware_concurrency(), 1, 8));
+    auto writePart = [&](qsizetype part) {
+        const qsizetype begin = count * part / parts;
+        const qsizetype end = count * (part + 1) / parts;
+        QByteArray out;
+        // About what a card takes without a picture; the pages not written to cost nothing.
+        out.reserve((end - begin) * 512);
+        for (qsizetype i = begin; i < end; ++i)
+            if (writer.written(i))
+                writer.write(out, int(i));
+        return out;
+    };
+    std::vector<std::future<QByteArray>> others;
+    for (qsizetype part = 1; part < parts; ++part)
+        others.push_back(std::async(std::launch::async, writePart, part));
+    QByteArray out = writePart(0);
+    std::vector<QByteArray> written;
+    qsizetype size = out.size();
+    for (std::future<QByteArray> &other : others) {
+        written.push_back(other.get());
+        size += written.back().size();
+    }
+    out.reserve(size);
+    for (const QByteArray &part : written)
+        out.append(part);
     return out;
 }
 

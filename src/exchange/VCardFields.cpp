@@ -271,9 +271,10 @@ bool isEmailAddress(const QString &text)
 
 std::optional<QString> maskedPhone(const QString &text)
 {
-    static const QRegularExpression extension(u"^(.*?)\\s*(?:;ext=|ext\\.?|extension|x|#)\\s*(\\d+)$"_s,
-                                              QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression number(u"^\\+?[0-9 ().\\-/]+$"_s);
+    // One for each thread that writes cards.
+    static thread_local const QRegularExpression extension(u"^(.*?)\\s*(?:;ext=|ext\\.?|extension|x|#)\\s*(\\d+)$"_s,
+                                                           QRegularExpression::CaseInsensitiveOption);
+    static thread_local const QRegularExpression number(u"^\\+?[0-9 ().\\-/]+$"_s);
     QString main = text.trimmed();
     if (main.startsWith(u"tel:"_s, Qt::CaseInsensitive))
         main = main.mid(4);
