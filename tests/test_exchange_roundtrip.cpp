@@ -410,6 +410,29 @@ private Q_SLOTS:
         for (RecordKind kind : allRecordKinds())
             QVERIFY(b.all(kind).isEmpty());
     }
+
+    // An export whose new identities cannot be stored writes no file: a
+    // later export would not repeat them.
+    void identitiesNotStored_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("vCard") << u"all.vcf"_s;
+        QTest::newRow("iCalendar") << u"all.ics"_s;
+        QTest::newRow("CSV") << u"all.csv"_s;
+    }
+    void identitiesNotStored()
+    {
+        QFETCH(QString, name);
+        Folder f;
+        fill(f);
+        f.db().exec(u"PRAGMA query_only = ON"_s);
+        const QString path = f.filePath(name);
+        QVERIFY_THROWS_EXCEPTION(ExchangeError,
+                                 exportRecords(f.db(), allOf(f, allRecordKinds()), path, f.pictureDir()));
+        QVERIFY(QDir(QFileInfo(path).path()).entryList({u"all*"_s}, QDir::Files).isEmpty());
+        f.db().exec(u"PRAGMA query_only = OFF"_s);
+        QCOMPARE(f.db().scalar(u"SELECT count(*) FROM RecordIdentity"_s).toInt(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestExchangeRoundTrip)

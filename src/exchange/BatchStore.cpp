@@ -872,11 +872,13 @@ private:
 class BatchReader
 {
 public:
-    BatchReader(Database &db, const QString &pictureDir, ExchangeProgress *progress, const LinkKinds &linkKinds)
+    BatchReader(Database &db, const QString &pictureDir, ExchangeProgress *progress, const LinkKinds &linkKinds,
+                NewIdentities *unstored)
         : m_db(db)
         , m_pictureDir(pictureDir)
         , m_progress(progress)
         , m_linkKinds(linkKinds)
+        , m_unstored(unstored)
         , m_position(db)
     {
     }
@@ -959,7 +961,10 @@ public:
         dropMissing(batch, present);
 
         readPictures(batch);
-        giveIdentities(batch);
+        NewIdentities given;
+        giveIdentities(batch, m_unstored ? *m_unstored : given);
+        if (!m_unstored)
+            given.store(m_db);
         checkGoOn(m_progress, m_total, m_total);
         return batch;
     }
@@ -1127,49 +1132,23 @@ private:
 
     // A record gets its identity on its first export, so that a later
     // import of the file finds it again.
-    void giveIdentities(ExchangeBatch &batch)
+    void giveIdentities(ExchangeBatch &batch, NewIdentities &given)
     {
-        // One statement per kind, over a list of identities and numbers, in
-        // the order of the identities: new ones are random, and rows that
-        // come in the order of their index cost far less to add.
-        std::array<QList<std::pair<QString, qint32>>, 4> given;
         for (ExchangeRecord &record : batch.records) {
             if (!record.listed || !record.uid.isEmpty())
                 continue;
             record.uid = newUid();
-            given[kindIndex(record.kind)].append({record.uid, record.number});
+            given.add(record.kind, record.uid, record.number);
             step();
         }
-        std::array<QString, 4> lists;
-        for (RecordKind kind : allRecordKinds()) {
-            QList<std::pair<QString, qint32>> &pairs = given[kindIndex(kind)];
-            std::sort(pairs.begin(), pairs.end());
-            QString &list = lists[kindIndex(kind)];
-            list.reserve(pairs.size() * 50);
-            for (const auto &[uid, number] : std::as_const(pairs)) {
-                list += list.isEmpty() ? u'[' : u',';
-                list += u"[\""_s + uid + u"\","_s + QString::number(number) + u']';
-            }
-        }
-        const LargerCache cache(m_db);
-        Transaction transaction(m_db);
-        for (RecordKind kind : allRecordKinds()) {
-            const QString &list = lists[kindIndex(kind)];
-            if (list.isEmpty())
-                continue;
-            m_db.execute(
-                u"INSERT INTO RecordIdentity (UID, %1) SELECT value ->> 0, value ->> 1 FROM json_each(?1)"_s.arg(
-                    identityColumn(kind)),
-                {QString(list + u']')});
-        }
         checkGoOn(m_progress, m_done, m_total);
-        transaction.commit();
     }
 
     Database &m_db;
     QString m_pictureDir;
     ExchangeProgress *m_progress;
     const LinkKinds &m_linkKinds;
+    NewIdentities *m_unstored;
     // Where each record goes in the batch: those asked for first. A
     // neighbour is Unplaced while the links are read.
     static constexpr int Unplaced = -1;
@@ -1183,11 +1162,53 @@ private:
 
 } // namespace
 
+bool NewIdentities::isEmpty() const
+{
+    return std::all_of(m_byKind.begin(), m_byKind.end(), [](const auto &pairs) { return pairs.isEmpty(); });
+}
+
+void NewIdentities::add(RecordKind kind, const QString &uid, qint32 number)
+{
+    m_byKind[kindIndex(kind)].append({uid, number});
+}
+
+void NewIdentities::store(Database &db)
+{
+    // One statement per kind, over a list of identities and numbers, in
+    // the order of the identities: new ones are random, and rows that
+    // come in the order of their index cost far less to add.
+    std::array<QString, 4> lists;
+    for (RecordKind kind : allRecordKinds()) {
+        QList<std::pair<QString, qint32>> &pairs = m_byKind[kindIndex(kind)];
+        std::sort(pairs.begin(), pairs.end());
+        QString &list = lists[kindIndex(kind)];
+        list.reserve(pairs.size() * 50);
+        for (const auto &[uid, number] : std::as_const(pairs)) {
+            list += list.isEmpty() ? u'[' : u',';
+            list += u"[\""_s + uid + u"\","_s + QString::number(number) + u']';
+        }
+    }
+    if (std::all_of(lists.begin(), lists.end(), [](const QString &list) { return list.isEmpty(); }))
+        return;
+    const LargerCache cache(db);
+    Transaction transaction(db);
+    for (RecordKind kind : allRecordKinds()) {
+        const QString &list = lists[kindIndex(kind)];
+        if (list.isEmpty())
+            continue;
+        db.execute(u"INSERT INTO RecordIdentity (UID, %1) SELECT value ->> 0, value ->> 1 FROM json_each(?1)"_s.arg(
+                       identityColumn(kind)),
+                   {QString(list + u']')});
+    }
+    transaction.commit();
+    m_byKind = {};
+}
+
 ExchangeBatch readBatch(Database &db, const QList<RecordRef> &records, const QString &pictureDir,
-                        ExchangeProgress *progress, const LinkKinds &linkKinds)
+                        ExchangeProgress *progress, const LinkKinds &linkKinds, NewIdentities *unstored)
 {
     try {
-        return BatchReader(db, pictureDir, progress, linkKinds).run(records);
+        return BatchReader(db, pictureDir, progress, linkKinds, unstored).run(records);
     } catch (const DbError &e) {
         throw ExchangeError(e.message());
     }

@@ -5,12 +5,15 @@
 #include "exchange/ICalendarMapping.h"
 #include "exchange/VCardMapping.h"
 
+#include "data/DbError.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -223,6 +226,38 @@ ImportReport importFiles(Database &db, const QStringList &files, const QString &
     return writeBatch(db, batch, pictureDir, progress);
 }
 
+namespace {
+
+// The files of an export, each by its path, and what it holds.
+QList<std::pair<QString, QByteArray>> filesOf(const ExchangeBatch &batch, ExchangeFormat format, const QString &file,
+                                              const ExportOptions &options)
+{
+    QList<std::pair<QString, QByteArray>> outputs;
+    switch (format) {
+    case ExchangeFormat::VCard:
+        outputs << std::pair{file, vcardFileFromBatch(batch, options.vcardVersion)};
+        break;
+    case ExchangeFormat::ICalendar:
+        outputs << std::pair{file, icalendarFromBatch(batch, QDateTime::currentDateTime())};
+        break;
+    case ExchangeFormat::Csv: {
+        const QList<std::pair<QString, QByteArray>> parts = csvFilesFromBatch(batch);
+        if (parts.size() == 1 && parts.first().first != u"Links"_s) {
+            outputs << std::pair{file, parts.first().second};
+        } else {
+            const QFileInfo info(file);
+            const QString base = info.path() + u'/' + info.completeBaseName() + u'-';
+            for (const auto &[name, bytes] : parts)
+                outputs << std::pair{base + name + u'.' + info.suffix(), bytes};
+        }
+        break;
+    }
+    }
+    return outputs;
+}
+
+} // namespace
+
 ExportReport exportRecords(Database &db, const QList<RecordRef> &records, const QString &file,
                            const QString &pictureDir, const ExportOptions &options, ExchangeProgress *progress)
 {
@@ -232,8 +267,10 @@ ExportReport exportRecords(Database &db, const QList<RecordRef> &records, const 
             u"%1 names no vCard (.vcf), iCalendar (.ics) or CSV (.csv) file"_s.arg(QFileInfo(file).fileName()));
 
     // Records a file cannot reach through its links are not read.
-    ExchangeBatch batch = readBatch(db, records, pictureDir, progress,
-                                    [&](RecordKind a, RecordKind b) { return carriesLink(*format, a, b); });
+    NewIdentities identities;
+    ExchangeBatch batch = readBatch(
+        db, records, pictureDir, progress, [&](RecordKind a, RecordKind b) { return carriesLink(*format, a, b); },
+        &identities);
 
     ExportReport report;
     QMap<RecordKind, int> leftOut;
@@ -258,27 +295,15 @@ ExportReport exportRecords(Database &db, const QList<RecordRef> &records, const 
             ++report.links;
     }
 
-    QList<std::pair<QString, QByteArray>> outputs;
-    switch (*format) {
-    case ExchangeFormat::VCard:
-        outputs << std::pair{file, vcardFileFromBatch(batch, options.vcardVersion)};
-        break;
-    case ExchangeFormat::ICalendar:
-        outputs << std::pair{file, icalendarFromBatch(batch, QDateTime::currentDateTime())};
-        break;
-    case ExchangeFormat::Csv: {
-        const QList<std::pair<QString, QByteArray>> parts = csvFilesFromBatch(batch);
-        if (parts.size() == 1 && parts.first().first != u"Links"_s) {
-            outputs << std::pair{file, parts.first().second};
-        } else {
-            const QFileInfo info(file);
-            const QString base = info.path() + u'/' + info.completeBaseName() + u'-';
-            for (const auto &[name, bytes] : parts)
-                outputs << std::pair{base + name + u'.' + info.suffix(), bytes};
-        }
-        break;
+    // The files are made while the new identities are stored.
+    std::future<QList<std::pair<QString, QByteArray>>> made =
+        std::async(std::launch::async, [&] { return filesOf(batch, *format, file, options); });
+    try {
+        identities.store(db);
+    } catch (const DbError &e) {
+        throw ExchangeError(e.message());
     }
-    }
+    const QList<std::pair<QString, QByteArray>> outputs = made.get();
     checkGoOn(progress, 1, 1);
 
     // All files or none: each is written beside its place and put there
