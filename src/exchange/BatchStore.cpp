@@ -15,15 +15,19 @@
 #include <QHash>
 #include <QMimeDatabase>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <functional>
+#include <future>
 #include <map>
 #include <optional>
+#include <variant>
 #include <vector>
 
 namespace tovaro {
@@ -869,6 +873,80 @@ private:
     QHash<quint64, int> m_sparse;
 };
 
+// Rows of a table as the engine gives them, made into records by another
+// thread while the next rows are read: turning texts into QStrings costs
+// more than reading them.
+class RawRows
+{
+public:
+    explicit RawRows(qsizetype width)
+        : m_width(width)
+    {
+    }
+
+    qsizetype rows() const { return qsizetype(m_rows.size()); }
+
+    void startRow(int position, qint32 number, bool listed) { m_rows.push_back({position, number, listed}); }
+
+    void add(const std::variant<QUtf8StringView, QVariant> &cell)
+    {
+        if (const auto *text = std::get_if<QUtf8StringView>(&cell)) {
+            m_cells.push_back({{}, m_texts.size(), text->size()});
+            m_texts.append(text->data(), text->size());
+        } else {
+            m_cells.push_back({std::get<QVariant>(cell), -1, 0});
+        }
+    }
+
+    // Each row's cells are the picture's name, then the columns of names
+    // in their order; a null cell is left out.
+    void makeRecords(ExchangeRecord *records, RecordKind kind, const std::vector<QString> &names) const
+    {
+        for (std::size_t row = 0; row < m_rows.size(); ++row) {
+            const Row &from = m_rows[row];
+            ExchangeRecord &record = records[from.position];
+            record.kind = kind;
+            record.number = from.number;
+            record.listed = from.listed;
+            const Cell *cells = m_cells.data() + row * std::size_t(m_width);
+            record.pictureName = value(cells[0]).toString();
+            // In the map's order, each value goes in at its end; the map is
+            // built whole and handed over, which copies no value.
+            std::map<QString, QVariant> values;
+            for (qsizetype c = 1; c < m_width; ++c)
+                if (QVariant v = value(cells[c]); !v.isNull())
+                    values.emplace_hint(values.cend(), names[std::size_t(c - 1)], std::move(v));
+            record.values = QMap<QString, QVariant>(std::move(values));
+        }
+    }
+
+private:
+    struct Row
+    {
+        int position;
+        qint32 number;
+        bool listed;
+    };
+    struct Cell
+    {
+        QVariant value;
+        qsizetype at; // where its text begins in m_texts; -1 for another value
+        qsizetype size;
+    };
+
+    QVariant value(const Cell &cell) const
+    {
+        if (cell.at < 0)
+            return cell.value;
+        return QString::fromUtf8(m_texts.constData() + cell.at, cell.size);
+    }
+
+    qsizetype m_width;
+    std::vector<Row> m_rows;
+    std::vector<Cell> m_cells;
+    QByteArray m_texts;
+};
+
 class BatchReader
 {
 public:
@@ -913,6 +991,12 @@ public:
         }
         m_total = qint64(next) + order.size();
         ExchangeBatch batch;
+        // The threads that make records write into the batch: it goes only
+        // once they are done, also when the user cancels.
+        const auto waitForThreads = qScopeGuard([this] {
+            for (std::future<void> &making : m_making)
+                making.wait();
+        });
         batch.records.resize(next);
         QList<bool> present(next, false);
         for (RecordKind kind : allRecordKinds()) {
@@ -928,6 +1012,7 @@ public:
             std::sort(wanted.begin(), wanted.end());
             readRecords(kind, wanted, batch, present);
         }
+        finishRecords(batch);
 
         batch.links.reserve(m_links.size());
         for (const StoredLink &stored : std::as_const(m_links)) {
@@ -1050,6 +1135,12 @@ private:
             m_db.prepare((scan ? select : select + u" WHERE RecordID "_s + InList.arg(1)) + u" ORDER BY RecordID"_s);
         if (!scan)
             stmt.bind(1, idList(ids));
+        std::vector<QString> names;
+        for (const auto &[name, column] : byName)
+            names.push_back(name);
+        ExchangeRecord *records = batch.records.data();
+        const qsizetype width = qsizetype(byName.size()) + 1;
+        RawRows rows(width);
         qsizetype at = 0;
         while (at < wanted.size() && stmt.next()) {
             const qint32 id = static_cast<qint32>(stmt.integer(0));
@@ -1059,21 +1150,19 @@ private:
                 continue;
             const int position = wanted.at(at).second;
             step();
-            ExchangeRecord &record = batch.records[position];
             present[position] = true;
-            record.kind = kind;
-            record.number = id;
-            record.listed = position < m_listed;
-            record.pictureName = stmt.value(1).toString();
-            // In the map's order, each value goes in at its end; the map is
-            // built whole and handed over, which copies no value.
-            std::map<QString, QVariant> values;
-            for (const auto &[name, column] : std::as_const(byName))
-                if (record.listed || !bare || column != description)
-                    if (QVariant value = stmt.value(column); !value.isNull())
-                        values.emplace_hint(values.cend(), name, std::move(value));
-            record.values = QMap<QString, QVariant>(std::move(values));
+            const bool listed = position < m_listed;
+            rows.startRow(position, id, listed);
+            rows.add(stmt.raw(1));
+            for (const auto &[name, column] : byName)
+                rows.add(listed || !bare || column != description ? stmt.raw(column) : QVariant());
+            if (rows.rows() == RowsAtOnce) {
+                makeRecords(std::move(rows), records, kind, names);
+                rows = RawRows(width);
+            }
         }
+        // The last few are made here, and a small batch without a thread.
+        rows.makeRecords(records, kind, names);
 
         // The whole table is read in its own order rather than through the
         // index, which would look up each row.
@@ -1088,8 +1177,34 @@ private:
             const RecordRef ref{kind, static_cast<qint32>(identities.integer(0))};
             const int position = m_position.value(ref);
             if (position >= 0 && present.at(position))
-                batch.records[position].uid = identities.value(1).toString();
+                m_uids.push_back({position, identities.value(1).toString()});
         }
+    }
+
+    static constexpr qsizetype RowsAtOnce = 4096;
+
+    // At most a few threads at once, each making the records of its rows.
+    void makeRecords(RawRows rows, ExchangeRecord *records, RecordKind kind, const std::vector<QString> &names)
+    {
+        if (m_making.size() >= MakingAtOnce) {
+            m_making.front().get();
+            m_making.pop_front();
+        }
+        m_making.push_back(std::async(std::launch::async, [rows = std::move(rows), records, kind, names] {
+            rows.makeRecords(records, kind, names);
+        }));
+    }
+
+    // Once every record is made, the identities found go in.
+    void finishRecords(ExchangeBatch &batch)
+    {
+        while (!m_making.empty()) {
+            m_making.front().get();
+            m_making.pop_front();
+        }
+        for (auto &[position, uid] : m_uids)
+            batch.records[position].uid = std::move(uid);
+        m_uids = {};
     }
 
     // A record asked for that is not stored leaves no gap.
@@ -1149,6 +1264,9 @@ private:
     ExchangeProgress *m_progress;
     const LinkKinds &m_linkKinds;
     NewIdentities *m_unstored;
+    std::deque<std::future<void>> m_making;
+    static constexpr std::size_t MakingAtOnce = 8;
+    std::vector<std::pair<int, QString>> m_uids;
     // Where each record goes in the batch: those asked for first. A
     // neighbour is Unplaced while the links are read.
     static constexpr int Unplaced = -1;

@@ -295,15 +295,26 @@ ExportReport exportRecords(Database &db, const QList<RecordRef> &records, const 
             ++report.links;
     }
 
-    // The files are made while the new identities are stored.
-    std::future<QList<std::pair<QString, QByteArray>>> made =
-        std::async(std::launch::async, [&] { return filesOf(batch, *format, file, options); });
+    // The files are made while the new identities are stored. The thread
+    // that makes them then lets the batch go while they are written.
+    using Files = QList<std::pair<QString, QByteArray>>;
+    std::promise<Files> files;
+    std::future<Files> made = files.get_future();
+    const std::future<void> maker =
+        std::async(std::launch::async, [&files, batch = std::move(batch), format = *format, &file, &options]() mutable {
+            try {
+                files.set_value(filesOf(batch, format, file, options));
+            } catch (...) {
+                files.set_exception(std::current_exception());
+            }
+            batch = ExchangeBatch();
+        });
     try {
         identities.store(db);
     } catch (const DbError &e) {
         throw ExchangeError(e.message());
     }
-    const QList<std::pair<QString, QByteArray>> outputs = made.get();
+    const Files outputs = made.get();
     checkGoOn(progress, 1, 1);
 
     // All files or none: each is written beside its place and put there
