@@ -567,6 +567,45 @@ private Q_SLOTS:
         QCOMPARE(cardLinks, QStringList({"0>1", "0>2", "1>3"}));
     }
 
+    // Many records are made from their rows a few thousand at a time, each
+    // into its place in the batch.
+    void readBatchOfManyRecords()
+    {
+        fixture::TempDatabase temp;
+        Database &db = temp.db();
+        constexpr int Count = 10000;
+        db.execute(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1) "
+                   u"INSERT INTO Person (FirstName, LastName, Phone1, Description, Picture) SELECT 'P' || i, "
+                   u"CASE WHEN i % 3 <> 0 THEN 'Ä' || i END, CASE WHEN i % 5 = 0 THEN '(555)-' || i END, "
+                   u"CASE WHEN i % 7 = 0 THEN 'Note ' || i END, CASE WHEN i % 11 = 0 THEN '\\p' || i || '.png' END "
+                   u"FROM n"_s,
+                   {Count});
+        setRecordUid(db, RecordRef{RecordKind::Person, 4321}, u"kept"_s);
+        QList<RecordRef> asked;
+        for (qint32 id = Count; id >= 1; --id)
+            asked << RecordRef{RecordKind::Person, id};
+        const ExchangeBatch batch = readBatch(db, asked, temp.filePath(u"Pictures"_s));
+        QCOMPARE(batch.records.size(), Count);
+        for (qsizetype i = 0; i < batch.records.size(); ++i) {
+            const ExchangeRecord &record = batch.records.at(i);
+            const int n = Count - int(i);
+            QMap<QString, QVariant> expected{{u"FirstName"_s, u"P%1"_s.arg(n)}};
+            if (n % 3 != 0)
+                expected.insert(u"LastName"_s, u"Ä%1"_s.arg(n));
+            if (n % 5 == 0)
+                expected.insert(u"Phone1"_s, u"(555)-%1"_s.arg(n));
+            if (n % 7 == 0)
+                expected.insert(u"Description"_s, u"Note %1"_s.arg(n));
+            QCOMPARE(record.kind, RecordKind::Person);
+            QCOMPARE(record.number, n);
+            QVERIFY(record.listed);
+            QCOMPARE(record.values, expected);
+            QCOMPARE(record.pictureName, n % 11 == 0 ? u"\\p%1.png"_s.arg(n) : QString());
+            QVERIFY(n == 4321 ? record.uid == u"kept"_s : !record.uid.isEmpty());
+        }
+        QCOMPARE(db.scalar(u"SELECT count(DISTINCT UID) FROM RecordIdentity"_s).toInt(), Count);
+    }
+
     void readBatchCancelled()
     {
         fixture::TempDatabase temp;

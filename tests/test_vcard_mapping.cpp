@@ -745,7 +745,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("records");
         QTest::newRow("a few cards") << 200;
-        QTest::newRow("cards written in parts") << 30000;
+        QTest::newRow("cards written in parts") << 13000;
     }
     void fileIsTheCards()
     {

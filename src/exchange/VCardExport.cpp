@@ -496,6 +496,9 @@ private:
         const ExchangeRecord &record = m_batch.records[place];
         if (isEmptyAddress(m_address[place]) || !record.pictureBytes.isEmpty() || !record.pictureName.isEmpty())
             return false;
+        // The name an address gives tells most places apart at once.
+        if (text(record, u"Name"_s) != derivedPlaceName(m_address[place]))
+            return false;
         return withoutEmpty(record.values) == withoutEmpty(placeFromAddress(m_address[place]));
     }
 
