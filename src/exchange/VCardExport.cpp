@@ -1,6 +1,7 @@
 #include "exchange/VCardCard.h"
 #include "exchange/VCardFields.h"
 #include "exchange/VCardMapping.h"
+#include "fields/InParts.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -8,9 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <deque>
-#include <future>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -836,32 +835,27 @@ QByteArray vcardFileFromBatch(const ExchangeBatch &batch, VCardVersion version)
     // own, and the parts joined in their order: the same bytes either way.
     constexpr qsizetype CardsPerPart = 4096;
     const qsizetype count = batch.records.size();
-    const qsizetype parts = std::clamp<qsizetype>(count / CardsPerPart, 1,
-                                                  std::clamp<qsizetype>(std::thread::hardware_concurrency(), 1, 8));
-    auto writePart = [&](qsizetype part) {
+    const int parts = int(std::clamp<qsizetype>(count / CardsPerPart, 1, workParts()));
+    std::vector<QByteArray> written(static_cast<std::size_t>(parts));
+    runInParts(parts, [&](int part) {
         const qsizetype begin = count * part / parts;
         const qsizetype end = count * (part + 1) / parts;
-        QByteArray out;
+        QByteArray &out = written[std::size_t(part)];
         // About what a card takes without a picture; the pages not written to cost nothing.
         out.reserve((end - begin) * 512);
         for (qsizetype i = begin; i < end; ++i)
             if (writer.written(i))
                 writer.write(out, int(i));
-        return out;
-    };
-    std::vector<std::future<QByteArray>> others;
-    for (qsizetype part = 1; part < parts; ++part)
-        others.push_back(std::async(std::launch::async, writePart, part));
-    QByteArray out = writePart(0);
-    std::vector<QByteArray> written;
+    });
+    QByteArray out = std::move(written[0]);
     qsizetype size = out.size();
-    for (std::future<QByteArray> &other : others) {
-        written.push_back(other.get());
-        size += written.back().size();
-    }
+    for (std::size_t part = 1; part < written.size(); ++part)
+        size += written[part].size();
     out.reserve(size);
-    for (const QByteArray &part : written)
-        out.append(part);
+    for (std::size_t part = 1; part < written.size(); ++part) {
+        out.append(written[part]);
+        written[part] = {};
+    }
     return out;
 }
 
