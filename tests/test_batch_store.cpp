@@ -567,28 +567,37 @@ private Q_SLOTS:
         QCOMPARE(cardLinks, QStringList({"0>1", "0>2", "1>3"}));
     }
 
-    // Many records are made from their rows a few thousand at a time, each
-    // into its place in the batch.
+    // Many records are read in parts at once, each into its place in the
+    // batch: from a scan of the table, or by their numbers.
+    void readBatchOfManyRecords_data()
+    {
+        // Numbers far apart are read by number rather than by a scan.
+        QTest::addColumn<int>("gap");
+        QTest::newRow("the whole table") << 1;
+        QTest::newRow("numbers far apart") << 17;
+    }
     void readBatchOfManyRecords()
     {
+        QFETCH(int, gap);
         fixture::TempDatabase temp;
         Database &db = temp.db();
         constexpr int Count = 10000;
-        db.execute(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1) "
-                   u"INSERT INTO Person (FirstName, LastName, Phone1, Description, Picture) SELECT 'P' || i, "
-                   u"CASE WHEN i % 3 <> 0 THEN 'Ä' || i END, CASE WHEN i % 5 = 0 THEN '(555)-' || i END, "
-                   u"CASE WHEN i % 7 = 0 THEN 'Note ' || i END, CASE WHEN i % 11 = 0 THEN '\\p' || i || '.png' END "
-                   u"FROM n"_s,
-                   {Count});
-        setRecordUid(db, RecordRef{RecordKind::Person, 4321}, u"kept"_s);
+        db.execute(u"WITH RECURSIVE m(n) AS (SELECT ?2 UNION ALL SELECT n + ?2 FROM m WHERE n < ?1 * ?2) "
+                   u"INSERT INTO Person (RecordID, FirstName, LastName, Phone1, Description, Picture) SELECT n, "
+                   u"'P' || n, CASE WHEN n % 3 <> 0 THEN 'Ä' || n END, CASE WHEN n % 5 = 0 THEN '(555)-' || n END, "
+                   u"CASE WHEN n % 7 = 0 THEN 'Note ' || n END, CASE WHEN n % 11 = 0 THEN '\\p' || n || '.png' END "
+                   u"FROM m"_s,
+                   {Count, gap});
+        const qint32 kept = 4321 * gap;
+        setRecordUid(db, RecordRef{RecordKind::Person, kept}, u"kept"_s);
         QList<RecordRef> asked;
-        for (qint32 id = Count; id >= 1; --id)
+        for (qint32 id = Count * gap; id >= 1; id -= gap)
             asked << RecordRef{RecordKind::Person, id};
         const ExchangeBatch batch = readBatch(db, asked, temp.filePath(u"Pictures"_s));
         QCOMPARE(batch.records.size(), Count);
         for (qsizetype i = 0; i < batch.records.size(); ++i) {
             const ExchangeRecord &record = batch.records.at(i);
-            const int n = Count - int(i);
+            const int n = asked.at(i).id;
             QMap<QString, QVariant> expected{{u"FirstName"_s, u"P%1"_s.arg(n)}};
             if (n % 3 != 0)
                 expected.insert(u"LastName"_s, u"Ä%1"_s.arg(n));
@@ -601,7 +610,7 @@ private Q_SLOTS:
             QVERIFY(record.listed);
             QCOMPARE(record.values, expected);
             QCOMPARE(record.pictureName, n % 11 == 0 ? u"\\p%1.png"_s.arg(n) : QString());
-            QVERIFY(n == 4321 ? record.uid == u"kept"_s : !record.uid.isEmpty());
+            QVERIFY(n == kept ? record.uid == u"kept"_s : !record.uid.isEmpty());
         }
         QCOMPARE(db.scalar(u"SELECT count(DISTINCT UID) FROM RecordIdentity"_s).toInt(), Count);
     }

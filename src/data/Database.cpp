@@ -353,29 +353,6 @@ QUtf8StringView Statement::text(int column) const
     }
 }
 
-std::variant<QUtf8StringView, QVariant> Statement::raw(int column) const
-{
-    try {
-        const SQLite::Column col = m_stmt->getColumn(column);
-        switch (col.getType()) {
-        case SQLITE_TEXT: {
-            const char *bytes = col.getText(); // before getBytes, which counts the text it made
-            return QUtf8StringView(bytes, col.getBytes());
-        }
-        case SQLITE_INTEGER:
-            return QVariant::fromValue<qint64>(col.getInt64());
-        case SQLITE_FLOAT:
-            return QVariant(col.getDouble());
-        case SQLITE_BLOB:
-            return QVariant(QByteArray(static_cast<const char *>(col.getBlob()), col.getBytes()));
-        default:
-            return QVariant();
-        }
-    } catch (const SQLite::Exception &e) {
-        rethrow(e);
-    }
-}
-
 qint64 Statement::integer(int column) const
 {
     try {

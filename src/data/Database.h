@@ -6,7 +6,6 @@
 #include <QVariantList>
 
 #include <memory>
-#include <variant>
 
 namespace SQLite {
 class Database;
@@ -126,9 +125,6 @@ public:
     // The column as the engine holds it, without a QVariant: Null reads as an
     // empty text or 0. A text stays valid until the next step.
     QUtf8StringView text(int column) const;
-    // A text as its UTF-8 bytes, valid until the next step; anything else as
-    // value() gives it. What a caller keeps to turn into a QString later.
-    std::variant<QUtf8StringView, QVariant> raw(int column) const;
     qint64 integer(int column) const;
     // A number with a fraction, which Qt writes otherwise than the engine.
     bool isFloat(int column) const;

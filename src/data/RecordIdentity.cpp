@@ -86,8 +86,17 @@ QString newUid()
     quint64 low = QRandomGenerator::global()->generate64();
     high = (high & ~quint64(0xf000)) | 0x4000;
     low = (low & ~(quint64(0xc) << 60)) | (quint64(0x8) << 60);
-    const QString hex = u"%1%2"_s.arg(qulonglong(high), 16, 16, QChar(u'0')).arg(qulonglong(low), 16, 16, QChar(u'0'));
-    return u"%1-%2-%3-%4-%5"_s.arg(hex.mid(0, 8), hex.mid(8, 4), hex.mid(12, 4), hex.mid(16, 4), hex.mid(20, 12));
+    // Written digit by digit: an export of many records makes many of them.
+    static constexpr char16_t Digits[] = u"0123456789abcdef";
+    QString uid(36, Qt::Uninitialized);
+    QChar *out = uid.data();
+    for (int nibble = 0; nibble < 32; ++nibble) {
+        if (nibble == 8 || nibble == 12 || nibble == 16 || nibble == 20)
+            *out++ = u'-';
+        const quint64 half = nibble < 16 ? high : low;
+        *out++ = QChar(Digits[(half >> (60 - 4 * (nibble % 16))) & 0xf]);
+    }
+    return uid;
 }
 
 } // namespace tovaro

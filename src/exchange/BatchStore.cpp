@@ -3,6 +3,7 @@
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/RecordIdentity.h"
+#include "fields/InParts.h"
 #include "fields/PictureFiles.h"
 #include "fields/Tables.h"
 #include "fields/TextFunctions.h"
@@ -15,19 +16,15 @@
 #include <QHash>
 #include <QMimeDatabase>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QSet>
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <array>
-#include <deque>
 #include <functional>
-#include <future>
 #include <map>
 #include <optional>
-#include <variant>
 #include <vector>
 
 namespace tovaro {
@@ -873,80 +870,6 @@ private:
     QHash<quint64, int> m_sparse;
 };
 
-// Rows of a table as the engine gives them, made into records by another
-// thread while the next rows are read: turning texts into QStrings costs
-// more than reading them.
-class RawRows
-{
-public:
-    explicit RawRows(qsizetype width)
-        : m_width(width)
-    {
-    }
-
-    qsizetype rows() const { return qsizetype(m_rows.size()); }
-
-    void startRow(int position, qint32 number, bool listed) { m_rows.push_back({position, number, listed}); }
-
-    void add(const std::variant<QUtf8StringView, QVariant> &cell)
-    {
-        if (const auto *text = std::get_if<QUtf8StringView>(&cell)) {
-            m_cells.push_back({{}, m_texts.size(), text->size()});
-            m_texts.append(text->data(), text->size());
-        } else {
-            m_cells.push_back({std::get<QVariant>(cell), -1, 0});
-        }
-    }
-
-    // Each row's cells are the picture's name, then the columns of names
-    // in their order; a null cell is left out.
-    void makeRecords(ExchangeRecord *records, RecordKind kind, const std::vector<QString> &names) const
-    {
-        for (std::size_t row = 0; row < m_rows.size(); ++row) {
-            const Row &from = m_rows[row];
-            ExchangeRecord &record = records[from.position];
-            record.kind = kind;
-            record.number = from.number;
-            record.listed = from.listed;
-            const Cell *cells = m_cells.data() + row * std::size_t(m_width);
-            record.pictureName = value(cells[0]).toString();
-            // In the map's order, each value goes in at its end; the map is
-            // built whole and handed over, which copies no value.
-            std::map<QString, QVariant> values;
-            for (qsizetype c = 1; c < m_width; ++c)
-                if (QVariant v = value(cells[c]); !v.isNull())
-                    values.emplace_hint(values.cend(), names[std::size_t(c - 1)], std::move(v));
-            record.values = QMap<QString, QVariant>(std::move(values));
-        }
-    }
-
-private:
-    struct Row
-    {
-        int position;
-        qint32 number;
-        bool listed;
-    };
-    struct Cell
-    {
-        QVariant value;
-        qsizetype at; // where its text begins in m_texts; -1 for another value
-        qsizetype size;
-    };
-
-    QVariant value(const Cell &cell) const
-    {
-        if (cell.at < 0)
-            return cell.value;
-        return QString::fromUtf8(m_texts.constData() + cell.at, cell.size);
-    }
-
-    qsizetype m_width;
-    std::vector<Row> m_rows;
-    std::vector<Cell> m_cells;
-    QByteArray m_texts;
-};
-
 class BatchReader
 {
 public:
@@ -991,12 +914,6 @@ public:
         }
         m_total = qint64(next) + order.size();
         ExchangeBatch batch;
-        // The threads that make records write into the batch: it goes only
-        // once they are done, also when the user cancels.
-        const auto waitForThreads = qScopeGuard([this] {
-            for (std::future<void> &making : m_making)
-                making.wait();
-        });
         batch.records.resize(next);
         QList<bool> present(next, false);
         for (RecordKind kind : allRecordKinds()) {
@@ -1012,7 +929,6 @@ public:
             std::sort(wanted.begin(), wanted.end());
             readRecords(kind, wanted, batch, present);
         }
-        finishRecords(batch);
 
         batch.links.reserve(m_links.size());
         for (const StoredLink &stored : std::as_const(m_links)) {
@@ -1115,96 +1031,111 @@ private:
     void readRecords(RecordKind kind, const QList<std::pair<qint32, int>> &wanted, ExchangeBatch &batch,
                      QList<bool> &present)
     {
-        QList<qint32> ids;
-        ids.reserve(wanted.size());
-        for (const auto &[id, position] : wanted)
-            ids << id;
         QStringList columns = ownColumns(kind);
         columns << u"Description"_s;
-        std::map<QString, int> byName;
+        // The columns by name, as the records' values are ordered.
+        std::vector<std::pair<QString, int>> byName;
         for (qsizetype c = 0; c < columns.size(); ++c)
-            byName.emplace(columns.at(c), int(c + 2));
-        // No file carries the Description of an item or a todo outside the
-        // export, and a large export has many of them.
-        const bool bare = kind == RecordKind::Item || kind == RecordKind::Action;
-        const int description = int(columns.size() + 1);
+            byName.emplace_back(columns.at(c), int(c + 2));
+        std::sort(byName.begin(), byName.end());
         const QString table = kindName(kind);
-        const bool scan = worthAScan(m_db, table, ids.size());
         const QString select = u"SELECT RecordID, Picture, %1 FROM %2"_s.arg(columns.join(u", "_s), table);
-        Statement stmt =
-            m_db.prepare((scan ? select : select + u" WHERE RecordID "_s + InList.arg(1)) + u" ORDER BY RecordID"_s);
-        if (!scan)
-            stmt.bind(1, idList(ids));
-        std::vector<QString> names;
-        for (const auto &[name, column] : byName)
-            names.push_back(name);
+        const bool scan = worthAScan(m_db, table, wanted.size());
+        // Many records are read in parts at once, each on a connection of its
+        // own but the first, which is read on this one. Those connections see
+        // only what is committed.
+        const int parts =
+            m_db.inTransaction() ? 1 : int(std::clamp<qsizetype>(wanted.size() / RecordsPerPart, 1, workParts()));
         ExchangeRecord *records = batch.records.data();
-        const qsizetype width = qsizetype(byName.size()) + 1;
-        RawRows rows(width);
-        qsizetype at = 0;
-        while (at < wanted.size() && stmt.next()) {
-            const qint32 id = static_cast<qint32>(stmt.integer(0));
-            while (at < wanted.size() && wanted.at(at).first < id)
-                ++at;
-            if (at == wanted.size() || wanted.at(at).first != id)
-                continue;
-            const int position = wanted.at(at).second;
-            step();
-            present[position] = true;
-            const bool listed = position < m_listed;
-            rows.startRow(position, id, listed);
-            rows.add(stmt.raw(1));
-            for (const auto &[name, column] : byName)
-                rows.add(listed || !bare || column != description ? stmt.raw(column) : QVariant());
-            if (rows.rows() == RowsAtOnce) {
-                makeRecords(std::move(rows), records, kind, names);
-                rows = RawRows(width);
+        bool *found = present.data();
+        std::vector<qint64> counted(static_cast<std::size_t>(parts), 0);
+        const QString path = m_db.path();
+        runInParts(parts, [&](int part) {
+            const qsizetype begin = wanted.size() * part / parts;
+            const qsizetype end = wanted.size() * (part + 1) / parts;
+            if (begin == end)
+                return;
+            std::optional<Database> own;
+            if (part > 0)
+                own.emplace(path, Database::OpenMode::ReadOnlyOnOneThread);
+            Database &db = part == 0 ? m_db : *own;
+            // A scan reads the numbers of its part, in their stored order.
+            Statement stmt = scan
+                                 ? db.prepare(select + u" WHERE RecordID BETWEEN ?1 AND ?2 ORDER BY RecordID"_s)
+                                 : db.prepare(select + u" WHERE RecordID "_s + InList.arg(1) + u" ORDER BY RecordID"_s);
+            if (scan) {
+                stmt.bind(1, wanted.at(begin).first).bind(2, wanted.at(end - 1).first);
+            } else {
+                QList<qint32> ids;
+                ids.reserve(end - begin);
+                for (qsizetype i = begin; i < end; ++i)
+                    ids << wanted.at(i).first;
+                stmt.bind(1, idList(ids));
             }
-        }
-        // The last few are made here, and a small batch without a thread.
-        rows.makeRecords(records, kind, names);
+            qsizetype at = begin;
+            while (at < end && stmt.next()) {
+                const qint32 id = static_cast<qint32>(stmt.integer(0));
+                while (at < end && wanted.at(at).first < id)
+                    ++at;
+                if (at == end || wanted.at(at).first != id)
+                    continue;
+                const int position = wanted.at(at).second;
+                if (part == 0)
+                    step();
+                else
+                    ++counted[std::size_t(part)];
+                found[position] = true;
+                readRecord(stmt, kind, id, position, byName, records[position]);
+            }
+        });
+        for (qint64 n : counted)
+            m_done += n;
+        checkGoOn(m_progress, m_done, m_total);
 
         // The whole table is read in its own order rather than through the
         // index, which would look up each row.
         const QString column = identityColumn(kind);
         const QString uids = u"SELECT %1, UID FROM RecordIdentity%2 WHERE %1 "_s;
-        const bool scanIdentities = worthAScan(m_db, IdentityTable, ids.size());
+        const bool scanIdentities = worthAScan(m_db, IdentityTable, wanted.size());
         Statement identities = m_db.prepare(scanIdentities ? uids.arg(column, u" NOT INDEXED"_s) + u"IS NOT NULL"_s
                                                            : uids.arg(column, QString()) + InList.arg(1));
-        if (!scanIdentities)
+        if (!scanIdentities) {
+            QList<qint32> ids;
+            ids.reserve(wanted.size());
+            for (const auto &[id, position] : wanted)
+                ids << id;
             identities.bind(1, idList(ids));
+        }
         while (identities.next()) {
             const RecordRef ref{kind, static_cast<qint32>(identities.integer(0))};
             const int position = m_position.value(ref);
             if (position >= 0 && present.at(position))
-                m_uids.push_back({position, identities.value(1).toString()});
+                batch.records[position].uid = identities.value(1).toString();
         }
     }
 
-    static constexpr qsizetype RowsAtOnce = 4096;
+    static constexpr qsizetype RecordsPerPart = 4096;
 
-    // At most a few threads at once, each making the records of its rows.
-    void makeRecords(RawRows rows, ExchangeRecord *records, RecordKind kind, const std::vector<QString> &names)
+    // The record of the statement's row, whose columns are RecordID, Picture
+    // and the others, each named with its index in byName.
+    void readRecord(const Statement &stmt, RecordKind kind, qint32 id, int position,
+                    const std::vector<std::pair<QString, int>> &byName, ExchangeRecord &record) const
     {
-        if (m_making.size() >= MakingAtOnce) {
-            m_making.front().get();
-            m_making.pop_front();
-        }
-        m_making.push_back(std::async(std::launch::async, [rows = std::move(rows), records, kind, names] {
-            rows.makeRecords(records, kind, names);
-        }));
-    }
-
-    // Once every record is made, the identities found go in.
-    void finishRecords(ExchangeBatch &batch)
-    {
-        while (!m_making.empty()) {
-            m_making.front().get();
-            m_making.pop_front();
-        }
-        for (auto &[position, uid] : m_uids)
-            batch.records[position].uid = std::move(uid);
-        m_uids = {};
+        // No file carries the Description of an item or a todo outside the
+        // export, and a large export has many of them.
+        const bool bare = kind == RecordKind::Item || kind == RecordKind::Action;
+        record.kind = kind;
+        record.number = id;
+        record.listed = position < m_listed;
+        record.pictureName = stmt.value(1).toString();
+        // In the map's order, each value goes in at its end; the map is
+        // built whole and handed over, which copies no value.
+        std::map<QString, QVariant> values;
+        for (const auto &[name, column] : byName)
+            if (record.listed || !bare || name != u"Description"_s)
+                if (QVariant value = stmt.value(column); !value.isNull())
+                    values.emplace_hint(values.cend(), name, std::move(value));
+        record.values = QMap<QString, QVariant>(std::move(values));
     }
 
     // A record asked for that is not stored leaves no gap.
@@ -1264,9 +1195,6 @@ private:
     ExchangeProgress *m_progress;
     const LinkKinds &m_linkKinds;
     NewIdentities *m_unstored;
-    std::deque<std::future<void>> m_making;
-    static constexpr std::size_t MakingAtOnce = 8;
-    std::vector<std::pair<int, QString>> m_uids;
     // Where each record goes in the batch: those asked for first. A
     // neighbour is Unplaced while the links are read.
     static constexpr int Unplaced = -1;

@@ -152,6 +152,9 @@ bool isEmptyAddress(const QStringList &parts)
     return std::all_of(parts.begin(), parts.end(), [](const QString &part) { return part.isEmpty(); });
 }
 
+// Fewer records than this are not worth a thread of their own.
+constexpr qsizetype CardsPerPart = 4096;
+
 class CardWriter
 {
 public:
@@ -167,41 +170,49 @@ public:
         const qsizetype count = m_batch.records.size();
         m_written.fill(false, count);
         m_address.resize(count);
-        m_carried.fill(-1, count);
-        for (qsizetype i = 0; i < count; ++i) {
-            const ExchangeRecord &record = m_batch.records[i];
-            m_written[i] = record.listed && (record.kind == RecordKind::Person || record.kind == RecordKind::Place);
-            if (record.kind == RecordKind::Place) {
+        m_addressValue.resize(count);
+        m_carried.fill(false, count);
+        // Only a place has an address.
+        QList<QString> addressKeys(count);
+        // Each record on its own, many at once.
+        bool *written = m_written.data();
+        QStringList *address = m_address.data();
+        QString *addressValue = m_addressValue.data();
+        QString *addressKey = addressKeys.data();
+        bool *carried = m_carried.data();
+        const int parts = int(std::clamp<qsizetype>(count / CardsPerPart, 1, workParts()));
+        runInParts(parts, [&](int part) {
+            for (qsizetype i = count * part / parts; i < count * (part + 1) / parts; ++i) {
+                const ExchangeRecord &record = m_batch.records[i];
+                written[i] = record.listed && (record.kind == RecordKind::Person || record.kind == RecordKind::Place);
+                if (record.kind != RecordKind::Place)
+                    continue;
                 KeptLines lines(splitDescription(text(record, u"Description"_s)).kept);
-                m_address[i] = addressPartsOf(record, lines);
+                address[i] = addressPartsOf(record, lines);
+                addressValue[i] = address[i].join(u';');
+                addressKey[i] = address[i].join(QChar(0x1f));
+                carried[i] = carriedByAddress(int(i));
             }
-        }
+        });
         // A place the address of a person cannot carry whole travels as a card of its own.
         for (const ExchangeLink &link : m_batch.links) {
             if (link.to < 0)
                 continue;
             for (const auto &[person, place] : {std::pair{link.from, link.to}, std::pair{link.to, link.from}})
                 if (m_written[person] && kindOf(person) == RecordKind::Person && kindOf(place) == RecordKind::Place
-                    && !m_written[place] && !carried(place))
+                    && !m_written[place] && !m_carried[place])
                     m_written[place] = true;
         }
-        // Only a place has an address.
-        QList<QString> addressKeys(count);
         QHash<QString, int> addressCount;
-        for (qsizetype i = 0; i < count; ++i) {
-            if (kindOf(int(i)) != RecordKind::Place)
-                continue;
-            addressKeys[i] = m_address[i].join(QChar(0x1f));
-            if (m_written[i])
+        for (qsizetype i = 0; i < count; ++i)
+            if (kindOf(int(i)) == RecordKind::Place && m_written[i])
                 ++addressCount[addressKeys[i]];
-        }
         m_sharedAddress.reserve(count);
         for (qsizetype i = 0; i < count; ++i)
             m_sharedAddress << (kindOf(int(i)) == RecordKind::Place && addressCount.value(addressKeys[i]) > 1);
 
         m_links.resize(count);
         m_related.resize(count);
-        m_addressValue.resize(count);
         {
             QList<int> linkCount(count, 0);
             for (const ExchangeLink &link : m_batch.links)
@@ -483,13 +494,6 @@ private:
 
     RecordKind kindOf(int index) const { return m_batch.records[index].kind; }
 
-    bool carried(int place)
-    {
-        if (m_carried[place] < 0)
-            m_carried[place] = carriedByAddress(place) ? 1 : 0;
-        return m_carried[place] == 1;
-    }
-
     bool carriedByAddress(int place) const
     {
         const ExchangeRecord &record = m_batch.records[place];
@@ -584,8 +588,6 @@ private:
             m_links[person] << relatedTo(place, ExchangeLink::Type::Plain, false, relation);
             return;
         }
-        if (m_addressValue[place].isNull())
-            m_addressValue[place] = parts.join(u';');
         int shape = m_addressShapes.value(relation, -1);
         if (shape < 0) {
             VCardProperty p;
@@ -803,7 +805,7 @@ private:
     VCardVersion m_version;
     QList<bool> m_written;
     QList<QStringList> m_address;
-    QList<qint8> m_carried; // -1 until asked
+    QList<bool> m_carried; // a place an address carries whole
     QList<bool> m_sharedAddress;
     std::vector<QList<LinkLine>> m_links;
     std::deque<LinkShape> m_shapes;
@@ -833,7 +835,6 @@ QByteArray vcardFileFromBatch(const ExchangeBatch &batch, VCardVersion version)
     writer.prepare();
     // A large file is written in parts at once, each by a thread of its
     // own, and the parts joined in their order: the same bytes either way.
-    constexpr qsizetype CardsPerPart = 4096;
     const qsizetype count = batch.records.size();
     const int parts = int(std::clamp<qsizetype>(count / CardsPerPart, 1, workParts()));
     std::vector<QByteArray> written(static_cast<std::size_t>(parts));
