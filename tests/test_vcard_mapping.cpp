@@ -739,6 +739,34 @@ private Q_SLOTS:
         }
     }
 
+    // Many cards are read a thousand at a time, each into its place.
+    void manyCards()
+    {
+        constexpr int Count = 5000;
+        QByteArray bytes;
+        for (int c = 0; c < Count; ++c) {
+            const QByteArray n = QByteArray::number(c);
+            QByteArray lines = "N:Last" + n + ";First" + n + ";;;\r\nUID:u" + n + "\r\n";
+            if (c > 0)
+                lines += "RELATED;TYPE=friend:u" + QByteArray::number(c - 1) + "\r\n";
+            if (c % 100 == 0)
+                lines += "BDAY:not a date\r\n";
+            bytes += card(lines, "3.0");
+        }
+        const ExchangeBatch batch = import(bytes);
+        QCOMPARE(batch.records.size(), Count);
+        for (int c = 0; c < Count; ++c) {
+            const ExchangeRecord &record = batch.records.at(c);
+            QCOMPARE(record.uid, u"u%1"_s.arg(c));
+            QCOMPARE(record.values.value(u"FirstName"_s).toString(), u"First%1"_s.arg(c));
+            QCOMPARE(record.values.value(u"LastName"_s).toString(), u"Last%1"_s.arg(c));
+            QCOMPARE(record.values.contains(u"Description"_s), c % 100 == 0);
+        }
+        QCOMPARE(batch.links.size(), Count - 1);
+        for (const ExchangeLink &link : batch.links)
+            QCOMPARE(link.from - link.to, 1);
+    }
+
     // The file written a card at a time holds the bytes of the cards made
     // whole, whatever the records hold; a large file written in parts too.
     void fileIsTheCards_data()

@@ -2,9 +2,13 @@
 
 #include "exchange/VCardCard.h"
 #include "exchange/VCardFields.h"
+#include "fields/InParts.h"
 
 #include <QHash>
 #include <QSet>
+
+#include <algorithm>
+#include <vector>
 
 namespace tovaro {
 
@@ -45,9 +49,18 @@ public:
 
     void addCards(const QList<VCard> &cards)
     {
+        // Each card is read on its own, many at once.
+        constexpr qsizetype CardsPerPart = 1024;
+        std::vector<CardRead> made(static_cast<std::size_t>(cards.size()));
+        const int parts = int(std::clamp<qsizetype>(cards.size() / CardsPerPart, 1, workParts()));
+        runInParts(parts, [&](int part) {
+            for (qsizetype i = cards.size() * part / parts; i < cards.size() * (part + 1) / parts; ++i)
+                made[std::size_t(i)] = readCard(cards.at(i));
+        });
         QList<CardRead> reads;
-        for (const VCard &card : cards) {
-            CardRead read = readCard(card);
+        for (qsizetype c = 0; c < cards.size(); ++c) {
+            const VCard &card = cards.at(c);
+            CardRead read = std::move(made[std::size_t(c)]);
             for (const QString &note : read.notes)
                 m_batch.notes << m_fileName + u": "_s + note;
             if (read.empty) {
