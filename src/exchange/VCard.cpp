@@ -1,9 +1,12 @@
 #include "exchange/VCard.h"
 
+#include "fields/InParts.h"
+
 #include <QStringDecoder>
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -368,14 +371,53 @@ bool isLine(const QByteArray &line, QByteArrayView what)
 VCardReadResult readVCards(const QByteArray &bytes)
 {
     VCardReadResult result;
-    CardReader reader(result);
     const QList<LogicalLine> lines = unfold(withoutByteOrderMark(bytes));
+
+    // The lines inside cards are read on their own, many at once: each gives
+    // its property, or the problem that skips its card, and its notes.
+    struct Read
+    {
+        VCardProperty property;
+        bool ok = false;
+        QString problem;
+        QStringList notes;
+    };
+    std::vector<qsizetype> inside;
+    {
+        bool inCard = false;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QByteArray &line = lines.at(i).bytes;
+            if (isLine(line, "BEGIN:VCARD"))
+                inCard = true;
+            else if (isLine(line, "END:VCARD"))
+                inCard = false;
+            else if (inCard && !line.trimmed().isEmpty())
+                inside.push_back(i);
+        }
+    }
+    std::vector<Read> reads(inside.size());
+    constexpr qsizetype LinesPerPart = 8192;
+    const qsizetype count = qsizetype(inside.size());
+    const int parts = int(std::clamp<qsizetype>(count / LinesPerPart, 1, workParts()));
+    runInParts(parts, [&](int part) {
+        VCardReadResult notes;
+        CardReader reader(notes);
+        for (qsizetype k = count * part / parts; k < count * (part + 1) / parts; ++k) {
+            Read &read = reads[std::size_t(k)];
+            read.ok = reader.parse(lines.at(inside[std::size_t(k)]), read.property);
+            read.problem = reader.takeProblem();
+            read.notes = std::exchange(notes.notes, {});
+        }
+    });
 
     VCard card;
     bool inCard = false;
     bool skipping = false; // the rest of a card that cannot be read
     bool strayNoted = false;
-    for (const LogicalLine &line : lines) {
+    std::size_t next = 0; // the read of the next line inside a card
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const LogicalLine &line = lines.at(i);
+        Read *read = next < inside.size() && inside[next] == i ? &reads[next++] : nullptr;
         const bool begin = isLine(line.bytes, "BEGIN:VCARD");
         const bool end = isLine(line.bytes, "END:VCARD");
         if (begin) {
@@ -406,14 +448,15 @@ VCardReadResult readVCards(const QByteArray &bytes)
         }
         if (line.bytes.trimmed().isEmpty())
             continue;
-        VCardProperty property;
-        if (!reader.parse(line, property)) {
-            result.skipped.append(reader.takeProblem());
+        Q_ASSERT(read);
+        result.notes.append(read->notes);
+        if (!read->ok) {
+            result.skipped.append(read->problem);
             inCard = false;
             skipping = true;
             continue;
         }
-        card.properties.append(std::move(property));
+        card.properties.append(std::move(read->property));
     }
     if (inCard)
         result.skipped.append(lineText(card.line, u"END:VCARD missing"_s));
