@@ -3,6 +3,7 @@
 #include "exchange/Csv.h"
 #include "exchange/CsvValues.h"
 #include "exchange/Exchange.h"
+#include "fields/InParts.h"
 #include "fields/SearchEntry.h"
 #include "fields/Tables.h"
 
@@ -10,6 +11,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace tovaro {
 
@@ -381,7 +384,12 @@ void BatchReader::readLinks(const ReadFile &file)
 class SlicedCsv
 {
 public:
-    explicit SlicedCsv(const QStringList &header) { m_pending << header; }
+    // Without a header, the rows go on a file begun elsewhere.
+    explicit SlicedCsv(const QStringList &header)
+    {
+        if (!header.isEmpty())
+            m_pending << header;
+    }
 
     void add(QStringList row)
     {
@@ -413,6 +421,29 @@ private:
         m_pending.clear();
     }
 };
+
+// The file of the header and count rows, row(i) made for each, in parts at
+// once: each part is written as the slices of one file are, and the parts
+// joined. The first field of a row is a number or a kind's name, which
+// reads the same wherever a slice begins.
+QByteArray csvInParts(const QStringList &header, qsizetype count, const std::function<QStringList(qsizetype)> &row)
+{
+    constexpr qsizetype RowsPerPart = 4096;
+    constexpr qsizetype BomSize = 3;
+    const int parts = int(std::clamp<qsizetype>(count / RowsPerPart, 1, workParts()));
+    std::vector<QByteArray> written(static_cast<std::size_t>(parts));
+    runInParts(parts, [&](int part) {
+        SlicedCsv rows(part == 0 ? header : QStringList{});
+        for (qsizetype i = count * part / parts; i < count * (part + 1) / parts; ++i)
+            rows.add(row(i));
+        written[std::size_t(part)] = rows.bytes();
+    });
+    QByteArray out = std::move(written[0]);
+    for (std::size_t part = 1; part < written.size(); ++part)
+        if (!written[part].isEmpty())
+            out += QByteArrayView(written[part]).sliced(BomSize);
+    return out;
+}
 
 } // namespace
 
@@ -478,27 +509,29 @@ QList<std::pair<QString, QByteArray>> csvFilesFromBatch(const ExchangeBatch &bat
         QStringList header;
         for (const ColumnDef &column : table.columns)
             header << column.name;
-        SlicedCsv rows(header);
-        for (qsizetype i = 0; i < records.size(); ++i) {
-            const ExchangeRecord &record = records.at(i);
-            if (!record.listed || record.kind != kind)
-                continue;
-            QStringList fields;
-            fields.reserve(table.columns.size());
-            for (const ColumnDef &column : table.columns) {
-                if (column.name == u"RecordID"_s)
-                    fields << QString::number(numbers.at(i));
-                else if (column.name == u"Picture"_s)
-                    fields << record.pictureName;
-                else if (column.name == u"ParentChild"_s)
-                    fields << QString::number(parents.at(i));
-                else
-                    fields << csvFieldText(record.values.value(column.name), column.type);
-            }
-            rows.add(std::move(fields));
-        }
-        if (rows.rows() > 0)
-            files << std::pair{kindName(kind), rows.bytes()};
+        std::vector<qsizetype> ofKind;
+        for (qsizetype i = 0; i < records.size(); ++i)
+            if (records.at(i).listed && records.at(i).kind == kind)
+                ofKind.push_back(i);
+        if (ofKind.empty())
+            continue;
+        files << std::pair{kindName(kind), csvInParts(header, qsizetype(ofKind.size()), [&](qsizetype r) {
+                               const qsizetype i = ofKind[std::size_t(r)];
+                               const ExchangeRecord &record = records.at(i);
+                               QStringList fields;
+                               fields.reserve(table.columns.size());
+                               for (const ColumnDef &column : table.columns) {
+                                   if (column.name == u"RecordID"_s)
+                                       fields << QString::number(numbers.at(i));
+                                   else if (column.name == u"Picture"_s)
+                                       fields << record.pictureName;
+                                   else if (column.name == u"ParentChild"_s)
+                                       fields << QString::number(parents.at(i));
+                                   else
+                                       fields << csvFieldText(record.values.value(column.name), column.type);
+                               }
+                               return fields;
+                           })};
     }
 
     SlicedCsv links(linkColumns);
