@@ -1038,6 +1038,10 @@ private:
         for (qsizetype c = 0; c < columns.size(); ++c)
             byName.emplace_back(columns.at(c), int(c + 2));
         std::sort(byName.begin(), byName.end());
+        // No file carries the Description of an item or a todo outside the
+        // export, and a large export has many of them.
+        const bool bare = kind == RecordKind::Item || kind == RecordKind::Action;
+        const int unlistedSkip = bare ? int(columns.size() + 1) : -1;
         const QString table = kindName(kind);
         const QString select = u"SELECT RecordID, Picture, %1 FROM %2"_s.arg(columns.join(u", "_s), table);
         const bool scan = worthAScan(m_db, table, wanted.size());
@@ -1085,7 +1089,7 @@ private:
                 else
                     ++counted[std::size_t(part)];
                 found[position] = true;
-                readRecord(stmt, kind, id, position, byName, records[position]);
+                readRecord(stmt, kind, id, position, byName, unlistedSkip, records[position]);
             }
         });
         for (qint64 n : counted)
@@ -1117,13 +1121,11 @@ private:
     static constexpr qsizetype RecordsPerPart = 4096;
 
     // The record of the statement's row, whose columns are RecordID, Picture
-    // and the others, each named with its index in byName.
+    // and the others, each named with its index in byName. An unlisted
+    // record leaves out the column unlistedSkip (-1 for none).
     void readRecord(const Statement &stmt, RecordKind kind, qint32 id, int position,
-                    const std::vector<std::pair<QString, int>> &byName, ExchangeRecord &record) const
+                    const std::vector<std::pair<QString, int>> &byName, int unlistedSkip, ExchangeRecord &record) const
     {
-        // No file carries the Description of an item or a todo outside the
-        // export, and a large export has many of them.
-        const bool bare = kind == RecordKind::Item || kind == RecordKind::Action;
         record.kind = kind;
         record.number = id;
         record.listed = position < m_listed;
@@ -1132,7 +1134,7 @@ private:
         // built whole and handed over, which copies no value.
         std::map<QString, QVariant> values;
         for (const auto &[name, column] : byName)
-            if (record.listed || !bare || name != u"Description"_s)
+            if (record.listed || column != unlistedSkip)
                 if (QVariant value = stmt.value(column); !value.isNull())
                     values.emplace_hint(values.cend(), name, std::move(value));
         record.values = QMap<QString, QVariant>(std::move(values));
@@ -1207,11 +1209,6 @@ private:
 };
 
 } // namespace
-
-bool NewIdentities::isEmpty() const
-{
-    return std::all_of(m_byKind.begin(), m_byKind.end(), [](const auto &pairs) { return pairs.isEmpty(); });
-}
 
 void NewIdentities::add(RecordKind kind, const QString &uid, qint32 number)
 {

@@ -18,7 +18,6 @@ using LinkKinds = std::function<bool(RecordKind, RecordKind)>;
 class NewIdentities
 {
 public:
-    bool isEmpty() const;
     void add(RecordKind kind, const QString &uid, qint32 number);
     // Stores them all in one transaction. Throws DbError.
     void store(Database &db);
