@@ -1048,15 +1048,12 @@ private:
         // Many records are read in parts at once, each on a connection of its
         // own but the first, which is read on this one. Those connections see
         // only what is committed.
-        const int parts =
-            m_db.inTransaction() ? 1 : int(std::clamp<qsizetype>(wanted.size() / RecordsPerPart, 1, workParts()));
+        const int parts = m_db.inTransaction() ? 1 : partsOf(wanted.size(), RecordsPerPart);
         ExchangeRecord *records = batch.records.data();
         bool *found = present.data();
         std::vector<qint64> counted(static_cast<std::size_t>(parts), 0);
         const QString path = m_db.path();
-        runInParts(parts, [&](int part) {
-            const qsizetype begin = wanted.size() * part / parts;
-            const qsizetype end = wanted.size() * (part + 1) / parts;
+        runOverItems(wanted.size(), parts, [&](int part, qsizetype begin, qsizetype end) {
             if (begin == end)
                 return;
             std::optional<Database> own;

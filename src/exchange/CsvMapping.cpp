@@ -430,11 +430,11 @@ QByteArray csvInParts(const QStringList &header, qsizetype count, const std::fun
 {
     constexpr qsizetype RowsPerPart = 4096;
     constexpr qsizetype BomSize = 3;
-    const int parts = int(std::clamp<qsizetype>(count / RowsPerPart, 1, workParts()));
+    const int parts = partsOf(count, RowsPerPart);
     std::vector<QByteArray> written(static_cast<std::size_t>(parts));
-    runInParts(parts, [&](int part) {
+    runOverItems(count, parts, [&](int part, qsizetype begin, qsizetype end) {
         SlicedCsv rows(part == 0 ? header : QStringList{});
-        for (qsizetype i = count * part / parts; i < count * (part + 1) / parts; ++i)
+        for (qsizetype i = begin; i < end; ++i)
             rows.add(row(i));
         written[std::size_t(part)] = rows.bytes();
     });

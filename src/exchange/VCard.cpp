@@ -398,11 +398,10 @@ VCardReadResult readVCards(const QByteArray &bytes)
     std::vector<Read> reads(inside.size());
     constexpr qsizetype LinesPerPart = 8192;
     const qsizetype count = qsizetype(inside.size());
-    const int parts = int(std::clamp<qsizetype>(count / LinesPerPart, 1, workParts()));
-    runInParts(parts, [&](int part) {
+    runOverItems(count, partsOf(count, LinesPerPart), [&](int, qsizetype begin, qsizetype end) {
         VCardReadResult notes;
         CardReader reader(notes);
-        for (qsizetype k = count * part / parts; k < count * (part + 1) / parts; ++k) {
+        for (qsizetype k = begin; k < end; ++k) {
             Read &read = reads[std::size_t(k)];
             read.ok = reader.parse(lines.at(inside[std::size_t(k)]), read.property);
             read.problem = reader.takeProblem();

@@ -180,9 +180,8 @@ public:
         QString *addressValue = m_addressValue.data();
         QString *addressKey = addressKeys.data();
         bool *carried = m_carried.data();
-        const int parts = int(std::clamp<qsizetype>(count / CardsPerPart, 1, workParts()));
-        runInParts(parts, [&](int part) {
-            for (qsizetype i = count * part / parts; i < count * (part + 1) / parts; ++i) {
+        runOverItems(count, partsOf(count, CardsPerPart), [&](int, qsizetype begin, qsizetype end) {
+            for (qsizetype i = begin; i < end; ++i) {
                 const ExchangeRecord &record = m_batch.records[i];
                 written[i] = record.listed && (record.kind == RecordKind::Person || record.kind == RecordKind::Place);
                 if (record.kind != RecordKind::Place)
@@ -836,11 +835,9 @@ QByteArray vcardFileFromBatch(const ExchangeBatch &batch, VCardVersion version)
     // A large file is written in parts at once, each by a thread of its
     // own, and the parts joined in their order: the same bytes either way.
     const qsizetype count = batch.records.size();
-    const int parts = int(std::clamp<qsizetype>(count / CardsPerPart, 1, workParts()));
+    const int parts = partsOf(count, CardsPerPart);
     std::vector<QByteArray> written(static_cast<std::size_t>(parts));
-    runInParts(parts, [&](int part) {
-        const qsizetype begin = count * part / parts;
-        const qsizetype end = count * (part + 1) / parts;
+    runOverItems(count, parts, [&](int part, qsizetype begin, qsizetype end) {
         QByteArray &out = written[std::size_t(part)];
         // About what a card takes without a picture; the pages not written to cost nothing.
         out.reserve((end - begin) * 512);

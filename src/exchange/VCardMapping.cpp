@@ -52,9 +52,8 @@ public:
         // Each card is read on its own, many at once.
         constexpr qsizetype CardsPerPart = 1024;
         std::vector<CardRead> made(static_cast<std::size_t>(cards.size()));
-        const int parts = int(std::clamp<qsizetype>(cards.size() / CardsPerPart, 1, workParts()));
-        runInParts(parts, [&](int part) {
-            for (qsizetype i = cards.size() * part / parts; i < cards.size() * (part + 1) / parts; ++i)
+        runOverItems(cards.size(), partsOf(cards.size(), CardsPerPart), [&](int, qsizetype begin, qsizetype end) {
+            for (qsizetype i = begin; i < end; ++i)
                 made[std::size_t(i)] = readCard(cards.at(i));
         });
         QList<CardRead> reads;

@@ -43,4 +43,14 @@ void runInParts(int parts, const std::function<void(int part)> &work)
             std::rethrow_exception(e);
 }
 
+int partsOf(qsizetype count, qsizetype perPart)
+{
+    return int(std::clamp<qsizetype>(count / std::max<qsizetype>(perPart, 1), 1, workParts()));
+}
+
+void runOverItems(qsizetype count, int parts, const std::function<void(int part, qsizetype begin, qsizetype end)> &work)
+{
+    runInParts(parts, [&](int part) { work(part, count * part / parts, count * (part + 1) / parts); });
+}
+
 } // namespace tovaro

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <functional>
 
 namespace tovaro {
@@ -13,5 +15,14 @@ int workParts();
 // thread can be started), and returns when all have ended. Then throws what
 // the first part in their order that threw threw.
 void runInParts(int parts, const std::function<void(int part)> &work);
+
+// How many parts count items are shared out in when each part should hold
+// at least perPart of them: from one to workParts().
+int partsOf(qsizetype count, qsizetype perPart);
+
+// Runs work(part, begin, end) through runInParts for the items from 0 to
+// count, cut into parts of about the same size, in their order.
+void runOverItems(qsizetype count, int parts,
+                  const std::function<void(int part, qsizetype begin, qsizetype end)> &work);
 
 } // namespace tovaro
