@@ -4,6 +4,7 @@
 #include "data/Schema.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -38,5 +39,20 @@ private:
     QString m_path;
     std::optional<tovaro::Database> m_db;
 };
+
+// Each row the query gives, its values joined by separator, Null as "NULL".
+inline QStringList rows(tovaro::Database &db, const QString &sql, QChar separator)
+{
+    using namespace Qt::StringLiterals;
+    QStringList result;
+    tovaro::Statement stmt = db.prepare(sql);
+    while (stmt.next()) {
+        QStringList values;
+        for (int i = 0; i < stmt.columnCount(); ++i)
+            values << (stmt.isNull(i) ? u"NULL"_s : stmt.value(i).toString());
+        result << values.join(separator);
+    }
+    return result;
+}
 
 } // namespace fixture

@@ -20,15 +20,7 @@ namespace {
 
 QStringList rows(Database &db, const QString &sql)
 {
-    QStringList result;
-    Statement stmt = db.prepare(sql);
-    while (stmt.next()) {
-        QStringList values;
-        for (int i = 0; i < stmt.columnCount(); ++i)
-            values << (stmt.isNull(i) ? u"NULL"_s : stmt.value(i).toString());
-        result << values.join(u'|');
-    }
-    return result;
+    return fixture::rows(db, sql, u'|');
 }
 
 ExchangeRecord record(RecordKind kind, const QMap<QString, QVariant> &values, const QString &uid = {}, int line = 1)

@@ -29,15 +29,7 @@ public:
 
 QStringList rows(Database &db, const QString &sql)
 {
-    QStringList result;
-    Statement stmt = db.prepare(sql);
-    while (stmt.next()) {
-        QStringList values;
-        for (int i = 0; i < stmt.columnCount(); ++i)
-            values << (stmt.isNull(i) ? u"NULL"_s : stmt.value(i).toString());
-        result << values.join(u' ');
-    }
-    return result;
+    return fixture::rows(db, sql, u' ');
 }
 
 QString tableSql(Database &db, const QString &name)
