@@ -5,7 +5,13 @@
 #include "fields/RecordKind.h"
 #include "fields/Values.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <cstdio>
 
 #include <array>
 #include <random>
@@ -194,6 +200,21 @@ void GenerateDatabase(const QString &path, GeneratorSize size)
         }
     }
     transaction.commit();
+}
+
+QString KeptDatabase(const QString &name, GeneratorSize size)
+{
+    static QTemporaryDir scratch;
+    const QString keptIn = qEnvironmentVariable("TOVARO_BENCH_DIR");
+    const QString path = QDir(keptIn.isEmpty() ? scratch.path() : keptIn).filePath(name);
+    if (!QFileInfo::exists(path)) {
+        QElapsedTimer timer;
+        timer.start();
+        GenerateDatabase(path, size);
+        std::printf("Generated %s, %.1f MB, in %.1f s\n", qPrintable(path), QFileInfo(path).size() / 1e6,
+                    timer.elapsed() / 1e3);
+    }
+    return path;
 }
 
 } // namespace tovaro::bench

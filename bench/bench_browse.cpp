@@ -10,7 +10,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -38,20 +37,11 @@ struct Fixture
     QString path;
 };
 
-// Records of every kind and no links, so every person is top-level. Kept in
-// TOVARO_BENCH_DIR when it is set, as a million records take minutes to write.
+// Records of every kind and no links, so every person is top-level.
 const QString &KindViewDatabase()
 {
-    static const std::unique_ptr<Fixture> fixture = [] {
-        auto f = std::make_unique<Fixture>();
-        const QString keptIn = qEnvironmentVariable("TOVARO_BENCH_DIR");
-        const QString name = u"KindView-%1.Mdb"_s.arg(Persons);
-        f->path = keptIn.isEmpty() ? f->dir.filePath(name) : QDir(keptIn).filePath(name);
-        if (!QFile::exists(f->path))
-            bench::GenerateDatabase(f->path, {Persons, 0});
-        return f;
-    }();
-    return fixture->path;
+    static const QString path = bench::KeptDatabase(u"KindView-%1.Mdb"_s.arg(Persons), {Persons, 0});
+    return path;
 }
 
 // The generator's links spread at random, and Person 1 with links of its own

@@ -9,7 +9,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -25,25 +24,10 @@ constexpr int Persons = 100000;
 constexpr int Links = 800000;
 constexpr int Cards = 10000;
 
-struct Fixture
-{
-    QTemporaryDir dir;
-    QString path;
-};
-
-// Kept in TOVARO_BENCH_DIR when it is set.
 const QString &ExportDatabase()
 {
-    static const std::unique_ptr<Fixture> fixture = [] {
-        auto f = std::make_unique<Fixture>();
-        const QString keptIn = qEnvironmentVariable("TOVARO_BENCH_DIR");
-        const QString name = u"Exchange-%1.Mdb"_s.arg(Persons);
-        f->path = keptIn.isEmpty() ? f->dir.filePath(name) : QDir(keptIn).filePath(name);
-        if (!QFile::exists(f->path))
-            bench::GenerateDatabase(f->path, {Persons, Links});
-        return f;
-    }();
-    return fixture->path;
+    static const QString path = bench::KeptDatabase(u"Exchange-%1.Mdb"_s.arg(Persons), {Persons, Links});
+    return path;
 }
 
 QList<RecordRef> AllPersons(Database &db)

@@ -7,15 +7,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUuid>
 
 #include <sys/resource.h>
 
-#include <cstdio>
 
 using namespace Qt::StringLiterals;
 using namespace tovaro;
@@ -73,20 +70,11 @@ struct Samples
     const QString &database()
     {
         if (generated.isEmpty()) {
-            QElapsedTimer timer;
-            timer.start();
+            // A copy, so that each run still gives the records their
+            // identities when the file is kept.
             generated = dir.filePath(u"Generated.Mdb"_s);
-            // A file kept in TOVARO_BENCH_DIR is generated once and copied,
-            // so that each run still gives the records their identities.
-            const QString keptIn = qEnvironmentVariable("TOVARO_BENCH_DIR");
-            const QString kept = keptIn.isEmpty() ? QString() : QDir(keptIn).filePath(u"Generated.Mdb"_s);
-            if (!kept.isEmpty() && !QFile::exists(kept))
-                bench::GenerateDatabase(kept);
-            if (kept.isEmpty())
-                bench::GenerateDatabase(generated);
-            else if (!QFile::copy(kept, generated))
+            if (!QFile::copy(bench::KeptDatabase(u"ImportExport.Mdb"_s), generated))
                 qFatal("Cannot copy the generated file");
-            std::printf("Generated %.1f MB in %.1f s\n", QFileInfo(generated).size() / 1e6, timer.elapsed() / 1e3);
         }
         return generated;
     }

@@ -151,28 +151,19 @@ void persons(benchmark::internal::Benchmark *b)
     b->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 }
 
-// Files of every kind, written once per size. TOVARO_BENCH_DIR keeps them
-// between runs (a million records of each kind take minutes to write).
+// Files of every kind, written once per size.
 QString generatedFile(int records)
 {
-    static QTemporaryDir scratch;
     static std::map<int, QString> files;
     QString &path = files[records];
     if (!path.isEmpty())
         return path;
-    const QString dir = qEnvironmentVariableIsSet("TOVARO_BENCH_DIR") ? qEnvironmentVariable("TOVARO_BENCH_DIR")
-                                                                      : scratch.path();
-    path = u"%1/Lookup%2.Mdb"_s.arg(dir).arg(records);
-    QElapsedTimer timer;
-    timer.start();
-    if (!QFileInfo::exists(path)) {
-        bench::GenerateDatabase(path, {records, 0});
-        std::printf("Generated %s in %.1f s\n", qPrintable(path), timer.elapsed() / 1e3);
-    }
+    path = bench::KeptDatabase(u"Lookup%1.Mdb"_s.arg(records), {records, 0});
     Database db(path);
     // A file written before its lookups had indexes gets them as at start-up.
     if (lacksLayoutIndexes(db)) {
-        timer.restart();
+        QElapsedTimer timer;
+        timer.start();
         AddLayoutIndexes(db);
         std::printf("Indexes of the lookups made in %.1f s\n", timer.elapsed() / 1e3);
     }
